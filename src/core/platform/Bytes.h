@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(std::string_view text);
+
+// Standard alphabet with padding, no line breaks.
+std::string base64Encode(const Bytes& bytes);
+// Accepts only the standard alphabet with correct padding; anything else gives nothing.
+std::optional<Bytes> base64Decode(std::string_view text);
+
+} // namespace kestrune

@@ -1,0 +1,562 @@
+#include "core/platform/Files.h"
+
+#include "core/platform/Paths.h"
+#include "core/platform/Uuid.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+// strerror_r has two signatures depending on the C library's feature macros.
+[[maybe_unused]] const char* pickDescription(int result, const char* buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* pickDescription(const char* result, const char*) {
+    return result;
+}
+
+std::string describe(int code) {
+    char buffer[256] = {};
+    return pickDescription(::strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+std::string quoted(const std::string& path) {
+    return "“" + path + "”";
+}
+
+FileStatus statusFrom(const struct stat& raw) {
+    FileStatus status;
+    if (S_ISREG(raw.st_mode)) {
+        status.kind = FileKind::regular;
+    } else if (S_ISDIR(raw.st_mode)) {
+        status.kind = FileKind::directory;
+    } else if (S_ISLNK(raw.st_mode)) {
+        status.kind = FileKind::symlink;
+    }
+    status.size = static_cast<std::int64_t>(raw.st_size);
+    status.permissions = static_cast<unsigned>(raw.st_mode & 07777);
+    return status;
+}
+
+[[noreturn]] void failPath(const std::string& path, std::string_view action) {
+    throw FileError::fromCode(errno, path, action);
+}
+
+// Descriptor operations do not know their path; the Files functions name it when they report.
+[[noreturn]] void failDescriptor(std::string_view action) {
+    throw FileError::fromCode(errno, "", action);
+}
+
+[[noreturn]] void failMove(const std::string& from, const std::string& to) {
+    int code = errno;
+    throw FileError(code, from,
+                    "Couldn’t move " + quoted(from) + " to " + quoted(to) + ": " + describe(code) +
+                        ".");
+}
+
+class RealFileSystem final : public FileSystem {
+public:
+    int open(const std::string& path, int flags, unsigned mode) override {
+        for (;;) {
+            int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+            if (fd >= 0) {
+                return fd;
+            }
+            if (errno != EINTR) {
+                failPath(path, "Couldn’t open");
+            }
+        }
+    }
+
+    std::size_t read(int fd, void* buffer, std::size_t size) override {
+        for (;;) {
+            ssize_t count = ::read(fd, buffer, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR) {
+                failDescriptor("Couldn’t read");
+            }
+        }
+    }
+
+    std::size_t write(int fd, const void* data, std::size_t size) override {
+        for (;;) {
+            ssize_t count = ::write(fd, data, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR) {
+                failDescriptor("Couldn’t write");
+            }
+        }
+    }
+
+    void fsync(int fd) override {
+        while (::fsync(fd) != 0) {
+            if (errno != EINTR) {
+                failDescriptor("Couldn’t save");
+            }
+        }
+    }
+
+    void close(int fd) override {
+        // On Linux the descriptor is gone even when close reports EINTR; retrying could close
+        // a descriptor another thread just opened.
+        if (::close(fd) != 0 && errno != EINTR) {
+            failDescriptor("Couldn’t save");
+        }
+    }
+
+    void fchmod(int fd, unsigned mode) override {
+        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+            failDescriptor("Couldn’t set the permissions of the file");
+        }
+    }
+
+    FileStatus fstat(int fd) override {
+        struct stat raw {};
+        if (::fstat(fd, &raw) != 0) {
+            failDescriptor("Couldn’t examine the file");
+        }
+        return statusFrom(raw);
+    }
+
+    std::optional<FileStatus> status(const std::string& path, bool followLinks) override {
+        struct stat raw {};
+        int result = followLinks ? ::stat(path.c_str(), &raw) : ::lstat(path.c_str(), &raw);
+        if (result == 0) {
+            return statusFrom(raw);
+        }
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        failPath(path, "Couldn’t examine");
+    }
+
+    void rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            failMove(from, to);
+        }
+    }
+
+    void renameNoReplace(const std::string& from, const std::string& to) override {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            failMove(from, to);
+        }
+    }
+
+    void unlink(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) {
+            failPath(path, "Couldn’t remove");
+        }
+    }
+
+    void mkdir(const std::string& path, unsigned mode) override {
+        if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+            failPath(path, "Couldn’t create the folder");
+        }
+    }
+
+    void rmdir(const std::string& path) override {
+        if (::rmdir(path.c_str()) != 0) {
+            failPath(path, "Couldn’t remove the folder");
+        }
+    }
+
+    void chmod(const std::string& path, unsigned mode) override {
+        if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+            failPath(path, "Couldn’t set the permissions of");
+        }
+    }
+
+    std::vector<std::string> list(const std::string& path) override {
+        std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
+        if (!folder) {
+            failPath(path, "Couldn’t list the folder");
+        }
+        std::vector<std::string> names;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    failPath(path, "Couldn’t list the folder");
+                }
+                break;
+            }
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.emplace_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void syncFolder(const std::string& path) override {
+        int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        int result = 0;
+        while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+        }
+        int code = errno;
+        ::close(fd);
+        // Some file systems cannot sync a folder and say EINVAL; their renames are as durable as
+        // they get.
+        if (result != 0 && code != EINVAL) {
+            throw FileError::fromCode(code, path, "Couldn’t save the folder");
+        }
+    }
+};
+
+// Closes on every way out; close errors on that path are secondary to the error being thrown.
+class Descriptor {
+public:
+    Descriptor(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            try {
+                fs_.close(fd_);
+            } catch (const FileError&) {
+            }
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+    // Closes now and reports a failure, which can be the first sign of a failed write.
+    void close() {
+        int fd = fd_;
+        fd_ = -1;
+        fs_.close(fd);
+    }
+
+private:
+    FileSystem& fs_;
+    int fd_;
+};
+
+// Runs one step and reports any failure under the path and action the caller knows.
+template <typename Step>
+auto reporting(const std::string& path, std::string_view action, Step&& step) {
+    try {
+        return step();
+    } catch (const FileError& error) {
+        throw FileError::fromCode(error.code, path, action);
+    }
+}
+
+void unlinkQuietly(FileSystem& fs, const std::string& path) {
+    try {
+        fs.unlink(path);
+    } catch (const FileError&) {
+    }
+}
+
+void writeAll(FileSystem& fs, int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        std::size_t written = fs.write(fd, data, size);
+        if (written == 0) {
+            throw FileError::fromCode(EIO, "", "Couldn’t write");
+        }
+        data += written;
+        size -= written;
+    }
+}
+
+// Reads to the end, or stops once more than limit bytes have arrived.
+Bytes readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit) {
+    Bytes bytes(std::min(sizeHint, limit) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > limit) {
+                break;
+            }
+            std::size_t grown = std::max<std::size_t>(bytes.size() * 2, 64 * 1024);
+            bytes.resize(std::min(limit + 1, grown));
+        }
+        std::size_t count = fs.read(fd, bytes.data() + used, bytes.size() - used);
+        if (count == 0) {
+            break;
+        }
+        used += count;
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+FileError notRegular(const std::string& path) {
+    return FileError(EINVAL, path, quoted(path) + " isn’t a regular file.");
+}
+
+FileError tooLarge(const std::string& path, std::size_t limit) {
+    return FileError(EFBIG, path,
+                     quoted(path) + " is larger than " + std::to_string(limit) +
+                         " bytes, the most that is read.");
+}
+
+// Hidden, in the target's folder so the rename stays on one file system, and short enough that
+// a long target name cannot push it past the name length limit.
+std::string temporaryName(const std::string& name) {
+    std::string suffix = Uuid::random().text().substr(0, 8);
+    return "." + name.substr(0, 200) + ".tmp-" + suffix;
+}
+
+constexpr int maxTemporaryAttempts = 8;
+
+void writeAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                     FileSystem& fs) {
+    constexpr std::string_view action = "Couldn’t save";
+    std::string name = Paths::lastComponent(path);
+    if (name.empty() || name == "/") {
+        throw FileError::fromCode(EISDIR, path, action);
+    }
+    std::string folder = Paths::parent(path);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 1; fd < 0; ++attempt) {
+        temporary = Paths::appending(folder, temporaryName(name));
+        try {
+            fd = fs.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        } catch (const FileError& error) {
+            if (error.code != EEXIST || attempt == maxTemporaryAttempts) {
+                throw FileError::fromCode(error.code, path, action);
+            }
+        }
+    }
+    try {
+        Descriptor file(fs, fd);
+        // The umask (or a default ACL) may have narrowed the creation mode.
+        fs.fchmod(file.get(), 0600);
+        writeAll(fs, file.get(), data, size);
+        fs.fsync(file.get());
+        file.close();
+        fs.rename(temporary, path);
+    } catch (const FileError& error) {
+        unlinkQuietly(fs, temporary);
+        throw FileError::fromCode(error.code, path, action);
+    }
+    reporting(path, action, [&] { fs.syncFolder(folder.empty() ? "." : folder); });
+}
+
+// A missing entry counts as removed: something else may be cleaning up the same tree.
+template <typename Step> void removing(const std::string& path, Step&& step) {
+    try {
+        step();
+    } catch (const FileError& error) {
+        if (error.code != ENOENT) {
+            throw FileError::fromCode(error.code, path, "Couldn’t remove");
+        }
+    }
+}
+
+void removeTreeAt(const std::string& path, FileSystem& fs) {
+    auto status = reporting(path, "Couldn’t remove", [&] { return fs.status(path, false); });
+    if (!status) {
+        return;
+    }
+    if (status->kind != FileKind::directory) {
+        removing(path, [&] { fs.unlink(path); });
+        return;
+    }
+    std::vector<std::string> names;
+    removing(path, [&] { names = fs.list(path); });
+    for (const std::string& name : names) {
+        removeTreeAt(Paths::appending(path, name), fs);
+    }
+    removing(path, [&] { fs.rmdir(path); });
+}
+
+} // namespace
+
+FileError::FileError(int code, std::string path, const std::string& message)
+    : Error(message), code(code), path(std::move(path)) {}
+
+FileError FileError::fromCode(int code, const std::string& path, std::string_view action) {
+    std::string message(action);
+    if (!path.empty()) {
+        message += " " + quoted(path);
+    }
+    message += ": " + describe(code) + ".";
+    return FileError(code, path, message);
+}
+
+FileSystem& FileSystem::real() {
+    static RealFileSystem instance;
+    return instance;
+}
+
+namespace Files {
+
+void writeAtomically(const std::string& path, const Bytes& contents, FileSystem& fs) {
+    kestrune::writeAtomically(path, contents.data(), contents.size(), fs);
+}
+
+void writeAtomically(const std::string& path, std::string_view contents, FileSystem& fs) {
+    kestrune::writeAtomically(path, reinterpret_cast<const std::uint8_t*>(contents.data()),
+                              contents.size(), fs);
+}
+
+void createDirectories(const std::string& path, FileSystem& fs) {
+    constexpr std::string_view action = "Couldn’t create the folder";
+    if (path.empty()) {
+        throw FileError::fromCode(ENOENT, path, action);
+    }
+    std::vector<std::string> missingOrNot;
+    for (std::string prefix = Paths::standardized(path);
+         !prefix.empty() && prefix != "/" && prefix != "."; prefix = Paths::parent(prefix)) {
+        missingOrNot.push_back(prefix);
+    }
+    for (auto it = missingOrNot.rbegin(); it != missingOrNot.rend(); ++it) {
+        const std::string& folder = *it;
+        auto isFolder = [&] {
+            auto status = reporting(path, action, [&] { return fs.status(folder, true); });
+            if (status && status->kind != FileKind::directory) {
+                throw FileError::fromCode(ENOTDIR, path, action);
+            }
+            return status.has_value();
+        };
+        if (isFolder()) {
+            continue;
+        }
+        try {
+            fs.mkdir(folder, 0700);
+        } catch (const FileError& error) {
+            // Someone else may have created it since we looked.
+            if (error.code == EEXIST && isFolder()) {
+                continue;
+            }
+            throw FileError::fromCode(error.code, path, action);
+        }
+        try {
+            fs.chmod(folder, 0700);
+        } catch (const FileError& error) {
+            try {
+                fs.rmdir(folder);
+            } catch (const FileError&) {
+            }
+            throw FileError::fromCode(error.code, path, action);
+        }
+    }
+}
+
+Bytes readFile(const std::string& path, FileSystem& fs) {
+    return reporting(path, "Couldn’t read", [&] {
+        Descriptor file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
+        FileStatus status = fs.fstat(file.get());
+        if (status.kind == FileKind::directory) {
+            throw FileError::fromCode(EISDIR, path, "");
+        }
+        std::size_t hint = static_cast<std::size_t>(std::max<std::int64_t>(status.size, 0));
+        return readAll(fs, file.get(), hint, std::numeric_limits<std::size_t>::max() - 1);
+    });
+}
+
+Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
+    constexpr std::string_view action = "Couldn’t read";
+    // Looking before opening keeps devices and FIFOs from ever being opened; the check after
+    // opening covers a file swapped in between.
+    auto before = reporting(path, action, [&] { return fs.status(path, true); });
+    if (!before) {
+        throw FileError::fromCode(ENOENT, path, action);
+    }
+    if (before->kind != FileKind::regular) {
+        throw notRegular(path);
+    }
+    int fd = reporting(path, action,
+                       [&] { return fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    Descriptor file(fs, fd);
+    FileStatus status = reporting(path, action, [&] { return fs.fstat(file.get()); });
+    if (status.kind != FileKind::regular) {
+        throw notRegular(path);
+    }
+    if (status.size < 0 || static_cast<std::uint64_t>(status.size) > maxBytes) {
+        throw tooLarge(path, maxBytes);
+    }
+    Bytes bytes = reporting(path, action, [&] {
+        return readAll(fs, file.get(), static_cast<std::size_t>(status.size), maxBytes);
+    });
+    if (bytes.size() > maxBytes) {
+        throw tooLarge(path, maxBytes);
+    }
+    return bytes;
+}
+
+void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {
+    int sourceFd =
+        reporting(from, "Couldn’t read", [&] { return fs.open(from, O_RDONLY | O_CLOEXEC); });
+    Descriptor source(fs, sourceFd);
+    FileStatus status = reporting(from, "Couldn’t read", [&] { return fs.fstat(source.get()); });
+    if (status.kind != FileKind::regular) {
+        throw notRegular(from);
+    }
+    constexpr std::string_view action = "Couldn’t copy to";
+    int targetFd = reporting(
+        to, action, [&] { return fs.open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+    try {
+        Descriptor target(fs, targetFd);
+        reporting(to, action, [&] { fs.fchmod(target.get(), 0600); });
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        for (;;) {
+            std::size_t count = reporting(from, "Couldn’t read", [&] {
+                return fs.read(source.get(), buffer.data(), buffer.size());
+            });
+            if (count == 0) {
+                break;
+            }
+            reporting(to, action, [&] { writeAll(fs, target.get(), buffer.data(), count); });
+        }
+        reporting(to, action, [&] {
+            fs.fsync(target.get());
+            target.close();
+        });
+    } catch (const FileError&) {
+        unlinkQuietly(fs, to);
+        throw;
+    }
+}
+
+void removeTree(const std::string& path, FileSystem& fs) {
+    removeTreeAt(path, fs);
+}
+
+void renameNoReplace(const std::string& from, const std::string& to, FileSystem& fs) {
+    fs.renameNoReplace(from, to);
+}
+
+void syncFolder(const std::string& path, FileSystem& fs) {
+    reporting(path, "Couldn’t save the folder", [&] { fs.syncFolder(path); });
+}
+
+bool exists(const std::string& path, FileSystem& fs) {
+    try {
+        return fs.status(path, true).has_value();
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+bool isDirectory(const std::string& path, FileSystem& fs) {
+    try {
+        auto status = fs.status(path, true);
+        return status && status->kind == FileKind::directory;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+} // namespace Files
+} // namespace kestrune

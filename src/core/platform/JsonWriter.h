@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/platform/Bytes.h"
+#include "core/platform/Date.h"
+#include "core/platform/Error.h"
+#include "core/platform/JsonReader.h"
+#include "core/platform/RawEnum.h"
+#include "core/platform/Uuid.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace kestrune {
+
+// A value that has no JSON form, such as a number that is not finite.
+class EncodingError : public Error {
+public:
+    explicit EncodingError(const std::string& message) : Error(message) {}
+};
+
+class JsonWriter;
+
+// Records encode themselves with `void encode(JsonWriter&) const`.
+template <class T>
+concept JsonEncodable = requires(const T& value, JsonWriter& writer) { value.encode(writer); };
+
+// Streams compact JSON into one buffer. Keys are written in the order the caller gives them, or
+// sorted by code point in `sortedKeys` mode. Texts are written as UTF-8 with invalid sequences
+// replaced by U+FFFD, so a file name that is not valid UTF-8 never makes a save fail.
+class JsonWriter {
+public:
+    struct Options {
+        bool sortedKeys = false;
+        // Writes "/" as "\/", as the platform's JSON writer does by default.
+        bool escapeSlash = false;
+        JsonDateStrategy dates = JsonDateStrategy::secondsSince2001;
+    };
+
+    JsonWriter() = default;
+    explicit JsonWriter(Options options) : options_(options) {}
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view key);
+
+    void writeString(std::string_view text);
+    void writeInt(std::int64_t value);
+    // Shortest round-trip digits. Throws EncodingError for NaN and infinities.
+    void writeDouble(double value);
+    void writeBool(bool value);
+    void writeNull();
+    void writeDate(Date date);
+    void writeUuid(const Uuid& uuid);
+    void writeData(const Bytes& bytes);
+
+    // Writes any type that JsonValue::read can read back.
+    template <class T> void write(const T& value);
+
+    // Writes a member; an absent optional writes nothing at all.
+    template <class T> void field(std::string_view name, const T& value) {
+        if constexpr (IsOptional<T>::value) {
+            if (!value) {
+                return;
+            }
+            key(name);
+            write(*value);
+        } else {
+            key(name);
+            write(value);
+        }
+    }
+
+    const std::string& text() const { return buffer_; }
+    std::string take() { return std::move(buffer_); }
+
+private:
+    struct Frame {
+        bool isObject = false;
+        bool empty = true;
+        // Sorted-keys mode: where each member starts in the buffer, and its key.
+        std::vector<std::pair<std::string, std::size_t>> members;
+    };
+
+    void beforeValue();
+    void appendEscaped(std::string_view text);
+
+    Options options_;
+    std::string buffer_;
+    std::vector<Frame> frames_;
+    bool pendingKey_ = false;
+};
+
+// Encodes a value as one compact JSON document.
+template <class T> std::string encodeJson(const T& value, JsonWriter::Options options = {}) {
+    JsonWriter writer(options);
+    writer.write(value);
+    return writer.take();
+}
+
+// The shortest decimal text that reads back as the same double, in fixed notation, with ".0"
+// added to whole values: 1700000000 → "1700000000.0", 0.1 → "0.1". Identifiers are built from it.
+std::string shortestDecimal(double value);
+
+template <class T> void JsonWriter::write(const T& value) {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+                  std::is_convertible_v<T, std::string_view>) {
+        writeString(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        writeBool(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        writeInt(static_cast<std::int64_t>(value));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        writeDouble(static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, Date>) {
+        writeDate(value);
+    } else if constexpr (std::is_same_v<T, Uuid>) {
+        writeUuid(value);
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        writeData(value);
+    } else if constexpr (RawEnum<T>) {
+        writeString(toRaw(value));
+    } else if constexpr (IsOptional<T>::value) {
+        if (value) {
+            write(*value);
+        } else {
+            writeNull();
+        }
+    } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+        beginArray();
+        for (const auto& element : value) {
+            write(element);
+        }
+        endArray();
+    } else if constexpr (IsTextMap<T>::value) {
+        beginObject();
+        for (const auto& [name, element] : value) {
+            key(name);
+            write(element);
+        }
+        endObject();
+    } else {
+        static_assert(JsonEncodable<T>, "type has no JSON form");
+        value.encode(*this);
+    }
+}
+
+} // namespace kestrune

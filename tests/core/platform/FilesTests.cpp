@@ -1,0 +1,315 @@
+#include "core/platform/Files.h"
+
+#include "support/FaultyFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrune-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+    static void put(const std::string& path, const std::string& contents) {
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    static std::string contents(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    static unsigned modeOf(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    }
+    static std::vector<std::string> entries(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string root_;
+};
+
+// Runs body and returns the FileError it throws; fails the test when it throws nothing.
+template <typename Body> FileError errorFrom(Body&& body) {
+    try {
+        body();
+    } catch (const FileError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no FileError thrown";
+    return FileError(0, "", "");
+}
+
+TEST_F(FilesTest, CreatedFoldersAndFilesHaveExactModesWhateverTheUmask) {
+    for (mode_t mask : {0000, 0022, 0077, 0277}) {
+        SCOPED_TRACE(mask);
+        std::string top = path("mask" + std::to_string(mask));
+        std::string file = top + "/inner/data.json";
+        {
+            UmaskGuard guard(mask);
+            Files::createDirectories(top + "/inner");
+            put(file, "old");
+            ::chmod(file.c_str(), 0644);
+            Files::writeAtomically(file, std::string_view("new"));
+        }
+        EXPECT_EQ(modeOf(top), 0700u);
+        EXPECT_EQ(modeOf(top + "/inner"), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(contents(file), "new");
+    }
+}
+
+TEST_F(FilesTest, CreateDirectoriesLeavesExistingFoldersAsTheyAre) {
+    ASSERT_EQ(::mkdir(path("shared").c_str(), 0755), 0);
+    ::chmod(path("shared").c_str(), 0755);
+
+    Files::createDirectories(path("shared/own/deeper/"));
+    Files::createDirectories(path("shared/own/deeper"));
+
+    EXPECT_EQ(modeOf(path("shared")), 0755u);
+    EXPECT_EQ(modeOf(path("shared/own")), 0700u);
+    EXPECT_TRUE(Files::isDirectory(path("shared/own/deeper")));
+}
+
+TEST_F(FilesTest, CreateDirectoriesRefusesAFileInTheWay) {
+    put(path("file"), "x");
+    EXPECT_EQ(errorFrom([&] { Files::createDirectories(path("file/sub")); }).code, ENOTDIR);
+    EXPECT_EQ(contents(path("file")), "x");
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNothingElse) {
+    std::string file = path("journal.json");
+    put(file, "a much longer old text than the new one");
+    Bytes binary = {0x00, 0xFF, 0x0A, 0x00, 0x7F};
+
+    Files::writeAtomically(file, binary);
+
+    std::string written = contents(file);
+    EXPECT_EQ(Bytes(written.begin(), written.end()), binary);
+    EXPECT_EQ(entries(root_), std::vector<std::string>{"journal.json"});
+}
+
+TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileWholeAndRemovesTheTemporaryFile) {
+    struct Case {
+        const char* operation;
+        int code;
+    };
+    const Case cases[] = {
+        {"open", ENOSPC}, {"fchmod", EPERM}, {"write", ENOSPC},
+        {"fsync", EIO},   {"close", EIO},    {"rename", EXDEV},
+    };
+    std::string file = path("journal.json");
+    std::string old = std::string("old contents\0with a zero byte", 29);
+    put(file, old);
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.operation);
+        FaultyFiles faulty;
+        faulty.failCall(testCase.operation, 1, testCase.code);
+
+        FileError error =
+            errorFrom([&] { Files::writeAtomically(file, std::string(100000, 'n'), faulty); });
+
+        EXPECT_EQ(error.code, testCase.code);
+        EXPECT_EQ(error.path, file);
+        EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+        EXPECT_EQ(contents(file), old);
+        EXPECT_EQ(entries(root_), std::vector<std::string>{"journal.json"});
+    }
+}
+
+TEST_F(FilesTest, FolderSyncFailureIsReportedWithTheNewContentsInPlace) {
+    std::string file = path("marker");
+    put(file, "old");
+    FaultyFiles faulty;
+    faulty.failCall("syncFolder", 1, EIO);
+
+    EXPECT_EQ(
+        errorFrom([&] { Files::writeAtomically(file, std::string_view("new"), faulty); }).code,
+        EIO);
+    EXPECT_EQ(contents(file), "new");
+    EXPECT_EQ(entries(root_), std::vector<std::string>{"marker"});
+}
+
+TEST_F(FilesTest, AtomicWriteIntoAMissingFolderFailsAsNotFound) {
+    EXPECT_EQ(
+        errorFrom([&] { Files::writeAtomically(path("none/file"), std::string_view("x")); }).code,
+        ENOENT);
+}
+
+TEST_F(FilesTest, ReadFileReturnsTheExactBytesOrFailsAsNotFound) {
+    put(path("data"), std::string("a\0b", 3));
+    put(path("empty"), "");
+    put(path("large"), std::string(300000, 'L'));
+
+    EXPECT_EQ(Files::readFile(path("data")), (Bytes{'a', 0, 'b'}));
+    EXPECT_TRUE(Files::readFile(path("empty")).empty());
+    EXPECT_EQ(Files::readFile(path("large")), bytesOf(std::string(300000, 'L')));
+    EXPECT_EQ(errorFrom([&] { Files::readFile(path("missing")); }).code, ENOENT);
+}
+
+TEST_F(FilesTest, BoundedReadAcceptsOnlyRegularFilesWithinTheCap) {
+    put(path("ten"), "0123456789");
+    put(path("eleven"), "0123456789A");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(path("ten").c_str(), path("link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink(path("fifo").c_str(), path("link-to-fifo").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        int code; // 0: read succeeds
+    };
+    const Case cases[] = {
+        {"ten", 0},         {"link-to-file", 0},      {"eleven", EFBIG},   {"fifo", EINVAL},
+        {"folder", EINVAL}, {"link-to-fifo", EINVAL}, {"missing", ENOENT},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FaultyFiles faulty;
+        if (testCase.code == 0) {
+            EXPECT_EQ(Files::readBounded(path(testCase.name), 10, faulty), bytesOf("0123456789"));
+        } else {
+            FileError error =
+                errorFrom([&] { Files::readBounded(path(testCase.name), 10, faulty); });
+            EXPECT_EQ(error.code, testCase.code);
+        }
+        if (testCase.code == EINVAL) {
+            EXPECT_TRUE(faulty.openedPaths().empty()) << "a FIFO or device must not be opened";
+        }
+    }
+}
+
+TEST_F(FilesTest, BoundedReadStopsAFileLargerThanItsReportedSize) {
+    // Files under /proc report size 0 and produce their text when read.
+    EXPECT_EQ(errorFrom([&] { Files::readBounded("/proc/self/status", 16); }).code, EFBIG);
+}
+
+TEST_F(FilesTest, RenameNoReplaceRefusesAnExistingTarget) {
+    put(path("new"), "new");
+    put(path("old"), "old");
+    ASSERT_EQ(::mkdir(path("staged").c_str(), 0700), 0);
+    put(path("staged/inside"), "staged");
+    ASSERT_EQ(::mkdir(path("existing").c_str(), 0700), 0);
+
+    EXPECT_EQ(errorFrom([&] { Files::renameNoReplace(path("new"), path("old")); }).code, EEXIST);
+    EXPECT_EQ(errorFrom([&] { Files::renameNoReplace(path("staged"), path("existing")); }).code,
+              EEXIST);
+    EXPECT_EQ(contents(path("new")), "new");
+    EXPECT_EQ(contents(path("old")), "old");
+    EXPECT_EQ(contents(path("staged/inside")), "staged");
+
+    Files::renameNoReplace(path("staged"), path("placed"));
+    EXPECT_EQ(contents(path("placed/inside")), "staged");
+    EXPECT_FALSE(Files::exists(path("staged")));
+}
+
+TEST_F(FilesTest, CopyFileMakesAPrivateCopyAndNeverOverwrites) {
+    put(path("source"), "journal bytes");
+    ::chmod(path("source").c_str(), 0644);
+    put(path("taken"), "keep");
+
+    Files::copyFile(path("source"), path("copy"));
+
+    EXPECT_EQ(contents(path("copy")), "journal bytes");
+    EXPECT_EQ(modeOf(path("copy")), 0600u);
+    EXPECT_EQ(errorFrom([&] { Files::copyFile(path("source"), path("taken")); }).code, EEXIST);
+    EXPECT_EQ(contents(path("taken")), "keep");
+}
+
+TEST_F(FilesTest, FailedCopyLeavesNoPartialFile) {
+    put(path("source"), std::string(200000, 's'));
+    for (const char* operation : {"write", "fsync", "close", "read"}) {
+        SCOPED_TRACE(operation);
+        FaultyFiles faulty;
+        faulty.failCall(operation, 1, EIO);
+
+        EXPECT_EQ(errorFrom([&] { Files::copyFile(path("source"), path("copy"), faulty); }).code,
+                  EIO);
+        EXPECT_FALSE(Files::exists(path("copy")));
+    }
+}
+
+TEST_F(FilesTest, RemoveTreeRemovesEverythingButNeverFollowsLinks) {
+    ASSERT_EQ(::mkdir(path("outside").c_str(), 0700), 0);
+    put(path("outside/precious"), "keep");
+    Files::createDirectories(path("tree/a/b"));
+    put(path("tree/a/b/file"), "x");
+    put(path("tree/top"), "x");
+    ASSERT_EQ(::symlink(path("outside").c_str(), path("tree/a/link").c_str()), 0);
+
+    Files::removeTree(path("tree"));
+    Files::removeTree(path("tree"));
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("tree"))));
+    EXPECT_EQ(contents(path("outside/precious")), "keep");
+}
+
+TEST_F(FilesTest, RemoveTreeReportsAFailureThatLeavesSomethingBehind) {
+    Files::createDirectories(path("tree/sub"));
+    put(path("tree/sub/file"), "x");
+    FaultyFiles faulty;
+    faulty.failPath("unlink", "/sub/file", EBUSY);
+
+    FileError error = errorFrom([&] { Files::removeTree(path("tree"), faulty); });
+    EXPECT_EQ(error.code, EBUSY);
+    EXPECT_EQ(error.path, path("tree/sub/file"));
+}
+
+TEST_F(FilesTest, ExistsAndIsDirectoryFollowLinks) {
+    put(path("file"), "x");
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(path("folder").c_str(), path("to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink(path("missing").c_str(), path("dangling").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        bool exists;
+        bool directory;
+    };
+    const Case cases[] = {
+        {"file", true, false},      {"folder", true, true},    {"to-folder", true, true},
+        {"dangling", false, false}, {"missing", false, false}, {"file/below", false, false},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(Files::exists(path(testCase.name)), testCase.exists);
+        EXPECT_EQ(Files::isDirectory(path(testCase.name)), testCase.directory);
+    }
+}
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,275 @@
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrune {
+namespace {
+
+enum class Shade { light, dark };
+
+} // namespace
+
+template <> struct RawValues<Shade> {
+    static constexpr std::pair<Shade, std::string_view> table[] = {{Shade::light, "light"},
+                                                                   {Shade::dark, "Dark Mode"}};
+};
+
+namespace {
+
+struct Inner {
+    std::int64_t count = 0;
+    std::optional<std::string> note;
+
+    static Inner decode(JsonValue& value) {
+        Inner inner;
+        value.readObject(field("count", inner.count), field("note", inner.note));
+        return inner;
+    }
+    void encode(JsonWriter& writer) const {
+        writer.beginObject();
+        writer.field("count", count);
+        writer.field("note", note);
+        writer.endObject();
+    }
+    friend bool operator==(const Inner&, const Inner&) = default;
+};
+
+struct Sample {
+    std::string name;
+    std::int32_t small = 0;
+    double ratio = 0;
+    bool flag = false;
+    Date when;
+    Uuid id;
+    Bytes blob;
+    Shade shade = Shade::light;
+    std::vector<Inner> inners;
+    std::set<std::string> tags;
+    std::map<std::string, std::int64_t> sizes;
+    std::optional<Date> seen;
+    std::optional<std::vector<std::string>> notes;
+
+    static Sample decode(JsonValue& value) {
+        Sample s;
+        value.readObject(field("name", s.name), field("small", s.small), field("ratio", s.ratio),
+                         field("flag", s.flag), field("when", s.when), field("id", s.id),
+                         field("blob", s.blob), field("shade", s.shade), field("inners", s.inners),
+                         field("tags", s.tags), field("sizes", s.sizes), field("seen", s.seen),
+                         field("notes", s.notes));
+        return s;
+    }
+    void encode(JsonWriter& writer) const {
+        writer.beginObject();
+        writer.field("name", name);
+        writer.field("small", small);
+        writer.field("ratio", ratio);
+        writer.field("flag", flag);
+        writer.field("when", when);
+        writer.field("id", id);
+        writer.field("blob", blob);
+        writer.field("shade", shade);
+        writer.field("inners", inners);
+        writer.field("tags", tags);
+        writer.field("sizes", sizes);
+        writer.field("seen", seen);
+        writer.field("notes", notes);
+        writer.endObject();
+    }
+    friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+const char* const validSample = R"({"name":"a/b","small":-3,"ratio":0.1,"flag":true,
+    "when":725760000.123456,"id":"0e6a2bb1-9d0c-4c4f-8f3b-7a5c5e2f1d00","blob":"AAEC",
+    "shade":"Dark Mode","inners":[{"count":1},{"count":2,"note":"x"}],"tags":["b","a","a"],
+    "sizes":{"Files in folder":5}})";
+
+TEST(JsonReader, DecodesEveryKindOfField) {
+    const Sample sample = decodeJson<Sample>(validSample);
+    EXPECT_EQ(sample.name, "a/b");
+    EXPECT_EQ(sample.small, -3);
+    EXPECT_EQ(sample.ratio, 0.1);
+    EXPECT_TRUE(sample.flag);
+    EXPECT_EQ(sample.when, Date(725760000.123456));
+    EXPECT_EQ(sample.id.text(), "0E6A2BB1-9D0C-4C4F-8F3B-7A5C5E2F1D00");
+    EXPECT_EQ(sample.blob, (Bytes{0, 1, 2}));
+    EXPECT_EQ(sample.shade, Shade::dark);
+    ASSERT_EQ(sample.inners.size(), 2u);
+    EXPECT_EQ(sample.inners[1].note, "x");
+    EXPECT_EQ(sample.tags, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(sample.sizes.at("Files in folder"), 5);
+    EXPECT_FALSE(sample.seen);
+    EXPECT_FALSE(sample.notes);
+}
+
+TEST(JsonReader, RoundTripKeepsEveryValueExactly) {
+    Sample sample = decodeJson<Sample>(validSample);
+    sample.seen = Date(std::nextafter(1.0e9, 2.0e9));
+    sample.notes = std::vector<std::string>{"é \"quoted\" \\ \n\t\x01"};
+    sample.ratio = -0.0;
+    const std::string json = encodeJson(sample);
+    const Sample again = decodeJson<Sample>(json);
+    EXPECT_EQ(again, sample);
+    EXPECT_TRUE(std::signbit(again.ratio));
+    EXPECT_EQ(encodeJson(again), json);
+}
+
+std::string withMember(const std::string& member) {
+    std::string json = validSample;
+    json.insert(json.size() - 1, "," + member);
+    return json;
+}
+
+std::string withoutMember(const std::string& key) {
+    std::string json = validSample;
+    const auto start = json.find("\"" + key + "\"");
+    auto end = json.find(",\"", start + 1);
+    if (key == "inners") {
+        end = json.find("],", start) + 1;
+    }
+    json.erase(start, end - start + 1);
+    return json;
+}
+
+struct Rejection {
+    const char* situation;
+    std::string json;
+    DecodingError::Kind kind;
+    const char* path;
+};
+
+TEST(JsonReader, RejectsWhatTheConventionsForbid) {
+    const Rejection cases[] = {
+        {"required key missing", withoutMember("name"), DecodingError::Kind::keyNotFound, ""},
+        {"required key null", withMember("\"flag\":null"), DecodingError::Kind::valueNotFound,
+         "flag"},
+        {"fraction in an integer", withMember("\"small\":1.5"), DecodingError::Kind::dataCorrupted,
+         "small"},
+        {"integer out of its field's range", withMember("\"small\":3000000000"),
+         DecodingError::Kind::dataCorrupted, "small"},
+        {"integer beyond 64 bits", withMember("\"sizes\":{\"a\":9223372036854775808}"),
+         DecodingError::Kind::dataCorrupted, "sizes.a"},
+        {"text where a number belongs", withMember("\"ratio\":\"0.1\""),
+         DecodingError::Kind::typeMismatch, "ratio"},
+        {"number where a Boolean belongs", withMember("\"flag\":1"),
+         DecodingError::Kind::typeMismatch, "flag"},
+        {"unknown raw value", withMember("\"shade\":\"dark\""), DecodingError::Kind::dataCorrupted,
+         "shade"},
+        {"invalid UUID", withMember("\"id\":\"not-a-uuid\""), DecodingError::Kind::dataCorrupted,
+         "id"},
+        {"invalid Base64", withMember("\"blob\":\"AAE\""), DecodingError::Kind::dataCorrupted,
+         "blob"},
+        {"one bad element fails the list",
+         withMember("\"inners\":[{\"count\":1},{\"count\":\"2\"}]"),
+         DecodingError::Kind::typeMismatch, "inners[1].count"},
+        {"missing key in a nested record", withMember("\"inners\":[{\"note\":\"x\"}]"),
+         DecodingError::Kind::keyNotFound, "inners[0]"},
+        {"null element of a list", withMember("\"tags\":[\"a\",null]"),
+         DecodingError::Kind::valueNotFound, "tags[1]"},
+        {"optional of the wrong type", withMember("\"notes\":\"x\""),
+         DecodingError::Kind::typeMismatch, "notes"},
+        {"not JSON at all", "{\"name\":", DecodingError::Kind::dataCorrupted, ""},
+        {"trailing content", std::string(validSample) + " {}", DecodingError::Kind::dataCorrupted,
+         ""},
+        {"invalid UTF-8", withMember("\"name\":\"\xff\""), DecodingError::Kind::dataCorrupted, ""},
+    };
+    for (const auto& rejection : cases) {
+        SCOPED_TRACE(rejection.situation);
+        try {
+            decodeJson<Sample>(rejection.json);
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.kind, rejection.kind) << error.what();
+            EXPECT_EQ(error.path, rejection.path) << error.what();
+        }
+    }
+}
+
+TEST(JsonReader, AcceptsWhatTheConventionsAllow) {
+    const Sample sample = decodeJson<Sample>(
+        withMember("\"seen\":null,\"notes\":null,\"comment\":{\"deep\":[1,{\"x\":null}]},"
+                   "\"small\":4.0,\"ratio\":7"));
+    EXPECT_FALSE(sample.seen);
+    EXPECT_FALSE(sample.notes);
+    EXPECT_EQ(sample.small, 4);
+    EXPECT_EQ(sample.ratio, 7.0);
+    EXPECT_EQ(encodeJson(sample).find("comment"), std::string::npos);
+}
+
+TEST(JsonReader, ReadsIso8601DatesWhenAsked) {
+    struct Stamp {
+        Date at;
+        static Stamp decode(JsonValue& value) {
+            Stamp stamp;
+            value.readObject(field("at", stamp.at));
+            return stamp;
+        }
+    };
+    const auto stamp =
+        decodeJson<Stamp>(R"({"at":"2001-01-01T01:00:00+01:00"})", JsonDateStrategy::iso8601);
+    EXPECT_EQ(stamp.at, Date(0));
+    EXPECT_THROW(decodeJson<Stamp>(R"({"at":0})", JsonDateStrategy::iso8601), DecodingError);
+}
+
+TEST(JsonReader, ReadsFromAStringWithoutCopying) {
+    std::string buffer = R"([1,2,3])";
+    std::vector<std::int64_t> values;
+    readJsonDocument(buffer, [&](JsonValue& root) { values = root.read<std::vector<std::int64_t>>(); });
+    EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(JsonWriter, SortedKeysOrderEveryLevelByCodePoint) {
+    JsonWriter writer({.sortedKeys = true});
+    writer.beginArray();
+    writer.beginObject();
+    writer.field("b", 1);
+    writer.key("a");
+    writer.beginObject();
+    writer.field("z", true);
+    writer.field("é", 1);
+    writer.field("Z", false);
+    writer.endObject();
+    writer.field("A", std::string("x"));
+    writer.endObject();
+    writer.endArray();
+    EXPECT_EQ(writer.text(), R"([{"A":"x","a":{"Z":false,"z":true,"é":1},"b":1}])");
+}
+
+TEST(JsonWriter, EscapesSlashOnlyWhenAsked) {
+    EXPECT_EQ(encodeJson(std::vector<std::string>{"/a/b"}), R"(["/a/b"])");
+    EXPECT_EQ(encodeJson(std::vector<std::string>{"/a/b"}, {.escapeSlash = true}), R"(["\/a\/b"])");
+}
+
+TEST(JsonWriter, RefusesNumbersThatAreNotFinite) {
+    for (const double value : {std::nan(""), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(encodeJson(std::vector<double>{value}), EncodingError);
+    }
+}
+
+TEST(JsonWriter, ReplacesInvalidUtf8) {
+    EXPECT_EQ(encodeJson(std::vector<std::string>{"a\xff" "b"}), "[\"a\xEF\xBF\xBD" "b\"]");
+}
+
+TEST(JsonWriter, WritesDatesByStrategy) {
+    EXPECT_EQ(encodeJson(std::vector<Date>{Date(0.5)}), "[0.5]");
+    EXPECT_EQ(encodeJson(std::vector<Date>{Date(0.5)}, {.dates = JsonDateStrategy::iso8601}),
+              R"(["2001-01-01T00:00:00Z"])");
+}
+
+TEST(JsonWriter, ShortestDecimal) {
+    const std::pair<double, const char*> cases[] = {
+        {1700000000.0, "1700000000.0"}, {0.1, "0.1"},       {-2.5, "-2.5"},
+        {1e20, "100000000000000000000.0"}, {0.0, "0.0"},    {1700000000.125, "1700000000.125"},
+        {1.0 / 3.0, "0.3333333333333333"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(shortestDecimal(value), text);
+    }
+}
+
+} // namespace
+} // namespace kestrune

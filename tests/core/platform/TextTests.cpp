@@ -1,0 +1,336 @@
+#include "core/platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+// Escapes non-ASCII bytes so failures show which bytes differ.
+std::string shown(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+const std::string decomposedE = "e\u0301";
+const std::string composedE = "\u00e9";
+
+// --- UTF-8 ---------------------------------------------------------------------------------------
+
+TEST(TextUtf8, ValidatesAndRepairsPerMaximalSubpart) {
+    const std::string r = "\uFFFD";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool valid;
+        std::string repaired;
+    };
+    const Case cases[] = {
+        {"empty", "", true, ""},
+        {"ascii", "plain ascii text", true, "plain ascii text"},
+        {"two-byte", "caf\xc3\xa9", true, "caf\xc3\xa9"},
+        {"valid four-byte", "\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
+        {"highest code point", "\xf4\x8f\xbf\xbf", true, "\xf4\x8f\xbf\xbf"},
+        {"multibyte across chunks", "abcdefg\xc3\xa9hijklmnop", true, "abcdefg\xc3\xa9hijklmnop"},
+        {"truncated three-byte at end", "\xe2\x82", false, r},
+        {"truncated three-byte before ascii", "\xe2\x82x", false, r + "x"},
+        {"truncated four-byte",
+         "\xf0\x9f\x98"
+         "A",
+         false, r + "A"},
+        {"overlong two-byte", "\xc0\xaf", false, r + r},
+        {"overlong three-byte", "\xe0\x80\xaf", false, r + r + r},
+        {"overlong four-byte", "\xf0\x80\x80\xaf", false, r + r + r + r},
+        {"surrogate", "\xed\xa0\x80", false, r + r + r},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false, r + r + r + r},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         false, "a" + r + "b"},
+        {"bytes never in UTF-8", "\xff\xfe\xf5\x80", false, r + r + r + r},
+        {"invalid after ascii chunks", "abcdefghijklmnop\x80", false, "abcdefghijklmnop" + r},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::isValidUtf8(c.bytes), c.valid) << c.name;
+        const std::string repaired = Text::repairedUtf8(c.bytes);
+        EXPECT_EQ(shown(repaired), shown(c.repaired)) << c.name;
+        EXPECT_TRUE(Text::isValidUtf8(repaired)) << c.name;
+    }
+}
+
+// --- normalisation and plain order ---------------------------------------------------------------
+
+TEST(TextNfc, ComposesCanonicallyEquivalentForms) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {decomposedE, composedE},
+        {composedE, composedE},
+        {"\u212B", "\u00C5"}, // ANGSTROM SIGN is a singleton decomposition
+        {"Cafe\u0301 au lait", "Caf\u00e9 au lait"},
+        {"plain", "plain"},
+        {"a\xff", "a\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(Text::nfc(c.input)), shown(c.expected)) << shown(c.input);
+    }
+}
+
+TEST(TextCodePointOrder, OrdersByCodePointAfterComposition) {
+    struct Case {
+        std::string lower;
+        std::string higher;
+    };
+    const Case cases[] = {
+        {"B", "a"}, // upper case before lower case
+        {"Z", "a"},
+        {"", "a"},
+        {"a", "ab"},
+        {"z", composedE},
+        {"f", decomposedE}, // composed, é is U+00E9, after "f"; raw bytes would say "e" < "f"
+        {composedE, "\u4e00"},
+        {"\uFF61", "\U00010000"}, // code-point order, not UTF-16 order
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Text::codePointLess(c.lower, c.higher))
+            << shown(c.lower) << " < " << shown(c.higher);
+        EXPECT_FALSE(Text::codePointLess(c.higher, c.lower))
+            << shown(c.higher) << " < " << shown(c.lower);
+        EXPECT_LT(Text::codePointCompare(c.lower, c.higher), 0);
+        EXPECT_GT(Text::codePointCompare(c.higher, c.lower), 0);
+    }
+}
+
+TEST(TextCodePointOrder, CanonicallyEquivalentTextsCompareEqual) {
+    EXPECT_EQ(Text::codePointCompare(decomposedE, composedE), 0);
+    EXPECT_EQ(Text::codePointCompare("\u212B", "\u00C5"), 0);
+    EXPECT_FALSE(Text::codePointLess(decomposedE, composedE));
+    EXPECT_FALSE(Text::codePointLess(composedE, decomposedE));
+}
+
+// --- localized standard order --------------------------------------------------------------------
+
+class TextLocalizedOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Text::locale();
+        Text::setLocale("en_US");
+    }
+    void TearDown() override { Text::setLocale(saved); }
+
+    std::string saved;
+};
+
+TEST_F(TextLocalizedOrder, OrdersLikeAFileBrowser) {
+    struct Case {
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"file2", "file10"},
+        {"File2", "file10"},      // case is ignored before the numbers decide
+        {"file\uFF12", "file10"}, // full-width digits count as numbers too
+        {"a", "B"},
+        {"apple", "Zebra"},
+        {"resume", "r\u00e9sum\u00e9"},
+        {"r\u00e9sum\u00e9", "resumes"}, // accents matter only after the letters
+        {"x9", "x10"},
+        {"Report 3.pdf", "report 20.pdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Text::localizedStandardLess(c.first, c.second))
+            << shown(c.first) << " < " << shown(c.second);
+        EXPECT_FALSE(Text::localizedStandardLess(c.second, c.first))
+            << shown(c.second) << " < " << shown(c.first);
+    }
+}
+
+TEST_F(TextLocalizedOrder, IsTotalOverDistinctByteStrings) {
+    // Several of these collate equal or differ only in case, width or normalisation form.
+    std::vector<std::string> names{"file10",     "file2",      "File2",     "FILE2",
+                                   "file\uFF12", "\uFF46ile2", decomposedE, composedE,
+                                   "E",          "e",          "a\xff",     "a\xfe",
+                                   "a\uFFFD",    "resume",     "Resume",    "r\u00e9sum\u00e9",
+                                   "x010",       "x10"};
+    for (const auto& a : names) {
+        for (const auto& b : names) {
+            const int ab = Text::localizedStandardCompare(a, b);
+            const int ba = Text::localizedStandardCompare(b, a);
+            if (a == b) {
+                EXPECT_EQ(ab, 0) << shown(a);
+            } else {
+                EXPECT_NE(ab, 0) << shown(a) << " vs " << shown(b);
+                EXPECT_EQ(ab<0, ba> 0) << shown(a) << " vs " << shown(b);
+            }
+        }
+    }
+    std::sort(names.begin(), names.end(), Text::localizedStandardLess);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            EXPECT_TRUE(Text::localizedStandardLess(names[i], names[j]))
+                << shown(names[i]) << " < " << shown(names[j]);
+        }
+    }
+}
+
+TEST_F(TextLocalizedOrder, FollowsTheChosenLocaleOnEveryThread) {
+    // Swedish sorts "ö" after "z"; English sorts it with "o".
+    EXPECT_TRUE(Text::localizedStandardLess("\u00f6", "z"));
+    Text::setLocale("sv_SE");
+    EXPECT_TRUE(Text::localizedStandardLess("z", "\u00f6"));
+    bool swedishOnOtherThread = false;
+    std::thread([&] { swedishOnOtherThread = Text::localizedStandardLess("z", "\u00f6"); }).join();
+    EXPECT_TRUE(swedishOnOtherThread);
+    Text::setLocale("en_US");
+    EXPECT_TRUE(Text::localizedStandardLess("\u00f6", "z"));
+}
+
+TEST_F(TextLocalizedOrder, PosixLocaleStillIgnoresCaseFirst) {
+    Text::setLocale("en_US_POSIX");
+    EXPECT_TRUE(Text::localizedStandardLess("a", "B"));
+    EXPECT_TRUE(Text::localizedStandardLess("file2", "file10"));
+}
+
+// --- search --------------------------------------------------------------------------------------
+
+TEST(TextContains, IgnoresCaseButNotDiacritics) {
+    struct Case {
+        std::string haystack;
+        std::string needle;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Stra\u00dfe", "STRASSE", true},
+        {"STRASSE", "stra\u00dfe", true},
+        {"Hello World", "o w", true},
+        {"Hello World", "WORLDS", false},
+        {"Hello", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"Caf\u00e9", "CAF\u00c9", true},
+        {"Cafe\u0301", "CAF\u00c9", true}, // decomposed haystack, composed needle
+        {"Caf\u00e9", "cafe", false},
+        {"Cafe\u0301", "cafe", false},     // the needle would end inside the character "é"
+        {"Cafe\u0301 cafe", "cafe", true}, // a later, whole match still counts
+        {"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3", "\u03c3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2",
+         true},                    // Greek capitals against lower case with final sigma
+        {"100 \u212A", "k", true}, // KELVIN SIGN folds to k
+        {"\U0001F469\u200D\U0001F4BB at work", "\U0001F469", false},
+        {"name\xff", "NAME", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::containsCaseInsensitive(c.haystack, c.needle), c.expected)
+            << shown(c.haystack) << " contains " << shown(c.needle);
+    }
+}
+
+// --- characters ----------------------------------------------------------------------------------
+
+TEST(TextGraphemes, CountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\r\n", 1},
+        {"a\r\nb", 3},
+        {decomposedE, 1},
+        {"a\u0308\u0301", 1}, // two combining marks
+        {"\U0001F469\u200D\U0001F4BB", 1},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", 1},
+        {"\U0001F44D\U0001F3FD", 1},                     // skin-tone modifier
+        {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2}, // two flags
+        {"a\xff"
+         "b",
+         3},
+        {"\xe2\x82", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::graphemeCount(c.text), c.count) << shown(c.text);
+    }
+}
+
+TEST(TextGraphemes, PrefixKeepsWholeCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hello", 3, "hel"},
+        {"he\u0301llo", 2, "he\u0301"},
+        {"\U0001F469\u200D\U0001F4BBx", 1, "\U0001F469\u200D\U0001F4BB"},
+        {"a\r\nb", 2, "a\r\n"},
+        {"ab", 10, "ab"},
+        {"abc", 0, ""},
+        {"\xff\xfe", 1, "\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(Text::graphemePrefix(c.text, c.count)), shown(c.expected)) << shown(c.text);
+    }
+}
+
+TEST(TextTrim, RemovesUnicodeWhiteSpaceAtBothEnds) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"  a b  ", "a b"},
+        {"\n\tname\r\n", "name"},
+        {"\u00a0x\u00a0", "x"},
+        {"\u3000\u5168\u3000", "\u5168"},
+        {"\u2028x\u2029\u0085", "x"},
+        {" \u2003 ", ""},
+        {"", ""},
+        {"\u200bx", "\u200bx"}, // ZERO WIDTH SPACE is not white space
+        {"a\xff ", "a\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(Text::trimmed(c.input)), shown(c.expected)) << shown(c.input);
+    }
+}
+
+TEST(TextCase, MapsWithTheRootLocale) {
+    EXPECT_EQ(Text::uppercased("stra\u00dfe"), "STRASSE");
+    EXPECT_EQ(Text::uppercased("istanbul"), "ISTANBUL"); // no Turkish dotted capital I
+    EXPECT_EQ(Text::lowercased("HELLO World"), "hello world");
+    EXPECT_EQ(Text::lowercased("\u03a3\u0391\u03a3"), "\u03c3\u03b1\u03c2"); // final sigma
+    EXPECT_EQ(Text::lowercased("A\xff"), "a\uFFFD");
+
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case titles[] = {
+        {"hello wORLD", "Hello World"},
+        {"\u00e9lan vital", "\u00c9lan Vital"},
+        {"123abc", "123abc"},
+        {"", ""},
+    };
+    for (const auto& c : titles) {
+        EXPECT_EQ(Text::capitalized(c.input), c.expected) << c.input;
+    }
+}
+
+} // namespace
+} // namespace kestrune
