@@ -104,8 +104,14 @@ void JsonWriter::writeDouble(double value) {
                             " directly in JSON.");
     }
     beforeValue();
+    // Plain digits for everyday magnitudes (dates, durations, sizes), as other JSON writers do;
+    // exponent form only where plain digits would run long. Both read back bit for bit.
     char digits[40];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+    const auto result = plain ? std::to_chars(digits, digits + sizeof digits, value,
+                                              std::chars_format::fixed)
+                              : std::to_chars(digits, digits + sizeof digits, value);
     buffer_.append(digits, result.ptr);
 }
 

@@ -254,6 +254,11 @@ TEST(JsonWriter, ReplacesInvalidUtf8) {
     EXPECT_EQ(encodeJson(std::vector<std::string>{"a\xff" "b"}), "[\"a\xEF\xBF\xBD" "b\"]");
 }
 
+TEST(JsonWriter, WritesNumbersInPlainDigitsWhereTheyStayShort) {
+    EXPECT_EQ(encodeJson(std::vector<double>{800000000.0, 0.1, -2.5, 1e16, 1e-7, 0.0, 725760000.123456}),
+              "[800000000,0.1,-2.5,1e+16,1e-07,0,725760000.123456]");
+}
+
 TEST(JsonWriter, WritesDatesByStrategy) {
     EXPECT_EQ(encodeJson(std::vector<Date>{Date(0.5)}), "[0.5]");
     EXPECT_EQ(encodeJson(std::vector<Date>{Date(0.5)}, {.dates = JsonDateStrategy::iso8601}),
