@@ -1,0 +1,31 @@
+#include "core/activity/DisplayContext.h"
+
+namespace kestrune {
+
+std::string DisplayContext::label() const {
+    return std::to_string(pixelWidth) + " × " + std::to_string(pixelHeight) + " pixels · " +
+           std::to_string(logicalWidth) + " × " + std::to_string(logicalHeight) + " points";
+}
+
+DisplayContext DisplayContext::decode(JsonValue& value) {
+    DisplayContext d;
+    value.readObject(field("pixelWidth", d.pixelWidth), field("pixelHeight", d.pixelHeight),
+                     field("logicalWidth", d.logicalWidth), field("logicalHeight", d.logicalHeight),
+                     field("scale", d.scale), field("refreshRate", d.refreshRate),
+                     field("builtIn", d.builtIn));
+    return d;
+}
+
+void DisplayContext::encode(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.field("pixelWidth", pixelWidth);
+    writer.field("pixelHeight", pixelHeight);
+    writer.field("logicalWidth", logicalWidth);
+    writer.field("logicalHeight", logicalHeight);
+    writer.field("scale", scale);
+    writer.field("refreshRate", refreshRate);
+    writer.field("builtIn", builtIn);
+    writer.endObject();
+}
+
+} // namespace kestrune

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+#include "core/platform/RawEnum.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kestrune {
+
+// One launchd definition (a launch agent or launch daemon property list). Its identity is `path`.
+struct BackgroundItem {
+    enum class Kind { agent, daemon };
+
+    // The definition's label.
+    std::string identifier;
+    std::string path;
+    Kind kind = Kind::agent;
+    std::optional<std::string> program;
+    // Settings that may be shown to the user, as display texts.
+    std::optional<std::map<std::string, std::string>> safeSettings;
+    // Definition key → lower-case hex SHA-256 of its normalised value. Absent in records from
+    // older journals, which then have no definition changes.
+    std::optional<std::map<std::string, std::string>> definitionFingerprints;
+    std::optional<std::string> associatedAppID;
+    // "Executable inside application bundle" or "Possible association based on bundle identifier".
+    std::optional<std::string> association;
+
+    // The collector's constructor: `safeSettings` and `definitionFingerprints` stay absent.
+    static BackgroundItem make(std::string identifier, std::string path, Kind kind,
+                               std::optional<std::string> program = std::nullopt,
+                               std::optional<std::string> associatedAppID = std::nullopt,
+                               std::optional<std::string> association = std::nullopt);
+
+    const std::string& id() const { return path; }
+
+    static BackgroundItem decode(JsonValue& value);
+    void encode(JsonWriter& writer) const;
+
+    friend bool operator==(const BackgroundItem&, const BackgroundItem&) = default;
+};
+
+template <> struct RawValues<BackgroundItem::Kind> {
+    static constexpr std::pair<BackgroundItem::Kind, std::string_view> table[] = {
+        {BackgroundItem::Kind::agent, "LaunchAgent"},
+        {BackgroundItem::Kind::daemon, "LaunchDaemon"}};
+};
+
+} // namespace kestrune

@@ -1,0 +1,132 @@
+#include "core/journal/ByteCountFormat.h"
+
+#include "core/platform/Text.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <optional>
+
+namespace kestrune {
+
+namespace {
+
+struct Unit {
+    const char* name;
+    std::uint64_t size;
+    int fractionDigits;
+};
+
+constexpr std::array<Unit, 6> units = {{
+    {"KB", 1'000ULL, 0},
+    {"MB", 1'000'000ULL, 1},
+    {"GB", 1'000'000'000ULL, 2},
+    {"TB", 1'000'000'000'000ULL, 2},
+    {"PB", 1'000'000'000'000'000ULL, 2},
+    {"EB", 1'000'000'000'000'000'000ULL, 2},
+}};
+
+constexpr std::uint64_t powerOfTen(int exponent) {
+    std::uint64_t value = 1;
+    for (int i = 0; i < exponent; ++i) {
+        value *= 10;
+    }
+    return value;
+}
+
+// Formatters are costly to build; each thread keeps one for the locale it last saw.
+icu::number::LocalizedNumberFormatter& formatterFor(const std::string& localeId) {
+    struct Cache {
+        std::optional<std::string> localeId;
+        icu::number::LocalizedNumberFormatter formatter;
+    };
+    thread_local Cache cache;
+    if (cache.localeId != localeId) {
+        const icu::Locale locale = localeId.empty() ? icu::Locale::getDefault()
+                                                    : icu::Locale::createFromName(localeId.c_str());
+        cache.formatter = icu::number::NumberFormatter::withLocale(locale)
+                              .precision(icu::number::Precision::unlimited())
+                              .grouping(UNUM_GROUPING_AUTO);
+        cache.localeId = localeId;
+    }
+    return cache.formatter;
+}
+
+// Formats an exact decimal text such as "-1.5" with the locale's symbols.
+std::string localizedNumber(const std::string& decimal) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatted = formatterFor(Text::locale()).formatDecimal(decimal.c_str(), status);
+    icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status)) {
+        return decimal;
+    }
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// `scaled` in units of 10^-digits as a plain decimal text without trailing fraction zeros.
+std::string decimalText(bool negative, std::uint64_t scaled, int digits) {
+    const std::uint64_t divisor = powerOfTen(digits);
+    std::string text = (negative ? "-" : "") + std::to_string(scaled / divisor);
+    if (digits > 0) {
+        std::string fraction = std::to_string(scaled % divisor);
+        fraction.insert(0, static_cast<std::size_t>(digits) - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0') {
+            fraction.pop_back();
+        }
+        if (!fraction.empty()) {
+            text += "." + fraction;
+        }
+    }
+    return text;
+}
+
+std::string formatMagnitude(bool negative, std::uint64_t magnitude) {
+    if (magnitude == 0) {
+        return "Zero KB";
+    }
+    if (magnitude < units[0].size) {
+        return localizedNumber(decimalText(negative, magnitude, 0)) +
+               (magnitude == 1 ? " byte" : " bytes");
+    }
+    std::size_t index = 0;
+    while (index + 1 < units.size() && magnitude >= units[index + 1].size) {
+        ++index;
+    }
+    // Integer rounding, half away from zero, so that 1,150,000 bytes is 1.2 MB exactly.
+    for (;; ++index) {
+        const Unit& unit = units[index];
+        const std::uint64_t step = unit.size / powerOfTen(unit.fractionDigits);
+        std::uint64_t scaled = magnitude / step;
+        if (magnitude % step >= step - magnitude % step) {
+            ++scaled;
+        }
+        if (scaled >= 1000 * powerOfTen(unit.fractionDigits) && index + 1 < units.size()) {
+            continue;
+        }
+        return localizedNumber(decimalText(negative, scaled, unit.fractionDigits)) + " " +
+               unit.name;
+    }
+}
+
+} // namespace
+
+std::string byteString(std::int64_t bytes) {
+    const bool negative = bytes < 0;
+    // Negating in unsigned arithmetic gives 2^63 for the most negative value without overflow.
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
+    return formatMagnitude(negative, magnitude);
+}
+
+std::string signedBytes(std::int64_t bytes) {
+    if (bytes >= 0) {
+        return "+" + formatMagnitude(false, static_cast<std::uint64_t>(bytes));
+    }
+    return "\u2212" + formatMagnitude(false, 0 - static_cast<std::uint64_t>(bytes));
+}
+
+} // namespace kestrune

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/platform/RawEnum.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace kestrune {
+
+// The list an event belongs to. Raw values are at the same time the display names and the JSON
+// form ("Background items" with a lower-case "items").
+enum class EventCategory {
+    applications,
+    background,
+    storage,
+    system,
+    networking,
+    files,
+    downloads,
+    clipboard,
+};
+
+template <> struct RawValues<EventCategory> {
+    static constexpr std::pair<EventCategory, std::string_view> table[] = {
+        {EventCategory::applications, "Applications"},
+        {EventCategory::background, "Background items"},
+        {EventCategory::storage, "Storage"},
+        {EventCategory::system, "Mac Activity"},
+        {EventCategory::networking, "Networking"},
+        {EventCategory::files, "Recent Files"},
+        {EventCategory::downloads, "Downloads"},
+        {EventCategory::clipboard, "Clipboard"},
+    };
+};
+
+// Every category in declaration order.
+inline constexpr std::array<EventCategory, 8> allEventCategories = {
+    EventCategory::applications, EventCategory::background, EventCategory::storage,
+    EventCategory::system,       EventCategory::networking, EventCategory::files,
+    EventCategory::downloads,    EventCategory::clipboard};
+
+} // namespace kestrune

@@ -1,0 +1,217 @@
+#include "core/memory/MemoryRecord.h"
+
+#include "core/platform/Sha256.h"
+#include "core/platform/Uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include <unicode/gregocal.h>
+
+namespace kestrune {
+
+MemoryRecord MemoryRecord::make(Kind kind, Date timestamp, std::string title,
+                                std::optional<std::string> path, std::optional<std::string> appName,
+                                std::optional<std::string> appID, const Clock& clock) {
+    MemoryRecord record;
+    record.id = Uuid::random().text();
+    record.kind = kind;
+    record.timestamp = timestamp;
+    record.title = std::move(title);
+    record.path = std::move(path);
+    record.appName = std::move(appName);
+    record.appID = std::move(appID);
+    record.observedAt = clock.now();
+    return record;
+}
+
+std::string MemoryRecord::fileID(Kind kind, std::string_view path, Date date) {
+    std::string text(toRaw(kind));
+    text += '|';
+    text += path;
+    text += '|';
+    text += shortestDecimal(date.unixSeconds());
+    return sha256Hex(text);
+}
+
+bool MemoryRecord::isFile(Kind kind) {
+    switch (kind) {
+    case Kind::fileOpened:
+    case Kind::fileModified:
+    case Kind::fileCreated:
+    case Kind::downloaded:
+        return true;
+    case Kind::appLaunched:
+    case Kind::appClosed:
+    case Kind::appUsage:
+    case Kind::clipboard:
+        return false;
+    }
+    return false;
+}
+
+std::string_view MemoryRecord::activity(Kind kind) {
+    switch (kind) {
+    case Kind::fileOpened:
+        return "Last used";
+    case Kind::fileModified:
+        return "Modified";
+    case Kind::fileCreated:
+        return "Created";
+    case Kind::downloaded:
+        return "Downloaded";
+    case Kind::appLaunched:
+        return "Launched";
+    case Kind::appClosed:
+        return "Closed";
+    case Kind::appUsage:
+        return "Foreground";
+    case Kind::clipboard:
+        return "Copied";
+    }
+    return {};
+}
+
+std::string_view MemoryRecord::explanation() const {
+    switch (kind) {
+    case Kind::fileOpened:
+        return "macOS Spotlight last-used metadata. It may be delayed or unavailable and does not "
+               "identify which application opened the file.";
+    case Kind::fileModified:
+    case Kind::fileCreated:
+        return "macOS Spotlight metadata, not a complete filesystem audit. Indexed files only; "
+               "times may precede Kestrune's observation.";
+    case Kind::downloaded:
+        return "Download metadata supplied by macOS Spotlight. A last-used date is not proof of "
+               "reading a document. Missing metadata is unknown.";
+    case Kind::appLaunched:
+        return "Observed macOS application launch notification while Kestrune was recording.";
+    case Kind::appClosed:
+        return "Observed macOS application termination notification while Kestrune was "
+               "recording. Closing a window alone does not quit the application.";
+    case Kind::appUsage:
+        return "Legacy foreground-time record. Kestrune no longer collects foreground sessions.";
+    case Kind::clipboard:
+        return "Captured after clipboard history was enabled. Source is the frontmost application "
+               "at capture time and may differ from the writer. Sensitive marked items and "
+               "excluded apps are skipped.";
+    }
+    return {};
+}
+
+MemoryRecord MemoryRecord::decode(JsonValue& value) {
+    MemoryRecord r;
+    value.readObject(field("id", r.id), field("kind", r.kind), field("timestamp", r.timestamp),
+                     field("title", r.title), field("path", r.path), field("appName", r.appName),
+                     field("appID", r.appID), field("bytes", r.bytes),
+                     field("sourceURL", r.sourceURL), field("duration", r.duration),
+                     field("contentType", r.contentType), field("text", r.text),
+                     field("payload", r.payload), field("payloadStored", r.payloadStored),
+                     field("textStored", r.textStored), field("pasteboardType", r.pasteboardType),
+                     field("pinned", r.pinned), field("lastOpened", r.lastOpened),
+                     field("observedAt", r.observedAt));
+    return r;
+}
+
+void MemoryRecord::encode(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.field("id", id);
+    writer.field("kind", kind);
+    writer.field("timestamp", timestamp);
+    writer.field("title", title);
+    writer.field("path", path);
+    writer.field("appName", appName);
+    writer.field("appID", appID);
+    writer.field("bytes", bytes);
+    writer.field("sourceURL", sourceURL);
+    writer.field("duration", duration);
+    writer.field("contentType", contentType);
+    writer.field("text", text);
+    writer.field("payload", payload);
+    writer.field("payloadStored", payloadStored);
+    writer.field("textStored", textStored);
+    writer.field("pasteboardType", pasteboardType);
+    writer.field("pinned", pinned);
+    writer.field("lastOpened", lastOpened);
+    writer.field("observedAt", observedAt);
+    writer.endObject();
+}
+
+namespace {
+
+// The first instant of the local day that holds `date`, on a calendar reused across calls.
+Date startOfDayOn(icu::Calendar& calendar, Date date) {
+    const double unixMillis = date.unixSeconds() * 1000.0;
+    if (!std::isfinite(unixMillis)) {
+        return date;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(unixMillis, status);
+    calendar.set(UCAL_HOUR_OF_DAY, 0);
+    calendar.set(UCAL_MINUTE, 0);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
+    const UDate start = calendar.getTime(status);
+    if (U_FAILURE(status)) {
+        return date;
+    }
+    return Date::fromUnix(start / 1000.0);
+}
+
+std::unique_ptr<icu::Calendar> calendarIn(const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    // A midnight that a clock change skips resolves to the first instant after the gap, which is
+    // when that day really began.
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    return calendar;
+}
+
+} // namespace
+
+Date startOfDay(Date date, const icu::TimeZone& zone) {
+    const auto calendar = calendarIn(zone);
+    return calendar ? startOfDayOn(*calendar, date) : date;
+}
+
+std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records) {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return groupedByDay(records, *zone);
+}
+
+std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records,
+                                         const icu::TimeZone& zone) {
+    const auto calendar = calendarIn(zone);
+    std::vector<MemoryDayGroup> groups;
+    std::map<Date, std::size_t> groupOfDay;
+    for (const MemoryRecord& record : records) {
+        const Date day = calendar ? startOfDayOn(*calendar, record.timestamp) : record.timestamp;
+        if (std::isnan(day.secondsSince2001)) {
+            // Not a day at all, and no valid map key: kept apart.
+            groups.push_back(MemoryDayGroup{day, {record}});
+            continue;
+        }
+        const auto [entry, added] = groupOfDay.try_emplace(day, groups.size());
+        if (added) {
+            groups.push_back(MemoryDayGroup{day, {}});
+        }
+        groups[entry->second].records.push_back(record);
+    }
+    // Latest first; a day that is not a number sorts last, so the order stays strict.
+    const auto sortKey = [](const MemoryDayGroup& group) {
+        const double seconds = group.day.secondsSince2001;
+        return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
+    };
+    std::stable_sort(
+        groups.begin(), groups.end(),
+        [&](const MemoryDayGroup& a, const MemoryDayGroup& b) { return sortKey(a) > sortKey(b); });
+    return groups;
+}
+
+} // namespace kestrune

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/platform/Bytes.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Date.h"
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+#include "core/platform/RawEnum.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/timezone.h>
+
+namespace kestrune {
+
+struct Event;
+
+// One remembered item of the memory history: a file Spotlight reports as used, modified, created
+// or downloaded, an application launch or quit, an older foreground-time entry, or a clipboard
+// item. The JSON form is the same in the memory archive and inside a journal event.
+struct MemoryRecord {
+    enum class Kind {
+        fileOpened,
+        fileModified,
+        fileCreated,
+        downloaded,
+        appLaunched,
+        appClosed,
+        // Older foreground-time records: still read, kept and shown, never created any more.
+        appUsage,
+        clipboard,
+    };
+    static constexpr std::array<Kind, 8> allKinds = {
+        Kind::fileOpened,  Kind::fileModified, Kind::fileCreated, Kind::downloaded,
+        Kind::appLaunched, Kind::appClosed,    Kind::appUsage,    Kind::clipboard};
+
+    // File records carry fileID(kind, path, timestamp); all others a UUID text.
+    std::string id;
+    Kind kind = Kind::fileOpened;
+    Date timestamp;
+    std::string title;
+    std::optional<std::string> path;
+    std::optional<std::string> appName;
+    std::optional<std::string> appID;
+    std::optional<std::int64_t> bytes;
+    std::optional<std::string> sourceURL;
+    std::optional<double> duration;
+    std::optional<std::string> contentType;
+    std::optional<std::string> text;
+    std::optional<Bytes> payload;
+    std::optional<bool> payloadStored;
+    std::optional<bool> textStored;
+    std::optional<std::string> pasteboardType;
+    bool pinned = false;
+    std::optional<Date> lastOpened;
+    Date observedAt;
+
+    // A new application or clipboard record: a fresh UUID text as `id`, `observedAt` from the
+    // clock, every other optional field absent and `pinned` false.
+    static MemoryRecord make(Kind kind, Date timestamp, std::string title,
+                             std::optional<std::string> path = std::nullopt,
+                             std::optional<std::string> appName = std::nullopt,
+                             std::optional<std::string> appID = std::nullopt,
+                             const Clock& clock = systemClock());
+
+    // The identity of a file record: the lower-case hex SHA-256 of "kind|path|seconds", the
+    // seconds since 1970 as shortest decimal text with at least one fractional digit. Reading
+    // the same Spotlight fact again therefore gives the same record.
+    static std::string fileID(Kind kind, std::string_view path, Date date);
+
+    static bool isFile(Kind kind);
+    bool isFile() const { return isFile(kind); }
+    // The one-word label of the kind: "Last used", "Modified", "Launched", ...
+    static std::string_view activity(Kind kind);
+    std::string_view activity() const { return activity(kind); }
+    // What the record does and does not establish, for the memory inspector.
+    std::string_view explanation() const;
+
+    // The timeline event that shows this record. Its copy of the record leaves out `payload`.
+    // Defined with the event conversion; include "core/journal/Event.h" to call it.
+    Event event() const;
+
+    static MemoryRecord decode(JsonValue& value);
+    void encode(JsonWriter& writer) const;
+
+    friend bool operator==(const MemoryRecord&, const MemoryRecord&) = default;
+};
+
+template <> struct RawValues<MemoryRecord::Kind> {
+    static constexpr std::pair<MemoryRecord::Kind, std::string_view> table[] = {
+        {MemoryRecord::Kind::fileOpened, "fileOpened"},
+        {MemoryRecord::Kind::fileModified, "fileModified"},
+        {MemoryRecord::Kind::fileCreated, "fileCreated"},
+        {MemoryRecord::Kind::downloaded, "downloaded"},
+        {MemoryRecord::Kind::appLaunched, "appLaunched"},
+        {MemoryRecord::Kind::appClosed, "appClosed"},
+        {MemoryRecord::Kind::appUsage, "appUsage"},
+        {MemoryRecord::Kind::clipboard, "clipboard"},
+    };
+};
+
+// The records of one local day, in the order they were given.
+struct MemoryDayGroup {
+    // Local midnight, or the first instant of the day when midnight was skipped by a clock change.
+    Date day;
+    std::vector<MemoryRecord> records;
+
+    friend bool operator==(const MemoryDayGroup&, const MemoryDayGroup&) = default;
+};
+
+// The first instant of the calendar day that holds `date` in `zone`. A date the calendar cannot
+// represent comes back unchanged.
+Date startOfDay(Date date, const icu::TimeZone& zone);
+
+// Groups records by the start of the day of their `timestamp`, latest day first; within a day the
+// records keep their given order. The first form uses the current time zone.
+std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records);
+std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records,
+                                         const icu::TimeZone& zone);
+
+} // namespace kestrune

@@ -1,0 +1,135 @@
+// The conversion of a memory record into the timeline event that shows it.
+
+#include "core/journal/Event.h"
+#include "core/memory/MemoryRecord.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view separator = " · ";
+
+// The folder that holds `path`, without a trailing slash: "/Users/a/Documents" for
+// "/Users/a/Documents/Report.pdf", "/" for a file directly under the root, "" for a bare name.
+std::string enclosingFolder(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    std::string_view folder = path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.remove_suffix(1);
+    }
+    return folder.empty() ? std::string("/") : std::string(folder);
+}
+
+// Whole seconds toward zero. Stored durations come from older files a person could edit: a value
+// that is negative or not a number reads as 0, and one beyond the integer range as its limit.
+std::int64_t wholeSeconds(double seconds) {
+    if (!(seconds > 0)) {
+        return 0;
+    }
+    if (seconds >= 9223372036854775808.0) { // 2^63
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return static_cast<std::int64_t>(seconds);
+}
+
+std::string foregroundSubtitle(const std::optional<double>& duration) {
+    // Truncating first and then dividing gives the same minutes as truncating d / 60, without
+    // the division rounding a value just below a whole minute up to it.
+    const std::int64_t whole = wholeSeconds(duration.value_or(0));
+    return std::to_string(whole / 60) + "m " + std::to_string(whole % 60) + "s in foreground";
+}
+
+std::string fileSubtitle(const MemoryRecord& record) {
+    std::string subtitle(record.activity());
+    if (record.path) {
+        subtitle += separator;
+        subtitle += enclosingFolder(*record.path);
+    }
+    return subtitle;
+}
+
+std::string clipboardSubtitle(const MemoryRecord& record) {
+    std::string subtitle;
+    if (record.contentType) {
+        subtitle = *record.contentType;
+    }
+    if (record.appName) {
+        if (record.contentType) {
+            subtitle += separator;
+        }
+        subtitle += *record.appName;
+    }
+    return subtitle;
+}
+
+} // namespace
+
+Event MemoryRecord::event() const {
+    Event event;
+    event.id = "memory-" + id;
+    event.timestamp = timestamp;
+    event.intervalStart = timestamp;
+    event.title = title;
+    event.importance = Importance::routine;
+    event.path = path;
+    event.appID = appID;
+    switch (kind) {
+    case Kind::fileOpened:
+        event.category = EventCategory::files;
+        event.symbol = "doc";
+        event.subtitle = fileSubtitle(*this);
+        break;
+    case Kind::fileModified:
+        event.category = EventCategory::files;
+        event.symbol = "pencil";
+        event.subtitle = fileSubtitle(*this);
+        break;
+    case Kind::fileCreated:
+        event.category = EventCategory::files;
+        event.symbol = "doc.badge.plus";
+        event.subtitle = fileSubtitle(*this);
+        break;
+    case Kind::downloaded:
+        event.category = EventCategory::downloads;
+        event.symbol = "arrow.down.to.line";
+        event.subtitle = fileSubtitle(*this);
+        break;
+    case Kind::appLaunched:
+        event.category = EventCategory::applications;
+        event.symbol = "play";
+        event.subtitle = "Launched";
+        break;
+    case Kind::appClosed:
+        event.category = EventCategory::applications;
+        event.symbol = "stop";
+        event.subtitle = "Closed";
+        break;
+    case Kind::appUsage:
+        event.category = EventCategory::applications;
+        event.symbol = "clock";
+        event.subtitle = foregroundSubtitle(duration);
+        break;
+    case Kind::clipboard:
+        event.category = EventCategory::clipboard;
+        event.symbol = "clipboard";
+        event.subtitle = clipboardSubtitle(*this);
+        break;
+    }
+    // The timeline never carries clipboard payloads; the text stays.
+    MemoryRecord copy = *this;
+    copy.payload.reset();
+    event.memory = std::move(copy);
+    return event;
+}
+
+} // namespace kestrune
