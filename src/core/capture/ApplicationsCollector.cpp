@@ -1,0 +1,282 @@
+#include "core/capture/ApplicationsCollector.h"
+
+#include "core/platform/Paths.h"
+#include "core/platform/PropertyList.h"
+#include "core/platform/Text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <utility>
+
+namespace kestrune::ApplicationsCollector {
+
+namespace {
+
+// The text after the last dot of a file name; a name that only starts with a dot has none.
+std::string_view extensionOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return {};
+    }
+    return name.substr(dot + 1);
+}
+
+std::string_view withoutExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
+bool isApplicationName(std::string_view name) {
+    const std::string_view extension = extensionOf(name);
+    return extension.size() == 3 && (extension[0] | 0x20) == 'a' && (extension[1] | 0x20) == 'p' &&
+           (extension[2] | 0x20) == 'p';
+}
+
+const std::string* textUnder(const PlistValue::Dictionary& info, const std::string& key) {
+    const auto found = info.find(key);
+    return found == info.end() ? nullptr : found->second.text();
+}
+
+// The content-modification time of the bundle folder itself, when the system reports one.
+std::optional<Date> modificationDate(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return Date::fromUnix(static_cast<double>(status.st_mtim.tv_sec) +
+                          static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
+}
+
+class Search {
+public:
+    Search(std::stop_token stop, const Clock& clock, FileSystem& fs)
+        : stop_(std::move(stop)), clock_(clock), fs_(fs) {}
+
+    Result run(const std::vector<std::string>& roots) {
+        for (const std::string& given : roots) {
+            const std::string root = Paths::resolvingSymlinks(given);
+            complete_ = true;
+            deadline_ = clock_.now().addingSeconds(secondsPerRoot);
+            walk(root, 0);
+            if (complete_) {
+                result_.roots.insert(root);
+            } else {
+                result_.issues.push_back("Applications: incomplete access or scan limit at " +
+                                         root + ". Changes in this location are paused.");
+            }
+        }
+        if (unreadable_ > 0) {
+            result_.issues.push_back("Applications: metadata could not be read for " +
+                                     std::to_string(unreadable_) +
+                                     " app or folder locations. These locations are excluded "
+                                     "from comparisons.");
+        }
+        if (tooDeep_ > 0) {
+            result_.notes.push_back(
+                "Applications: " + std::to_string(tooDeep_) +
+                " nested folders were beyond the four-level search limit. This is a scan "
+                "boundary, not a permission error; apps deeper inside those folders are not "
+                "tracked.");
+        }
+        if (symlinks_ > 0) {
+            result_.notes.push_back("Applications: " + std::to_string(symlinks_) +
+                                    " symbolic links were skipped. Link targets are not followed "
+                                    "outside the selected folder.");
+        }
+        sortItems();
+        return std::move(result_);
+    }
+
+private:
+    bool mustStop() const { return stop_.stop_requested() || clock_.now() > deadline_; }
+
+    void walk(const std::string& folder, int depth) {
+        if (mustStop()) {
+            complete_ = false;
+            return;
+        }
+        std::vector<std::string> names;
+        try {
+            names = fs_.list(folder);
+        } catch (const FileError& error) {
+            // A missing root is an empty root, searched completely.
+            if (!(depth == 0 && error.code == ENOENT)) {
+                complete_ = false;
+            }
+            return;
+        } catch (const std::exception&) {
+            complete_ = false;
+            return;
+        }
+
+        for (const std::string& name : names) {
+            if (name.starts_with('.')) {
+                continue;
+            }
+            if (mustStop()) {
+                complete_ = false;
+                return;
+            }
+            const std::string child = Paths::appending(folder, name);
+            std::optional<FileStatus> status;
+            try {
+                status = fs_.status(child, false);
+            } catch (const std::exception&) {
+            }
+            if (!status) {
+                result_.excludedPaths.insert(child);
+                ++unreadable_;
+                continue;
+            }
+            if (status->kind == FileKind::symlink) {
+                result_.excludedPaths.insert(child);
+                ++symlinks_;
+                continue;
+            }
+            if (status->kind != FileKind::directory) {
+                continue;
+            }
+            if (isApplicationName(name)) {
+                readApplication(child, name);
+            } else if (depth < maxDepth) {
+                walk(child, depth + 1);
+            } else {
+                result_.excludedPaths.insert(child);
+                ++tooDeep_;
+            }
+        }
+    }
+
+    void readApplication(const std::string& bundle, std::string_view fileName) {
+        std::optional<Application> application;
+        try {
+            const PlistValue plist = parsePropertyList(metadata(bundle));
+            if (const PlistValue::Dictionary* info = plist.dictionary()) {
+                if (const std::string* bundleID = textUnder(*info, "CFBundleIdentifier")) {
+                    application = describe(*info, *bundleID, bundle, fileName);
+                }
+            }
+        } catch (const std::exception&) {
+        }
+        if (!application) {
+            result_.excludedPaths.insert(bundle);
+            ++unreadable_;
+            return;
+        }
+        result_.items.push_back(std::move(*application));
+    }
+
+    static Application describe(const PlistValue::Dictionary& info, const std::string& bundleID,
+                                const std::string& bundle, std::string_view fileName) {
+        Application application;
+        application.bundleID = bundleID;
+        if (const std::string* display = textUnder(info, "CFBundleDisplayName")) {
+            application.name = *display;
+        } else if (const std::string* name = textUnder(info, "CFBundleName")) {
+            application.name = *name;
+        } else {
+            application.name = std::string(withoutExtension(fileName));
+        }
+        const std::string* version = textUnder(info, "CFBundleShortVersionString");
+        application.version = version != nullptr ? *version : "Unknown version";
+        const std::string* build = textUnder(info, "CFBundleVersion");
+        application.build = build != nullptr ? *build : "";
+        application.path = bundle;
+        application.modified = modificationDate(bundle);
+        return application;
+    }
+
+    // The bytes of the bundle's information property list: Contents/Info.plist, or the one of the
+    // single application that a "Wrapper" folder holds. Throws on any failure.
+    Bytes metadata(const std::string& bundle) {
+        try {
+            return Files::readBounded(Paths::appending(bundle, "Contents/Info.plist"),
+                                      Files::defaultReadLimit, fs_);
+        } catch (const FileError& error) {
+            // Only a missing Info.plist sends the search to the wrapper; any other failure of
+            // an existing file is the bundle's failure.
+            if (error.code != ENOENT && error.code != ENOTDIR) {
+                throw;
+            }
+        }
+
+        const std::string wrapper = Paths::appending(bundle, "Wrapper");
+        requireNoLink(wrapper);
+        std::vector<std::string> wrapped;
+        for (const std::string& name : fs_.list(wrapper)) {
+            if (!isApplicationName(name)) {
+                continue;
+            }
+            const std::string child = Paths::appending(wrapper, name);
+            const std::optional<FileStatus> status = fs_.status(child, false);
+            if (!status) {
+                throw FileError::fromCode(ENOENT, child, "Couldn’t read");
+            }
+            if (status->kind == FileKind::directory) {
+                wrapped.push_back(child);
+            }
+        }
+        if (wrapped.size() != 1) {
+            throw FileError::fromCode(EINVAL, wrapper, "Couldn’t read");
+        }
+        const std::string wrappedInfo = Paths::appending(wrapped.front(), "Info.plist");
+        requireNoLink(wrappedInfo);
+        return Files::readBounded(wrappedInfo, Files::defaultReadLimit, fs_);
+    }
+
+    // Fails when the path is missing, cannot be examined or is a symbolic link.
+    void requireNoLink(const std::string& path) {
+        const std::optional<FileStatus> status = fs_.status(path, false);
+        if (!status) {
+            throw FileError::fromCode(ENOENT, path, "Couldn’t read");
+        }
+        if (status->kind == FileKind::symlink) {
+            throw FileError::fromCode(ELOOP, path, "Couldn’t read");
+        }
+    }
+
+    // Ascending text order, stable. Normalising each path once and comparing bytes is the same
+    // order as comparing code points of the normalised texts.
+    void sortItems() {
+        std::vector<std::string> keys;
+        keys.reserve(result_.items.size());
+        for (const Application& application : result_.items) {
+            keys.push_back(Text::nfc(application.path));
+        }
+        std::vector<std::size_t> order(result_.items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<Application> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t index : order) {
+            sorted.push_back(std::move(result_.items[index]));
+        }
+        result_.items = std::move(sorted);
+    }
+
+    std::stop_token stop_;
+    const Clock& clock_;
+    FileSystem& fs_;
+    Result result_;
+    Date deadline_;
+    bool complete_ = true;
+    std::int64_t unreadable_ = 0;
+    std::int64_t tooDeep_ = 0;
+    std::int64_t symlinks_ = 0;
+};
+
+} // namespace
+
+Result collect(const std::vector<std::string>& roots, std::stop_token stop, const Clock& clock,
+               FileSystem& fs) {
+    return Search(std::move(stop), clock, fs).run(roots);
+}
+
+} // namespace kestrune::ApplicationsCollector

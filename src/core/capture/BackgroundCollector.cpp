@@ -1,0 +1,241 @@
+#include "core/capture/BackgroundCollector.h"
+
+#include "core/capture/BackgroundDefinition.h"
+#include "core/platform/Paths.h"
+#include "core/platform/PropertyList.h"
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace kestrune::BackgroundCollector {
+
+namespace {
+
+// Case-sensitive, as the launchd folders are read: "x.PLIST" is not a definition.
+bool isDefinitionName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "plist";
+}
+
+const std::string* textUnder(const PlistValue::Dictionary& definition, const std::string& key) {
+    const auto found = definition.find(key);
+    return found == definition.end() ? nullptr : found->second.text();
+}
+
+// "Program" when it is a text (even empty); else the first of "ProgramArguments" when that is a
+// non-empty list of texts only.
+std::optional<std::string> programOf(const PlistValue::Dictionary& definition) {
+    if (const std::string* program = textUnder(definition, "Program")) {
+        return *program;
+    }
+    const auto found = definition.find("ProgramArguments");
+    if (found == definition.end()) {
+        return std::nullopt;
+    }
+    const PlistValue::Array* arguments = found->second.array();
+    if (arguments == nullptr || arguments->empty()) {
+        return std::nullopt;
+    }
+    for (const PlistValue& argument : *arguments) {
+        if (!argument.isText()) {
+            return std::nullopt;
+        }
+    }
+    return *arguments->front().text();
+}
+
+// The applications by path and by bundle identifier, with duplicates counted, so that each
+// definition costs one look-up per component of its program and label.
+class ApplicationIndex {
+public:
+    explicit ApplicationIndex(const std::vector<Application>& apps) {
+        for (const Application& app : apps) {
+            add(byPath_, app.path, app);
+            add(byIdentifier_, app.bundleID, app);
+        }
+    }
+
+    // An application whose bundle holds the program wins; otherwise the one application whose
+    // bundle identifier is the label or a dot-separated prefix of it. Ties give no association.
+    void associate(BackgroundItem& item) const {
+        if (item.program) {
+            // Candidates: every application whose path followed by "/" begins the program.
+            const Match match = prefixes(byPath_, *item.program, '/', false);
+            if (match.count == 1) {
+                item.associatedAppID = match.first->bundleID;
+                item.association = executableAssociation;
+                return;
+            }
+        }
+        // Candidates: the label itself, or followed by "." it begins the label.
+        const Match match = prefixes(byIdentifier_, item.identifier, '.', true);
+        if (match.count == 1) {
+            item.associatedAppID = match.first->bundleID;
+            item.association = identifierAssociation;
+        }
+    }
+
+private:
+    struct Match {
+        std::size_t count = 0;
+        const Application* first = nullptr;
+    };
+    using Table = std::unordered_map<std::string_view, Match>;
+
+    static void add(Table& table, std::string_view key, const Application& app) {
+        Match& match = table[key];
+        if (match.count++ == 0) {
+            match.first = &app;
+        }
+    }
+
+    static void collect(const Table& table, std::string_view key, Match& total) {
+        const auto found = table.find(key);
+        if (found != table.end()) {
+            if (total.count == 0) {
+                total.first = found->second.first;
+            }
+            total.count += found->second.count;
+        }
+    }
+
+    // Sums the entries whose key followed by the separator begins text (and, when whole is
+    // set, the entry equal to text). Each application has one key, so none is counted twice.
+    static Match prefixes(const Table& table, std::string_view text, char separator, bool whole) {
+        Match total;
+        for (std::size_t at = text.find(separator); at != std::string_view::npos;
+             at = text.find(separator, at + 1)) {
+            collect(table, text.substr(0, at), total);
+        }
+        if (whole) {
+            collect(table, text, total);
+        }
+        return total;
+    }
+
+    Table byPath_;
+    Table byIdentifier_;
+};
+
+class Collection {
+public:
+    Collection(const std::vector<Application>& apps, FileSystem& fs) : apps_(apps), fs_(fs) {}
+
+    Result run(const std::vector<Root>& roots) {
+        for (const auto& [given, kind] : roots) {
+            readRoot(Paths::resolvingSymlinks(given), kind);
+        }
+        if (unusable_ > 0) {
+            result_.issues.push_back("Background items: " + std::to_string(unusable_) +
+                                     " definitions could not be read or did not contain valid "
+                                     "metadata. They are excluded from comparisons.");
+        }
+        if (empty_ > 0) {
+            result_.notes.push_back("Background items: " + std::to_string(empty_) +
+                                    " empty property lists were skipped because they contain no "
+                                    "service definition. No additional permission is needed for "
+                                    "these files.");
+        }
+        if (symlinks_ > 0) {
+            result_.notes.push_back("Background items: " + std::to_string(symlinks_) +
+                                    " symbolic links were skipped; their targets are not "
+                                    "followed.");
+        }
+        return std::move(result_);
+    }
+
+private:
+    void readRoot(const std::string& root, BackgroundItem::Kind kind) {
+        std::vector<std::string> names;
+        try {
+            names = fs_.list(root);
+        } catch (const std::exception& error) {
+            // A missing folder is observed and empty.
+            const auto* fileError = dynamic_cast<const FileError*>(&error);
+            if (fileError != nullptr && fileError->code == ENOENT) {
+                result_.roots.insert(root);
+            } else {
+                result_.issues.push_back("Background items: cannot completely read " + root +
+                                         ". Changes in this location are paused.");
+            }
+            return;
+        }
+        for (const std::string& name : names) {
+            if (!name.starts_with('.') && isDefinitionName(name)) {
+                readEntry(Paths::appending(root, name), kind);
+            }
+        }
+        result_.roots.insert(root);
+    }
+
+    void readEntry(const std::string& path, BackgroundItem::Kind kind) {
+        std::optional<FileStatus> status;
+        try {
+            status = fs_.status(path, false);
+        } catch (const std::exception&) {
+        }
+        if (!status) {
+            exclude(path, unusable_);
+            return;
+        }
+        if (status->kind == FileKind::symlink) {
+            exclude(path, symlinks_);
+            return;
+        }
+
+        PlistValue plist;
+        try {
+            plist = parsePropertyList(Files::readBounded(path, Files::defaultReadLimit, fs_));
+        } catch (const std::exception&) {
+            exclude(path, unusable_);
+            return;
+        }
+        const PlistValue::Dictionary* definition = plist.dictionary();
+        if (definition == nullptr) {
+            exclude(path, unusable_);
+            return;
+        }
+        if (definition->empty()) {
+            exclude(path, empty_);
+            return;
+        }
+        const std::string* label = textUnder(*definition, "Label");
+        if (label == nullptr || label->empty()) {
+            exclude(path, unusable_);
+            return;
+        }
+
+        BackgroundItem item;
+        item.identifier = *label;
+        item.path = path;
+        item.kind = kind;
+        item.program = programOf(*definition);
+        item.safeSettings = BackgroundDefinition::safeSettings(*definition);
+        item.definitionFingerprints = BackgroundDefinition::fingerprints(*definition);
+        apps_.associate(item);
+        result_.items.push_back(std::move(item));
+    }
+
+    void exclude(const std::string& path, std::int64_t& counter) {
+        result_.excludedPaths.insert(path);
+        ++counter;
+    }
+
+    ApplicationIndex apps_;
+    FileSystem& fs_;
+    Result result_;
+    std::int64_t unusable_ = 0;
+    std::int64_t empty_ = 0;
+    std::int64_t symlinks_ = 0;
+};
+
+} // namespace
+
+Result collect(const std::vector<Root>& roots, const std::vector<Application>& apps,
+               FileSystem& fs) {
+    return Collection(apps, fs).run(roots);
+}
+
+} // namespace kestrune::BackgroundCollector

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/journal/Application.h"
+#include "core/journal/BackgroundItem.h"
+#include "core/platform/Files.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The inventory of launchd definitions (launch agents and daemons) for one capture.
+namespace kestrune::BackgroundCollector {
+
+// A folder of definitions and the kind given to every item found directly in it.
+using Root = std::pair<std::string, BackgroundItem::Kind>;
+
+inline constexpr const char* executableAssociation = "Executable inside application bundle";
+inline constexpr const char* identifierAssociation =
+    "Possible association based on bundle identifier";
+
+struct Result {
+    // One item per accepted definition, in root order and listing order; not sorted.
+    std::vector<BackgroundItem> items;
+    // The resolved path of every root read completely, missing roots included.
+    std::set<std::string> roots;
+    // One text per root that could not be listed, then one for all unusable definition files.
+    std::vector<std::string> issues;
+    // The standardised path of every definition file left out.
+    std::set<std::string> excludedPaths;
+    // At most two texts: empty property lists, then symbolic links.
+    std::vector<std::string> notes;
+
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+// Reads the "*.plist" files lying directly in each root (absolute paths, in the given order),
+// never following symbolic links, each through the bounded reader. Each valid definition becomes
+// an item with its fingerprints and safe settings and, where it can be decided, the application
+// of apps that it belongs to. Never throws: every problem becomes an issue, a note or an
+// excluded path. Only reads the file system; safe to run on any thread.
+Result collect(const std::vector<Root>& roots, const std::vector<Application>& apps,
+               FileSystem& fs = FileSystem::real());
+
+} // namespace kestrune::BackgroundCollector
