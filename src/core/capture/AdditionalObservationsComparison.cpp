@@ -1,0 +1,106 @@
+#include "core/capture/AdditionalObservations.h"
+
+#include "core/platform/Text.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace kestrune::AdditionalObservations {
+
+namespace {
+
+using EntryMap = std::map<std::string, const ObservedMetadata*>;
+
+EntryMap entriesByPath(const MetadataReport& report) {
+    EntryMap entries;
+    for (const ObservedMetadata& item : report.items) {
+        entries.emplace(item.path, &item); // the first entry of a path wins
+    }
+    return entries;
+}
+
+const MetadataReport* firstCompleteReport(const std::vector<MetadataReport>& reports,
+                                          const std::string& scope) {
+    for (const MetadataReport& report : reports) {
+        if (report.complete && report.scope == scope) {
+            return &report;
+        }
+    }
+    return nullptr;
+}
+
+// The paths of both maps once each, in ascending text order; byte order breaks the tie between
+// canonically equivalent paths, which are distinct files here.
+std::vector<const std::string*> sortedUnion(const EntryMap& earlier, const EntryMap& later) {
+    std::vector<std::pair<std::string, const std::string*>> keyed;
+    keyed.reserve(earlier.size() + later.size());
+    for (const auto& [path, item] : earlier) {
+        keyed.emplace_back(Text::nfc(path), &path);
+    }
+    for (const auto& [path, item] : later) {
+        if (!earlier.contains(path)) {
+            keyed.emplace_back(Text::nfc(path), &path);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        return *a.second < *b.second;
+    });
+    std::vector<const std::string*> paths;
+    paths.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+        paths.push_back(entry.second);
+    }
+    return paths;
+}
+
+const ObservedMetadata* find(const EntryMap& entries, const std::string& path) {
+    const auto found = entries.find(path);
+    return found == entries.end() ? nullptr : found->second;
+}
+
+std::optional<ObservedMetadata> copy(const ObservedMetadata* item) {
+    return item ? std::optional<ObservedMetadata>(*item) : std::nullopt;
+}
+
+} // namespace
+
+std::vector<Change> compare(const std::optional<std::vector<MetadataReport>>& before,
+                            const std::optional<std::vector<MetadataReport>>& after) {
+    std::vector<Change> changes;
+    if (!before || !after || after->empty()) {
+        return changes;
+    }
+    for (const MetadataReport& later : *after) {
+        if (!later.complete) {
+            continue;
+        }
+        const MetadataReport* earlier = firstCompleteReport(*before, later.scope);
+        if (!earlier) {
+            continue;
+        }
+        const EntryMap earlierEntries = entriesByPath(*earlier);
+        const EntryMap laterEntries = entriesByPath(later);
+        for (const std::string* path : sortedUnion(earlierEntries, laterEntries)) {
+            const ObservedMetadata* b = find(earlierEntries, *path);
+            const ObservedMetadata* a = find(laterEntries, *path);
+            const ObservedMetadata::Kind kind = a ? a->kind : b->kind;
+            if (kind == ObservedMetadata::Kind::diagnostic) {
+                if (!b && a) {
+                    changes.push_back(Change::metadataChanged(std::nullopt, *a));
+                }
+                continue;
+            }
+            if (!b || !a || b->value != a->value) {
+                changes.push_back(Change::metadataChanged(copy(b), copy(a)));
+            }
+        }
+    }
+    return changes;
+}
+
+} // namespace kestrune::AdditionalObservations
