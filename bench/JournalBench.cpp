@@ -1,0 +1,318 @@
+// The journal at full retention (720 rich snapshots, 10,000 events, 5 baselines): loading it
+// through the store next to reading the same bytes and a bare simdjson parse of them, saving it
+// next to an atomic write of the same bytes, one append at full retention, and the peak memory of
+// a load. The last benchmark, JournalRatios, sets the figures side by side.
+
+// The journal reader is built with SSE 4.2 and CLMUL, which selects simdjson's "westmere" kernel
+// for its On-Demand parser. The build does not give this file those flags, so it asks for them
+// here, before any header, and names the kernel: the bare walk then runs the same parser code as
+// the reader, and the comparison is about the decoding alone.
+#pragma GCC target("sse4.2,pclmul,popcnt")
+#define SIMDJSON_BUILTIN_IMPLEMENTATION westmere
+
+#include "core/journal/JournalStore.h"
+#include "core/platform/Files.h"
+#include "core/platform/JsonWriter.h"
+#include "support/JournalGenerator.h"
+#include "support/PeakMemory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <simdjson.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrune {
+namespace {
+
+namespace ondemand = simdjson::ondemand;
+
+class Fixture {
+public:
+    Fixture() {
+        char pattern[] = "/tmp/kestrune-journal-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            std::abort();
+        }
+        folder = pattern;
+        path = folder + "/journal.json";
+        journal = bench::generatedJournal(shape);
+        text = encodeJson(journal);
+        Files::writeAtomically(path, text);
+    }
+    ~Fixture() { std::filesystem::remove_all(folder); }
+
+    bench::JournalShape shape;
+    std::string folder;
+    std::string path;
+    Journal journal;
+    std::string text;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+// The fastest iteration of each benchmark, in seconds, for JournalRatios.
+std::map<std::string, double>& fastest() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+double fileMegabytes() {
+    return static_cast<double>(fixture().text.size()) / 1e6;
+}
+
+// Runs `body` once per iteration, timing it by hand; `before` runs untimed ahead of each one.
+template <class Body, class Before = void (*)()>
+void timed(
+    benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        before();
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        best = std::min(best, elapsed.count());
+    }
+    fastest()[name] = best;
+    state.counters["file_MB"] = fileMegabytes();
+    state.counters["MB_per_s"] = fileMegabytes() / best;
+}
+
+// Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM", the high-water mark.
+std::size_t residentBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Starts a new resident high-water mark at the current resident size.
+bool resetResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The resident memory that one run of `body` adds at its highest, as a multiple of the file size;
+// -1 when the high-water mark cannot be reset.
+template <class Body> double residentPeakOf(Body&& body) {
+    ::malloc_trim(0);
+    if (!resetResidentPeak()) {
+        return -1;
+    }
+    const std::size_t before = residentBytes("VmRSS");
+    body();
+    return static_cast<double>(residentBytes("VmHWM") - before) /
+           static_cast<double>(fixture().text.size());
+}
+
+void JournalReadBytes(benchmark::State& state) {
+    const std::string& path = fixture().path;
+    Bytes bytes;
+    timed(
+        state, "read", [&] { bytes = Files::readFile(path); }, [&] { Bytes().swap(bytes); });
+}
+
+void JournalSimdjsonDomParse(benchmark::State& state) {
+    const simdjson::padded_string padded(fixture().text);
+    auto parse = [&] {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(root);
+    };
+    timed(state, "dom", parse);
+    state.counters["resident_peak_x_file"] = residentPeakOf(parse);
+}
+
+// Touches every value, as a decoder must: keys and strings unescaped, numbers converted.
+std::size_t walk(ondemand::value value) {
+    std::size_t touched = 1;
+    switch (value.type().value()) {
+    case ondemand::json_type::object:
+        for (auto field : value.get_object()) {
+            touched += field.unescaped_key().value().size();
+            touched += walk(field.value());
+        }
+        break;
+    case ondemand::json_type::array:
+        for (auto element : value.get_array()) {
+            touched += walk(element.value());
+        }
+        break;
+    case ondemand::json_type::string:
+        touched += value.get_string().value().size();
+        break;
+    case ondemand::json_type::number:
+        touched += static_cast<std::size_t>(value.get_double().value() != 0);
+        break;
+    case ondemand::json_type::boolean:
+        touched += static_cast<std::size_t>(value.get_bool().value());
+        break;
+    case ondemand::json_type::null:
+        break;
+    }
+    return touched;
+}
+
+void JournalSimdjsonOnDemandWalk(benchmark::State& state) {
+    const simdjson::padded_string padded(fixture().text);
+    auto parse = [&] {
+        ondemand::parser parser;
+        auto document = parser.iterate(padded);
+        benchmark::DoNotOptimize(walk(document.get_value().value()));
+    };
+    timed(state, "ondemand", parse);
+    state.counters["resident_peak_x_file"] = residentPeakOf(parse);
+}
+
+void JournalLoad(benchmark::State& state) {
+    JournalStore store(fixture().path);
+    // The previous result is destroyed before the clock starts: freeing it is not loading.
+    std::optional<Journal> loaded;
+    timed(
+        state, "load", [&] { loaded = store.load(); }, [&] { loaded.reset(); });
+    state.counters["snapshots"] = static_cast<double>(fixture().journal.snapshots.size());
+    state.counters["events"] = static_cast<double>(fixture().journal.events.size());
+}
+
+void JournalEncode(benchmark::State& state) {
+    const Journal& journal = fixture().journal;
+    std::string text;
+    timed(
+        state, "encode", [&] { text = encodeJson(journal); }, [&] { std::string().swap(text); });
+}
+
+void JournalWriteBytesAtomically(benchmark::State& state) {
+    const std::string path = fixture().folder + "/written.json";
+    timed(state, "write", [&] { Files::writeAtomically(path, fixture().text); });
+}
+
+void JournalSave(benchmark::State& state) {
+    JournalStore store(fixture().folder + "/saved/journal.json");
+    timed(state, "save", [&] { store.save(fixture().journal); });
+}
+
+void JournalAppendAtFullRetention(benchmark::State& state) {
+    Journal journal = fixture().journal;
+    int index = static_cast<int>(journal.snapshots.size());
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        // Each new snapshot updates a few applications against the last one.
+        Snapshot next = bench::generatedSnapshot(fixture().shape, index++);
+        const auto start = std::chrono::steady_clock::now();
+        journal.append(std::move(next), true);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        best = std::min(best, elapsed.count());
+    }
+    fastest()["append"] = best;
+    state.counters["snapshots"] = static_cast<double>(journal.snapshots.size());
+    state.counters["events"] = static_cast<double>(journal.events.size());
+}
+
+void JournalLoadPeakMemory(benchmark::State& state) {
+    JournalStore store(fixture().path);
+    const double size = static_cast<double>(fixture().text.size());
+    double heap = 0;
+    double resident = 0;
+    double kept = 0;
+    for (auto _ : state) {
+        // Freed memory that the allocator still holds would hide part of the resident peak.
+        resident = residentPeakOf([&] {
+            const std::size_t heapBefore = bench::PeakMemory::inUse();
+            bench::PeakMemory::resetPeak();
+            const Journal loaded = store.load();
+            kept = static_cast<double>(bench::PeakMemory::inUse() - heapBefore);
+            heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
+        });
+    }
+    state.counters["file_MB"] = size / 1e6;
+    // Through operator new: the decoded journal alone, and the highest use during the load
+    // (which counts the parser's buffers whole, although only a part of them is ever touched).
+    state.counters["journal_x_file"] = kept / size;
+    state.counters["heap_peak_x_file"] = heap / size;
+    // Resident memory: what the load really takes from the machine.
+    state.counters["resident_peak_x_file"] = resident;
+}
+
+void JournalSavePeakMemory(benchmark::State& state) {
+    JournalStore store(fixture().folder + "/saved/journal.json");
+    const double size = static_cast<double>(fixture().text.size());
+    double heap = 0;
+    for (auto _ : state) {
+        bench::PeakMemory::resetPeak();
+        store.save(fixture().journal);
+        heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
+    }
+    state.counters["heap_peak_x_file"] = heap / size;
+}
+
+// The figures of the benchmarks above side by side; targets: load and save at most 3× the
+// baseline of reading the bytes and parsing them bare.
+void JournalRatios(benchmark::State& state) {
+    auto& times = fastest();
+    for (const char* name : {"read", "dom", "ondemand", "load", "encode", "write", "save"}) {
+        if (!times.contains(name)) {
+            state.SkipWithError("run all the journal benchmarks together for the ratios");
+            return;
+        }
+    }
+    for (auto _ : state) {
+    }
+    const double domBaseline = times["read"] + times["dom"];
+    const double onDemandBaseline = times["read"] + times["ondemand"];
+    state.counters["load_x_read_dom"] = times["load"] / domBaseline;
+    state.counters["load_x_read_ondemand"] = times["load"] / onDemandBaseline;
+    state.counters["save_x_read_dom"] = times["save"] / domBaseline;
+    state.counters["save_x_read_ondemand"] = times["save"] / onDemandBaseline;
+    state.counters["save_x_write"] = times["save"] / times["write"];
+    state.counters["encode_x_write"] = times["encode"] / times["write"];
+    for (const auto& [name, seconds] : times) {
+        state.counters[name + "_s"] = seconds;
+    }
+}
+
+BENCHMARK(JournalReadBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(JournalSimdjsonDomParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(JournalSimdjsonOnDemandWalk)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(JournalLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JournalEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JournalWriteBytesAtomically)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(JournalSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JournalAppendAtFullRetention)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(JournalLoadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(JournalSavePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(JournalRatios)->Iterations(1);
+
+} // namespace
+} // namespace kestrune

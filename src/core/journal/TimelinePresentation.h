@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/journal/Event.h"
+#include "core/journal/EventCategory.h"
+#include "core/platform/Date.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include <unicode/timezone.h>
+
+namespace kestrune {
+
+// One calendar day of the timeline.
+struct TimelineDay {
+    // The first instant of the day; also the day's identity.
+    Date id;
+    // In the order they were given.
+    std::vector<Event> events;
+
+    friend bool operator==(const TimelineDay&, const TimelineDay&) = default;
+};
+
+// What the timeline shows for one time window, category selection and search text: the matching
+// events, grouped into days, and per category the number of events that match the window and the
+// search before the category selection applies. Derived, never persisted; the default value is
+// the empty presentation.
+struct TimelinePresentation {
+    // Every event that passed all filters, in the given order.
+    std::vector<Event> events;
+    // The same events grouped into days.
+    std::vector<TimelineDay> days;
+    std::int64_t applicationCount = 0;
+    std::int64_t backgroundCount = 0;
+    std::int64_t storageCount = 0;
+    std::int64_t systemCount = 0;
+    std::int64_t networkingCount = 0;
+    std::int64_t fileCount = 0;
+    std::int64_t downloadCount = 0;
+    std::int64_t clipboardCount = 0;
+
+    // Walks `from` once, keeping its order (pass it through newestFirst first):
+    // - the window holds events strictly after `after` and at or before `through`;
+    // - a non-empty `search` must occur, ignoring case, in the display title, display subtitle,
+    //   path, memory text and memory application name joined by single spaces; it is not trimmed;
+    // - `categories`, when given, selects the events of its categories (an empty set selects
+    //   none) and `category` is then ignored; otherwise `category`, when given, selects one;
+    // - days start at local midnight in `timeZone` (or the first instant after a midnight that a
+    //   clock change skips). An event joins the last day when it belongs to it, else starts a new
+    //   one, so unsorted input can list a day twice.
+    static TimelinePresentation build(const std::vector<Event>& from, Date after, Date through,
+                                      std::optional<EventCategory> category,
+                                      const std::optional<std::set<EventCategory>>& categories,
+                                      std::string_view search, const icu::TimeZone& timeZone);
+    // The same in the current time zone.
+    static TimelinePresentation build(const std::vector<Event>& from, Date after, Date through,
+                                      std::optional<EventCategory> category,
+                                      const std::optional<std::set<EventCategory>>& categories,
+                                      std::string_view search);
+
+    // The events sorted newest first; equal times by identifier in ascending text order; equal
+    // in both keep their order.
+    static std::vector<Event> newestFirst(std::vector<Event> events);
+
+    // The counter of one category.
+    std::int64_t count(EventCategory category) const;
+
+    friend bool operator==(const TimelinePresentation&, const TimelinePresentation&) = default;
+};
+
+} // namespace kestrune
