@@ -12,10 +12,6 @@ namespace kestrune {
 
 namespace {
 
-// The JSON parser reads up to this many bytes past the end of the text; reserving them with the
-// file's contents lets it parse the buffer in place instead of copying hundreds of megabytes.
-constexpr std::size_t parserPadding = 64;
-
 std::string_view messageFor(JournalStore::StoreError::Code code) {
     switch (code) {
     case JournalStore::StoreError::Code::unsupportedVersion:
@@ -47,35 +43,21 @@ private:
     int fd_;
 };
 
-// The whole file as text, with spare capacity for the parser's padding.
-std::string readWhole(const std::string& path, FileSystem& fs) {
+// Decodes the journal while reading it, so that the whole text is never in memory at once: the
+// journal can reach hundreds of megabytes.
+Journal readJournal(const std::string& path, FileSystem& fs) {
+    Journal journal;
     try {
         OpenFile file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
-        const FileStatus status = fs.fstat(file.get());
-        if (status.kind == FileKind::directory) {
+        if (fs.fstat(file.get()).kind == FileKind::directory) {
             throw FileError::fromCode(EISDIR, path, "Couldn’t read");
         }
-        std::string text;
-        const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(status.size, 0));
-        text.reserve(expected + parserPadding);
-        text.resize(expected);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == text.size()) {
-                // The file grew since fstat: keep reading.
-                text.resize(std::max<std::size_t>(text.size() * 2, 64 * 1024));
-            }
-            const std::size_t count = fs.read(file.get(), text.data() + used, text.size() - used);
-            if (count == 0) {
-                break;
-            }
-            used += count;
-        }
-        text.resize(used);
-        return text;
+        readJsonStream([&](char* buffer, std::size_t size) { return fs.read(file.get(), buffer, size); },
+                       [&](JsonValue& root) { journal = Journal::decode(root); });
     } catch (const FileError& error) {
         throw FileError::fromCode(error.code, path, "Couldn’t read");
     }
+    return journal;
 }
 
 bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) {
@@ -147,15 +129,11 @@ Journal JournalStore::loadLocked() {
         return Journal{};
     }
 
-    std::string bytes = readWhole(source, fs_);
-    Journal journal;
-    readJsonDocument(bytes, [&](JsonValue& root) { journal = Journal::decode(root); });
+    Journal journal = readJournal(source, fs_);
     if (journal.schemaVersion != 1) {
         throw StoreError(StoreError::Code::unsupportedVersion);
     }
-    preservePreUpgradeHistory(source, bytes);
-    // The text is no longer needed; give its memory back before a legacy journal is encoded.
-    std::string().swap(bytes);
+    preservePreUpgradeHistory(source);
 
     if (source != url_) {
         saveLocked(journal);
@@ -171,8 +149,7 @@ void JournalStore::saveLocked(const Journal& journal) {
     Files::writeAtomically(url_, encodeJson(journal), fs_);
 }
 
-void JournalStore::preservePreUpgradeHistory(const std::string& source,
-                                             const std::string& journalData) {
+void JournalStore::preservePreUpgradeHistory(const std::string& source) {
     if (!backupFolder_) {
         return;
     }
@@ -205,8 +182,8 @@ void JournalStore::preservePreUpgradeHistory(const std::string& source,
     const std::string sourceFolder = Paths::parent(source);
     const std::string journalName = Paths::lastComponent(source);
     std::vector<std::string> copied;
-    // The journal's copy is the text just read, not a second reading of a file that may change.
-    Files::writeAtomically(Paths::appending(temporary.path(), journalName), journalData, fs_);
+    // The store's lock keeps this system from changing the journal between reading and copying.
+    Files::copyFile(source, Paths::appending(temporary.path(), journalName), fs_);
     copied.push_back(journalName);
     for (const std::string_view name : {activityFileName, measurementsFileName}) {
         const std::string from = Paths::appending(sourceFolder, name);

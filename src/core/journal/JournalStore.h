@@ -76,7 +76,7 @@ public:
 private:
     Journal loadLocked();
     void saveLocked(const Journal& journal);
-    void preservePreUpgradeHistory(const std::string& source, const std::string& journalData);
+    void preservePreUpgradeHistory(const std::string& source);
 
     const std::string url_;
     const std::optional<std::string> legacyURL_;

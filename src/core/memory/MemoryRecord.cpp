@@ -170,6 +170,9 @@ std::unique_ptr<icu::Calendar> calendarIn(const icu::TimeZone& zone) {
     // A midnight that a clock change skips resolves to the first instant after the gap, which is
     // when that day really began.
     calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    // A midnight that a clock change repeats resolves to its first occurrence; ICU's default, the
+    // later one, would put the start of the day after the records of its first hour.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     return calendar;
 }
 

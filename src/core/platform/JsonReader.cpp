@@ -1,6 +1,9 @@
 #include "core/platform/JsonReader.h"
 
+#include "core/platform/Text.h"
+
 #include <cmath>
+#include <cstring>
 #include <simdjson.h>
 
 namespace kestrune {
@@ -80,10 +83,16 @@ DecodingError::DecodingError(Kind kind, std::string path, std::string debugDescr
     : Error(describe(kind, path, debugDescription)), kind(kind), path(std::move(path)),
       debugDescription(std::move(debugDescription)) {}
 
+namespace {
+class StreamedValue;
+}
+
 struct JsonValue::Impl {
     ondemand::value value;
     PathNode node;
     JsonDateStrategy dates;
+    // Set for a value of a streamed document that has not been parsed yet.
+    StreamedValue* stream = nullptr;
 };
 
 namespace {
@@ -115,19 +124,368 @@ void check(simdjson::error_code error, JsonValue::Impl& impl, const char* expect
     }
 }
 
+// --- streamed documents ---------------------------------------------------------------------------
+
+constexpr std::size_t streamChunkSize = 1 << 20;
+
+[[noreturn]] void throwInvalidStream(const std::string& reason) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, "",
+                        "The given data was not valid JSON. " + reason);
+}
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The bytes of a streamed document, read ahead in chunks. Only the part from the current
+// position on is kept; a value is copied out whole before its bytes are consumed.
+class StreamInput {
+public:
+    StreamInput(FunctionRef<std::size_t(char*, std::size_t)> read, JsonDateStrategy dates)
+        : dates(dates), read_(read) {}
+
+    // The number of bytes available from the current position: at least `count` unless the
+    // document ends first.
+    std::size_t available(std::size_t count) {
+        while (buffer_.size() - begin_ < count && !ended_) {
+            if (begin_ > 0 && begin_ >= buffer_.size() / 2) {
+                buffer_.erase(0, begin_);
+                begin_ = 0;
+            }
+            const std::size_t kept = buffer_.size();
+            const std::size_t wanted = std::max(streamChunkSize, count - (kept - begin_));
+            buffer_.resize(kept + wanted);
+            std::size_t got = 0;
+            try {
+                got = read_(buffer_.data() + kept, wanted);
+            } catch (...) {
+                buffer_.resize(kept);
+                throw;
+            }
+            buffer_.resize(kept + std::min(got, wanted));
+            ended_ = got == 0;
+        }
+        return buffer_.size() - begin_;
+    }
+
+    const char* data() const { return buffer_.data() + begin_; }
+    void consume(std::size_t count) { begin_ += count; }
+
+    // The next byte that is not white space, left unconsumed; -1 at the end of the document.
+    int peek() {
+        for (;;) {
+            if (available(1) == 0) {
+                return -1;
+            }
+            const char c = *data();
+            if (!isJsonSpace(c)) {
+                return static_cast<unsigned char>(c);
+            }
+            consume(1);
+        }
+    }
+
+    // The length of the value that starts at the current position. Only the extent is found
+    // here; the parser checks the value itself.
+    std::size_t valueLength() {
+        std::size_t size = available(1);
+        const char* bytes = data();
+        auto readable = [&](std::size_t index) {
+            if (index < size) {
+                return true;
+            }
+            size = available(index + 1);
+            bytes = data();
+            return index < size;
+        };
+        if (size == 0) {
+            throwInvalidStream("Unexpected end of the document.");
+        }
+        std::size_t index = 0;
+        // Moves `index` from an opening quote to just past the closing one.
+        auto skipText = [&] {
+            ++index;
+            for (;;) {
+                if (!readable(index)) {
+                    throwInvalidStream("A text is not closed.");
+                }
+                const auto* quote =
+                    static_cast<const char*>(std::memchr(bytes + index, '"', size - index));
+                if (quote == nullptr) {
+                    index = size;
+                    continue;
+                }
+                std::size_t backslashes = 0;
+                for (const char* before = quote; before > bytes && before[-1] == '\\'; --before) {
+                    ++backslashes;
+                }
+                index = static_cast<std::size_t>(quote - bytes) + 1;
+                if (backslashes % 2 == 0) {
+                    return;
+                }
+            }
+        };
+        const char first = bytes[0];
+        if (first == '"') {
+            skipText();
+            return index;
+        }
+        if (first == '{' || first == '[') {
+            std::size_t depth = 0;
+            for (;;) {
+                if (!readable(index)) {
+                    throwInvalidStream("An object or array is not closed.");
+                }
+                const char c = bytes[index];
+                if (c == '"') {
+                    skipText();
+                    continue;
+                }
+                if (c == '{' || c == '[') {
+                    ++depth;
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    return index + 1;
+                }
+                ++index;
+            }
+        }
+        while (readable(index) && !isJsonSpace(bytes[index]) && bytes[index] != ',' &&
+               bytes[index] != '}' && bytes[index] != ']') {
+            ++index;
+        }
+        if (index == 0) {
+            throwInvalidStream("Expected a value.");
+        }
+        return index;
+    }
+
+    // Parses the value of `length` bytes at the current position on its own and consumes it. A
+    // scalar cannot be the root of a parsed document, so the value is parsed as the one element
+    // of an array.
+    ondemand::value parseValue(std::size_t length, ondemand::document& document) {
+        scratch_.clear();
+        scratch_.reserve(length + 2 + simdjson::SIMDJSON_PADDING);
+        scratch_.push_back('[');
+        scratch_.append(data(), length);
+        scratch_.push_back(']');
+        consume(length);
+        if (const auto error =
+                parser_.iterate(scratch_.data(), scratch_.size(), scratch_.capacity()).get(document);
+            error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        ondemand::array array;
+        if (const auto error = document.get_array().get(array); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        ondemand::value value;
+        if (const auto error = (*array.begin()).get(value); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        return value;
+    }
+
+    // Skips the value at the current position, checking only that its text is valid UTF-8.
+    void skipValue() {
+        const std::size_t length = valueLength();
+        if (!Text::isValidUtf8(std::string_view(data(), length))) {
+            throwInvalidDocument(simdjson::UTF8_ERROR);
+        }
+        consume(length);
+    }
+
+    const JsonDateStrategy dates;
+
+private:
+    FunctionRef<std::size_t(char*, std::size_t)> read_;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    bool ended_ = false;
+    // One parser and one buffer serve every value: values are parsed one after another, and a
+    // parsed value is done with before the next one is read.
+    ondemand::parser parser_;
+    std::string scratch_;
+};
+
+// A value of a streamed document that has not been read yet. Objects are walked member by
+// member and arrays element by element, each element parsed on its own; any other read parses
+// the whole value at once.
+class StreamedValue {
+public:
+    StreamedValue(StreamInput& input, JsonValue::Impl& impl) : input_(input), impl_(impl) {}
+    StreamedValue(const StreamedValue&) = delete;
+    StreamedValue& operator=(const StreamedValue&) = delete;
+
+    JsonValue::Impl& parsed() {
+        if (state_ == State::parsed) {
+            return parsed_;
+        }
+        if (state_ == State::walked) {
+            throwInvalidStream("A value was read twice.");
+        }
+        input_.peek();
+        parsed_.value = input_.parseValue(input_.valueLength(), document_);
+        parsed_.node = impl_.node;
+        parsed_.dates = impl_.dates;
+        state_ = State::parsed;
+        return parsed_;
+    }
+
+    // False without parsing anything when the value cannot be null.
+    bool mayBeNull() { return state_ == State::parsed || input_.peek() == 'n'; }
+
+    bool walkElements(FunctionRef<void(JsonValue&)> element) {
+        if (state_ != State::untouched || input_.peek() != '[') {
+            return false;
+        }
+        state_ = State::walked;
+        input_.consume(1);
+        if (input_.peek() == ']') {
+            input_.consume(1);
+            return true;
+        }
+        for (std::size_t index = 0;; ++index) {
+            input_.peek();
+            ondemand::document document;
+            JsonValue::Impl child{input_.parseValue(input_.valueLength(), document),
+                                  PathNode{&impl_.node, {}, index, true}, impl_.dates};
+            JsonValue value(child);
+            element(value);
+            const int next = input_.peek();
+            input_.consume(1);
+            if (next == ']') {
+                return true;
+            }
+            if (next != ',') {
+                throwInvalidStream("Expected “,” or “]” after an array element.");
+            }
+        }
+    }
+
+    bool walkMembers(FunctionRef<void(std::string_view, JsonValue&)> member) {
+        if (state_ != State::untouched || input_.peek() != '{') {
+            return false;
+        }
+        state_ = State::walked;
+        input_.consume(1);
+        if (input_.peek() == '}') {
+            input_.consume(1);
+            return true;
+        }
+        for (;;) {
+            if (input_.peek() != '"') {
+                throwInvalidStream("Expected a key.");
+            }
+            const std::string key = readKey();
+            if (input_.peek() != ':') {
+                throwInvalidStream("Expected “:” after a key.");
+            }
+            input_.consume(1);
+            JsonValue::Impl childImpl{{}, PathNode{&impl_.node, key, 0, false}, impl_.dates};
+            StreamedValue child(input_, childImpl);
+            childImpl.stream = &child;
+            JsonValue value(childImpl);
+            member(key, value);
+            child.finish();
+            const int next = input_.peek();
+            input_.consume(1);
+            if (next == '}') {
+                return true;
+            }
+            if (next != ',') {
+                throwInvalidStream("Expected “,” or “}” after an object member.");
+            }
+        }
+    }
+
+    // Skips the value when nothing read it.
+    void finish() {
+        if (state_ == State::untouched) {
+            input_.peek();
+            input_.skipValue();
+        }
+    }
+
+private:
+    std::string readKey() {
+        const std::size_t length = input_.valueLength();
+        const std::string_view quoted(input_.data(), length);
+        if (quoted.find('\\') == std::string_view::npos) {
+            std::string key(quoted.substr(1, length - 2));
+            if (!Text::isValidUtf8(key)) {
+                throwInvalidDocument(simdjson::UTF8_ERROR);
+            }
+            input_.consume(length);
+            return key;
+        }
+        ondemand::document document;
+        ondemand::value value = input_.parseValue(length, document);
+        std::string_view key;
+        if (const auto error = value.get_string().get(key); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        return std::string(key);
+    }
+
+    enum class State { untouched, parsed, walked };
+
+    StreamInput& input_;
+    JsonValue::Impl& impl_;
+    State state_ = State::untouched;
+    ondemand::document document_;
+    JsonValue::Impl parsed_{};
+};
+
+bool streamedValueIsNull(JsonValue::Impl& impl) {
+    return impl.stream->mayBeNull();
+}
+
+bool streamElements(JsonValue::Impl& impl, FunctionRef<void(JsonValue&)> element) {
+    return impl.stream->walkElements(element);
+}
+
+bool streamMembers(JsonValue::Impl& impl,
+                   FunctionRef<void(std::string_view, JsonValue&)> member) {
+    return impl.stream->walkMembers(member);
+}
+
 } // namespace
 
+JsonValue::Impl& JsonValue::target() {
+    return impl_->stream != nullptr ? impl_->stream->parsed() : *impl_;
+}
+
 bool JsonValue::isNull() {
+    if (impl_->stream != nullptr && !streamedValueIsNull(*impl_)) {
+        return false;
+    }
+    Impl& impl = target();
     bool null = false;
-    if (impl_->value.is_null().get(null) != simdjson::SUCCESS) {
+    if (impl.value.is_null().get(null) != simdjson::SUCCESS) {
         return false;
     }
     return null;
 }
 
 std::string JsonValue::readString() {
+    Impl& impl = target();
+    // Most texts hold no escape: copy them straight from the document, which the parser has
+    // already checked to be valid UTF-8.
+    const std::string_view token = impl.value.raw_json_token();
+    if (!token.empty() && token.front() == '"' &&
+        token.find('\\') == std::string_view::npos) {
+        ondemand::raw_json_string raw;
+        check(impl.value.get_raw_json_string().get(raw), impl, "a string");
+        const char* start = raw.raw();
+        const char* end = static_cast<const char*>(
+            std::memchr(start, '"', static_cast<std::size_t>(token.data() + token.size() - start)));
+        if (end != nullptr) {
+            return std::string(start, end);
+        }
+        throwInvalidDocument(simdjson::UNCLOSED_STRING);
+    }
     std::string_view text;
-    check(impl_->value.get_string().get(text), *impl_, "a string");
+    check(impl.value.get_string().get(text), impl, "a string");
     return std::string(text);
 }
 
@@ -137,19 +495,20 @@ std::int64_t JsonValue::readInt64() {
 }
 
 std::int64_t JsonValue::readIntegerIn(std::int64_t lowest, std::int64_t highest) {
+    Impl& impl = target();
     std::int64_t integer = 0;
-    const std::string_view token = impl_->value.raw_json_token();
-    const auto error = impl_->value.get_int64().get(integer);
+    const std::string_view token = impl.value.raw_json_token();
+    const auto error = impl.value.get_int64().get(integer);
     if (error != simdjson::SUCCESS) {
         ondemand::json_type type{};
-        check(impl_->value.type().get(type), *impl_, "an integer");
+        check(impl.value.type().get(type), impl, "an integer");
         if (type != ondemand::json_type::number) {
-            throwMismatch(*impl_, "an integer");
+            throwMismatch(impl, "an integer");
         }
         // A number written with a fraction part or exponent still fits when its value is whole.
         double number = 0;
         constexpr double twoTo63 = 9223372036854775808.0;
-        if (impl_->value.get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number) ||
+        if (impl.value.get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number) ||
             number != std::trunc(number) || number < -twoTo63 || number >= twoTo63) {
             fail("Parsed JSON number <" + std::string(token) + "> does not fit in an integer.");
         }
@@ -162,18 +521,20 @@ std::int64_t JsonValue::readIntegerIn(std::int64_t lowest, std::int64_t highest)
 }
 
 double JsonValue::readDouble() {
+    Impl& impl = target();
     double number = 0;
-    const auto error = impl_->value.get_double().get(number);
+    const auto error = impl.value.get_double().get(number);
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE) {
         fail("Parsed JSON number does not fit in a double.");
     }
-    check(error, *impl_, "a number");
+    check(error, impl, "a number");
     return number;
 }
 
 bool JsonValue::readBool() {
+    Impl& impl = target();
     bool value = false;
-    check(impl_->value.get_bool().get(value), *impl_, "a Boolean");
+    check(impl.value.get_bool().get(value), impl, "a Boolean");
     return value;
 }
 
@@ -205,11 +566,15 @@ Bytes JsonValue::readData() {
 }
 
 void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
+    if (impl_->stream != nullptr && streamElements(*impl_, element)) {
+        return;
+    }
+    Impl& impl = target();
     ondemand::array array;
-    check(impl_->value.get_array().get(array), *impl_, "an array");
+    check(impl.value.get_array().get(array), impl, "an array");
     std::size_t index = 0;
     for (auto item : array) {
-        Impl child{{}, PathNode{&impl_->node, {}, index, true}, impl_->dates};
+        Impl child{{}, PathNode{&impl.node, {}, index, true}, impl.dates};
         if (const auto error = std::move(item).get(child.value); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
@@ -220,18 +585,27 @@ void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
 }
 
 void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> member) {
+    if (impl_->stream != nullptr && streamMembers(*impl_, member)) {
+        return;
+    }
+    Impl& impl = target();
     ondemand::object object;
-    check(impl_->value.get_object().get(object), *impl_, "a dictionary");
+    check(impl.value.get_object().get(object), impl, "a dictionary");
     for (auto item : object) {
         ondemand::field field;
         if (const auto error = std::move(item).get(field); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
+        // Keys without escapes are compared where they stand in the document.
         std::string_view key;
-        if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
+        const char* raw = field.key().raw();
+        const char* quote = std::strchr(raw, '"');
+        if (quote != nullptr && std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) == nullptr) {
+            key = std::string_view(raw, static_cast<std::size_t>(quote - raw));
+        } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
-        Impl child{field.value(), PathNode{&impl_->node, key, 0, false}, impl_->dates};
+        Impl child{field.value(), PathNode{&impl.node, key, 0, false}, impl.dates};
         JsonValue value(child);
         member(key, value);
     }
@@ -291,6 +665,20 @@ void readJsonDocument(std::string& buffer, FunctionRef<void(JsonValue&)> root,
     const std::size_t length = buffer.size();
     buffer.reserve(length + simdjson::SIMDJSON_PADDING);
     readPadded(buffer.data(), length, buffer.capacity(), root, dates);
+}
+
+void readJsonStream(FunctionRef<std::size_t(char*, std::size_t)> read,
+                    FunctionRef<void(JsonValue&)> root, JsonDateStrategy dates) {
+    StreamInput input(read, dates);
+    JsonValue::Impl rootImpl{{}, PathNode{}, dates};
+    StreamedValue rootValue(input, rootImpl);
+    rootImpl.stream = &rootValue;
+    JsonValue value(rootImpl);
+    root(value);
+    rootValue.finish();
+    if (input.peek() != -1) {
+        throwInvalidDocument(simdjson::TRAILING_CONTENT);
+    }
 }
 
 } // namespace kestrune

@@ -15,7 +15,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -98,6 +100,8 @@ public:
     JsonDateStrategy dateStrategy() const;
 
 private:
+    // The value to read from: for a value of a streamed document, its text parsed on demand.
+    Impl& target();
     template <class T> void readField(T& target);
     std::int64_t readIntegerIn(std::int64_t lowest, std::int64_t highest);
 
@@ -111,6 +115,15 @@ void readJsonDocument(std::string_view json, FunctionRef<void(JsonValue&)> root,
 // Same, without a copy: `buffer` gets spare capacity for the parser's padding.
 void readJsonDocument(std::string& buffer, FunctionRef<void(JsonValue&)> root,
                       JsonDateStrategy dates = JsonDateStrategy::secondsSince2001);
+
+// Reads a document piece by piece from `read`, which fills the buffer it is given and returns
+// how many bytes it wrote, 0 at the end. Objects are walked member by member and each element of
+// an array is parsed on its own, so memory holds the text of one element at a time rather than
+// the whole document: meant for large files whose root is an object of arrays. The same rules
+// apply as for readJsonDocument, and errors name the same paths. Exceptions of `read` pass through.
+void readJsonStream(FunctionRef<std::size_t(char* buffer, std::size_t size)> read,
+                    FunctionRef<void(JsonValue&)> root,
+                    JsonDateStrategy dates = JsonDateStrategy::secondsSince2001);
 
 template <class T>
 T decodeJson(std::string_view json, JsonDateStrategy dates = JsonDateStrategy::secondsSince2001) {
@@ -138,29 +151,34 @@ template <class T> void JsonValue::readField(T& target) {
 }
 
 template <class... T> void JsonValue::readObject(JsonField<T>... fields) {
-    std::array<bool, sizeof...(T)> seen{};
+    constexpr std::size_t count = sizeof...(T);
+    const std::array<std::string_view, count> keys{fields.key...};
+    std::tuple<JsonField<T>&...> bindings{fields...};
+    std::array<bool, count> seen{};
+    // Documents are written in field order, so the search starts after the last key found.
+    std::size_t next = 0;
     forEachField([&](std::string_view key, JsonValue& value) {
-        bool matched = false;
-        std::size_t index = 0;
-        auto tryField = [&](auto& binding) {
-            if (!matched && binding.key == key) {
-                matched = true;
-                value.readField(binding.target);
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t index = next + step < count ? next + step : next + step - count;
+            if (keys[index] == key) {
+                [&]<std::size_t... I>(std::index_sequence<I...>) {
+                    ((I == index ? value.readField(std::get<I>(bindings).target) : void()), ...);
+                }(std::index_sequence_for<T...>{});
                 seen[index] = true;
+                next = index + 1 < count ? index + 1 : 0;
+                return;
             }
-            ++index;
-        };
-        (tryField(fields), ...);
-    });
-    std::size_t index = 0;
-    auto checkRequired = [&](auto& binding) {
-        using Field = std::remove_cvref_t<decltype(binding.target)>;
-        if (!IsOptional<Field>::value && !seen[index]) {
-            failMissingKey(binding.key);
         }
-        ++index;
-    };
-    (checkRequired(fields), ...);
+    });
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        auto checkRequired = [&](std::size_t index, auto& binding) {
+            using Field = std::remove_cvref_t<decltype(binding.target)>;
+            if (!IsOptional<Field>::value && !seen[index]) {
+                failMissingKey(binding.key);
+            }
+        };
+        (checkRequired(I, std::get<I>(bindings)), ...);
+    }(std::index_sequence_for<T...>{});
 }
 
 template <class T> struct IsVector : std::false_type {};
@@ -210,7 +228,7 @@ template <class T> T JsonValue::read() {
         forEachElement([&](JsonValue& element) {
             typename T::value_type item{};
             element.readField(item);
-            result.insert(std::move(item));
+            result.insert(result.end(), std::move(item));
         });
         return result;
     } else if constexpr (IsTextMap<T>::value) {
@@ -218,7 +236,8 @@ template <class T> T JsonValue::read() {
         forEachField([&](std::string_view key, JsonValue& member) {
             typename T::mapped_type item{};
             member.readField(item);
-            result.insert_or_assign(std::string(key), std::move(item));
+            // Writers emit keys in order, so the end is the right place almost always.
+            result.insert_or_assign(result.end(), std::string(key), std::move(item));
         });
         return result;
     } else {

@@ -5,8 +5,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kestrune {
+
+void JsonWriter::grow(std::size_t needed) {
+    buffer_.resize(std::max(needed, buffer_.size() * 2 + 4096));
+}
+
+std::string JsonWriter::take() {
+    buffer_.resize(used_);
+    used_ = 0;
+    return std::move(buffer_);
+}
 
 void JsonWriter::beforeValue() {
     if (frames_.empty()) {
@@ -15,18 +26,17 @@ void JsonWriter::beforeValue() {
     Frame& frame = frames_.back();
     if (frame.isObject) {
         // The key already wrote the separator.
-        pendingKey_ = false;
         return;
     }
     if (!frame.empty) {
-        buffer_.push_back(',');
+        put(',');
     }
     frame.empty = false;
 }
 
 void JsonWriter::beginObject() {
     beforeValue();
-    buffer_.push_back('{');
+    put('{');
     frames_.push_back(Frame{true, true, {}});
 }
 
@@ -36,7 +46,7 @@ void JsonWriter::endObject() {
     if (options_.sortedKeys && frame.members.size() > 1) {
         // Members were written in call order; rebuild them in key order. The first member carries
         // no comma, the others one, so cut each member without its leading comma.
-        const std::size_t end = buffer_.size();
+        const std::size_t end = used_;
         std::vector<std::pair<std::string_view, std::string>> members;
         members.reserve(frame.members.size());
         for (std::size_t i = 0; i < frame.members.size(); ++i) {
@@ -49,41 +59,40 @@ void JsonWriter::endObject() {
         }
         std::stable_sort(members.begin(), members.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        buffer_.resize(frame.members.front().second);
+        used_ = frame.members.front().second;
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) {
-                buffer_.push_back(',');
+                put(',');
             }
-            buffer_.append(members[i].second);
+            put(members[i].second);
         }
     }
-    buffer_.push_back('}');
+    put('}');
 }
 
 void JsonWriter::beginArray() {
     beforeValue();
-    buffer_.push_back('[');
+    put('[');
     frames_.push_back(Frame{false, true, {}});
 }
 
 void JsonWriter::endArray() {
     frames_.pop_back();
-    buffer_.push_back(']');
+    put(']');
 }
 
 void JsonWriter::key(std::string_view key) {
     Frame& frame = frames_.back();
     if (options_.sortedKeys) {
         // Keys compare by their UTF-8 bytes, which is code-point order.
-        frame.members.emplace_back(Text::repairedUtf8(key), buffer_.size());
+        frame.members.emplace_back(Text::repairedUtf8(key), used_);
     }
     if (!frame.empty) {
-        buffer_.push_back(',');
+        put(',');
     }
     frame.empty = false;
     appendEscaped(key);
-    buffer_.push_back(':');
-    pendingKey_ = true;
+    put(':');
 }
 
 void JsonWriter::writeString(std::string_view text) {
@@ -95,7 +104,7 @@ void JsonWriter::writeInt(std::int64_t value) {
     beforeValue();
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
+    put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 void JsonWriter::writeDouble(double value) {
@@ -112,17 +121,17 @@ void JsonWriter::writeDouble(double value) {
     const auto result = plain ? std::to_chars(digits, digits + sizeof digits, value,
                                               std::chars_format::fixed)
                               : std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
+    put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 void JsonWriter::writeBool(bool value) {
     beforeValue();
-    buffer_.append(value ? "true" : "false");
+    put(value ? "true" : "false");
 }
 
 void JsonWriter::writeNull() {
     beforeValue();
-    buffer_.append("null");
+    put("null");
 }
 
 void JsonWriter::writeDate(Date date) {
@@ -141,14 +150,62 @@ void JsonWriter::writeData(const Bytes& bytes) {
     writeString(base64Encode(bytes));
 }
 
+namespace {
+
+// True when some byte of the eight needs escaping or is not ASCII (bit tricks on one word: a
+// byte below 0x20, a quote, a backslash, a slash when asked, or a set high bit).
+bool wordNeedsCare(std::uint64_t word, bool escapeSlash) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto hasZeroByte = [](std::uint64_t value) { return (value - ones) & ~value & highs; };
+    std::uint64_t found = word & highs;
+    found |= (word - ones * 0x20) & ~word & highs;
+    found |= hasZeroByte(word ^ (ones * '"'));
+    found |= hasZeroByte(word ^ (ones * '\\'));
+    if (escapeSlash) {
+        found |= hasZeroByte(word ^ (ones * '/'));
+    }
+    return found != 0;
+}
+
+bool byteNeedsCare(unsigned char c, bool escapeSlash) {
+    return c >= 0x80 || c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlash);
+}
+
+// Plain ASCII without anything to escape: most names, paths and identifiers.
+bool isPlainText(std::string_view text, bool escapeSlash) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if (wordNeedsCare(word, escapeSlash)) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (byteNeedsCare(static_cast<unsigned char>(text[i]), escapeSlash)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void JsonWriter::appendEscaped(std::string_view text) {
+    if (isPlainText(text, options_.escapeSlash)) {
+        put('"');
+        put(text);
+        put('"');
+        return;
+    }
     std::string repaired;
     if (!Text::isValidUtf8(text)) {
         repaired = Text::repairedUtf8(text);
         text = repaired;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    buffer_.push_back('"');
+    put('"');
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -156,41 +213,41 @@ void JsonWriter::appendEscaped(std::string_view text) {
         if (!needsEscape) {
             continue;
         }
-        buffer_.append(text.substr(plainStart, i - plainStart));
+        put(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {
         case '"':
-            buffer_.append("\\\"");
+            put("\\\"");
             break;
         case '\\':
-            buffer_.append("\\\\");
+            put("\\\\");
             break;
         case '/':
-            buffer_.append("\\/");
+            put("\\/");
             break;
         case '\b':
-            buffer_.append("\\b");
+            put("\\b");
             break;
         case '\f':
-            buffer_.append("\\f");
+            put("\\f");
             break;
         case '\n':
-            buffer_.append("\\n");
+            put("\\n");
             break;
         case '\r':
-            buffer_.append("\\r");
+            put("\\r");
             break;
         case '\t':
-            buffer_.append("\\t");
+            put("\\t");
             break;
         default:
-            buffer_.append("\\u00");
-            buffer_.push_back(hex[c >> 4]);
-            buffer_.push_back(hex[c & 0x0F]);
+            put("\\u00");
+            put(hex[c >> 4]);
+            put(hex[c & 0x0F]);
         }
     }
-    buffer_.append(text.substr(plainStart));
-    buffer_.push_back('"');
+    put(text.substr(plainStart));
+    put('"');
 }
 
 std::string shortestDecimal(double value) {

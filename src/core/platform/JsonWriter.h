@@ -8,6 +8,7 @@
 #include "core/platform/Uuid.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,8 +79,9 @@ public:
         }
     }
 
-    const std::string& text() const { return buffer_; }
-    std::string take() { return std::move(buffer_); }
+    std::string_view text() const { return std::string_view(buffer_.data(), used_); }
+    // The text written so far; the writer is empty afterwards.
+    std::string take();
 
 private:
     struct Frame {
@@ -92,10 +94,28 @@ private:
     void beforeValue();
     void appendEscaped(std::string_view text);
 
+    // The output is kept in buffer_[0, used_); the rest of buffer_ is room to write into, so
+    // that appending a byte is a store rather than a library call.
+    char* room(std::size_t count) {
+        if (used_ + count > buffer_.size()) {
+            grow(used_ + count);
+        }
+        char* start = buffer_.data() + used_;
+        used_ += count;
+        return start;
+    }
+    void put(char c) { *room(1) = c; }
+    void put(std::string_view text) {
+        if (!text.empty()) {
+            std::memcpy(room(text.size()), text.data(), text.size());
+        }
+    }
+    void grow(std::size_t needed);
+
     Options options_;
     std::string buffer_;
+    std::size_t used_ = 0;
     std::vector<Frame> frames_;
-    bool pendingKey_ = false;
 };
 
 // Encodes a value as one compact JSON document.

@@ -290,8 +290,8 @@ TEST_F(JournalStoreTest, InterruptedBackupLeavesNoTraceAndTheNextLoadRetries) {
         {"creating the backups folder", "mkdir", "/Backups"},
         {"creating the temporary folder", "mkdir", ".pre-v2-"},
         {"setting the temporary folder's mode", "chmod", ".pre-v2-"},
-        {"writing the journal copy", "write", "/.journal.json.tmp"},
-        {"syncing the journal copy", "fsync", "/.journal.json.tmp"},
+        {"writing the journal copy", "write", "/journal.json"},
+        {"syncing the journal copy", "fsync", "/journal.json"},
         {"reading the activity file", "read", "data/system-activity.json"},
         {"writing the activity copy", "write", "/system-activity.json"},
         {"writing the measurements copy", "write", "/storage-measurements.json"},
@@ -332,8 +332,8 @@ TEST_F(JournalStoreTest, InterruptedBackupLeavesNoTraceAndTheNextLoadRetries) {
 TEST_F(JournalStoreTest, FailedSyncAfterTheMoveLeavesACompleteBackup) {
     put(journal_, storedJournal);
     FaultyFiles faulty;
-    // Syncs: the journal copy, complete.json, then the backups folder after the move.
-    faulty.failCall("syncFolder", 3, EIO);
+    // Folder syncs: complete.json, then the backups folder after the move.
+    faulty.failCall("syncFolder", 2, EIO);
     JournalStore journalStore(journal_, legacy_, backup_, faulty);
     EXPECT_THROW(journalStore.load(), FileError);
     EXPECT_EQ(contents(backup_ + "/complete.json"), R"(["journal.json"])");

@@ -219,5 +219,18 @@ TEST_F(MemoryDayGroupingTests, DayWhoseMidnightIsSkippedStartsAfterTheGap) {
     EXPECT_EQ(startOfDay(Date::fromUnix(1541300340), *saoPaulo), Date::fromUnix(1541214000));
 }
 
+TEST_F(MemoryDayGroupingTests, DayWhoseMidnightRepeatsStartsAtTheFirstMidnight) {
+    // In Havana clocks went back from 2023-11-05 01:00 to 00:00: that day began at 00:00 −04,
+    // and its first half hour comes before the second midnight.
+    const auto havana = zone("America/Havana");
+    const Date firstMidnight = Date::fromUnix(1699156800);
+    EXPECT_EQ(startOfDay(Date::fromUnix(1699158600), *havana), firstMidnight);
+    EXPECT_EQ(startOfDay(Date::fromUnix(1699200000), *havana), firstMidnight);
+    const auto groups = groupedByDay(
+        {at("before the change", 1699158600), at("late morning", 1699200000)}, *havana);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].day, firstMidnight);
+}
+
 } // namespace
 } // namespace kestrune

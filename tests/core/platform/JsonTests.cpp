@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrune {
@@ -87,8 +89,35 @@ const char* const validSample = R"({"name":"a/b","small":-3,"ratio":0.1,"flag":t
     "shade":"Dark Mode","inners":[{"count":1},{"count":2,"note":"x"}],"tags":["b","a","a"],
     "sizes":{"Files in folder":5}})";
 
-TEST(JsonReader, DecodesEveryKindOfField) {
-    const Sample sample = decodeJson<Sample>(validSample);
+// Decodes through the streaming reader, handing it the text a few bytes at a time so that values
+// straddle its reads.
+template <class T> T decodeStreamed(std::string_view json, std::size_t piece = 7) {
+    std::size_t offset = 0;
+    std::optional<T> result;
+    readJsonStream(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t count = std::min({size, piece, json.size() - offset});
+            std::memcpy(buffer, json.data() + offset, count);
+            offset += count;
+            return count;
+        },
+        [&](JsonValue& root) { result.emplace(root.read<T>()); });
+    return std::move(*result);
+}
+
+enum class Reading { wholeDocument, streamed };
+
+template <class T> T decodeBy(Reading reading, std::string_view json) {
+    return reading == Reading::streamed ? decodeStreamed<T>(json) : decodeJson<T>(json);
+}
+
+class EitherReader : public ::testing::TestWithParam<Reading> {};
+
+INSTANTIATE_TEST_SUITE_P(JsonReader, EitherReader,
+                         ::testing::Values(Reading::wholeDocument, Reading::streamed));
+
+TEST_P(EitherReader, DecodesEveryKindOfField) {
+    const Sample sample = decodeBy<Sample>(GetParam(), validSample);
     EXPECT_EQ(sample.name, "a/b");
     EXPECT_EQ(sample.small, -3);
     EXPECT_EQ(sample.ratio, 0.1);
@@ -105,13 +134,14 @@ TEST(JsonReader, DecodesEveryKindOfField) {
     EXPECT_FALSE(sample.notes);
 }
 
-TEST(JsonReader, RoundTripKeepsEveryValueExactly) {
+TEST_P(EitherReader, RoundTripKeepsEveryValueExactly) {
     Sample sample = decodeJson<Sample>(validSample);
     sample.seen = Date(std::nextafter(1.0e9, 2.0e9));
-    sample.notes = std::vector<std::string>{"é \"quoted\" \\ \n\t\x01"};
+    sample.notes = std::vector<std::string>{"é \"quoted\" \\ \n\t\x01", "\\", "a\"]}"};
+    sample.sizes["key \"with\" escapes\\"] = 1;
     sample.ratio = -0.0;
     const std::string json = encodeJson(sample);
-    const Sample again = decodeJson<Sample>(json);
+    const Sample again = decodeBy<Sample>(GetParam(), json);
     EXPECT_EQ(again, sample);
     EXPECT_TRUE(std::signbit(again.ratio));
     EXPECT_EQ(encodeJson(again), json);
@@ -141,7 +171,7 @@ struct Rejection {
     const char* path;
 };
 
-TEST(JsonReader, RejectsWhatTheConventionsForbid) {
+TEST_P(EitherReader, RejectsWhatTheConventionsForbid) {
     const Rejection cases[] = {
         {"required key missing", withoutMember("name"), DecodingError::Kind::keyNotFound, ""},
         {"required key null", withMember("\"flag\":null"), DecodingError::Kind::valueNotFound,
@@ -179,7 +209,7 @@ TEST(JsonReader, RejectsWhatTheConventionsForbid) {
     for (const auto& rejection : cases) {
         SCOPED_TRACE(rejection.situation);
         try {
-            decodeJson<Sample>(rejection.json);
+            decodeBy<Sample>(GetParam(), rejection.json);
             ADD_FAILURE() << "decoded";
         } catch (const DecodingError& error) {
             EXPECT_EQ(error.kind, rejection.kind) << error.what();
@@ -188,8 +218,8 @@ TEST(JsonReader, RejectsWhatTheConventionsForbid) {
     }
 }
 
-TEST(JsonReader, AcceptsWhatTheConventionsAllow) {
-    const Sample sample = decodeJson<Sample>(
+TEST_P(EitherReader, AcceptsWhatTheConventionsAllow) {
+    const Sample sample = decodeBy<Sample>(GetParam(), 
         withMember("\"seen\":null,\"notes\":null,\"comment\":{\"deep\":[1,{\"x\":null}]},"
                    "\"small\":4.0,\"ratio\":7"));
     EXPECT_FALSE(sample.seen);
@@ -197,6 +227,21 @@ TEST(JsonReader, AcceptsWhatTheConventionsAllow) {
     EXPECT_EQ(sample.small, 4);
     EXPECT_EQ(sample.ratio, 7.0);
     EXPECT_EQ(encodeJson(sample).find("comment"), std::string::npos);
+}
+
+TEST(JsonReader, StreamingRejectsBrokenStructure) {
+    for (const char* json : {"", "{", "{\"name\"", "{\"name\":\"a}", "{\"inners\":[{\"count\":1}",
+                             "{\"inners\":[{\"count\":1},]}", "{\"name\":\"a\" \"small\":1}",
+                             "{\"unknown\":\"\xff\"}", "{} []"}) {
+        EXPECT_THROW(decodeStreamed<Sample>(json), DecodingError) << json;
+    }
+}
+
+TEST(JsonReader, StreamingPassesOnTheReadersFailure) {
+    struct ReadFailure {};
+    EXPECT_THROW(readJsonStream([](char*, std::size_t) -> std::size_t { throw ReadFailure{}; },
+                                [](JsonValue&) {}),
+                 ReadFailure);
 }
 
 TEST(JsonReader, ReadsIso8601DatesWhenAsked) {
