@@ -169,7 +169,11 @@ std::optional<VolumeContext> VolumeContext::read(const std::string& path, const 
         return std::nullopt;
     }
     VolumeContext context;
-    context.capacity = saturatingProduct(info.f_blocks, info.f_frsize);
+    // Pseudo and unlimited file systems (procfs, an unsized tmpfs, many FUSE mounts) report no
+    // blocks at all: their capacity is unknown, not zero.
+    if (info.f_blocks > 0) {
+        context.capacity = saturatingProduct(info.f_blocks, info.f_frsize);
+    }
     context.readOnly = (info.f_flag & ST_RDONLY) != 0;
 
     std::optional<std::string> label;

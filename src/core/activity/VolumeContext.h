@@ -35,10 +35,11 @@ struct VolumeContext {
     // cannot be asked (statvfs). Never throws. The mount is the one with the longest mount point
     // holding the path after its symbolic links are resolved. `name` is the file-system label
     // (from <devRoot>/disk/by-label, \xNN escapes decoded), else the last component of `path` as
-    // given; `capacity` is blocks × fragment size (saturating); `fileSystem` the mount's type;
-    // `local` false for network file systems; `internalDevice` false when the block device (or,
-    // for a partition, its disk) is removable or attached through USB, true when it is known not
-    // to be; `readOnly` from the statvfs flags. What cannot be learnt stays absent.
+    // given; `capacity` is blocks × fragment size (saturating), absent when the file system
+    // reports no blocks; `fileSystem` the mount's type; `local` false for network file systems;
+    // `internalDevice` false when the block device (or, for a partition, its disk) is removable
+    // or attached through USB, true when it is known not to be; `readOnly` from the statvfs
+    // flags. What cannot be learnt stays absent.
     static std::optional<VolumeContext> read(const std::string& path);
     static std::optional<VolumeContext> read(const std::string& path, const Sources& sources);
 

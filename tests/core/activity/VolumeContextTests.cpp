@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 namespace kestrune {
 namespace {
 
@@ -31,6 +33,20 @@ TEST(VolumeContext, ReadsTheRootVolume) {
     EXPECT_FALSE(root->name.empty());
     EXPECT_GT(root->capacity.value_or(0), 0);
     EXPECT_TRUE(root->readOnly.has_value());
+}
+
+// procfs reports no blocks at all: its capacity is unknown, and so is left out.
+TEST(VolumeContext, AVolumeWithoutBlocksHasNoCapacity) {
+    struct statvfs info {};
+    if (::statvfs("/proc", &info) != 0 || info.f_blocks != 0) {
+        GTEST_SKIP() << "no block-less /proc on this machine";
+    }
+    VolumeContext::Sources sources;
+    sources.mountInfo = "";
+    const auto proc = VolumeContext::read("/proc", sources);
+    ASSERT_TRUE(proc);
+    EXPECT_FALSE(proc->capacity);
+    EXPECT_EQ(encodeJson(*proc).find("capacity"), std::string::npos);
 }
 
 TEST(VolumeContext, NothingForAPathThatDoesNotExist) {
