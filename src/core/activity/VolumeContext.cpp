@@ -2,6 +2,7 @@
 
 #include "core/activity/MountInfo.h"
 #include "core/platform/Files.h"
+#include "core/platform/Hex.h"
 #include "core/platform/Paths.h"
 
 #include <climits>
@@ -45,26 +46,14 @@ std::string realPath(const std::string& path) {
     return Paths::resolvingSymlinks(path);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // udev writes "/", white space and other unsafe bytes of a label as \xNN.
 std::string decodeLabel(std::string_view name) {
     std::string label;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-            hexValue(name[i + 2]) >= 0 && hexValue(name[i + 3]) >= 0) {
-            label.push_back(static_cast<char>(hexValue(name[i + 2]) * 16 + hexValue(name[i + 3])));
+            hexDigitValue(name[i + 2]) >= 0 && hexDigitValue(name[i + 3]) >= 0) {
+            label.push_back(
+                static_cast<char>(hexDigitValue(name[i + 2]) * 16 + hexDigitValue(name[i + 3])));
             i += 3;
         } else {
             label.push_back(name[i]);

@@ -52,8 +52,9 @@ Journal readJournal(const std::string& path, FileSystem& fs) {
         if (fs.fstat(file.get()).kind == FileKind::directory) {
             throw FileError::fromCode(EISDIR, path, "Couldn’t read");
         }
-        readJsonStream([&](char* buffer, std::size_t size) { return fs.read(file.get(), buffer, size); },
-                       [&](JsonValue& root) { journal = Journal::decode(root); });
+        readJsonStream(
+            [&](char* buffer, std::size_t size) { return fs.read(file.get(), buffer, size); },
+            [&](JsonValue& root) { journal = Journal::decode(root); });
     } catch (const FileError& error) {
         throw FileError::fromCode(error.code, path, "Couldn’t read");
     }

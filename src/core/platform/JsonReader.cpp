@@ -64,8 +64,8 @@ std::string describe(DecodingError::Kind kind, const std::string& path,
     const std::string where = path.empty() ? "the top level" : "“" + path + "”";
     switch (kind) {
     case DecodingError::Kind::keyNotFound:
-        return "The data couldn’t be read because it is missing: " + debugDescription +
-               " (at " + where + ")";
+        return "The data couldn’t be read because it is missing: " + debugDescription + " (at " +
+               where + ")";
     case DecodingError::Kind::valueNotFound:
         return "The data couldn’t be read because it is missing: " + debugDescription + " (at " +
                where + ")";
@@ -73,8 +73,8 @@ std::string describe(DecodingError::Kind kind, const std::string& path,
     case DecodingError::Kind::dataCorrupted:
         break;
     }
-    return "The data couldn’t be read because it isn’t in the correct format: " +
-           debugDescription + " (at " + where + ")";
+    return "The data couldn’t be read because it isn’t in the correct format: " + debugDescription +
+           " (at " + where + ")";
 }
 
 } // namespace
@@ -124,7 +124,8 @@ void check(simdjson::error_code error, JsonValue::Impl& impl, const char* expect
     }
 }
 
-// --- streamed documents ---------------------------------------------------------------------------
+// --- streamed documents
+// ---------------------------------------------------------------------------
 
 constexpr std::size_t streamChunkSize = 1 << 20;
 
@@ -270,7 +271,8 @@ public:
         scratch_.push_back(']');
         consume(length);
         if (const auto error =
-                parser_.iterate(scratch_.data(), scratch_.size(), scratch_.capacity()).get(document);
+                parser_.iterate(scratch_.data(), scratch_.size(), scratch_.capacity())
+                    .get(document);
             error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
@@ -444,8 +446,7 @@ bool streamElements(JsonValue::Impl& impl, FunctionRef<void(JsonValue&)> element
     return impl.stream->walkElements(element);
 }
 
-bool streamMembers(JsonValue::Impl& impl,
-                   FunctionRef<void(std::string_view, JsonValue&)> member) {
+bool streamMembers(JsonValue::Impl& impl, FunctionRef<void(std::string_view, JsonValue&)> member) {
     return impl.stream->walkMembers(member);
 }
 
@@ -472,8 +473,7 @@ std::string JsonValue::readString() {
     // Most texts hold no escape: copy them straight from the document, which the parser has
     // already checked to be valid UTF-8.
     const std::string_view token = impl.value.raw_json_token();
-    if (!token.empty() && token.front() == '"' &&
-        token.find('\\') == std::string_view::npos) {
+    if (!token.empty() && token.front() == '"' && token.find('\\') == std::string_view::npos) {
         ondemand::raw_json_string raw;
         check(impl.value.get_raw_json_string().get(raw), impl, "a string");
         const char* start = raw.raw();
@@ -600,7 +600,8 @@ void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> mem
         std::string_view key;
         const char* raw = field.key().raw();
         const char* quote = std::strchr(raw, '"');
-        if (quote != nullptr && std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) == nullptr) {
+        if (quote != nullptr &&
+            std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) == nullptr) {
             key = std::string_view(raw, static_cast<std::size_t>(quote - raw));
         } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);

@@ -90,7 +90,8 @@ public:
     template <class... T> void readObject(JsonField<T>... fields);
 
     // Reads any supported type: texts, integers, doubles, Booleans, Date, Uuid, Bytes, raw-value
-    // enumerations, records with decode(), and vectors, sets, text-keyed maps and optionals of them.
+    // enumerations, records with decode(), and vectors, sets, text-keyed maps and optionals of
+    // them.
     template <class T> T read();
 
     // Fails with a data-corrupted error at this value's path.
@@ -128,7 +129,8 @@ void readJsonStream(FunctionRef<std::size_t(char* buffer, std::size_t size)> rea
 template <class T>
 T decodeJson(std::string_view json, JsonDateStrategy dates = JsonDateStrategy::secondsSince2001) {
     std::optional<T> result;
-    readJsonDocument(json, [&](JsonValue& root) { result.emplace(root.read<T>()); }, dates);
+    readJsonDocument(
+        json, [&](JsonValue& root) { result.emplace(root.read<T>()); }, dates);
     return std::move(*result);
 }
 
@@ -163,7 +165,8 @@ template <class... T> void JsonValue::readObject(JsonField<T>... fields) {
             if (keys[index] == key) {
                 [&]<std::size_t... I>(std::index_sequence<I...>) {
                     ((I == index ? value.readField(std::get<I>(bindings).target) : void()), ...);
-                }(std::index_sequence_for<T...>{});
+                }
+                (std::index_sequence_for<T...>{});
                 seen[index] = true;
                 next = index + 1 < count ? index + 1 : 0;
                 return;
@@ -178,7 +181,8 @@ template <class... T> void JsonValue::readObject(JsonField<T>... fields) {
             }
         };
         (checkRequired(I, std::get<I>(bindings)), ...);
-    }(std::index_sequence_for<T...>{});
+    }
+    (std::index_sequence_for<T...>{});
 }
 
 template <class T> struct IsVector : std::false_type {};
@@ -194,8 +198,9 @@ template <class T> T JsonValue::read() {
     } else if constexpr (std::is_same_v<T, bool>) {
         return readBool();
     } else if constexpr (std::is_integral_v<T>) {
-        return static_cast<T>(readIntegerIn(std::numeric_limits<T>::min(),
-                                            static_cast<std::int64_t>(std::numeric_limits<T>::max())));
+        return static_cast<T>(
+            readIntegerIn(std::numeric_limits<T>::min(),
+                          static_cast<std::int64_t>(std::numeric_limits<T>::max())));
     } else if constexpr (std::is_floating_point_v<T>) {
         return static_cast<T>(readDouble());
     } else if constexpr (std::is_same_v<T, Date>) {

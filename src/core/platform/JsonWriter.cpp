@@ -51,7 +51,8 @@ void JsonWriter::endObject() {
         members.reserve(frame.members.size());
         for (std::size_t i = 0; i < frame.members.size(); ++i) {
             std::size_t start = frame.members[i].second;
-            const std::size_t stop = i + 1 < frame.members.size() ? frame.members[i + 1].second : end;
+            const std::size_t stop =
+                i + 1 < frame.members.size() ? frame.members[i + 1].second : end;
             if (buffer_[start] == ',') {
                 ++start;
             }
@@ -118,9 +119,9 @@ void JsonWriter::writeDouble(double value) {
     char digits[40];
     const double magnitude = std::fabs(value);
     const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
-    const auto result = plain ? std::to_chars(digits, digits + sizeof digits, value,
-                                              std::chars_format::fixed)
-                              : std::to_chars(digits, digits + sizeof digits, value);
+    const auto result =
+        plain ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed)
+              : std::to_chars(digits, digits + sizeof digits, value);
     put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
@@ -209,7 +210,8 @@ void JsonWriter::appendEscaped(std::string_view text) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const bool needsEscape = c < 0x20 || c == '"' || c == '\\' || (c == '/' && options_.escapeSlash);
+        const bool needsEscape =
+            c < 0x20 || c == '"' || c == '\\' || (c == '/' && options_.escapeSlash);
         if (!needsEscape) {
             continue;
         }
@@ -252,7 +254,8 @@ void JsonWriter::appendEscaped(std::string_view text) {
 
 std::string shortestDecimal(double value) {
     char digits[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
     std::string text(digits, result.ptr);
     if (std::isfinite(value) && text.find('.') == std::string::npos) {
         text += ".0";

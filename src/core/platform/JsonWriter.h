@@ -29,7 +29,9 @@ class JsonWriter;
 
 // Records encode themselves with `void encode(JsonWriter&) const`.
 template <class T>
-concept JsonEncodable = requires(const T& value, JsonWriter& writer) { value.encode(writer); };
+concept JsonEncodable = requires(const T& value, JsonWriter& writer) {
+    value.encode(writer);
+};
 
 // Streams compact JSON into one buffer. Keys are written in the order the caller gives them, or
 // sorted by code point in `sortedKeys` mode. Texts are written as UTF-8 with invalid sequences

@@ -1,5 +1,7 @@
 #include "core/platform/OldStylePropertyList.h"
 
+#include "core/platform/Hex.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +17,6 @@ bool isSpace(char c) {
 bool isUnquotedCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool isValidUtf8(std::string_view text) {

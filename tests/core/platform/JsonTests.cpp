@@ -219,7 +219,8 @@ TEST_P(EitherReader, RejectsWhatTheConventionsForbid) {
 }
 
 TEST_P(EitherReader, AcceptsWhatTheConventionsAllow) {
-    const Sample sample = decodeBy<Sample>(GetParam(), 
+    const Sample sample = decodeBy<Sample>(
+        GetParam(),
         withMember("\"seen\":null,\"notes\":null,\"comment\":{\"deep\":[1,{\"x\":null}]},"
                    "\"small\":4.0,\"ratio\":7"));
     EXPECT_FALSE(sample.seen);
@@ -262,7 +263,8 @@ TEST(JsonReader, ReadsIso8601DatesWhenAsked) {
 TEST(JsonReader, ReadsFromAStringWithoutCopying) {
     std::string buffer = R"([1,2,3])";
     std::vector<std::int64_t> values;
-    readJsonDocument(buffer, [&](JsonValue& root) { values = root.read<std::vector<std::int64_t>>(); });
+    readJsonDocument(buffer,
+                     [&](JsonValue& root) { values = root.read<std::vector<std::int64_t>>(); });
     EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
@@ -296,12 +298,16 @@ TEST(JsonWriter, RefusesNumbersThatAreNotFinite) {
 }
 
 TEST(JsonWriter, ReplacesInvalidUtf8) {
-    EXPECT_EQ(encodeJson(std::vector<std::string>{"a\xff" "b"}), "[\"a\xEF\xBF\xBD" "b\"]");
+    EXPECT_EQ(encodeJson(std::vector<std::string>{"a\xff"
+                                                  "b"}),
+              "[\"a\xEF\xBF\xBD"
+              "b\"]");
 }
 
 TEST(JsonWriter, WritesNumbersInPlainDigitsWhereTheyStayShort) {
-    EXPECT_EQ(encodeJson(std::vector<double>{800000000.0, 0.1, -2.5, 1e16, 1e-7, 0.0, 725760000.123456}),
-              "[800000000,0.1,-2.5,1e+16,1e-07,0,725760000.123456]");
+    EXPECT_EQ(
+        encodeJson(std::vector<double>{800000000.0, 0.1, -2.5, 1e16, 1e-7, 0.0, 725760000.123456}),
+        "[800000000,0.1,-2.5,1e+16,1e-07,0,725760000.123456]");
 }
 
 TEST(JsonWriter, WritesDatesByStrategy) {
@@ -312,8 +318,8 @@ TEST(JsonWriter, WritesDatesByStrategy) {
 
 TEST(JsonWriter, ShortestDecimal) {
     const std::pair<double, const char*> cases[] = {
-        {1700000000.0, "1700000000.0"}, {0.1, "0.1"},       {-2.5, "-2.5"},
-        {1e20, "100000000000000000000.0"}, {0.0, "0.0"},    {1700000000.125, "1700000000.125"},
+        {1700000000.0, "1700000000.0"},    {0.1, "0.1"}, {-2.5, "-2.5"},
+        {1e20, "100000000000000000000.0"}, {0.0, "0.0"}, {1700000000.125, "1700000000.125"},
         {1.0 / 3.0, "0.3333333333333333"},
     };
     for (const auto& [value, text] : cases) {
