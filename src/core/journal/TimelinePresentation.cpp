@@ -44,8 +44,10 @@ public:
         auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
         if (U_SUCCESS(status)) {
             // A midnight skipped by a clock change resolves to the first instant after the gap,
-            // which is when that day really began.
+            // which is when that day really began; a midnight that a clock change repeats
+            // resolves to its first occurrence, not to the later one ICU picks by default.
             calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+            calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
             calendar_ = std::move(calendar);
         }
     }

@@ -48,9 +48,9 @@ struct TimelinePresentation {
     //   path, memory text and memory application name joined by single spaces; it is not trimmed;
     // - `categories`, when given, selects the events of its categories (an empty set selects
     //   none) and `category` is then ignored; otherwise `category`, when given, selects one;
-    // - days start at local midnight in `timeZone` (or the first instant after a midnight that a
-    //   clock change skips). An event joins the last day when it belongs to it, else starts a new
-    //   one, so unsorted input can list a day twice.
+    // - days start at local midnight in `timeZone` (the first instant after a midnight that a
+    //   clock change skips, the first of two midnights that one repeats). An event joins the last
+    //   day when it belongs to it, else starts a new one, so unsorted input can list a day twice.
     static TimelinePresentation build(const std::vector<Event>& from, Date after, Date through,
                                       std::optional<EventCategory> category,
                                       const std::optional<std::set<EventCategory>>& categories,

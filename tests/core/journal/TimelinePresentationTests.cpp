@@ -203,6 +203,23 @@ TEST(TimelinePresentation, DayWhoseMidnightWasSkippedStartsAfterTheClockChange) 
     EXPECT_EQ(daysOf(presentation), expected);
 }
 
+TEST(TimelinePresentation, DayWhoseMidnightCameTwiceStartsAtTheFirstOne) {
+    // In Havana the clocks went from 2023-11-05 01:00 back to 00:00, so that day began twice.
+    CurrentTimeZone zone("America/Havana");
+    const std::vector<Event> events = {
+        eventAt("second hour", fromUnix(1699162200), EventCategory::system), // 11-05 00:30 −05
+        eventAt("first hour", fromUnix(1699158600), EventCategory::system),  // 11-05 00:30 −04
+        eventAt("day before", fromUnix(1699156740), EventCategory::system),  // 11-04 23:59 −04
+    };
+    const auto presentation = TimelinePresentation::build(
+        events, Date::distantPast(), Date::distantFuture(), std::nullopt, std::nullopt, "");
+    const std::vector<std::pair<double, Ids>> expected = {
+        {1699156800, {"second hour", "first hour"}},
+        {1699070400, {"day before"}},
+    };
+    EXPECT_EQ(daysOf(presentation), expected);
+}
+
 TEST(TimelinePresentation, UnsortedInputKeepsItsOrderAndRepeatsADay) {
     const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("UTC"));
     const std::vector<Event> events = {eventAt("a", 100, EventCategory::system),
