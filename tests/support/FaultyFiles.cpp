@@ -33,7 +33,23 @@ std::vector<std::string> FaultyFiles::openedPaths() const {
     return opened_;
 }
 
+void FaultyFiles::beforeNext(const std::string& operation, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    actions_[operation] = std::move(action);
+}
+
 void FaultyFiles::check(const std::string& operation, const std::vector<std::string>& paths) {
+    std::function<void()> action;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = actions_.find(operation); found != actions_.end()) {
+            action = std::move(found->second);
+            actions_.erase(found);
+        }
+    }
+    if (action) {
+        action();
+    }
     std::lock_guard lock(mutex_);
     int call = ++calls_[operation];
     auto failWith = [&](int code) {

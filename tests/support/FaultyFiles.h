@@ -2,6 +2,7 @@
 
 #include "core/platform/Files.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,9 @@ public:
     // moves match either path.
     void failPath(const std::string& operation, const std::string& pathPart, int code);
     void clearFaults();
+    // Runs action once, just before the next call of operation goes through; a test uses it to
+    // change the files underneath the code at a chosen moment.
+    void beforeNext(const std::string& operation, std::function<void()> action);
 
     // Calls of operation so far, failed ones included.
     int calls(const std::string& operation) const;
@@ -69,6 +73,7 @@ private:
     std::map<std::string, int> calls_;
     std::vector<CallFault> callFaults_;
     std::vector<PathFault> pathFaults_;
+    std::map<std::string, std::function<void()>> actions_;
     std::map<int, std::string> openFiles_;
     std::vector<std::string> opened_;
 };

@@ -6,6 +6,7 @@
 #include "core/platform/Uuid.h"
 
 #include <fcntl.h>
+#include <memory>
 #include <vector>
 
 namespace kestrune {
@@ -43,21 +44,41 @@ private:
     int fd_;
 };
 
+// Where the backup's copy of the journal is being written.
+struct JournalCopy {
+    int fd;
+    std::string path;
+};
+
 // Decodes the journal while reading it, so that the whole text is never in memory at once: the
-// journal can reach hundreds of megabytes.
-Journal readJournal(const std::string& path, FileSystem& fs) {
-    Journal journal;
-    try {
-        OpenFile file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
-        if (fs.fstat(file.get()).kind == FileKind::directory) {
-            throw FileError::fromCode(EISDIR, path, "Couldn’t read");
+// journal can reach hundreds of megabytes. With a copy, every byte read is also written to it,
+// so that a backup holds exactly what was read.
+Journal readJournal(const std::string& path, FileSystem& fs,
+                    const std::optional<JournalCopy>& copy) {
+    auto reading = [&](auto&& step) {
+        try {
+            return step();
+        } catch (const FileError& error) {
+            throw FileError::fromCode(error.code, path, "Couldn’t read");
         }
-        readJsonStream(
-            [&](char* buffer, std::size_t size) { return fs.read(file.get(), buffer, size); },
-            [&](JsonValue& root) { journal = Journal::decode(root); });
-    } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, path, "Couldn’t read");
+    };
+    OpenFile file(fs, reading([&] { return fs.open(path, O_RDONLY | O_CLOEXEC); }));
+    if (reading([&] { return fs.fstat(file.get()); }).kind == FileKind::directory) {
+        throw FileError::fromCode(EISDIR, path, "Couldn’t read");
     }
+    auto read = [&](char* buffer, std::size_t size) {
+        const std::size_t count = reading([&] { return fs.read(file.get(), buffer, size); });
+        try {
+            for (std::size_t written = 0; copy && written < count;) {
+                written += fs.write(copy->fd, buffer + written, count - written);
+            }
+        } catch (const FileError& error) {
+            throw FileError::fromCode(error.code, copy->path, "Couldn’t save");
+        }
+        return count;
+    };
+    Journal journal;
+    readJsonStream(read, [&](JsonValue& root) { journal = Journal::decode(root); });
     return journal;
 }
 
@@ -71,26 +92,39 @@ bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) 
     }
 }
 
-// Removes a temporary folder on every way out, ignoring failures to do so.
-class TemporaryFolder {
-public:
-    TemporaryFolder(std::string path, FileSystem& fs) : path_(std::move(path)), fs_(fs) {}
-    ~TemporaryFolder() {
+} // namespace
+
+// A backup being put together in a temporary folder beside its final place. The folder is removed
+// on every way out unless the backup was moved into place.
+struct JournalStore::PendingBackup {
+    PendingBackup(std::string parent, std::vector<std::string> createdFolders,
+                  std::string temporary, FileSystem& fs)
+        : parent(std::move(parent)), createdFolders(std::move(createdFolders)),
+          temporary(std::move(temporary)), fs(fs) {}
+    PendingBackup(const PendingBackup&) = delete;
+    PendingBackup& operator=(const PendingBackup&) = delete;
+
+    // A load that fails leaves no trace: the folders made for the backup go again. Once the
+    // backup is in place they are no longer empty and stay.
+    ~PendingBackup() {
+        journalCopy.reset();
         try {
-            Files::removeTree(path_, fs_);
+            Files::removeTree(temporary, fs);
+            for (const std::string& created : createdFolders) {
+                fs.rmdir(created);
+            }
         } catch (const FileError&) {
         }
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::string& path() const { return path_; }
 
-private:
-    std::string path_;
-    FileSystem& fs_;
+    std::string parent;
+    // Folders above the backup that did not exist before, deepest first.
+    std::vector<std::string> createdFolders;
+    std::string temporary;
+    std::optional<OpenFile> journalCopy;
+    std::string journalCopyPath;
+    FileSystem& fs;
 };
-
-} // namespace
 
 JournalStore::StoreError::StoreError(Code code)
     : Error(std::string(messageFor(code))), code(code) {}
@@ -130,11 +164,16 @@ Journal JournalStore::loadLocked() {
         return Journal{};
     }
 
-    Journal journal = readJournal(source, fs_);
+    const std::unique_ptr<PendingBackup> backup = beginBackup(source);
+    std::optional<JournalCopy> copy;
+    if (backup) {
+        copy = JournalCopy{backup->journalCopy->get(), backup->journalCopyPath};
+    }
+    Journal journal = readJournal(source, fs_, copy);
     if (journal.schemaVersion != 1) {
         throw StoreError(StoreError::Code::unsupportedVersion);
     }
-    preservePreUpgradeHistory(source);
+    finishBackup(backup.get(), source);
 
     if (source != url_) {
         saveLocked(journal);
@@ -150,56 +189,75 @@ void JournalStore::saveLocked(const Journal& journal) {
     Files::writeAtomically(url_, encodeJson(journal), fs_);
 }
 
-void JournalStore::preservePreUpgradeHistory(const std::string& source) {
-    if (!backupFolder_) {
-        return;
+std::unique_ptr<JournalStore::PendingBackup> JournalStore::beginBackup(const std::string& source) {
+    if (!backupFolder_ || existsAt(*backupFolder_, fs_, false)) {
+        return nullptr;
     }
-    const std::string& backup = *backupFolder_;
-    if (existsAt(backup, fs_, false)) {
-        if (existsAt(Paths::appending(backup, backupCompletionFileName), fs_)) {
-            return;
-        }
-        throw FileError(incompleteBackupCode, backup,
-                        "The pre-v2 history backup is incomplete. Your existing history has not "
-                        "been modified.");
+    const std::string parent = Paths::parent(*backupFolder_);
+    std::vector<std::string> missing;
+    for (std::string folder = parent; !folder.empty() && folder != "/" && !existsAt(folder, fs_);
+         folder = Paths::parent(folder)) {
+        missing.push_back(folder);
     }
-
-    const std::string parent = Paths::parent(backup);
     Files::createDirectories(parent, fs_);
     const std::string temporaryPath = Paths::appending(parent, ".pre-v2-" + Uuid::random().text());
+    auto backup = std::make_unique<PendingBackup>(parent, std::move(missing), temporaryPath, fs_);
     try {
         fs_.mkdir(temporaryPath, 0700);
     } catch (const FileError& error) {
         throw FileError::fromCode(error.code, temporaryPath, "Couldn’t create the folder");
     }
-    const TemporaryFolder temporary(temporaryPath, fs_);
+    const std::string copyPath = Paths::appending(temporaryPath, Paths::lastComponent(source));
     try {
-        // The umask may have narrowed the creation mode.
-        fs_.chmod(temporary.path(), 0700);
+        // The umask may have narrowed the creation modes.
+        fs_.chmod(temporaryPath, 0700);
+        backup->journalCopyPath = copyPath;
+        backup->journalCopy.emplace(
+            fs_, fs_.open(copyPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        fs_.fchmod(backup->journalCopy->get(), 0600);
     } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, temporaryPath, "Couldn’t create the folder");
+        throw FileError::fromCode(error.code, copyPath, "Couldn’t save");
     }
+    return backup;
+}
 
-    const std::string sourceFolder = Paths::parent(source);
+void JournalStore::finishBackup(PendingBackup* backup, const std::string& source) {
+    if (!backupFolder_) {
+        return;
+    }
+    if (!backup) {
+        if (existsAt(Paths::appending(*backupFolder_, backupCompletionFileName), fs_)) {
+            return;
+        }
+        throw FileError(incompleteBackupCode, *backupFolder_,
+                        "The pre-v2 history backup is incomplete. Your existing history has not "
+                        "been modified.");
+    }
+    const std::string& temporary = backup->temporary;
     const std::string journalName = Paths::lastComponent(source);
-    std::vector<std::string> copied;
-    // The store's lock keeps this system from changing the journal between reading and copying.
-    Files::copyFile(source, Paths::appending(temporary.path(), journalName), fs_);
-    copied.push_back(journalName);
+    try {
+        fs_.fsync(backup->journalCopy->get());
+    } catch (const FileError& error) {
+        throw FileError::fromCode(error.code, backup->journalCopyPath, "Couldn’t save");
+    }
+    backup->journalCopy.reset();
+
+    std::vector<std::string> copied{journalName};
+    const std::string sourceFolder = Paths::parent(source);
     for (const std::string_view name : {activityFileName, measurementsFileName}) {
         const std::string from = Paths::appending(sourceFolder, name);
         if (!existsAt(from, fs_)) {
             continue;
         }
-        Files::copyFile(from, Paths::appending(temporary.path(), name), fs_);
+        Files::copyFile(from, Paths::appending(temporary, name), fs_);
         copied.emplace_back(name);
     }
     // Written last and synced with the folder, so a backup that has it holds every copy.
-    Files::writeAtomically(Paths::appending(temporary.path(), backupCompletionFileName),
+    Files::writeAtomically(Paths::appending(temporary, backupCompletionFileName),
                            encodeJson(copied), fs_);
 
-    Files::renameNoReplace(temporary.path(), backup, fs_);
-    Files::syncFolder(parent, fs_);
+    Files::renameNoReplace(temporary, *backupFolder_, fs_);
+    Files::syncFolder(backup->parent, fs_);
 }
 
 } // namespace kestrune

@@ -5,6 +5,7 @@
 #include "core/platform/Files.h"
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,7 +77,11 @@ public:
 private:
     Journal loadLocked();
     void saveLocked(const Journal& journal);
-    void preservePreUpgradeHistory(const std::string& source);
+    // The one-time backup: begun before the journal is read, so that the journal's copy is
+    // written from the very bytes the load decodes; finished once they decoded.
+    struct PendingBackup;
+    std::unique_ptr<PendingBackup> beginBackup(const std::string& source);
+    void finishBackup(PendingBackup* backup, const std::string& source);
 
     const std::string url_;
     const std::optional<std::string> legacyURL_;

@@ -147,6 +147,16 @@ TEST_F(JournalStoreTest, FirstLoadBacksUpTheHistoryFilesExactlyAsRead) {
     EXPECT_EQ(tree(), backupBefore);
 }
 
+TEST_F(JournalStoreTest, BackupHoldsTheBytesThatWereReadEvenIfTheFileChangesMeanwhile) {
+    put(journal_, storedJournal);
+    FaultyFiles files;
+    // The first sync of the load is the backup's copy of the journal, after the reading.
+    files.beforeNext("fsync", [&] { put(journal_, "{\"schemaVersion\":2}"); });
+    JournalStore journalStore(journal_, legacy_, backup_, files);
+    EXPECT_EQ(journalStore.load().lastChecked, Date(12.5));
+    EXPECT_EQ(contents(backup_ + "/journal.json"), storedJournal);
+}
+
 TEST_F(JournalStoreTest, BackupListsEveryCopiedFileInOrder) {
     put(journal_, storedJournal);
     put(data_ + "/system-activity.json", "[]");
