@@ -3,13 +3,6 @@
 // next to an atomic write of the same bytes, one append at full retention, and the peak memory of
 // a load. The last benchmark, JournalRatios, sets the figures side by side.
 
-// The journal reader is built with SSE 4.2 and CLMUL, which selects simdjson's "westmere" kernel
-// for its On-Demand parser. The build does not give this file those flags, so it asks for them
-// here, before any header, and names the kernel: the bare walk then runs the same parser code as
-// the reader, and the comparison is about the decoding alone.
-#pragma GCC target("sse4.2,pclmul,popcnt")
-#define SIMDJSON_BUILTIN_IMPLEMENTATION westmere
-
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
@@ -218,8 +211,9 @@ void JournalAppendAtFullRetention(benchmark::State& state) {
     int index = static_cast<int>(journal.snapshots.size());
     double best = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
-        // Each new snapshot updates a few applications against the last one.
-        Snapshot next = bench::generatedSnapshot(fixture().shape, index++);
+        // Each new snapshot follows the last one: a few applications updated, a few folders grown.
+        Snapshot next =
+            bench::generatedSnapshot(fixture().shape, journal.snapshots.back(), index++);
         const auto start = std::chrono::steady_clock::now();
         journal.append(std::move(next), true);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

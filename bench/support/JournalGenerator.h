@@ -15,12 +15,14 @@ struct JournalShape {
     int directFilesPerRoot = 300;
     int events = 10000;
     int baselines = 5;
+    // Consecutive captures differ a little: a few applications and background items changed, a
+    // few child folders resized, files growing.
+    double changeFraction = 0.01;
 };
 
-// Snapshot number `index` of a series 30 minutes apart. Consecutive snapshots differ a little:
-// a few applications are updated, folders grow, free space shrinks. Deterministic except for the
-// random snapshot identifier.
-Snapshot generatedSnapshot(const JournalShape& shape, int index);
+// The snapshot that follows `previous` in the journal's series, number `index` of it (from 1), 30
+// minutes later. Deterministic.
+Snapshot generatedSnapshot(const JournalShape& shape, const Snapshot& previous, int index);
 
 // A journal of `shape.snapshots` generated snapshots, `shape.events` events of the kinds a
 // capture makes (application updates with their sizes, folder changes with their breakdowns,

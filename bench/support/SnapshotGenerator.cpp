@@ -14,9 +14,15 @@ constexpr const char* agentsRoot = "/Library/LaunchAgents";
 constexpr const char* daemonsRoot = "/Library/LaunchDaemons";
 constexpr const char* home = "/home/bench";
 constexpr const char* cellar = "/opt/homebrew/Cellar";
+constexpr std::int64_t capacity = 994'662'584'320;
+constexpr std::int64_t blockSize = 4096;
+// Child folders start below this size.
+constexpr std::uint64_t childSizes = 3'000'000'000;
 
-const char* const definitionKeys[] = {"KeepAlive",     "ProgramArguments", "RunAtLoad",
-                                      "StartInterval", "Disabled",         "EnvironmentVariables"};
+// The keys of a launchd definition that a capture fingerprints.
+const char* const definitionKeys[] = {
+    "Label",     "Program",       "ProgramArguments", "RunAtLoad",
+    "KeepAlive", "StartInterval", "MachServices",     "EnvironmentVariables"};
 
 std::string hex64(std::mt19937_64& random) {
     static const char digits[] = "0123456789abcdef";
@@ -44,6 +50,15 @@ std::string numbered(const char* prefix, int number) {
     return prefix + std::string(buffer);
 }
 
+std::int64_t allocatedSize(std::int64_t bytes) {
+    return (bytes + blockSize - 1) / blockSize * blockSize;
+}
+
+// A number that new items of `step` take, above those of the first snapshot.
+int newNumber(int first, std::uint64_t step, std::mt19937_64& random) {
+    return first + static_cast<int>(step * 100'000 + random() % 100'000);
+}
+
 Application makeApplication(int number, std::mt19937_64& random, Date timestamp) {
     Application app;
     app.name = numbered("App ", number);
@@ -60,7 +75,7 @@ StorageMeasurementRecord measure(const Application& app, std::mt19937_64& random
     record.item = StorageMeasurementItem::application(app);
     record.measuredItem = record.item;
     record.bytes = static_cast<std::int64_t>(10'000'000 + random() % 2'000'000'000);
-    record.allocatedBytes = *record.bytes + 4096;
+    record.allocatedBytes = allocatedSize(*record.bytes) + blockSize;
     record.measuredAt = at;
     record.attemptedAt = at;
     record.lastAttemptDuration = 0.25;
@@ -93,20 +108,55 @@ BackgroundItem makeBackgroundItem(int number, std::mt19937_64& random, int appli
     return item;
 }
 
-// Recomputes a root's total and report from its breakdown, as a capture would have measured it.
-void refreshRoot(FolderSize& folder, FolderStorageReport& report, Date at) {
-    std::int64_t total = 0;
-    for (const auto& [name, bytes] : folder.breakdown) {
-        total += bytes;
+// A child folder measured at `at` with `bytes`, along with what the attempt recorded.
+void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt19937_64& random,
+                  Date at) {
+    record.measuredItem = record.item;
+    record.bytes = bytes;
+    record.allocatedBytes = allocatedSize(bytes) + blockSize;
+    record.measuredAt = at;
+    record.attemptedAt = at;
+    record.lastAttemptDuration = 0.125 + static_cast<double>(random() % 1000) / 1000;
+    record.visitedEntries = static_cast<std::int64_t>(100 + random() % 20'000);
+}
+
+// Sums the direct files of a root's report, as the storage scanner counts them.
+void sumDirectFiles(FolderStorageReport& report) {
+    std::int64_t bytes = 0;
+    std::int64_t allocated = 0;
+    for (const auto& [name, size] : *report.directFileSizes) {
+        bytes += size;
+        allocated += allocatedSize(size);
     }
-    folder.bytes = total;
-    folder.measuredAt = at;
+    report.directFileBytes = bytes;
+    report.directAllocatedBytes = allocated;
+}
+
+FolderStorageReport makeRoot(int number, const SnapshotGenerator::Options& options,
+                             std::mt19937_64& random, Date at) {
+    FolderStorageReport report;
+    report.name = numbered("Root ", number);
+    report.path = std::string(home) + "/" + report.name;
     report.sampledAt = at;
     report.children.observedAt = at;
-    for (StorageMeasurementRecord& child : report.children.records) {
-        child.bytes = folder.breakdown[child.item.name];
-        child.measuredAt = at;
+    for (int c = 0; c < options.childrenPerRoot; ++c) {
+        StorageMeasurementRecord record;
+        record.item = StorageMeasurementItem::directory(report.path + "/" + numbered("Child ", c),
+                                                        at.addingSeconds(-600));
+        record.breakdownComplete = true;
+        measureChild(record, static_cast<std::int64_t>(random() % childSizes), random, at);
+        report.children.records.push_back(std::move(record));
     }
+    // Sizes over several orders of magnitude, from a few bytes to about a megabyte.
+    std::map<std::string, std::int64_t> files;
+    for (int f = 0; f < options.directFilesPerRoot; ++f) {
+        files[numbered("Document ", f) + ".pdf"] = static_cast<std::int64_t>(1 + random() % 999)
+                                                   << (random() % 11);
+    }
+    report.directFileSizes = std::move(files);
+    sumDirectFiles(report);
+    report.itemCount = options.childrenPerRoot + options.directFilesPerRoot;
+    return report;
 }
 
 } // namespace
@@ -117,10 +167,11 @@ Snapshot SnapshotGenerator::initial(const Options& options) {
     Snapshot snapshot;
     snapshot.id = makeUuid(random);
     snapshot.timestamp = at;
-    snapshot.coverage.applicationRoots = {applicationsRoot};
-    snapshot.coverage.backgroundRoots = {agentsRoot, daemonsRoot};
-    snapshot.coverage.issues = {"The folder “/Library/Private” could not be read."};
-    snapshot.coverage.excludedPaths = std::set<std::string>{"/Applications/Broken.app"};
+    snapshot.coverage = Coverage::make(
+        {applicationsRoot}, {agentsRoot, daemonsRoot},
+        {"The folder “/Library/Private” could not be read."},
+        std::set<std::string>{"/Applications/Broken.app"},
+        std::vector<std::string>{"Folder sizes are logical sizes of regular files."});
 
     StorageMeasurementReport applicationStorage;
     applicationStorage.observedAt = at;
@@ -136,59 +187,42 @@ Snapshot SnapshotGenerator::initial(const Options& options) {
 
     std::vector<FolderStorageReport> reports;
     for (int r = 0; r < options.storageRoots; ++r) {
-        const std::string path = std::string(home) + "/" + numbered("Root ", r);
-        FolderSize folder;
-        folder.path = path;
-        folder.name = numbered("Root ", r);
-        folder.rollingMeasurement = true;
-        folder.itemCount = options.childrenPerRoot + 3;
-        FolderStorageReport report;
-        report.path = path;
-        report.name = folder.name;
-        report.itemCount = folder.itemCount;
-        report.directAllocatedBytes = 0;
-        report.directFileSizes = std::map<std::string, std::int64_t>{};
-        for (int c = 0; c < options.childrenPerRoot; ++c) {
-            const std::string child = numbered("Child ", c);
-            folder.breakdown[child] = static_cast<std::int64_t>(random() % 3'000'000'000);
-            StorageMeasurementRecord record;
-            record.item = StorageMeasurementItem::directory(path + "/" + child, at);
-            record.measuredItem = record.item;
-            record.breakdownComplete = true;
-            record.attempts = 0;
-            report.children.records.push_back(std::move(record));
-        }
-        refreshRoot(folder, report, at);
-        snapshot.folders.push_back(std::move(folder));
-        reports.push_back(std::move(report));
+        reports.push_back(makeRoot(r, options, random, at));
+        snapshot.folders.push_back(*reports.back().folderSize());
     }
     snapshot.folderStorage = std::move(reports);
 
     VolumeContext volume;
     volume.name = "Data";
-    volume.capacity = 994'662'584'320;
+    volume.capacity = capacity;
     volume.fileSystem = "ext4";
     volume.local = true;
     volume.internalDevice = true;
     volume.readOnly = false;
     snapshot.volumeContext = volume;
-    snapshot.freeBytes = 400'000'000'000;
+    // What the storage roots (about 720 GB at the defaults) and the system leave of the capacity.
+    snapshot.freeBytes = 200'000'000'000;
     snapshot.volumeID = "0A81F3B1-51D9-3335-B3E3-169C3640360D";
     snapshot.expectedCaptureInterval = options.interval;
     snapshot.operatingSystem = OperatingSystemObservation{"6.1.0", "6.1.0-18-amd64"};
-    snapshot.captureDuration = 4.5;
+    snapshot.captureDuration = 41.375;
 
-    MetadataReport formulae;
-    formulae.scope = cellar;
-    formulae.complete = true;
-    for (int i = 0; i < options.formulae; ++i) {
-        const std::string name = numbered("formula", i);
-        formulae.items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew,
-                                                        std::string(cellar) + "/" + name, name,
-                                                        std::to_string(1 + random() % 9) + ".0"));
+    if (options.formulae > 0) {
+        MetadataReport formulae;
+        formulae.scope = cellar;
+        formulae.complete = true;
+        for (int i = 0; i < options.formulae; ++i) {
+            const std::string name = numbered("formula", i);
+            formulae.items.push_back(ObservedMetadata::make(
+                ObservedMetadata::Kind::homebrew, std::string(cellar) + "/" + name, name,
+                std::to_string(1 + random() % 9) + ".0"));
+        }
+        snapshot.additionalReports = std::vector<MetadataReport>{std::move(formulae)};
     }
-    snapshot.additionalReports = std::vector<MetadataReport>{std::move(formulae)};
-    snapshot.scanTimings = std::vector<ScanTiming>{};
+    snapshot.scanTimings =
+        std::vector<ScanTiming>{{"Applications and Background Inventory", 2.5, true},
+                                {"Storage Roots", 12.25, true},
+                                {"Application Bundle Sizes", 20.125, true}};
     return snapshot;
 }
 
@@ -201,11 +235,23 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     snapshot.timestamp = previous.timestamp.addingSeconds(options.interval);
     const Date at = snapshot.timestamp;
 
-    // Applications: a changed one is updated, removed, or replaced by a new installation.
+    // Applications: a changed one is updated, removed, or joined by a new installation. The
+    // measurements of the others are kept, as a capture reuses a size whose bundle did not change.
+    const std::vector<StorageMeasurementRecord>* measured =
+        previous.applicationStorage ? &previous.applicationStorage->records : nullptr;
     std::vector<Application> applications;
-    for (const Application& app : previous.applications) {
+    StorageMeasurementReport applicationStorage;
+    applicationStorage.observedAt = at;
+    auto add = [&](Application app, const StorageMeasurementRecord* record) {
+        applicationStorage.records.push_back(record ? *record : measure(app, random, at));
+        applications.push_back(std::move(app));
+    };
+    for (std::size_t i = 0; i < previous.applications.size(); ++i) {
+        const Application& app = previous.applications[i];
+        const StorageMeasurementRecord* record =
+            measured && i < measured->size() ? &(*measured)[i] : nullptr;
         if (!changed(random)) {
-            applications.push_back(app);
+            add(app, record);
             continue;
         }
         switch (random() % 3) {
@@ -213,28 +259,24 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
             Application updated = app;
             updated.version += ".1";
             updated.build = std::to_string(std::stoll(app.build) + 1);
-            applications.push_back(updated);
+            updated.modified = at;
+            add(std::move(updated), nullptr);
             break;
         }
         case 1:
             break; // removed
         default:
-            applications.push_back(app);
-            applications.push_back(makeApplication(
-                options.applications + static_cast<int>(step * 100'000 + random() % 100'000),
-                random, at));
+            add(app, record);
+            add(makeApplication(newNumber(options.applications, step, random), random, at),
+                nullptr);
             break;
         }
     }
     snapshot.applications = std::move(applications);
-    StorageMeasurementReport applicationStorage;
-    applicationStorage.observedAt = at;
-    for (const Application& app : snapshot.applications) {
-        applicationStorage.records.push_back(measure(app, random, at));
-    }
     snapshot.applicationStorage = std::move(applicationStorage);
 
-    // Background items: a changed one gets a new definition, a new program, or goes away.
+    // Background items: a changed one gets a new definition, a new program, goes away, or is
+    // joined by a new one.
     std::vector<BackgroundItem> items;
     for (const BackgroundItem& item : previous.backgroundItems) {
         if (!changed(random)) {
@@ -242,7 +284,7 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
             continue;
         }
         BackgroundItem edited = item;
-        switch (random() % 3) {
+        switch (random() % 4) {
         case 0:
             (*edited.definitionFingerprints)["StartInterval"] = hex64(random);
             items.push_back(std::move(edited));
@@ -251,29 +293,56 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
             edited.program = *item.program + "-" + std::to_string(step);
             items.push_back(std::move(edited));
             break;
-        default:
+        case 2:
             break; // removed
+        default:
+            items.push_back(item);
+            items.push_back(makeBackgroundItem(newNumber(options.backgroundItems, step, random),
+                                               random, options.applications));
+            break;
         }
     }
     snapshot.backgroundItems = std::move(items);
 
-    // Child folders: a changed one moves by at least the child threshold.
-    for (std::size_t r = 0; r < snapshot.folders.size(); ++r) {
-        FolderSize& folder = snapshot.folders[r];
-        for (auto& [name, bytes] : folder.breakdown) {
+    // Storage roots: a changed child folder grows or shrinks by at least the child threshold and
+    // is measured again, large ones shrinking more often so that the folders stay around the sizes
+    // they started with; a changed direct file grows. Free space moves the other way.
+    std::int64_t grown = 0;
+    snapshot.folders.clear();
+    for (FolderStorageReport& report : *snapshot.folderStorage) {
+        for (StorageMeasurementRecord& child : report.children.records) {
+            if (!changed(random)) {
+                continue;
+            }
+            const auto delta = static_cast<std::int64_t>(500'000'000 + random() % 1'000'000'000);
+            const bool shrinks = static_cast<std::int64_t>(random() % childSizes) < *child.bytes;
+            const std::int64_t bytes =
+                shrinks ? std::max<std::int64_t>(0, *child.bytes - delta) : *child.bytes + delta;
+            measureChild(child, bytes, random, at);
+        }
+        for (auto& [name, size] : *report.directFileSizes) {
             if (changed(random)) {
-                bytes += static_cast<std::int64_t>(500'000'000 + random() % 1'000'000'000);
+                size += static_cast<std::int64_t>(1 + random() % 1'000'000);
             }
         }
-        refreshRoot(folder, (*snapshot.folderStorage)[r], at);
+        sumDirectFiles(report);
+        report.sampledAt = at;
+        report.children.observedAt = at;
+        snapshot.folders.push_back(*report.folderSize());
+        grown += snapshot.folders.back().bytes;
     }
-    snapshot.freeBytes = *previous.freeBytes - 6'000'000'000;
+    for (const FolderSize& folder : previous.folders) {
+        grown -= folder.bytes;
+    }
+    snapshot.freeBytes = std::clamp<std::int64_t>(*previous.freeBytes - grown, 0, capacity);
 
     // Formulae: a changed one is upgraded.
-    for (MetadataReport& report : *snapshot.additionalReports) {
-        for (ObservedMetadata& formula : report.items) {
-            if (changed(random)) {
-                formula.value += ", " + std::to_string(step);
+    if (snapshot.additionalReports) {
+        for (MetadataReport& report : *snapshot.additionalReports) {
+            for (ObservedMetadata& formula : report.items) {
+                if (changed(random)) {
+                    formula.value += ", " + std::to_string(step);
+                }
             }
         }
     }

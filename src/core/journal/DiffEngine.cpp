@@ -1,7 +1,6 @@
 #include "core/journal/DiffEngine.h"
 
 #include "core/capture/AdditionalObservations.h"
-#include "core/capture/BackgroundDefinition.h"
 #include "core/journal/StorageBreakdown.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
@@ -66,19 +65,28 @@ PathSet excludedPaths(const Snapshot& before, const Snapshot& after) {
     return result;
 }
 
-// The records under `roots` and outside `excluded`, by path; the first record of a path wins.
+template <class Record> using PathIndex = std::vector<std::pair<std::string_view, const Record*>>;
+
+// The records under `roots` and outside `excluded`, in byte order of their paths; the first record
+// of a path wins.
 template <class Record>
-std::map<std::string_view, const Record*>
-indexByPath(const std::vector<Record>& records, const PathSet& roots, const PathSet& excluded) {
-    std::map<std::string_view, const Record*> index;
+PathIndex<Record> indexByPath(const std::vector<Record>& records, const PathSet& roots,
+                              const PathSet& excluded) {
+    PathIndex<Record> index;
     if (roots.empty()) {
         return index;
     }
+    index.reserve(records.size());
     for (const Record& record : records) {
         if (covered(record.path, roots) && !isExcluded(record.path, excluded)) {
-            index.emplace(record.path, &record);
+            index.emplace_back(record.path, &record);
         }
     }
+    auto byPath = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(index.begin(), index.end(), byPath);
+    index.erase(std::unique(index.begin(), index.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                index.end());
     return index;
 }
 
@@ -86,10 +94,8 @@ indexByPath(const std::vector<Record>& records, const PathSet& roots, const Path
 // of the composed text). Canonically equivalent paths are distinct files here: bytes order them.
 template <class Record>
 std::vector<std::pair<const Record*, const Record*>>
-pairedInTextOrder(const std::map<std::string_view, const Record*>& earlier,
-                  const std::map<std::string_view, const Record*>& later) {
+pairedInTextOrder(const PathIndex<Record>& earlier, const PathIndex<Record>& later) {
     struct Entry {
-        std::string composed;
         std::string_view path;
         const Record* old = nullptr;
         const Record* current = nullptr;
@@ -101,23 +107,25 @@ pairedInTextOrder(const std::map<std::string_view, const Record*>& earlier,
     auto l = later.begin();
     while (e != earlier.end() || l != later.end()) {
         if (l == later.end() || (e != earlier.end() && e->first < l->first)) {
-            entries.push_back({Text::nfc(e->first), e->first, e->second, nullptr});
+            entries.push_back({e->first, e->second, nullptr});
             ++e;
         } else if (e == earlier.end() || l->first < e->first) {
-            entries.push_back({Text::nfc(l->first), l->first, nullptr, l->second});
+            entries.push_back({l->first, nullptr, l->second});
             ++l;
         } else {
-            entries.push_back({Text::nfc(l->first), l->first, e->second, l->second});
+            entries.push_back({l->first, e->second, l->second});
             ++e;
             ++l;
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.composed != b.composed) {
-            return a.composed < b.composed;
-        }
-        return a.path < b.path;
-    });
+    // Byte order is already text order for composed paths, the usual case.
+    auto inTextOrder = [](const Entry& a, const Entry& b) {
+        const int order = Text::codePointCompare(a.path, b.path);
+        return order != 0 ? order < 0 : a.path < b.path;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), inTextOrder)) {
+        std::sort(entries.begin(), entries.end(), inTextOrder);
+    }
     std::vector<std::pair<const Record*, const Record*>> pairs;
     pairs.reserve(entries.size());
     for (const Entry& entry : entries) {
@@ -147,6 +155,13 @@ void compareApplications(const Snapshot& before, const Snapshot& after, const Pa
     }
 }
 
+// Whether BackgroundDefinition::changedKeys would list any key, without building the list: keys
+// are listed when both sides were fingerprinted and some digest differs or exists on one side.
+bool definitionsDiffer(const BackgroundItem& before, const BackgroundItem& after) {
+    return before.definitionFingerprints && after.definitionFingerprints &&
+           *before.definitionFingerprints != *after.definitionFingerprints;
+}
+
 void compareBackgroundItems(const Snapshot& before, const Snapshot& after, const PathSet& excluded,
                             std::vector<Change>& changes) {
     const PathSet roots =
@@ -159,7 +174,7 @@ void compareBackgroundItems(const Snapshot& before, const Snapshot& after, const
         } else if (!current) {
             changes.push_back(Change::backgroundRemoved(*old));
         } else if (old->identifier != current->identifier || old->program != current->program ||
-                   !BackgroundDefinition::changedKeys(*old, *current).empty()) {
+                   definitionsDiffer(*old, *current)) {
             changes.push_back(Change::backgroundChanged(*old, *current));
         }
     }

@@ -298,7 +298,7 @@ void mergeInBundleItems(std::vector<Event>& events) {
 } // namespace
 
 std::vector<Event> EventBuilder::build(const Snapshot& from, const Snapshot& to) {
-    const std::vector<Change> changes = DiffEngine::compare(from, to);
+    std::vector<Change> changes = DiffEngine::compare(from, to);
     std::vector<Event> events;
     if (changes.empty()) {
         return events;
@@ -312,8 +312,8 @@ std::vector<Event> EventBuilder::build(const Snapshot& from, const Snapshot& to)
         event.intervalStart = from.timestamp;
         event.category = EventCategory::applications;
         event.importance = Importance::prominent;
-        event.changes = {changes[index]};
-        if (std::visit(Completion(from, to, event), changes[index].payload)) {
+        event.changes.push_back(std::move(changes[index]));
+        if (std::visit(Completion(from, to, event), event.changes.front().payload)) {
             events.push_back(std::move(event));
         }
     }
