@@ -1,6 +1,7 @@
 #include "core/activity/ActivityFile.h"
 
 #include "support/FaultyFiles.h"
+#include "support/FileInspection.h"
 #include "support/FixtureTree.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@ namespace kestrune {
 namespace {
 
 using Kind = SystemActivity::Kind;
-
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-unsigned modeOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
 
 std::vector<SystemActivity> sampleRecords() {
     auto wake = SystemActivity::make(*Uuid::parse("00000000-0000-4000-8000-000000000001"),

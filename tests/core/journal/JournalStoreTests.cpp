@@ -3,6 +3,7 @@
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "support/FaultyFiles.h"
+#include "support/FileInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ namespace kestrune {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(previous_); }
-    UmaskGuard(const UmaskGuard&) = delete;
-    UmaskGuard& operator=(const UmaskGuard&) = delete;
-
-private:
-    mode_t previous_;
-};
 
 // Everything under a folder: relative path → mode and contents (empty for folders).
 using Tree = std::map<std::string, std::pair<unsigned, std::string>>;
@@ -60,17 +50,6 @@ protected:
     static void put(const std::string& path, const std::string& contents) {
         stdfs::create_directories(stdfs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    static unsigned modeOf(const std::string& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-        return status.st_mode & 07777;
     }
     Tree tree() const {
         Tree entries;

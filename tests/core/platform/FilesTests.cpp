@@ -1,6 +1,7 @@
 #include "core/platform/Files.h"
 
 #include "support/FaultyFiles.h"
+#include "support/FileInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
-
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,17 +31,6 @@ protected:
 
     static void put(const std::string& path, const std::string& contents) {
         std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string contents(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    static unsigned modeOf(const std::string& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-        return status.st_mode & 07777;
     }
     static std::vector<std::string> entries(const std::string& folder) {
         std::vector<std::string> names;
