@@ -1,7 +1,7 @@
 #include "core/activity/ActivityFile.h"
 
 #include "support/FaultyFiles.h"
-#include "support/FileInspection.h"
+#include "support/FileChecks.h"
 #include "support/FixtureTree.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "support/FaultyFiles.h"
-#include "support/FileInspection.h"
+#include "support/FileChecks.h"
 
 #include <gtest/gtest.h>
 

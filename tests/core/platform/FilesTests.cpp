@@ -1,7 +1,7 @@
 #include "core/platform/Files.h"
 
 #include "support/FaultyFiles.h"
-#include "support/FileInspection.h"
+#include "support/FileChecks.h"
 
 #include <gtest/gtest.h>
 
