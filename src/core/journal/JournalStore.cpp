@@ -25,25 +25,6 @@ std::string_view messageFor(JournalStore::StoreError::Code code) {
     return "The history couldn’t be saved.";
 }
 
-// Closes the descriptor on every way out.
-class OpenFile {
-public:
-    OpenFile(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
-    ~OpenFile() {
-        try {
-            fs_.close(fd_);
-        } catch (const FileError&) {
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd_; }
-
-private:
-    FileSystem& fs_;
-    int fd_;
-};
-
 // Where the backup's copy of the journal is being written.
 struct JournalCopy {
     int fd;

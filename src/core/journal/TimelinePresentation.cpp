@@ -1,13 +1,12 @@
 #include "core/journal/TimelinePresentation.h"
 
+#include "core/platform/LocalDay.h"
 #include "core/platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
-
-#include <unicode/gregocal.h>
 
 namespace kestrune {
 
@@ -35,45 +34,6 @@ template <class Presentation> auto& counter(Presentation& presentation, EventCat
     }
     return presentation.applicationCount;
 }
-
-// Gives the start of the day of a date, reusing one calendar for a whole build.
-class DayStarts {
-public:
-    explicit DayStarts(const icu::TimeZone& zone) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
-        if (U_SUCCESS(status)) {
-            // A midnight skipped by a clock change resolves to the first instant after the gap,
-            // which is when that day really began; a midnight that a clock change repeats
-            // resolves to its first occurrence, not to the later one ICU picks by default.
-            calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-            calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-            calendar_ = std::move(calendar);
-        }
-    }
-
-    // A date the calendar cannot represent comes back unchanged.
-    Date startOfDay(Date date) {
-        const double unixMillis = date.unixSeconds() * 1000.0;
-        if (!calendar_ || !std::isfinite(unixMillis)) {
-            return date;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_->setTime(unixMillis, status);
-        calendar_->set(UCAL_HOUR_OF_DAY, 0);
-        calendar_->set(UCAL_MINUTE, 0);
-        calendar_->set(UCAL_SECOND, 0);
-        calendar_->set(UCAL_MILLISECOND, 0);
-        const UDate start = calendar_->getTime(status);
-        if (U_FAILURE(status)) {
-            return date;
-        }
-        return Date::fromUnix(start / 1000.0);
-    }
-
-private:
-    std::unique_ptr<icu::Calendar> calendar_;
-};
 
 bool matchesSearch(const Event& event, std::string_view search) {
     std::string text = event.displayTitle();

@@ -1,5 +1,6 @@
 #include "core/memory/MemoryRecord.h"
 
+#include "core/platform/LocalDay.h"
 #include "core/platform/Sha256.h"
 #include "core/platform/Uuid.h"
 
@@ -8,8 +9,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-
-#include <unicode/gregocal.h>
 
 namespace kestrune {
 
@@ -140,49 +139,6 @@ void MemoryRecord::encode(JsonWriter& writer) const {
     writer.endObject();
 }
 
-namespace {
-
-// The first instant of the local day that holds `date`, on a calendar reused across calls.
-Date startOfDayOn(icu::Calendar& calendar, Date date) {
-    const double unixMillis = date.unixSeconds() * 1000.0;
-    if (!std::isfinite(unixMillis)) {
-        return date;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(unixMillis, status);
-    calendar.set(UCAL_HOUR_OF_DAY, 0);
-    calendar.set(UCAL_MINUTE, 0);
-    calendar.set(UCAL_SECOND, 0);
-    calendar.set(UCAL_MILLISECOND, 0);
-    const UDate start = calendar.getTime(status);
-    if (U_FAILURE(status)) {
-        return date;
-    }
-    return Date::fromUnix(start / 1000.0);
-}
-
-std::unique_ptr<icu::Calendar> calendarIn(const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    // A midnight that a clock change skips resolves to the first instant after the gap, which is
-    // when that day really began.
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    // A midnight that a clock change repeats resolves to its first occurrence; ICU's default, the
-    // later one, would put the start of the day after the records of its first hour.
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    return calendar;
-}
-
-} // namespace
-
-Date startOfDay(Date date, const icu::TimeZone& zone) {
-    const auto calendar = calendarIn(zone);
-    return calendar ? startOfDayOn(*calendar, date) : date;
-}
-
 std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records) {
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     return groupedByDay(records, *zone);
@@ -190,11 +146,11 @@ std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& record
 
 std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records,
                                          const icu::TimeZone& zone) {
-    const auto calendar = calendarIn(zone);
+    DayStarts days(zone);
     std::vector<MemoryDayGroup> groups;
     std::map<Date, std::size_t> groupOfDay;
     for (const MemoryRecord& record : records) {
-        const Date day = calendar ? startOfDayOn(*calendar, record.timestamp) : record.timestamp;
+        const Date day = days.startOfDay(record.timestamp);
         if (std::isnan(day.secondsSince2001)) {
             // Not a day at all, and no valid map key: kept apart.
             groups.push_back(MemoryDayGroup{day, {record}});

@@ -113,10 +113,6 @@ struct MemoryDayGroup {
     friend bool operator==(const MemoryDayGroup&, const MemoryDayGroup&) = default;
 };
 
-// The first instant of the calendar day that holds `date` in `zone`. A date the calendar cannot
-// represent comes back unchanged.
-Date startOfDay(Date date, const icu::TimeZone& zone);
-
 // Groups records by the start of the day of their `timestamp`, latest day first; within a day the
 // records keep their given order. The first form uses the current time zone.
 std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records);

@@ -220,34 +220,6 @@ public:
 };
 
 // Closes on every way out; close errors on that path are secondary to the error being thrown.
-class Descriptor {
-public:
-    Descriptor(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            try {
-                fs_.close(fd_);
-            } catch (const FileError&) {
-            }
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-    // Closes now and reports a failure, which can be the first sign of a failed write.
-    void close() {
-        int fd = fd_;
-        fd_ = -1;
-        fs_.close(fd);
-    }
-
-private:
-    FileSystem& fs_;
-    int fd_;
-};
-
 // Runs one step and reports any failure under the path and action the caller knows.
 template <typename Step>
 auto reporting(const std::string& path, std::string_view action, Step&& step) {
@@ -338,7 +310,7 @@ void writeAtomically(const std::string& path, const std::uint8_t* data, std::siz
         }
     }
     try {
-        Descriptor file(fs, fd);
+        OpenFile file(fs, fd);
         // The umask (or a default ACL) may have narrowed the creation mode.
         fs.fchmod(file.get(), 0600);
         writeAll(fs, file.get(), data, size);
@@ -455,7 +427,7 @@ void createDirectories(const std::string& path, FileSystem& fs) {
 
 Bytes readFile(const std::string& path, FileSystem& fs) {
     return reporting(path, "Couldn’t read", [&] {
-        Descriptor file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
+        OpenFile file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
         FileStatus status = fs.fstat(file.get());
         if (status.kind == FileKind::directory) {
             throw FileError::fromCode(EISDIR, path, "");
@@ -478,7 +450,7 @@ Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs)
     }
     int fd = reporting(path, action,
                        [&] { return fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
-    Descriptor file(fs, fd);
+    OpenFile file(fs, fd);
     FileStatus status = reporting(path, action, [&] { return fs.fstat(file.get()); });
     if (status.kind != FileKind::regular) {
         throw notRegular(path);
@@ -498,7 +470,7 @@ Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs)
 void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {
     int sourceFd =
         reporting(from, "Couldn’t read", [&] { return fs.open(from, O_RDONLY | O_CLOEXEC); });
-    Descriptor source(fs, sourceFd);
+    OpenFile source(fs, sourceFd);
     FileStatus status = reporting(from, "Couldn’t read", [&] { return fs.fstat(source.get()); });
     if (status.kind != FileKind::regular) {
         throw notRegular(from);
@@ -507,7 +479,7 @@ void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {
     int targetFd = reporting(
         to, action, [&] { return fs.open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
     try {
-        Descriptor target(fs, targetFd);
+        OpenFile target(fs, targetFd);
         reporting(to, action, [&] { fs.fchmod(target.get(), 0600); });
         std::vector<std::uint8_t> buffer(64 * 1024);
         for (;;) {

@@ -79,6 +79,36 @@ public:
     virtual void syncFolder(const std::string& path) = 0;
 };
 
+// An open descriptor of a FileSystem, closed on every way out; a failure to close it then is
+// ignored. close() closes it early and reports a failure, which can be the first sign of a failed
+// write.
+class OpenFile {
+public:
+    OpenFile(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            try {
+                fs_.close(fd_);
+            } catch (const FileError&) {
+            }
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int get() const { return fd_; }
+
+    void close() {
+        const int fd = fd_;
+        fd_ = -1;
+        fs_.close(fd);
+    }
+
+private:
+    FileSystem& fs_;
+    int fd_;
+};
+
 namespace Files {
 
 // Cap for reading files that come from outside the system.

@@ -1,5 +1,6 @@
 #include "core/memory/MemoryRecord.h"
 
+#include "core/platform/LocalDay.h"
 #include "core/platform/Uuid.h"
 
 #include <gtest/gtest.h>
