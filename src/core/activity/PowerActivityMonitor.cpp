@@ -3,8 +3,7 @@
 #include "core/activity/ActivityFile.h"
 #include "core/activity/UnreadableActivityFile.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstddef>
 
 namespace kestrune {
 
@@ -39,13 +38,16 @@ void PowerActivityMonitor::record(SystemActivity activity) {
     if (!collectionAllowed()) {
         return;
     }
-    const std::size_t kept = std::min(records_.size(), ActivityFile::recordLimit - 1);
-    std::vector<SystemActivity> next;
-    next.reserve(kept + 1);
-    next.insert(next.end(), records_.end() - static_cast<std::ptrdiff_t>(kept), records_.end());
-    next.push_back(std::move(activity));
+    const std::size_t dropped = records_.size() < ActivityFile::recordLimit
+                                    ? 0
+                                    : records_.size() - (ActivityFile::recordLimit - 1);
+    std::optional<ActivityListText> next;
     try {
-        ActivityFile::write(url_, next, fs_);
+        if (!text_) {
+            text_.emplace(records_);
+        }
+        next = text_->following(dropped, activity);
+        ActivityFile::write(url_, next->text(), fs_);
     } catch (const UnsyncedWriteError&) {
         // The new file is in place; only its durability is in doubt.
     } catch (const Error& error) {
@@ -54,7 +56,9 @@ void PowerActivityMonitor::record(SystemActivity activity) {
         }
         return;
     }
-    records_ = std::move(next);
+    text_ = std::move(next);
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    records_.push_back(std::move(activity));
     if (didRecord_) {
         didRecord_(records_);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/activity/ActivityListText.h"
 #include "core/activity/BatteryObservation.h"
 #include "core/activity/SleepHistory.h"
 #include "core/activity/SleepWakeCenter.h"
@@ -74,6 +75,8 @@ private:
     SleepHistory sleepHistory_;
     std::vector<SleepWakeCenter::Token> tokens_;
     std::vector<SystemActivity> records_;
+    // The file's text for records_, built at the first record.
+    std::optional<ActivityListText> text_;
     std::optional<std::string> keptUnreadableFile_;
 };
 
