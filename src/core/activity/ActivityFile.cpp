@@ -39,6 +39,7 @@ void write(const std::string& path, const std::vector<SystemActivity>& records, 
 void write(const std::string& path, std::string_view json, FileSystem& fs) {
     Files::createDirectories(parentFolder(path), fs);
     Files::writeAtomically(path, json, fs);
+    Files::removeTemporaryFiles(path, fs);
 }
 
 std::vector<SystemActivity> decode(std::string json) {
