@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ TEST_F(PowerActivityMonitorTest, AFileThatDoesNotDecodeIsKeptAsideAndANewHistory
         const std::string kept = "system-activity.unreadable-20261214T090005Z.json";
         EXPECT_EQ(recorder->keptUnreadableFile(), kept);
         EXPECT_EQ(contents(folder + "/" + kept), bytes);
-        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(entriesUnder(folder), std::set<std::string>{kept});
 
         recorder->record(activity(1));
         EXPECT_EQ(onDisk().size(), 1u);
@@ -157,8 +158,7 @@ TEST_F(PowerActivityMonitorTest, AReadErrorOrAFailedMoveFailsTheStartAndLeavesTh
         EXPECT_THROW(start(), FileError);
         faulty.clearFaults();
         EXPECT_EQ(contents(file), testCase.bytes);
-        EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(),
-                  "system-activity.json");
+        EXPECT_EQ(entriesUnder(folder), std::set<std::string>{"system-activity.json"});
         EXPECT_EQ(center.observerCount(), 0u);
     }
 }
