@@ -4,7 +4,7 @@ namespace kestrune {
 
 namespace {
 
-// A reading on battery power at or below this, after one above it, is low.
+// A settled reading on battery power below this, after one at this or more, is low.
 constexpr std::int64_t lowThreshold = 20;
 // Low is re-armed at this or more, on external power only.
 constexpr std::int64_t lowRearm = 25;
