@@ -47,7 +47,7 @@ FileStatus statusOfListed(FileSystem& files, const std::string& path) {
     return *status;
 }
 
-// The names of a folder that was just listed; EntryVanished when the folder is gone.
+// The names in a folder that was just listed; EntryVanished when it is gone or no folder any more.
 std::vector<std::string> namesInListed(FileSystem& files, const std::string& path) {
     try {
         return files.list(path);

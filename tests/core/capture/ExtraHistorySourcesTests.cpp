@@ -101,6 +101,8 @@ TEST_F(ExtraHistorySourcesTest, CellarProblemsMakeTheReportIncompleteOrEmpty) {
 
     EXPECT_EQ(AO::cellar(linked, access_), incomplete(linked));
     EXPECT_EQ(AO::cellar(missing, access_), complete(missing, {}));
+    const std::string empty = tree_.folder("EmptyCellar");
+    EXPECT_EQ(AO::cellar(empty, access_), complete(empty, {}));
     EXPECT_EQ(AO::cellar(cellarPath() + "/", access_),
               complete(cellarPath(), {formula("wget", "1.0")}))
         << "the scope has no trailing slash";
