@@ -35,6 +35,7 @@ std::vector<SystemActivity> read(const std::string& path, FileSystem& fs) {
 void write(const std::string& path, const std::vector<SystemActivity>& records, FileSystem& fs) {
     Files::createDirectories(parentFolder(path), fs);
     Files::writeAtomically(path, encode(records), fs);
+    Files::removeTemporaryFiles(path, fs);
 }
 
 std::vector<SystemActivity> decode(std::string json) {

@@ -24,7 +24,8 @@ constexpr std::size_t recordLimit = 2000;
 std::vector<SystemActivity> read(const std::string& path, FileSystem& fs = FileSystem::real());
 
 // Replaces the file at path atomically with the records (mode 0600 from creation), creating the
-// folder and any missing parents with mode 0700 first. On failure the previous file stays whole.
+// folder and any missing parents with mode 0700 first. On failure the previous file stays whole;
+// on success the temporary files of killed writes are removed.
 void write(const std::string& path, const std::vector<SystemActivity>& records,
            FileSystem& fs = FileSystem::real());
 

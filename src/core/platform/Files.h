@@ -2,6 +2,7 @@
 
 #include "core/platform/Bytes.h"
 #include "core/platform/Error.h"
+#include "core/platform/FunctionRef.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -124,10 +125,21 @@ void writeAtomically(const std::string& path, const Bytes& contents,
 void writeAtomically(const std::string& path, std::string_view contents,
                      FileSystem& fs = FileSystem::real());
 
-// Creates path and any missing folders above it with mode 0700 exactly, whatever the umask.
-// Folders that already exist keep their mode. Throws FileError (ENOTDIR) when a component exists
-// and is not a folder.
+// Creates path and any missing folders above it with mode 0700 exactly, whatever the umask; a
+// folder never appears with another mode, even when the process is killed midway. Folders that
+// already exist keep their mode, except path itself, which gets 0700 when its owner lacks any of
+// read, write and search. Throws FileError (ENOTDIR) when a component exists and is not a folder.
 void createDirectories(const std::string& path, FileSystem& fs = FileSystem::real());
+
+// Removes what killed writes left behind: the entries of folder that are of kind (not following
+// links) and whose names isLeftover accepts; a folder goes with everything in it. Failures are
+// ignored: a leftover only takes room, and the next run tries again.
+void removeLeftovers(const std::string& folder, FunctionRef<bool(std::string_view name)> isLeftover,
+                     FileKind kind, FileSystem& fs = FileSystem::real());
+
+// Removes the temporary files that writeAtomically calls for path killed before they finished
+// left beside it. Only regular files with the names those calls give go.
+void removeTemporaryFiles(const std::string& path, FileSystem& fs = FileSystem::real());
 
 // The whole contents of one of the system's own files. Throws FileError (ENOENT when missing).
 Bytes readFile(const std::string& path, FileSystem& fs = FileSystem::real());
