@@ -17,6 +17,43 @@ constexpr std::array<std::string_view, 10> csvHeader = {
 
 constexpr std::string_view lineEnd = "\r\n";
 
+// The file built in pieces of about a megabyte and joined once at the end: a single growing
+// buffer would, while it moves to a larger one, hold up to three times the file.
+class ChunkedText {
+public:
+    // The piece to append to now; a new one once the current one is full.
+    std::string& current() {
+        if (current_.size() >= chunkSize) {
+            done_.push_back(std::move(current_));
+            current_ = std::string();
+        }
+        if (current_.capacity() < chunkSize) {
+            current_.reserve(chunkSize + chunkSize / 4);
+        }
+        return current_;
+    }
+
+    std::string joined() {
+        std::size_t total = current_.size();
+        for (const std::string& chunk : done_) {
+            total += chunk.size();
+        }
+        std::string text;
+        text.reserve(total);
+        for (std::string& chunk : done_) {
+            text += chunk;
+            std::string().swap(chunk);
+        }
+        text += current_;
+        return text;
+    }
+
+private:
+    static constexpr std::size_t chunkSize = 1 << 20;
+    std::vector<std::string> done_;
+    std::string current_;
+};
+
 // The first character of the value once white space, line breaks and NUL are trimmed from its
 // start, or nothing when only those remain.
 std::optional<UChar32> firstAfterTrim(std::string_view value) {
@@ -43,17 +80,20 @@ bool readsAsFormula(std::string_view value) {
 }
 
 std::string csvData(const HistoryExport& request, bool includePrivateDetails) {
-    std::string out = "\xEF\xBB\xBF";
+    ChunkedText text;
+    std::string& start = text.current();
+    start = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < csvHeader.size(); ++i) {
         if (i > 0) {
-            out += ',';
+            start += ',';
         }
-        appendCsvCell(out, csvHeader[i]);
+        appendCsvCell(start, csvHeader[i]);
     }
-    out += lineEnd;
+    start += lineEnd;
     ExportEventCleaner cleaner(includePrivateDetails);
     for (const Event& event : request.events) {
         cleaner.clean(event);
+        std::string& out = text.current();
         for (std::size_t i = 0; i < ExportEventCleaner::columnMembers.size(); ++i) {
             appendCsvCell(out, cleaner.column(i));
             out += ',';
@@ -63,7 +103,7 @@ std::string csvData(const HistoryExport& request, bool includePrivateDetails) {
         appendCsvCell(out, cleaner.json());
         out += lineEnd;
     }
-    return out;
+    return text.joined();
 }
 
 void appendMember(std::string& out, std::string_view name, std::string_view json) {
@@ -74,15 +114,18 @@ void appendMember(std::string& out, std::string_view name, std::string_view json
 }
 
 std::string jsonData(const HistoryExport& request, bool includePrivateDetails) {
-    std::string out = "{\n  \"events\" : [";
+    ChunkedText text;
+    text.current() = "{\n  \"events\" : [";
     ExportEventCleaner cleaner(includePrivateDetails);
     bool first = true;
     for (const Event& event : request.events) {
         cleaner.clean(event);
+        std::string& out = text.current();
         out += first ? "\n    " : ",\n    ";
         first = false;
         appendPrettyJson(out, cleaner.json(), 2);
     }
+    std::string& out = text.current();
     if (!first) {
         out += "\n  ";
     }
@@ -93,7 +136,7 @@ std::string jsonData(const HistoryExport& request, bool includePrivateDetails) {
     appendMember(out, "mode", encodeJson(request.mode));
     appendMember(out, "schemaVersion", "1");
     out += "\n}";
-    return out;
+    return text.joined();
 }
 
 } // namespace
