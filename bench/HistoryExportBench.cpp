@@ -25,18 +25,16 @@ std::string number(int value) {
 }
 
 std::vector<Event> memoryEvents(Date start) {
-    constexpr MemoryRecord::Kind kinds[] = {MemoryRecord::Kind::fileOpened,
-                                            MemoryRecord::Kind::downloaded,
-                                            MemoryRecord::Kind::clipboard,
-                                            MemoryRecord::Kind::appLaunched};
+    constexpr MemoryRecord::Kind kinds[] = {
+        MemoryRecord::Kind::fileOpened, MemoryRecord::Kind::downloaded,
+        MemoryRecord::Kind::clipboard, MemoryRecord::Kind::appLaunched};
     std::vector<Event> events;
     for (int i = 0; i < 10200; ++i) {
         const MemoryRecord::Kind kind = kinds[i % 4];
         const std::string name = "Quarterly report " + number(i) + ".pdf";
-        MemoryRecord record = MemoryRecord::make(
-            kind, start.addingSeconds(i * 5.0), name,
-            "/home/someone/Documents/Projects/Plans/" + name, "Document Viewer",
-            "org.example.viewer");
+        MemoryRecord record = MemoryRecord::make(kind, start.addingSeconds(i * 5.0), name,
+                                                 "/home/someone/Documents/Projects/Plans/" + name,
+                                                 "Document Viewer", "org.example.viewer");
         if (kind == MemoryRecord::Kind::downloaded) {
             record.sourceURL = "https://downloads.example.org/files/" + number(i);
         }
@@ -173,8 +171,8 @@ BENCHMARK(HistoryExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void HistoryExportData(benchmark::State& state) {
     const HistoryExport export_ = request();
-    const auto format = state.range(0) == 0 ? HistoryExport::Format::csv
-                                            : HistoryExport::Format::json;
+    const auto format =
+        state.range(0) == 0 ? HistoryExport::Format::csv : HistoryExport::Format::json;
     const bool includePrivateDetails = state.range(1) != 0;
     state.SetLabel(std::string(toRaw(format)) +
                    (includePrivateDetails ? " with private details" : " without private details"));

@@ -22,8 +22,8 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names
 
 constexpr std::array<std::string_view, 2> alwaysDropped = {"id", "symbol"};
 constexpr std::array<std::string_view, 8> privateMembers = {
-    "path", "program", "deviceName", "networkName", "directFileSizes", "text", "payload",
-    "sourceURL"};
+    "path", "program", "deviceName", "networkName", "directFileSizes",
+    "text", "payload", "sourceURL"};
 constexpr std::array<std::string_view, 4> privateStringMembers = {"path", "program", "deviceName",
                                                                   "networkName"};
 constexpr std::array<std::string_view, 2> volumeMembers = {"volume", "volumeContext"};
@@ -162,11 +162,10 @@ struct ExportEventCleaner::State {
         // Names that cleaning made equal keep the first member.
         std::stable_sort(members.begin(), members.end(),
                          [](const Member& a, const Member& b) { return a.name() < b.name(); });
-        members.erase(std::unique(members.begin(), members.end(),
-                                  [](const Member& a, const Member& b) {
-                                      return a.name() == b.name();
-                                  }),
-                      members.end());
+        members.erase(
+            std::unique(members.begin(), members.end(),
+                        [](const Member& a, const Member& b) { return a.name() == b.name(); }),
+            members.end());
         cleaned.beginObject();
         for (const Member& member : members) {
             const std::string_view name = member.name();

@@ -25,7 +25,7 @@ class ExportEventCleaner {
 public:
     // The members of the cleaned object that fill CSV columns 1 to 8, in column order.
     static constexpr std::array<std::string_view, 8> columnMembers = {
-        "timestamp", "intervalStart", "category", "title",
+        "timestamp", "intervalStart", "category",   "title",
         "subtitle",  "path",          "identifier", "importance"};
 
     explicit ExportEventCleaner(bool includePrivateDetails);

@@ -11,9 +11,16 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> csvHeader = {
-    "Observed At (UTC)", "Interval Start (UTC)", "Category", "Title", "Details", "Path",
-    "Identifier", "Importance", "Mode", "Structured Details (JSON)"};
+constexpr std::array<std::string_view, 10> csvHeader = {"Observed At (UTC)",
+                                                        "Interval Start (UTC)",
+                                                        "Category",
+                                                        "Title",
+                                                        "Details",
+                                                        "Path",
+                                                        "Identifier",
+                                                        "Importance",
+                                                        "Mode",
+                                                        "Structured Details (JSON)"};
 
 constexpr std::string_view lineEnd = "\r\n";
 

@@ -16,8 +16,8 @@ enum class HistoryTimeWindow { day, threeDays, week, month, custom, all };
 
 template <> struct RawValues<HistoryTimeWindow> {
     static constexpr std::pair<HistoryTimeWindow, std::string_view> table[] = {
-        {HistoryTimeWindow::day, "day"},     {HistoryTimeWindow::threeDays, "threeDays"},
-        {HistoryTimeWindow::week, "week"},   {HistoryTimeWindow::month, "month"},
+        {HistoryTimeWindow::day, "day"},       {HistoryTimeWindow::threeDays, "threeDays"},
+        {HistoryTimeWindow::week, "week"},     {HistoryTimeWindow::month, "month"},
         {HistoryTimeWindow::custom, "custom"}, {HistoryTimeWindow::all, "all"},
     };
 };

@@ -34,10 +34,9 @@ public:
             auto read = readAptHistory(text, times);
             std::move(read.begin(), read.end(), std::back_inserter(transactions_));
         }
-        std::stable_sort(transactions_.begin(), transactions_.end(),
-                         [](const AptTransaction& a, const AptTransaction& b) {
-                             return a.start < b.start;
-                         });
+        std::stable_sort(
+            transactions_.begin(), transactions_.end(),
+            [](const AptTransaction& a, const AptTransaction& b) { return a.start < b.start; });
         Date latest = Date::distantPast();
         for (std::size_t i = 0; i < transactions_.size(); ++i) {
             latest = std::max(latest, endOf(i));
@@ -47,9 +46,9 @@ public:
 
     // The package source of an installation of `name` at `version` at the moment `at`.
     std::string_view sourceOf(std::string_view name, std::string_view version, Date at) const {
-        auto after = std::upper_bound(
-            transactions_.begin(), transactions_.end(), at,
-            [](Date moment, const AptTransaction& t) { return moment < t.start; });
+        auto after =
+            std::upper_bound(transactions_.begin(), transactions_.end(), at,
+                             [](Date moment, const AptTransaction& t) { return moment < t.start; });
         for (auto i = static_cast<std::size_t>(after - transactions_.begin()); i-- > 0;) {
             if (latestEnds_[i] < at) {
                 break;
@@ -114,8 +113,8 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                 .name = entry.package,
                 .version = entry.version,
                 .recordedAt = entry.at,
-                .packageSource = std::string(
-                    transactions.sourceOf(entry.package, entry.version, entry.at)),
+                .packageSource =
+                    std::string(transactions.sourceOf(entry.package, entry.version, entry.at)),
                 .importedAt = through,
             };
             if (seen.insert(record.id()).second) {
@@ -147,7 +146,7 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
             }
             budget -= text->size();
             const auto first = log == InstallationLogs::Log::dpkg ? firstDpkgEntry(*text, times)
-                                                                   : firstAptEntry(*text, times);
+                                                                  : firstAptEntry(*text, times);
             into.push_back(std::move(*text));
             // Older files hold only older entries.
             if (first && *first < from) {

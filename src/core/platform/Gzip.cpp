@@ -57,7 +57,8 @@ std::string gunzip(std::span<const std::uint8_t> compressed, std::size_t maxOutp
         output.resize(before + room - stream.avail_out);
         consumed += offered - stream.avail_in;
         if (output.size() > maxOutput) {
-            throw GzipError(GzipError::Kind::tooLarge, "The compressed data inflates past the limit.");
+            throw GzipError(GzipError::Kind::tooLarge,
+                            "The compressed data inflates past the limit.");
         }
         if (result == Z_STREAM_END) {
             if (consumed == compressed.size()) {

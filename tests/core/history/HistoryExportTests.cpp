@@ -180,8 +180,8 @@ Event wifiEvent(const std::string& network) {
     event.category = EventCategory::networking;
     event.title = "Joined " + network;
     event.subtitle = "Wi-Fi";
-    SystemActivity activity = SystemActivity::make(Uuid::random(), event.timestamp,
-                                                   SystemActivity::Kind::wifiChanged);
+    SystemActivity activity =
+        SystemActivity::make(Uuid::random(), event.timestamp, SystemActivity::Kind::wifiChanged);
     WiFiContext context;
     context.networkName = network;
     context.band = "5 GHz";
@@ -229,7 +229,8 @@ TEST(HistoryExportTests, SizeBreakdownKeyedByAPrivatePathKeepsItsEntries) {
     event.category = EventCategory::storage;
     event.path = "/srv/data";
     event.subtitle = "Grew";
-    FolderSize before = FolderSize::make("/srv/data", "data", 10, {{"/srv/data/logs", 4}, {"b", 6}});
+    FolderSize before =
+        FolderSize::make("/srv/data", "data", 10, {{"/srv/data/logs", 4}, {"b", 6}});
     FolderSize after = before;
     after.bytes = 20;
     after.breakdown = {{"/srv/data/logs", 14}, {"b", 6}};
@@ -278,8 +279,7 @@ TEST(HistoryExportTests, PrivateValuesOfOneEventDoNotTouchAnother) {
     Event other = nimbus();
     other.path.reset();
     other.subtitle = "Mentions /Applications/Nimbus.app";
-    const std::string csv =
-        exportOf({nimbus(), other}).data(HistoryExport::Format::csv, false);
+    const std::string csv = exportOf({nimbus(), other}).data(HistoryExport::Format::csv, false);
     EXPECT_NE(csv.find(R"("Mentions /Applications/Nimbus.app")"), std::string::npos);
     EXPECT_NE(csv.find(R"("Version 2.1 in [Excluded]")"), std::string::npos);
 }
@@ -303,8 +303,8 @@ TEST(HistoryExportTests, ShortPrivateValuesRewriteTextsButNotNamesDatesOrCategor
     Event thermal = wifiEvent("x");
     thermal.systemActivity->wifiContext.reset();
     thermal.systemActivity->kind = SystemActivity::Kind::thermalChanged;
-    EnvironmentActivity environment = EnvironmentActivity::make("Mac", std::nullopt, std::nullopt,
-                                                                "serious");
+    EnvironmentActivity environment =
+        EnvironmentActivity::make("Mac", std::nullopt, std::nullopt, "serious");
     environment.previousState = "nominal";
     environment.elevatedSince = at("2025-03-04T10:00:00Z");
     thermal.systemActivity->environmentActivity = environment;
@@ -328,7 +328,7 @@ std::vector<Event> eventsOfEveryKind() {
         fill(event);
         events.push_back(std::move(event));
     };
-    const Application app{"com.example.editor", "Editor", "2.1", "210",
+    const Application app{"com.example.editor",       "Editor", "2.1", "210",
                           "/Applications/Editor.app", earlier};
     Application older = app;
     older.version = "2.0";
@@ -346,8 +346,8 @@ std::vector<Event> eventsOfEveryKind() {
     });
     BackgroundItem item = BackgroundItem::make("com.example.agent", "/etc/agent.plist",
                                                BackgroundItem::Kind::daemon, "/usr/bin/agent");
-    item.definitionFingerprints = std::map<std::string, std::string>{
-        {"Program", "2a5e9f00c0ffee"}, {"RunAtLoad", "a2e0"}};
+    item.definitionFingerprints =
+        std::map<std::string, std::string>{{"Program", "2a5e9f00c0ffee"}, {"RunAtLoad", "a2e0"}};
     item.association = "Possible association based on bundle identifier";
     add(EventCategory::background, [&](Event& e) {
         e.changes = {Change::backgroundAdded(item), Change::backgroundChanged(item, item),
@@ -426,12 +426,29 @@ std::vector<Event> eventsOfEveryKind() {
 // Collects, from an event object, the compact text of every member whose value is a date, an
 // enumeration or a digest, with the member's name.
 void keptTexts(simdjson::dom::element value, std::vector<std::string>& found) {
-    static const std::set<std::string_view> kept = {
-        "timestamp",  "intervalStart", "modified",      "measuredAt", "attemptedAt",
-        "observedAt", "startedAt",     "endedAt",       "elevatedSince", "start",
-        "end",        "recordedAt",    "importedAt",    "lastOpened", "category",
-        "importance", "kind",          "availability",  "interfaces", "state",
-        "previousState", "association", "definitionFingerprints"};
+    static const std::set<std::string_view> kept = {"timestamp",
+                                                    "intervalStart",
+                                                    "modified",
+                                                    "measuredAt",
+                                                    "attemptedAt",
+                                                    "observedAt",
+                                                    "startedAt",
+                                                    "endedAt",
+                                                    "elevatedSince",
+                                                    "start",
+                                                    "end",
+                                                    "recordedAt",
+                                                    "importedAt",
+                                                    "lastOpened",
+                                                    "category",
+                                                    "importance",
+                                                    "kind",
+                                                    "availability",
+                                                    "interfaces",
+                                                    "state",
+                                                    "previousState",
+                                                    "association",
+                                                    "definitionFingerprints"};
     if (value.is_object()) {
         for (const auto member : simdjson::dom::object(value)) {
             if (kept.contains(member.key)) {

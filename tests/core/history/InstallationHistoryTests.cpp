@@ -1,7 +1,7 @@
 #include "core/history/InstallationHistory.h"
 
-#include "core/history/InstallationLogs.h"
 #include "core/history/ImportFailure.h"
+#include "core/history/InstallationLogs.h"
 #include "support/FakeInstallationLogs.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/history/InstallationLogs.h"
 
-#include "core/history/InstallationHistory.h"
 #include "core/history/ImportFailure.h"
+#include "core/history/InstallationHistory.h"
 #include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 #include "support/Gzipped.h"
@@ -60,17 +60,15 @@ TEST(InstallationLogsTests, TextOfTheLimitIsReadAndOneByteMoreIsTooLarge) {
     tree.file("dpkg.log.2.gz", gzipped(std::string(limit + 1, 'x')));
     SystemInstallationLogs logs(tree.root());
     EXPECT_EQ(logs.read(Log::dpkg, 0, limit)->size(), limit);
-    EXPECT_EQ(importFailure([&] { logs.read(Log::dpkg, 1, limit); }),
-              ImportError::Code::tooLarge);
-    EXPECT_EQ(importFailure([&] { logs.read(Log::dpkg, 2, limit); }),
-              ImportError::Code::tooLarge);
+    EXPECT_EQ(importFailure([&] { logs.read(Log::dpkg, 1, limit); }), ImportError::Code::tooLarge);
+    EXPECT_EQ(importFailure([&] { logs.read(Log::dpkg, 2, limit); }), ImportError::Code::tooLarge);
 }
 
 TEST(InstallationLogsTests, CollectLeavesFilesOlderThanTheWindowUnopened) {
     FixtureTree tree;
     tree.file("dpkg.log", dpkgEntry("2024-04-05 10:00:00", "recent"));
-    tree.file("dpkg.log.1", dpkgEntry("2024-03-28 10:00:00", "old") +
-                                dpkgEntry("2024-04-02 10:00:00", "edge"));
+    tree.file("dpkg.log.1",
+              dpkgEntry("2024-03-28 10:00:00", "old") + dpkgEntry("2024-04-02 10:00:00", "edge"));
     tree.file("dpkg.log.2.gz", gzipped(dpkgEntry("2024-03-20 10:00:00", "older")));
     tree.file("apt/history.log",
               "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install edge\n"

@@ -115,10 +115,8 @@ TEST(InstallationRecordTests, UnattendedUpgradesAndDependenciesAreRoutine) {
         bool routine;
     };
     const Case cases[] = {
-        {"package_source_unattended", true},
-        {"package_source_apt_automatic", true},
-        {"package_source_apt", false},
-        {"package_source_dpkg", false},
+        {"package_source_unattended", true}, {"package_source_apt_automatic", true},
+        {"package_source_apt", false},       {"package_source_dpkg", false},
         {"package_source_other", false},
     };
     for (const Case& c : cases) {

@@ -46,8 +46,8 @@ TEST(JournalInstallationsTests, RecordsAlreadyKnownAreSkippedAndTheFirstOccurren
 TEST(JournalInstallationsTests, StoredListIsSortedAndStoredDuplicatesStay) {
     Journal journal;
     // As an edited file may hold it: out of order, one identity twice.
-    journal.importedInstallations = {record("late", 30), record("dup", 10, 1),
-                                     record("dup", 10, 2), record("early", 5)};
+    journal.importedInstallations = {record("late", 30), record("dup", 10, 1), record("dup", 10, 2),
+                                     record("early", 5)};
     EXPECT_EQ(importInstallations(journal, {record("dup", 10, 3), record("tie", 10)}), 1);
     const auto& list = *journal.importedInstallations;
     ASSERT_EQ(list.size(), 5u);

@@ -46,7 +46,8 @@ TEST(GzipTests, DamagedDataIsRefused) {
     badHeader[0] = 0;
     const Bytes trailing = joined(good, bytesOf("garbage"));
     const Bytes plain = bytesOf("not compressed at all");
-    for (const Bytes* data : std::initializer_list<const Bytes*>{&truncated, &corrupted, &badHeader, &trailing, &plain}) {
+    for (const Bytes* data : std::initializer_list<const Bytes*>{&truncated, &corrupted, &badHeader,
+                                                                 &trailing, &plain}) {
         EXPECT_EQ(failureOf(*data, 1000), GzipError::Kind::damaged);
     }
     EXPECT_EQ(failureOf(Bytes{}, 1000), GzipError::Kind::damaged);
