@@ -28,6 +28,8 @@ std::vector<SystemActivity> read(const std::string& path, FileSystem& fs = FileS
 // on success the temporary files of killed writes are removed.
 void write(const std::string& path, const std::vector<SystemActivity>& records,
            FileSystem& fs = FileSystem::real());
+// The same with the records already encoded, as encode() gives them.
+void write(const std::string& path, std::string_view json, FileSystem& fs = FileSystem::real());
 
 std::vector<SystemActivity> decode(std::string json);
 std::string encode(const std::vector<SystemActivity>& records);

@@ -336,7 +336,11 @@ void writeAtomically(const std::string& path, const std::uint8_t* data, std::siz
         unlinkQuietly(fs, temporary);
         throw FileError::fromCode(error.code, path, action);
     }
-    reporting(path, action, [&] { fs.syncFolder(folder.empty() ? "." : folder); });
+    try {
+        fs.syncFolder(folder.empty() ? "." : folder);
+    } catch (const FileError& error) {
+        throw UnsyncedWriteError(FileError::fromCode(error.code, path, action));
+    }
 }
 
 // A missing entry counts as removed: something else may be cleaning up the same tree.

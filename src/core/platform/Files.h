@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -25,6 +26,13 @@ public:
 
     int code;
     std::string path;
+};
+
+// Thrown by writeAtomically when the new contents already replaced the target and only the sync of
+// its folder failed: the write took place, but whether it survives a crash is in doubt.
+class UnsyncedWriteError : public FileError {
+public:
+    explicit UnsyncedWriteError(FileError error) : FileError(std::move(error)) {}
 };
 
 enum class FileKind { regular, directory, symlink, other };
@@ -118,8 +126,8 @@ constexpr std::size_t defaultReadLimit = 16 * 1024 * 1024;
 // Replaces the file at path with the given contents so that a reader, or the file after a crash,
 // sees either the old contents or the new ones, never a mix. The new file has mode 0600 whatever
 // the umask. On failure the target is untouched and no temporary file is left behind; the one
-// exception is a failure of the final folder sync, which is thrown after the new contents are in
-// place. The folder must exist.
+// exception is a failure of the final folder sync, thrown as UnsyncedWriteError after the new
+// contents are in place. The folder must exist.
 void writeAtomically(const std::string& path, const Bytes& contents,
                      FileSystem& fs = FileSystem::real());
 void writeAtomically(const std::string& path, std::string_view contents,

@@ -198,9 +198,12 @@ TEST_F(FilesTest, FolderSyncFailureIsReportedWithTheNewContentsInPlace) {
     FaultyFiles faulty;
     faulty.failCall("syncFolder", 1, EIO);
 
-    EXPECT_EQ(
-        errorFrom([&] { Files::writeAtomically(file, std::string_view("new"), faulty); }).code,
-        EIO);
+    try {
+        Files::writeAtomically(file, std::string_view("new"), faulty);
+        ADD_FAILURE() << "no UnsyncedWriteError thrown";
+    } catch (const UnsyncedWriteError& error) {
+        EXPECT_EQ(error.code, EIO);
+    }
     EXPECT_EQ(contents(file), "new");
     EXPECT_EQ(entries(root_), std::vector<std::string>{"marker"});
 }
