@@ -1,0 +1,2 @@
+#include "support/MemoryPreferences.h"
+#include <gtest/gtest.h>

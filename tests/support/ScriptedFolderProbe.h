@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/platform/FolderProbe.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// A FolderProbe that answers from a table: every path opens unless a test gave it an error
+// number. It records each probed path and whether the probe ran on the main thread.
+class ScriptedFolderProbe final : public FolderProbe {
+public:
+    void fail(const std::string& path, int errorNumber) {
+        std::lock_guard lock(mutex_);
+        errors_[path] = errorNumber;
+    }
+    void open(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        errors_.erase(path);
+    }
+
+    int openError(const std::string& path) const override {
+        std::lock_guard lock(mutex_);
+        probed_.push_back(path);
+        probedOnMainThread_ |= QThread::currentThread() == QCoreApplication::instance()->thread();
+        const auto found = errors_.find(path);
+        return found == errors_.end() ? 0 : found->second;
+    }
+
+    std::vector<std::string> probed() const {
+        std::lock_guard lock(mutex_);
+        return probed_;
+    }
+    bool probedOnMainThread() const {
+        std::lock_guard lock(mutex_);
+        return probedOnMainThread_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, int> errors_;
+    mutable std::vector<std::string> probed_;
+    mutable bool probedOnMainThread_ = false;
+};
+
+} // namespace kestrune
