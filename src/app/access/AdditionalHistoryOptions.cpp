@@ -41,7 +41,8 @@ QCoro::Task<> AdditionalHistoryOptions::addFiles(FilePanels& panels) {
     request.prompt = "Track Changes";
     request.message = "Choose configuration files. Kestrune reads files under 1 MB to store a "
                       "fingerprint; contents are never saved.";
-    const std::vector<std::string> chosen = co_await panels.choose(std::move(request));
+    QCoro::Task<std::vector<std::string>> panel = panels.choose(std::move(request));
+    const std::vector<std::string> chosen = co_await panel;
     if (!self || chosen.empty()) {
         co_return;
     }

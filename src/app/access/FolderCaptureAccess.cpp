@@ -87,10 +87,11 @@ FolderAccess::beginCapture(bool measureStorage) {
     const std::uint64_t generation = grantsGeneration_;
     const BookmarkOperations operations = operations_;
     // Opening a folder can hang on a dead mount, so all of them are opened away from the window.
-    const std::vector<GrantOpening> openings = co_await BackgroundWork::run(
+    QFuture<std::vector<GrantOpening>> opening = BackgroundWork::run(
         [walked, operations, measureStorage] {
             return openGrants(walked, operations, measureStorage);
         });
+    const std::vector<GrantOpening> openings = co_await opening;
 
     std::vector<FolderGrant> renewed = walked;
     bool grantsRenewed = false;

@@ -95,7 +95,8 @@ std::optional<std::string> FolderAccess::recommendedSelectionRefusal(const std::
 QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderPurpose> purpose,
                                        std::optional<std::string> suggested) {
     QPointer<FolderAccess> self(this);
-    const std::vector<std::string> chosen = co_await panels.choose(folderPanel(purpose, suggested));
+    QCoro::Task<std::vector<std::string>> panel = panels.choose(folderPanel(purpose, suggested));
+    const std::vector<std::string> chosen = co_await panel;
     if (!self || chosen.empty()) {
         co_return false;
     }
@@ -106,10 +107,11 @@ QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderP
         co_return false;
     }
     try {
-        co_await add(chosen, [purpose](const std::string& path) {
+        QCoro::Task<> adding = add(chosen, [purpose](const std::string& path) {
             return purpose ? std::set<FolderPurpose>{*purpose}
                            : FolderGrant::suggestedPurposes(path);
         });
+        co_await adding;
     } catch (const std::exception& error) {
         if (self) {
             setMessage(std::string("Couldn’t remember the selected folders. No new folders were "
@@ -126,8 +128,9 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
         co_return;
     }
     QPointer<FolderAccess> self(this);
-    const Bookmarked bookmarked = co_await BackgroundWork::run(
+    QFuture<Bookmarked> opening = BackgroundWork::run(
         [paths, operations = operations_] { return bookmark(paths, operations); });
+    const Bookmarked bookmarked = co_await opening;
     if (bookmarked.failure) {
         throw Error(*bookmarked.failure);
     }

@@ -39,13 +39,14 @@ QCoro::Task<> DesktopWorkspace::showInFileManager(std::string path) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
-    const QDBusMessage reply =
-        co_await bus_.asyncCall(call, showItemsTimeoutMilliseconds);
+    QDBusPendingCall pending = bus_.asyncCall(call, showItemsTimeoutMilliseconds);
+    const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         co_return;
     }
     const std::string folder = Paths::parent(Paths::standardized(path));
-    const bool isFolder = co_await BackgroundWork::run([folder] { return Files::isDirectory(folder); });
+    QFuture<bool> folderCheck = BackgroundWork::run([folder] { return Files::isDirectory(folder); });
+    const bool isFolder = co_await folderCheck;
     if (isFolder) {
         openFolder(QUrl(fileUri(folder)));
     }

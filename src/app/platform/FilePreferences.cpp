@@ -35,7 +35,8 @@ std::string FilePreferences::defaultPath() {
 }
 
 QCoro::Task<> FilePreferences::flush() {
-    co_await saves_.run([] {});
+    QFuture<void> earlierSaves = saves_.run([] {});
+    co_await earlierSaves;
 }
 
 void FilePreferences::written(const std::string&, bool changed) {
