@@ -28,7 +28,12 @@ public:
         if (validate_) {
             for (const QString& file : selectedFiles()) {
                 if (auto refusal = validate_(QFile::encodeName(file).toStdString())) {
-                    QMessageBox::warning(this, windowTitle(), qt(*refusal));
+                    // Shown without a nested event loop; the panel stays open behind it.
+                    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                                qt(*refusal), QMessageBox::Ok, this);
+                    box->setTextFormat(Qt::PlainText);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
                     return;
                 }
             }
