@@ -102,7 +102,6 @@ void configure(ValidatingFileDialog& dialog, const OpenPanelRequest& request) {
 
 QCoro::Task<std::vector<std::string>> QtFilePanels::choose(OpenPanelRequest request) {
     QPointer<ValidatingFileDialog> dialog = new ValidatingFileDialog(request.validate);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     configure(*dialog, request);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

@@ -12,6 +12,13 @@ constexpr std::string_view unreadableName = "preferences.unreadable";
 
 std::string quoted(const std::string& path) { return "“" + path + "”"; }
 
+// The text for a file that stays where it is, unread, and is saved over by nothing.
+std::string keptUnread(const std::string& what, const FileError& error) {
+    return "Your preferences couldn’t be " + what + " (" + error.what() +
+           "), so Kestrune started with default settings. Changed settings are not saved until "
+           "the file can be read again.";
+}
+
 } // namespace
 
 PreferencesStore::RefusedError::RefusedError()
@@ -33,10 +40,7 @@ PreferencesStore::Loaded PreferencesStore::load() {
             return {};
         }
         refused_ = true;
-        return {{},
-                "Your preferences couldn’t be read (" + std::string(error.what()) +
-                    "), so Kestrune started with default settings. Changed settings are not "
-                    "saved until the file can be read again."};
+        return {{}, keptUnread("read", error)};
     }
     try {
         return {PreferencesFile::decode(
@@ -52,10 +56,7 @@ PreferencesStore::Loaded PreferencesStore::load() {
                     quoted(keptAs) + "."};
     } catch (const FileError& error) {
         refused_ = true;
-        return {{},
-                "Your preferences couldn’t be read or set aside (" + std::string(error.what()) +
-                    "), so Kestrune started with default settings. Changed settings are not "
-                    "saved until the file can be read again."};
+        return {{}, keptUnread("read or set aside", error)};
     }
 }
 
