@@ -9,8 +9,8 @@
 
 namespace kestrune {
 
-FilePreferences::FilePreferences(std::string path, FileSystem& fs, QObject* parent)
-    : FilePreferences(std::make_shared<PreferencesStore>(std::move(path), fs), parent) {}
+FilePreferences::FilePreferences(std::string path, Clock& clock, FileSystem& fs, QObject* parent)
+    : FilePreferences(std::make_shared<PreferencesStore>(std::move(path), clock, fs), parent) {}
 
 FilePreferences::FilePreferences(std::shared_ptr<PreferencesStore> store, QObject* parent)
     : FilePreferences(store, store->load(), parent) {}

@@ -79,9 +79,11 @@ TEST_F(FilePreferencesTest, ChangesReachTheFileAndReadBack) {
 
 TEST_F(FilePreferencesTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsOnDefaults) {
     tree.file("config/Kestrune/preferences.json", "{\"a\":{\"bool\":");
-    FilePreferences preferences(path());
+    ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    FilePreferences preferences(path(), clock);
     EXPECT_TRUE(preferences.values().empty());
-    const std::string keptAs = tree.path("config/Kestrune/preferences.unreadable.json");
+    const std::string keptAs =
+        tree.path("config/Kestrune/preferences.unreadable-20261214T090005Z.json");
     EXPECT_EQ(preferences.loadIssue(),
               "Your preferences couldn’t be read, so Kestrune started with default settings. The "
               "unreadable file was kept as “" +

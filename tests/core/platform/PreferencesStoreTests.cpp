@@ -1,6 +1,7 @@
 #include "core/platform/PreferencesStore.h"
 
 #include "core/platform/JsonReader.h"
+#include "support/CrashHarness.h"
 #include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
 #include "support/FixtureTree.h"
@@ -8,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace kestrune {
 namespace {
@@ -66,15 +64,19 @@ TEST_F(PreferencesStoreTest, AMissingFileGivesNoValuesAndNoIssue) {
 }
 
 TEST_F(PreferencesStoreTest, UnreadableFilesAreSetAsideUnderFreeNames) {
-    tree.file("Kestrune/preferences.unreadable.json", "first");
+    const std::string first = "Kestrune/preferences.unreadable-20261214T090005Z.json";
+    tree.file(first, "first");
     tree.file("Kestrune/preferences.json", "second");
-    PreferencesStore store(path());
+    ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    PreferencesStore store(path(), clock);
     const auto loaded = store.load();
     EXPECT_TRUE(loaded.values.empty());
-    ASSERT_TRUE(loaded.issue);
-    EXPECT_NE(loaded.issue->find("preferences.unreadable-2.json"), std::string::npos);
-    EXPECT_EQ(contents(tree.path("Kestrune/preferences.unreadable.json")), "first");
-    EXPECT_EQ(contents(tree.path("Kestrune/preferences.unreadable-2.json")), "second");
+    const std::string second = tree.path("Kestrune/preferences.unreadable-20261214T090005Z-2.json");
+    EXPECT_EQ(loaded.issue, "Your preferences couldn’t be read, so Kestrune started with default "
+                            "settings. The unreadable file was kept as “" +
+                                second + "”.");
+    EXPECT_EQ(contents(tree.path(first)), "first");
+    EXPECT_EQ(contents(second), "second");
     EXPECT_NO_THROW(store.save({{"a", {true}}}));
 }
 
@@ -82,7 +84,7 @@ TEST_F(PreferencesStoreTest, AFileThatCanBeNeitherReadNorSetAsideIsNeverOverwrit
     tree.file("Kestrune/preferences.json", "{broken");
     FaultyFiles files;
     files.failCall("renameNoReplace", 1, EROFS);
-    PreferencesStore store(path(), files);
+    PreferencesStore store(path(), systemClock(), files);
     EXPECT_TRUE(store.load().issue);
     EXPECT_THROW(store.save({{"a", {true}}}), PreferencesStore::RefusedError);
     EXPECT_EQ(contents(path()), "{broken");
@@ -97,91 +99,28 @@ TEST_F(PreferencesStoreTest, AFileThatCanBeNeitherReadNorSetAsideIsNeverOverwrit
     EXPECT_NO_THROW(store.save({{"a", {true}}}));
 }
 
-// Passes every call to the real file system and kills the process right after the nth one.
-class KillingFiles final : public FileSystem {
-public:
-    explicit KillingFiles(int killAfter) : killAfter_(killAfter) {}
-
-    int open(const std::string& path, int flags, unsigned mode) override {
-        return counted(real_.open(path, flags, mode));
-    }
-    std::size_t read(int fd, void* buffer, std::size_t size) override {
-        return counted(real_.read(fd, buffer, size));
-    }
-    std::size_t write(int fd, const void* data, std::size_t size) override {
-        return counted(real_.write(fd, data, size));
-    }
-    void fsync(int fd) override { counted((real_.fsync(fd), 0)); }
-    void close(int fd) override { counted((real_.close(fd), 0)); }
-    void fchmod(int fd, unsigned mode) override { counted((real_.fchmod(fd, mode), 0)); }
-    FileStatus fstat(int fd) override { return counted(real_.fstat(fd)); }
-    std::optional<FileStatus> status(const std::string& path, bool followLinks) override {
-        return counted(real_.status(path, followLinks));
-    }
-    void rename(const std::string& from, const std::string& to) override {
-        counted((real_.rename(from, to), 0));
-    }
-    void renameNoReplace(const std::string& from, const std::string& to) override {
-        counted((real_.renameNoReplace(from, to), 0));
-    }
-    void unlink(const std::string& path) override { counted((real_.unlink(path), 0)); }
-    void mkdir(const std::string& path, unsigned mode) override {
-        counted((real_.mkdir(path, mode), 0));
-    }
-    void rmdir(const std::string& path) override { counted((real_.rmdir(path), 0)); }
-    void chmod(const std::string& path, unsigned mode) override {
-        counted((real_.chmod(path, mode), 0));
-    }
-    std::vector<std::string> list(const std::string& path) override {
-        return counted(real_.list(path));
-    }
-    void syncFolder(const std::string& path) override { counted((real_.syncFolder(path), 0)); }
-
-private:
-    template <class T> T counted(T result) {
-        if (++calls_ == killAfter_) {
-            ::kill(::getpid(), SIGKILL);
-        }
-        return result;
-    }
-
-    FileSystem& real_ = FileSystem::real();
-    const int killAfter_;
-    int calls_ = 0;
-};
-
-// A save killed after each of its file-system calls: the file holds the old values or the new
-// ones, and the next load removes what the killed save left behind.
-TEST_F(PreferencesStoreTest, ASaveKilledAtAnyPointLeavesOneCompleteVersion) {
+TEST_F(PreferencesStoreTest, AKilledSaveLeavesTheOldOrTheNewValuesAndTheNextLoadTidiesUp) {
     const PreferenceValues before{{"a", {std::int64_t{1}}}};
     const PreferenceValues after = everyKind();
-    for (int killAfter = 1; killAfter < 100; ++killAfter) {
-        SCOPED_TRACE(killAfter);
-        Files::removeTree(tree.path("Kestrune"));
-        PreferencesStore(path()).save(before);
-
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            KillingFiles killing(killAfter);
-            PreferencesStore(path(), killing).save(after);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-
-        const auto loaded = PreferencesStore(path()).load();
-        EXPECT_EQ(loaded.issue, std::nullopt);
-        EXPECT_TRUE(loaded.values == before || loaded.values == after);
-        EXPECT_EQ(FileSystem::real().list(tree.path("Kestrune")),
-                  std::vector<std::string>{"preferences.json"});
-        if (completed) {
-            EXPECT_EQ(loaded.values, after);
-            return;
-        }
-    }
-    FAIL() << "the save never completed";
+    const int kills = killAfterEveryCall({
+        .prepare =
+            [&] {
+                Files::removeTree(tree.path("Kestrune"));
+                PreferencesStore(path()).save(before);
+            },
+        .write = [&](FileSystem& fs) { PreferencesStore(path(), systemClock(), fs).save(after); },
+        .check =
+            [&](const CrashOutcome& outcome) {
+                SCOPED_TRACE(outcome.description());
+                const auto loaded = PreferencesStore(path()).load();
+                EXPECT_EQ(loaded.issue, std::nullopt);
+                EXPECT_TRUE(loaded.values == after ||
+                            (!outcome.completed() && loaded.values == before));
+                EXPECT_EQ(entriesUnder(tree.path("Kestrune")),
+                          std::set<std::string>{"preferences.json"});
+            },
+    });
+    EXPECT_GT(kills, 3);
 }
 
 } // namespace
