@@ -13,7 +13,8 @@ using namespace kestrune;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     PreferenceValues values;
     try {
-        values = PreferencesFile::decode(std::string_view(reinterpret_cast<const char*>(data), size));
+        values =
+            PreferencesFile::decode(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const DecodingError&) {
         return 0;
     }

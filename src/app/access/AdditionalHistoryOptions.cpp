@@ -48,9 +48,8 @@ QCoro::Task<> AdditionalHistoryOptions::addFiles(FilePanels& panels) {
     }
     std::vector<std::string> files = files_;
     files.insert(files.end(), chosen.begin(), chosen.end());
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        return Text::codePointLess(a, b);
-    });
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return Text::codePointLess(a, b); });
     // Canonically equal texts sort together, but only equal bytes are one entry.
     std::vector<std::string> unique;
     for (std::string& file : files) {

@@ -10,7 +10,9 @@
 namespace kestrune {
 namespace {
 
-bool isTrash(const std::string& path) { return Paths::lastComponent(path) == ".Trash"; }
+bool isTrash(const std::string& path) {
+    return Paths::lastComponent(path) == ".Trash";
+}
 
 OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
                              const std::optional<std::string>& suggested) {
@@ -149,8 +151,11 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
             existing->availablePurposes.insert(wanted.begin(), wanted.end());
             continue;
         }
-        FolderGrant grant{.id = Uuid::random(), .purposes = wanted, .availablePurposes = wanted,
-                          .path = path, .bookmark = bookmark};
+        FolderGrant grant{.id = Uuid::random(),
+                          .purposes = wanted,
+                          .availablePurposes = wanted,
+                          .path = path,
+                          .bookmark = bookmark};
         grant.availablePurposes.insert(FolderPurpose::storage);
         grants.push_back(std::move(grant));
     }

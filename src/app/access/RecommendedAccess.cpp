@@ -78,7 +78,7 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
     const std::set<std::string> before = pathsOf(grants_);
     QCoro::Task<> run = enableReadableRecommended(std::move(candidates), check);
     co_await run;
-    co_return self && pathsOf(grants_) != before;
+    co_return self&& pathsOf(grants_) != before;
 }
 
 QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFolder> folders,
@@ -127,15 +127,15 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
     }
     const FolderProbe* probe = &probe_;
     QFuture<std::map<std::string, std::string>> texts = BackgroundWork::run([probe, unreadable] {
-            std::map<std::string, std::string> failures;
-            for (const std::string& path : unreadable) {
-                const int error = probe->openError(path);
-                failures.try_emplace(Paths::standardized(path),
-                                     error == 0 ? "Folder access was unavailable during the check."
-                                                : directoryAccessFailureText(error));
-            }
-            return failures;
-        });
+        std::map<std::string, std::string> failures;
+        for (const std::string& path : unreadable) {
+            const int error = probe->openError(path);
+            failures.try_emplace(Paths::standardized(path),
+                                 error == 0 ? "Folder access was unavailable during the check."
+                                            : directoryAccessFailureText(error));
+        }
+        return failures;
+    });
     std::map<std::string, std::string> failures = co_await texts;
     if (!self) {
         co_return;
@@ -143,8 +143,8 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
     setAccessFailures(std::move(failures));
     for (const std::string& path : checked) {
         const std::string standard = Paths::standardized(path);
-        setStatus(standard, readable.contains(standard) ? AccessStatus::readable
-                                                        : AccessStatus::unavailable);
+        setStatus(standard,
+                  readable.contains(standard) ? AccessStatus::readable : AccessStatus::unavailable);
     }
 
     std::vector<const RecommendedFolder*> notReadable;

@@ -15,7 +15,9 @@
 namespace kestrune {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromUtf8(text); }
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text);
+}
 
 // A file dialog that lets a request refuse the selection and stay open.
 class ValidatingFileDialog final : public QFileDialog {
@@ -29,8 +31,8 @@ public:
             for (const QString& file : selectedFiles()) {
                 if (auto refusal = validate_(QFile::encodeName(file).toStdString())) {
                     // Shown without a nested event loop; the panel stays open behind it.
-                    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                                qt(*refusal), QMessageBox::Ok, this);
+                    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), qt(*refusal),
+                                                QMessageBox::Ok, this);
                     box->setTextFormat(Qt::PlainText);
                     box->setAttribute(Qt::WA_DeleteOnClose);
                     box->open();
@@ -74,8 +76,8 @@ void configure(ValidatingFileDialog& dialog, const OpenPanelRequest& request) {
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
     }
-    QDir::Filters filters = folders ? QDir::AllDirs | QDir::NoDotAndDotDot
-                                    : QDir::AllEntries | QDir::NoDotAndDotDot;
+    QDir::Filters filters =
+        folders ? QDir::AllDirs | QDir::NoDotAndDotDot : QDir::AllEntries | QDir::NoDotAndDotDot;
     if (request.showsHidden) {
         filters |= QDir::Hidden;
     }

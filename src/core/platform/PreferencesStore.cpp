@@ -9,7 +9,9 @@
 namespace kestrune {
 namespace {
 
-std::string quoted(const std::string& path) { return "“" + path + "”"; }
+std::string quoted(const std::string& path) {
+    return "“" + path + "”";
+}
 
 // The text for a file that stays where it is, unread, and is saved over by nothing.
 std::string keptUnread(const std::string& what, const FileError& error) {

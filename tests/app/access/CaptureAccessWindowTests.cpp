@@ -82,8 +82,7 @@ TEST_F(CaptureAccessWindowTest, FailingGrantsGiveIssuesInGrantOrderBeforeTheMiss
                   noApplications, noBackground}));
     EXPECT_TRUE(window->openedPaths().empty());
     EXPECT_FALSE(access->accessStatus().contains("/gone"));
-    EXPECT_EQ(access->accessStatus().at("/Applications"),
-              FolderAccess::AccessStatus::unavailable);
+    EXPECT_EQ(access->accessStatus().at("/Applications"), FolderAccess::AccessStatus::unavailable);
 }
 
 TEST_F(CaptureAccessWindowTest, StaleBookmarksAreRenewedAndSavedOnceUnderTheNewPath) {

@@ -145,13 +145,13 @@ TEST_F(FolderAccessTest, EditsOfAnUnknownGrantChangeNothing) {
 
     EXPECT_EQ(grantsChanged.count(), 0);
     EXPECT_EQ(pathsOf(access->grants()), std::vector<std::string>{"/data"});
-    EXPECT_EQ(world.preferences.textList(FolderAccess::removedRecommendedPathsKey),
-              std::nullopt);
+    EXPECT_EQ(world.preferences.textList(FolderAccess::removedRecommendedPathsKey), std::nullopt);
     EXPECT_EQ(access->message(), std::nullopt);
 }
 
 TEST_F(FolderAccessTest, RemovingRemembersThePathOfAnyFolder) {
-    world.storeGrants({grantOf("/data", {storage}, 1), grantOf("/Applications", {applications}, 2)});
+    world.storeGrants(
+        {grantOf("/data", {storage}, 1), grantOf("/Applications", {applications}, 2)});
     world.preferences.setTextList(FolderAccess::removedRecommendedPathsKey, {"/old", "/data"});
     auto access = world.makeAccess();
 

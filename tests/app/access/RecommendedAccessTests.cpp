@@ -13,10 +13,13 @@ namespace {
 using enum FolderPurpose;
 using Status = FolderAccess::AccessStatus;
 
-const std::vector<std::string> recommendedPaths = {
-    "/Applications",         "/home/u/Downloads",     "/home/u/Library/Developer",
-    "/home/u/.Trash",        "/home/u/Library/LaunchAgents", "/Library/LaunchAgents",
-    "/Library/LaunchDaemons"};
+const std::vector<std::string> recommendedPaths = {"/Applications",
+                                                   "/home/u/Downloads",
+                                                   "/home/u/Library/Developer",
+                                                   "/home/u/.Trash",
+                                                   "/home/u/Library/LaunchAgents",
+                                                   "/Library/LaunchAgents",
+                                                   "/Library/LaunchDaemons"};
 
 class RecommendedAccessTest : public ::testing::Test {
 protected:
@@ -31,7 +34,9 @@ protected:
     void enable(std::vector<RecommendedFolder> folders) {
         QCoro::waitFor(access->enableReadableRecommended(std::move(folders)));
     }
-    void completedSetup() { world.preferences.setBool(FolderAccess::folderSetupCompletedKey, true); }
+    void completedSetup() {
+        world.preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
+    }
 
     Paths::ScopedHome home{"/home/u"};
     FolderAccessWorld world;
@@ -153,8 +158,7 @@ TEST_F(RecommendedAccessTest, WithNoFoldersOnlyTheGrantsAreCheckedAndNamed) {
     EXPECT_EQ(access->message(),
               "Not yet readable: usb. Check system settings or folder permissions.");
     EXPECT_EQ(access->accessStatus().at("/data/projects"), Status::readable);
-    EXPECT_EQ(pathsOf(access->grants()),
-              (std::vector<std::string>{"/data/projects", "/mnt/usb"}));
+    EXPECT_EQ(pathsOf(access->grants()), (std::vector<std::string>{"/data/projects", "/mnt/usb"}));
 
     world.probe.open("/mnt/usb");
     enable({});
@@ -190,7 +194,8 @@ TEST_F(RecommendedAccessTest, OneStatusAndFailurePerStandardPath) {
     world.probe.fail("/gone/", ENOENT);
     world.probe.fail("/gone", ENOENT);
     enable({{"Gone", storage, "/gone/"}, {"Gone again", storage, "/gone"}});
-    EXPECT_EQ(access->accessStatus(), (std::map<std::string, Status>{{"/gone", Status::unavailable}}));
+    EXPECT_EQ(access->accessStatus(),
+              (std::map<std::string, Status>{{"/gone", Status::unavailable}}));
     EXPECT_EQ(access->accessFailures().size(), 1u);
     EXPECT_EQ(access->message(),
               "Not yet readable: Gone, Gone again. Check system settings or folder permissions.");

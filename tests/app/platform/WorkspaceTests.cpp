@@ -38,8 +38,8 @@ TEST_F(WorkspaceTest, AsksTheFileManagerToShowTheItem) {
     const auto calls = bus.methodCalls(fileManager, fileManagerPath, QStringLiteral("ShowItems"));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].at(0).toStringList(),
-              QStringList{QUrl::fromLocalFile(QString::fromStdString(file)).toString(
-                  QUrl::FullyEncoded)});
+              QStringList{
+                  QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::FullyEncoded)});
     EXPECT_TRUE(opened.empty());
 }
 
