@@ -1,6 +1,7 @@
 #include "app/platform/FilePreferences.h"
 
 #include "core/platform/Paths.h"
+#include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
 #include "support/FixtureTree.h"
 #include "support/MemoryPreferences.h"
@@ -94,6 +95,20 @@ TEST_F(FilePreferencesTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsOnDefaul
     QCoro::waitFor(preferences.flush());
     EXPECT_EQ(contents(path()), "{\"a\":{\"bool\":true}}");
     EXPECT_EQ(contents(keptAs), "{\"a\":{\"bool\":");
+}
+
+TEST_F(FilePreferencesTest, AFailedSaveKeepsTheValuesAndTheNextChangeSavesThemAll) {
+    FaultyFiles files;
+    FilePreferences preferences(path(), systemClock(), files);
+    files.failCall("rename", 1, ENOSPC);
+    preferences.setBool("a", true);
+    QCoro::waitFor(preferences.flush());
+    EXPECT_EQ(contents(path()), "");
+    EXPECT_EQ(preferences.boolValue("a"), true);
+
+    preferences.setBool("b", false);
+    QCoro::waitFor(preferences.flush());
+    EXPECT_EQ(contents(path()), "{\"a\":{\"bool\":true},\"b\":{\"bool\":false}}");
 }
 
 TEST(FilePreferencesPath, FollowsTheConfigurationHome) {
