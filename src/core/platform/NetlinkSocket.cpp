@@ -1,10 +1,12 @@
 #include "core/platform/NetlinkSocket.h"
 
 #include <linux/netlink.h>
+#include <netlink/msg.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -102,6 +104,36 @@ AlignedMessages::AlignedMessages(std::span<const std::uint8_t> bytes)
     if (!bytes.empty()) {
         std::memcpy(words_.data(), bytes.data(), bytes.size());
     }
+}
+
+MessageBatch walkMessages(std::span<const std::uint8_t> bytes,
+                          const std::function<void(nlmsghdr* message)>& each) {
+    MessageBatch batch;
+    AlignedMessages messages(bytes);
+    auto* header = reinterpret_cast<nlmsghdr*>(messages.data());
+    int remaining = static_cast<int>(std::min<std::size_t>(messages.size(), 1 << 30));
+    for (; nlmsg_ok(header, remaining); header = nlmsg_next(header, &remaining)) {
+        if ((header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+            batch.interrupted = true;
+        }
+        if (header->nlmsg_type == NLMSG_DONE) {
+            batch.done = true;
+            break;
+        }
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            const auto* error = static_cast<const nlmsgerr*>(nlmsg_data(header));
+            // An error of 0 is an acknowledgement.
+            if (nlmsg_datalen(header) < static_cast<int>(sizeof(nlmsgerr)) || error->error != 0) {
+                batch.failed = true;
+                break;
+            }
+            continue;
+        }
+        if (header->nlmsg_type >= NLMSG_MIN_TYPE) {
+            each(header);
+        }
+    }
+    return batch;
 }
 
 } // namespace kestrune

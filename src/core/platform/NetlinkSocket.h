@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
+
+struct nlmsghdr;
 
 namespace kestrune {
 
@@ -44,5 +47,19 @@ private:
     std::vector<std::uint64_t> words_;
     std::size_t size_;
 };
+
+// What a batch of received netlink messages says about itself.
+struct MessageBatch {
+    // The end of a dump (NLMSG_DONE) came.
+    bool done = false;
+    // The kernel answered with an error.
+    bool failed = false;
+    // The kernel's data changed during the dump (NLM_F_DUMP_INTR): it is not consistent.
+    bool interrupted = false;
+};
+// Hands every message of the batch that carries data to `each`, in order, until the end of a
+// dump or an error. A message cut short ends the batch.
+MessageBatch walkMessages(std::span<const std::uint8_t> bytes,
+                          const std::function<void(nlmsghdr* message)>& each);
 
 } // namespace kestrune

@@ -41,32 +41,17 @@ std::optional<Link> parseLink(nlmsghdr* header) {
 
 LinkMessages parseLinkMessages(std::span<const std::uint8_t> bytes) {
     LinkMessages result;
-    AlignedMessages messages(bytes);
-    auto* header = reinterpret_cast<nlmsghdr*>(messages.data());
-    int remaining = static_cast<int>(std::min<std::size_t>(messages.size(), 1 << 30));
-    for (; nlmsg_ok(header, remaining); header = nlmsg_next(header, &remaining)) {
-        if ((header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
-            result.interrupted = true;
-        }
-        if (header->nlmsg_type == NLMSG_DONE) {
-            result.done = true;
-            break;
-        }
-        if (header->nlmsg_type == NLMSG_ERROR) {
-            const auto* error = static_cast<const nlmsgerr*>(nlmsg_data(header));
-            if (nlmsg_datalen(header) < static_cast<int>(sizeof(nlmsgerr)) || error->error != 0) {
-                result.failed = true;
-                break;
-            }
-            continue;
-        }
+    const MessageBatch batch = walkMessages(bytes, [&](nlmsghdr* header) {
         if (header->nlmsg_type != RTM_NEWLINK) {
-            continue;
+            return;
         }
         if (auto link = parseLink(header)) {
             result.links.push_back(std::move(*link));
         }
-    }
+    });
+    result.done = batch.done;
+    result.failed = batch.failed;
+    result.interrupted = batch.interrupted;
     return result;
 }
 
