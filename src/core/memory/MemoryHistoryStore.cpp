@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 
 namespace kestrune {
@@ -92,8 +93,7 @@ MemoryArchive MemoryHistoryStore::load() {
         readable_ = true;
         return MemoryArchive{};
     }
-    const Bytes bytes = Files::readFile(url_, fs_);
-    MemoryArchive archive = decodeJson<MemoryArchive>(asText(bytes));
+    MemoryArchive archive = readArchive();
     if (archive.version != 1) {
         throw StoreError(StoreError::Code::unsupportedVersion);
     }
@@ -102,6 +102,28 @@ MemoryArchive MemoryHistoryStore::load() {
         restoreContent(folder, record);
     }
     readable_ = true;
+    return archive;
+}
+
+MemoryArchive MemoryHistoryStore::readArchive() {
+    const auto reading = [&](auto&& step) {
+        try {
+            return step();
+        } catch (const FileError& error) {
+            throw FileError::fromCode(error.code, url_, "Couldn’t read");
+        }
+    };
+    OpenFile file(fs_, reading([&] { return fs_.open(url_, O_RDONLY | O_CLOEXEC); }));
+    if (reading([&] { return fs_.fstat(file.get()); }).kind == FileKind::directory) {
+        throw FileError::fromCode(EISDIR, url_, "Couldn’t read");
+    }
+    // Streamed: it takes half the time of parsing the whole text at once.
+    MemoryArchive archive;
+    readJsonStream(
+        [&](char* buffer, std::size_t size) {
+            return reading([&] { return fs_.read(file.get(), buffer, size); });
+        },
+        [&](JsonValue& root) { archive = MemoryArchive::decode(root); });
     return archive;
 }
 

@@ -74,6 +74,7 @@ private:
 
     std::string dataFolder() const;
     std::string payloadFolder() const;
+    MemoryArchive readArchive();
     // Puts the content of a record's payload files back into it. Missing files read as nothing.
     void restoreContent(const std::string& folder, MemoryRecord& record);
     std::optional<Bytes> readBlob(const std::string& folder, const std::string& name);
