@@ -66,11 +66,11 @@ public:
     // the previous JSON in place.
     void save(MemoryArchive archive);
 
-    // The payload file name of a record: 64 lower-case hex digits of SHA-256(id), then suffix.
-    static std::string blobName(std::string_view id, std::string_view suffix);
-
 private:
     using Names = std::set<std::string, std::less<>>;
+
+    // The payload file name of a record: 64 lower-case hex digits of SHA-256(id), then suffix.
+    static std::string blobName(std::string_view id, std::string_view suffix);
 
     std::string dataFolder() const;
     std::string payloadFolder() const;
