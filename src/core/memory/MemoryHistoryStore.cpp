@@ -46,16 +46,6 @@ bool isBlobName(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Files::writeAtomically writes into ".<name>.tmp-<suffix>" beside the target; a save that was
-// killed leaves that file behind.
-std::optional<std::string_view> targetOfTemporary(std::string_view name) {
-    const std::size_t marker = name.rfind(".tmp-");
-    if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2) {
-        return std::nullopt;
-    }
-    return name.substr(1, marker - 1);
-}
-
 } // namespace
 
 MemoryHistoryStore::StoreError::StoreError(Code code)
@@ -223,36 +213,27 @@ bool MemoryHistoryStore::isRegularFile(const std::string& path) {
 }
 
 void MemoryHistoryStore::removeUnreferenced(const std::string& folder, const Names& referenced) {
-    const std::string archiveName = Paths::lastComponent(url_);
-    const auto removeOwn = [&](const std::string& folderPath, auto&& isOwn) {
-        for (const std::string& name : fs_.list(folderPath)) {
-            if (!isOwn(name)) {
-                continue;
-            }
-            const std::string path = Paths::appending(folderPath, name);
-            // Only files of the store's own making go; whatever else a person put there stays.
-            if (!isRegularFile(path)) {
-                continue;
-            }
-            try {
-                fs_.unlink(path);
-            } catch (const FileError& error) {
-                if (error.code != ENOENT) {
-                    throw;
-                }
+    for (const std::string& name : fs_.list(folder)) {
+        if (referenced.contains(name) || !isBlobName(name)) {
+            continue;
+        }
+        const std::string path = Paths::appending(folder, name);
+        // Only files of the store's own making go; whatever else a person put there stays.
+        if (!isRegularFile(path)) {
+            continue;
+        }
+        try {
+            fs_.unlink(path);
+        } catch (const FileError& error) {
+            if (error.code != ENOENT) {
+                throw;
             }
         }
-    };
-    removeOwn(folder, [&](std::string_view name) {
-        if (referenced.contains(name)) {
-            return false;
-        }
-        const std::optional<std::string_view> target = targetOfTemporary(name);
-        return isBlobName(target.value_or(name));
-    });
-    removeOwn(dataFolder(), [&](std::string_view name) {
-        return targetOfTemporary(name) == std::optional<std::string_view>(archiveName);
-    });
+    }
+    // What saves that were killed midway left behind.
+    Files::removeTemporaryFilesIn(
+        folder, [](std::string_view name) { return isBlobName(name); }, fs_);
+    Files::removeTemporaryFiles(url_, fs_);
 }
 
 } // namespace kestrune

@@ -306,11 +306,11 @@ TEST_F(MemoryHistoryStoreTest, FailedStepStopsTheSaveAndLeavesWhatCameBefore) {
 
 TEST_F(MemoryHistoryStoreTest, FailedFolderCreationWritesNothing) {
     FaultyFiles files;
-    files.failPath("mkdir", "/data", EACCES);
+    files.failPath("mkdir", root_, EACCES);
     MemoryHistoryStore store(url_, files);
     store.load();
     EXPECT_THROW(store.save(sampleArchive()), FileError);
-    EXPECT_FALSE(stdfs::exists(data_));
+    EXPECT_EQ(entriesUnder(root_), std::set<std::string>{});
 }
 
 TEST_F(MemoryHistoryStoreTest, PayloadFileDeletedAfterTheLoadIsWrittenAgain) {
