@@ -213,7 +213,9 @@ bool MemoryHistoryStore::isRegularFile(const std::string& path) {
 }
 
 void MemoryHistoryStore::removeUnreferenced(const std::string& folder, const Names& referenced) {
+    bool hidden = false;
     for (const std::string& name : fs_.list(folder)) {
+        hidden = hidden || name.starts_with('.');
         if (referenced.contains(name) || !isBlobName(name)) {
             continue;
         }
@@ -230,9 +232,12 @@ void MemoryHistoryStore::removeUnreferenced(const std::string& folder, const Nam
             }
         }
     }
-    // What saves that were killed midway left behind.
-    Files::removeTemporaryFilesIn(
-        folder, [](std::string_view name) { return isBlobName(name); }, fs_);
+    // What saves that were killed midway left behind: hidden files, which are rare, so the folder
+    // is listed again only when it holds any.
+    if (hidden) {
+        Files::removeTemporaryFilesIn(
+            folder, [](std::string_view name) { return isBlobName(name); }, fs_);
+    }
     Files::removeTemporaryFiles(url_, fs_);
 }
 
