@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace kestrune {
 
@@ -18,10 +22,22 @@ bool isSchemeCharacter(char c) {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Space, the C0 controls and DEL never appear in a URL.
-bool isSpaceOrControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7f;
+// White space and control characters never appear in a URL, and neither do bytes that are not
+// UTF-8.
+bool isUrlText(std::string_view text) {
+    if (text.size() > INT32_MAX) {
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t offset = 0; offset < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0 || u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The first origin whose scheme is exactly "https" or "http" (not the most secure one), unchanged.
@@ -38,7 +54,7 @@ std::optional<std::string> downloadSource(const std::vector<std::string>& origin
 } // namespace
 
 std::string_view urlScheme(std::string_view text) {
-    if (std::any_of(text.begin(), text.end(), isSpaceOrControl)) {
+    if (!isUrlText(text)) {
         return {};
     }
     const std::size_t colon = text.find(':');

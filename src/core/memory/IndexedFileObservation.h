@@ -35,7 +35,8 @@ struct IndexedFileObservation {
 };
 
 // The scheme of a URL text: the RFC 3986 scheme characters before the first ":". Empty when the
-// text has none or does not parse as a URL (it holds white space or control characters).
+// text has none or does not parse as a URL: it holds white space or control characters (Unicode
+// ones included) or bytes that are not UTF-8.
 std::string_view urlScheme(std::string_view text);
 
 } // namespace kestrune
