@@ -14,11 +14,13 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -114,22 +116,29 @@ double secondsOf(auto&& body) {
 }
 
 // Runs baseline and subject once per iteration, each after its untimed preparation, and reports
-// the fastest time of each and their ratio. The iteration time is the subject's.
+// the fastest time of each and their ratio, and the median of the ratios of the two runs of each
+// iteration, which a machine busy with other work disturbs less. The iteration time is the
+// subject's.
 void compare(benchmark::State& state, auto&& prepareSubject, auto&& subject, auto&& prepareBaseline,
              auto&& baseline) {
     double bestSubject = std::numeric_limits<double>::infinity();
     double bestBaseline = bestSubject;
+    std::vector<double> ratios;
     for (auto _ : state) {
         prepareBaseline();
-        bestBaseline = std::min(bestBaseline, secondsOf(baseline));
+        const double baselineTime = secondsOf(baseline);
+        bestBaseline = std::min(bestBaseline, baselineTime);
         prepareSubject();
-        const double elapsed = secondsOf(subject);
-        bestSubject = std::min(bestSubject, elapsed);
-        state.SetIterationTime(elapsed);
+        const double subjectTime = secondsOf(subject);
+        bestSubject = std::min(bestSubject, subjectTime);
+        ratios.push_back(subjectTime / baselineTime);
+        state.SetIterationTime(subjectTime);
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["subject_ms"] = bestSubject * 1e3;
     state.counters["baseline_ms"] = bestBaseline * 1e3;
     state.counters["ratio"] = bestSubject / bestBaseline;
+    state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
 
 void MemoryHistoryLoad(benchmark::State& state) {
@@ -200,11 +209,11 @@ void MemoryHistoryUpsert(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(archive.records.size());
 }
 
-BENCHMARK(MemoryHistoryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MemoryHistoryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MemoryHistorySaveAfterLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 BENCHMARK(MemoryHistoryUpsert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -68,6 +68,25 @@ std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date no
     return result;
 }
 
+// The record list, decoded in place. A list that is more than a handful long gets room for a full
+// archive at once, so that a large history is not moved again and again while it grows.
+struct RecordList {
+    static constexpr std::size_t handful = 64;
+    std::vector<MemoryRecord> records;
+
+    static RecordList decode(JsonValue& value) {
+        RecordList list;
+        value.forEachElement([&](JsonValue& element) {
+            if (list.records.size() == handful) {
+                list.records.reserve(MemoryArchive::maxOtherRecords +
+                                     MemoryArchive::maxClipboardRecords);
+            }
+            list.records.push_back(MemoryRecord::decode(element));
+        });
+        return list;
+    }
+};
+
 } // namespace
 
 void MemoryArchive::upsert(std::vector<MemoryRecord> items, Date now, std::int64_t clipboardDays) {
@@ -114,8 +133,10 @@ void MemoryArchive::prune(Date now, std::int64_t clipboardDays) {
 
 MemoryArchive MemoryArchive::decode(JsonValue& value) {
     MemoryArchive archive;
-    value.readObject(field("version", archive.version), field("records", archive.records),
+    RecordList list;
+    value.readObject(field("version", archive.version), field("records", list),
                      field("fileHistoryStarted", archive.fileHistoryStarted));
+    archive.records = std::move(list.records);
     return archive;
 }
 
