@@ -229,6 +229,12 @@ TEST(MemoryArchiveTests, JsonForm) {
               2)
         << "any version decodes; the store is the one to refuse it";
 
+    MemoryArchive large;
+    for (int i = 0; i < 300; ++i) {
+        large.records.push_back(record("r" + std::to_string(i), i));
+    }
+    EXPECT_EQ(decodeJson<MemoryArchive>(encodeJson(large)), large);
+
     for (const char* bad :
          {R"({"version":1,"records":[]})", R"({"version":1,"fileHistoryStarted":false})",
           R"({"records":[],"fileHistoryStarted":false})",
