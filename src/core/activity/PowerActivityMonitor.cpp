@@ -1,7 +1,7 @@
 #include "core/activity/PowerActivityMonitor.h"
 
 #include "core/activity/ActivityFile.h"
-#include "core/activity/UnreadableActivityFile.h"
+#include "core/platform/UnreadableFile.h"
 
 #include <cstddef>
 
@@ -17,7 +17,7 @@ PowerActivityMonitor::PowerActivityMonitor(std::string url, SleepWakeCenter& cen
     } catch (const DecodingError&) {
         // Every later start would read the same bytes and fail again, ending live activity for
         // good; keep them aside instead and start afresh.
-        keptUnreadableFile_ = ActivityFile::keepUnreadable(url_, clock_.now(), fs_);
+        keptUnreadableFile_ = Files::keepUnreadable(url_, clock_.now(), fs_);
     }
     if (records_.size() > ActivityFile::recordLimit) {
         records_.erase(records_.begin(),

@@ -1,11 +1,11 @@
-#include "core/activity/UnreadableActivityFile.h"
+#include "core/platform/UnreadableFile.h"
 
 #include "core/platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 
-namespace kestrune::ActivityFile {
+namespace kestrune::Files {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
     }
 }
 
-} // namespace kestrune::ActivityFile
+} // namespace kestrune::Files
