@@ -80,8 +80,8 @@ public:
 
     // Adds a method to a mock object; `code` is Python run on each call (its `ret` is the reply).
     void addMethod(const QString& name, const QString& path, const QString& interface,
-                   const QString& method, const QString& inSignature,
-                   const QString& outSignature, const QString& code = {}) {
+                   const QString& method, const QString& inSignature, const QString& outSignature,
+                   const QString& code = {}) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             name, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
         call << interface << method << inSignature << outSignature << code;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,8 +26,22 @@ public:
         errors_.erase(path);
     }
 
-    int openError(const std::string& path) const override {
+    // Until release(), every probe waits: a test changes things on the main thread meanwhile.
+    void hold() {
         std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+
+    int openError(const std::string& path) const override {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !held_; });
         probed_.push_back(path);
         probedOnMainThread_ |= QThread::currentThread() == QCoreApplication::instance()->thread();
         const auto found = errors_.find(path);
@@ -44,6 +59,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable released_;
+    bool held_ = false;
     std::map<std::string, int> errors_;
     mutable std::vector<std::string> probed_;
     mutable bool probedOnMainThread_ = false;

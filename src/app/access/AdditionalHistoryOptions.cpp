@@ -2,7 +2,7 @@
 
 #include "app/platform/FilePanels.h"
 #include "app/platform/Preferences.h"
-#include "core/platform/Text.h"
+#include "core/platform/TextSort.h"
 
 #include <QPointer>
 
@@ -41,23 +41,17 @@ QCoro::Task<> AdditionalHistoryOptions::addFiles(FilePanels& panels) {
     request.prompt = "Track Changes";
     request.message = "Choose configuration files. Kestrune reads files under 1 MB to store a "
                       "fingerprint; contents are never saved.";
-    const std::vector<std::string> chosen = co_await panels.choose(std::move(request));
+    QCoro::Task<std::vector<std::string>> panel = panels.choose(std::move(request));
+    const std::vector<std::string> chosen = co_await panel;
     if (!self || chosen.empty()) {
         co_return;
     }
     std::vector<std::string> files = files_;
     files.insert(files.end(), chosen.begin(), chosen.end());
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        return Text::codePointLess(a, b);
-    });
-    // Canonically equal texts sort together, but only equal bytes are one entry.
-    std::vector<std::string> unique;
-    for (std::string& file : files) {
-        if (std::find(unique.begin(), unique.end(), file) == unique.end()) {
-            unique.push_back(std::move(file));
-        }
-    }
-    setFiles(std::move(unique));
+    // Canonically equal paths sort together, then by bytes, so equal paths end up side by side.
+    Text::sortByCodePoints(files, [](const std::string& file) { return std::string_view(file); });
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    setFiles(std::move(files));
 }
 
 void AdditionalHistoryOptions::remove(const std::string& path) {

@@ -20,8 +20,8 @@ FolderAccess::GrantsNotSavedError::GrantsNotSavedError()
     : Error("Saved folder access couldn’t be read, so changes to monitored folders are not "
             "saved. Your existing folder access has not been overwritten.") {}
 
-FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations,
-                           bool sandboxed, const FolderProbe& probe, QObject* parent)
+FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
+                           const FolderProbe& probe, QObject* parent)
     : QObject(parent), preferences_(preferences), operations_(std::move(operations)),
       sandboxed_(sandboxed), probe_(probe) {
     load();
@@ -129,8 +129,7 @@ std::string FolderAccess::directoryAccessFailureText(int errorNumber) {
     case ENOTDIR:
         return "This location is not a folder.";
     default:
-        return "The folder could not be opened (system error " + std::to_string(errorNumber) +
-               ").";
+        return "The folder could not be opened (system error " + std::to_string(errorNumber) + ").";
     }
 }
 

@@ -91,7 +91,9 @@ public:
 
     // --- recommended folders ---
 
-    // The recommended folders the user has not removed.
+    // The recommended folders the user has not removed (paths compared in standard form).
+    // Every automatic check passes these, never all seven, so that a folder the user stopped
+    // monitoring is not granted again behind their back.
     std::vector<RecommendedFolder> recommendedFoldersNotRemoved() const;
     // At launch: re-checks the recommended folders the user has not removed while a full-access
     // setup is pending, or once the Trash has become readable. True when such a run took place

@@ -80,17 +80,17 @@ std::string restoreFailure(const std::string& path) {
 
 } // namespace
 
-QCoro::Task<std::unique_ptr<FolderCaptureAccess>>
-FolderAccess::beginCapture(bool measureStorage) {
+QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(bool measureStorage) {
     QPointer<FolderAccess> self(this);
     const std::vector<FolderGrant> walked = grants_;
     const std::uint64_t generation = grantsGeneration_;
     const BookmarkOperations operations = operations_;
     // Opening a folder can hang on a dead mount, so all of them are opened away from the window.
-    const std::vector<GrantOpening> openings = co_await BackgroundWork::run(
-        [walked, operations, measureStorage] {
+    QFuture<std::vector<GrantOpening>> opening =
+        BackgroundWork::run([walked, operations, measureStorage] {
             return openGrants(walked, operations, measureStorage);
         });
+    const std::vector<GrantOpening> openings = co_await opening;
 
     std::vector<FolderGrant> renewed = walked;
     bool grantsRenewed = false;

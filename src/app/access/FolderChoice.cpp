@@ -10,7 +10,9 @@
 namespace kestrune {
 namespace {
 
-bool isTrash(const std::string& path) { return Paths::lastComponent(path) == ".Trash"; }
+bool isTrash(const std::string& path) {
+    return Paths::lastComponent(path) == ".Trash";
+}
 
 OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
                              const std::optional<std::string>& suggested) {
@@ -95,7 +97,8 @@ std::optional<std::string> FolderAccess::recommendedSelectionRefusal(const std::
 QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderPurpose> purpose,
                                        std::optional<std::string> suggested) {
     QPointer<FolderAccess> self(this);
-    const std::vector<std::string> chosen = co_await panels.choose(folderPanel(purpose, suggested));
+    QCoro::Task<std::vector<std::string>> panel = panels.choose(folderPanel(purpose, suggested));
+    const std::vector<std::string> chosen = co_await panel;
     if (!self || chosen.empty()) {
         co_return false;
     }
@@ -106,10 +109,11 @@ QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderP
         co_return false;
     }
     try {
-        co_await add(chosen, [purpose](const std::string& path) {
+        QCoro::Task<> adding = add(chosen, [purpose](const std::string& path) {
             return purpose ? std::set<FolderPurpose>{*purpose}
                            : FolderGrant::suggestedPurposes(path);
         });
+        co_await adding;
     } catch (const std::exception& error) {
         if (self) {
             setMessage(std::string("Couldn’t remember the selected folders. No new folders were "
@@ -126,8 +130,9 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
         co_return;
     }
     QPointer<FolderAccess> self(this);
-    const Bookmarked bookmarked = co_await BackgroundWork::run(
+    QFuture<Bookmarked> opening = BackgroundWork::run(
         [paths, operations = operations_] { return bookmark(paths, operations); });
+    const Bookmarked bookmarked = co_await opening;
     if (bookmarked.failure) {
         throw Error(*bookmarked.failure);
     }
@@ -146,8 +151,11 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
             existing->availablePurposes.insert(wanted.begin(), wanted.end());
             continue;
         }
-        FolderGrant grant{.id = Uuid::random(), .purposes = wanted, .availablePurposes = wanted,
-                          .path = path, .bookmark = bookmark};
+        FolderGrant grant{.id = Uuid::random(),
+                          .purposes = wanted,
+                          .availablePurposes = wanted,
+                          .path = path,
+                          .bookmark = bookmark};
         grant.availablePurposes.insert(FolderPurpose::storage);
         grants.push_back(std::move(grant));
     }

@@ -51,7 +51,8 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
     }
     std::vector<RecommendedFolder> candidates = recommendedFoldersNotRemoved();
     if (setupPending) {
-        co_await enableReadableRecommended(std::move(candidates), check);
+        QCoro::Task<> run = enableReadableRecommended(std::move(candidates), check);
+        co_await run;
         co_return true;
     }
     const auto trash = std::find_if(candidates.begin(), candidates.end(), [](const auto& folder) {
@@ -68,14 +69,16 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
     }
     QPointer<FolderAccess> self(this);
     // Full access shows in whether the Trash can be listed.
-    const bool trashReadable = co_await BackgroundWork::run(
-        [check, trashFolder = trash->path] { return check(trashFolder); });
+    QFuture<bool> trashCheck =
+        BackgroundWork::run([check, trashFolder = trash->path] { return check(trashFolder); });
+    const bool trashReadable = co_await trashCheck;
     if (!self || !trashReadable) {
         co_return false;
     }
     const std::set<std::string> before = pathsOf(grants_);
-    co_await enableReadableRecommended(std::move(candidates), check);
-    co_return self && pathsOf(grants_) != before;
+    QCoro::Task<> run = enableReadableRecommended(std::move(candidates), check);
+    co_await run;
+    co_return self&& pathsOf(grants_) != before;
 }
 
 QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFolder> folders,
@@ -103,7 +106,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         }
     }
 
-    const std::set<std::string> readable = co_await BackgroundWork::run([check, checked] {
+    QFuture<std::set<std::string>> checks = BackgroundWork::run([check, checked] {
         std::set<std::string> readable;
         for (const std::string& path : checked) {
             if (check(path)) {
@@ -112,6 +115,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         }
         return readable;
     });
+    const std::set<std::string> readable = co_await checks;
     if (!self) {
         co_return;
     }
@@ -122,25 +126,25 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         }
     }
     const FolderProbe* probe = &probe_;
-    std::map<std::string, std::string> failures =
-        co_await BackgroundWork::run([probe, unreadable] {
-            std::map<std::string, std::string> failures;
-            for (const std::string& path : unreadable) {
-                const int error = probe->openError(path);
-                failures.try_emplace(Paths::standardized(path),
-                                     error == 0 ? "Folder access was unavailable during the check."
-                                                : directoryAccessFailureText(error));
-            }
-            return failures;
-        });
+    QFuture<std::map<std::string, std::string>> texts = BackgroundWork::run([probe, unreadable] {
+        std::map<std::string, std::string> failures;
+        for (const std::string& path : unreadable) {
+            const int error = probe->openError(path);
+            failures.try_emplace(Paths::standardized(path),
+                                 error == 0 ? "Folder access was unavailable during the check."
+                                            : directoryAccessFailureText(error));
+        }
+        return failures;
+    });
+    std::map<std::string, std::string> failures = co_await texts;
     if (!self) {
         co_return;
     }
     setAccessFailures(std::move(failures));
     for (const std::string& path : checked) {
         const std::string standard = Paths::standardized(path);
-        setStatus(standard, readable.contains(standard) ? AccessStatus::readable
-                                                        : AccessStatus::unavailable);
+        setStatus(standard,
+                  readable.contains(standard) ? AccessStatus::readable : AccessStatus::unavailable);
     }
 
     std::vector<const RecommendedFolder*> notReadable;
@@ -170,7 +174,8 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
             }
         }
         persist(std::move(refreshed));
-        co_await add(std::move(toAdd), FolderGrant::suggestedPurposes);
+        QCoro::Task<> adding = add(std::move(toAdd), FolderGrant::suggestedPurposes);
+        co_await adding;
     } catch (const std::exception& error) {
         if (self) {
             setMessage(std::string("Couldn’t save the readable folder selections. ") +

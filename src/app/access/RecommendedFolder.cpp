@@ -17,6 +17,8 @@ std::vector<RecommendedFolder> RecommendedFolder::defaults(const std::string& ho
     };
 }
 
-std::vector<RecommendedFolder> RecommendedFolder::current() { return defaults(Paths::home()); }
+std::vector<RecommendedFolder> RecommendedFolder::current() {
+    return defaults(Paths::home());
+}
 
 } // namespace kestrune

@@ -19,8 +19,7 @@ constexpr int showItemsTimeoutMilliseconds = 5000;
 
 // Paths are bytes; percent-encoding them keeps names that are not UTF-8 exact.
 QString fileUri(const std::string& path) {
-    return QString::fromLatin1("file://" +
-                               QByteArray::fromStdString(path).toPercentEncoding("/"));
+    return QString::fromLatin1("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
 } // namespace
@@ -36,16 +35,19 @@ QCoro::Task<> DesktopWorkspace::showInFileManager(std::string path) {
     // Nothing of this object is touched after the first wait: it may be gone by then.
     const OpenFolder openFolder = openFolder_;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{fileUri(path)} << QString();
-    const QDBusMessage reply =
-        co_await bus_.asyncCall(call, showItemsTimeoutMilliseconds);
+    QDBusPendingCall pending = bus_.asyncCall(call, showItemsTimeoutMilliseconds);
+    const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         co_return;
     }
     const std::string folder = Paths::parent(Paths::standardized(path));
-    const bool isFolder = co_await BackgroundWork::run([folder] { return Files::isDirectory(folder); });
+    QFuture<bool> folderCheck =
+        BackgroundWork::run([folder] { return Files::isDirectory(folder); });
+    const bool isFolder = co_await folderCheck;
     if (isFolder) {
         openFolder(QUrl(fileUri(folder)));
     }

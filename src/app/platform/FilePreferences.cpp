@@ -9,8 +9,8 @@
 
 namespace kestrune {
 
-FilePreferences::FilePreferences(std::string path, FileSystem& fs, QObject* parent)
-    : FilePreferences(std::make_shared<PreferencesStore>(std::move(path), fs), parent) {}
+FilePreferences::FilePreferences(std::string path, Clock& clock, FileSystem& fs, QObject* parent)
+    : FilePreferences(std::make_shared<PreferencesStore>(std::move(path), clock, fs), parent) {}
 
 FilePreferences::FilePreferences(std::shared_ptr<PreferencesStore> store, QObject* parent)
     : FilePreferences(store, store->load(), parent) {}
@@ -35,7 +35,8 @@ std::string FilePreferences::defaultPath() {
 }
 
 QCoro::Task<> FilePreferences::flush() {
-    co_await saves_.run([] {});
+    QFuture<void> earlierSaves = saves_.run([] {});
+    co_await earlierSaves;
 }
 
 void FilePreferences::written(const std::string&, bool changed) {

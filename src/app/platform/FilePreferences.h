@@ -25,7 +25,7 @@ class FilePreferences final : public Preferences {
     Q_OBJECT
 
 public:
-    explicit FilePreferences(std::string path = defaultPath(),
+    explicit FilePreferences(std::string path = defaultPath(), Clock& clock = systemClock(),
                              FileSystem& fs = FileSystem::real(), QObject* parent = nullptr);
     ~FilePreferences() override;
 

@@ -15,7 +15,9 @@
 namespace kestrune {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromUtf8(text); }
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text);
+}
 
 // A file dialog that lets a request refuse the selection and stay open.
 class ValidatingFileDialog final : public QFileDialog {
@@ -28,7 +30,12 @@ public:
         if (validate_) {
             for (const QString& file : selectedFiles()) {
                 if (auto refusal = validate_(QFile::encodeName(file).toStdString())) {
-                    QMessageBox::warning(this, windowTitle(), qt(*refusal));
+                    // Shown without a nested event loop; the panel stays open behind it.
+                    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), qt(*refusal),
+                                                QMessageBox::Ok, this);
+                    box->setTextFormat(Qt::PlainText);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
                     return;
                 }
             }
@@ -69,8 +76,8 @@ void configure(ValidatingFileDialog& dialog, const OpenPanelRequest& request) {
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
     }
-    QDir::Filters filters = folders ? QDir::AllDirs | QDir::NoDotAndDotDot
-                                    : QDir::AllEntries | QDir::NoDotAndDotDot;
+    QDir::Filters filters =
+        folders ? QDir::AllDirs | QDir::NoDotAndDotDot : QDir::AllEntries | QDir::NoDotAndDotDot;
     if (request.showsHidden) {
         filters |= QDir::Hidden;
     }
@@ -97,7 +104,6 @@ void configure(ValidatingFileDialog& dialog, const OpenPanelRequest& request) {
 
 QCoro::Task<std::vector<std::string>> QtFilePanels::choose(OpenPanelRequest request) {
     QPointer<ValidatingFileDialog> dialog = new ValidatingFileDialog(request.validate);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     configure(*dialog, request);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

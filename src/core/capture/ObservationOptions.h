@@ -2,7 +2,6 @@
 
 #include "core/journal/BackgroundItem.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,13 +18,6 @@ struct ObservationOptions {
     std::vector<BackgroundRoot> backgroundRoots;
     // Folders whose sizes are measured.
     std::vector<std::string> storageRoots;
-
-    // An absent list takes its defaults ("/Applications" and ~/Applications; ~/Library/LaunchAgents,
-    // /Library/LaunchAgents, /Library/LaunchDaemons), with the home folder looked up now. A list
-    // that is given, even an empty one, is used unchanged.
-    static ObservationOptions make(std::optional<std::vector<std::string>> applicationRoots,
-                                   std::optional<std::vector<BackgroundRoot>> backgroundRoots,
-                                   std::vector<std::string> storageRoots);
 
     friend bool operator==(const ObservationOptions&, const ObservationOptions&) = default;
 };

@@ -17,8 +17,8 @@ namespace kestrune {
 struct PreferenceValue {
     using List = std::vector<PreferenceValue>;
     using Dictionary = std::map<std::string, PreferenceValue>;
-    using Variant = std::variant<bool, std::int64_t, double, std::string, Bytes, Date, List,
-                                 Dictionary>;
+    using Variant =
+        std::variant<bool, std::int64_t, double, std::string, Bytes, Date, List, Dictionary>;
 
     Variant value;
 

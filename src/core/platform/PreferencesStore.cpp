@@ -2,15 +2,23 @@
 
 #include "core/platform/JsonReader.h"
 #include "core/platform/Paths.h"
+#include "core/platform/UnreadableFile.h"
 
 #include <cerrno>
 
 namespace kestrune {
 namespace {
 
-constexpr std::string_view unreadableName = "preferences.unreadable";
+std::string quoted(const std::string& path) {
+    return "“" + path + "”";
+}
 
-std::string quoted(const std::string& path) { return "“" + path + "”"; }
+// The text for a file that stays where it is, unread, and is saved over by nothing.
+std::string keptUnread(const std::string& what, const FileError& error) {
+    return "Your preferences couldn’t be " + what + " (" + error.what() +
+           "), so Kestrune started with default settings. Changed settings are not saved until "
+           "the file can be read again.";
+}
 
 } // namespace
 
@@ -18,13 +26,13 @@ PreferencesStore::RefusedError::RefusedError()
     : Error("Your preferences file couldn’t be read, so changed settings are not saved. Your "
             "existing file has not been overwritten.") {}
 
-PreferencesStore::PreferencesStore(std::string path, FileSystem& fs)
-    : path_(std::move(path)), fs_(fs) {}
+PreferencesStore::PreferencesStore(std::string path, Clock& clock, FileSystem& fs)
+    : path_(std::move(path)), clock_(clock), fs_(fs) {}
 
 PreferencesStore::Loaded PreferencesStore::load() {
     std::lock_guard lock(mutex_);
     refused_ = false;
-    removeInterruptedSaves();
+    Files::removeTemporaryFiles(path_, fs_);
     Bytes bytes;
     try {
         bytes = Files::readFile(path_, fs_);
@@ -33,10 +41,7 @@ PreferencesStore::Loaded PreferencesStore::load() {
             return {};
         }
         refused_ = true;
-        return {{},
-                "Your preferences couldn’t be read (" + std::string(error.what()) +
-                    "), so Kestrune started with default settings. Changed settings are not "
-                    "saved until the file can be read again."};
+        return {{}, keptUnread("read", error)};
     }
     try {
         return {PreferencesFile::decode(
@@ -45,17 +50,17 @@ PreferencesStore::Loaded PreferencesStore::load() {
     } catch (const DecodingError&) {
     }
     try {
-        const std::string keptAs = setAside();
+        const std::string folder = Paths::parent(path_);
+        const std::string keptAs =
+            Paths::appending(folder, Files::keepUnreadable(path_, clock_.now(), fs_));
+        Files::syncFolder(folder, fs_);
         return {{},
                 "Your preferences couldn’t be read, so Kestrune started with default settings. "
                 "The unreadable file was kept as " +
                     quoted(keptAs) + "."};
     } catch (const FileError& error) {
         refused_ = true;
-        return {{},
-                "Your preferences couldn’t be read or set aside (" + std::string(error.what()) +
-                    "), so Kestrune started with default settings. Changed settings are not "
-                    "saved until the file can be read again."};
+        return {{}, keptUnread("read or set aside", error)};
     }
 }
 
@@ -67,46 +72,6 @@ void PreferencesStore::save(const PreferenceValues& values) {
     const std::string text = PreferencesFile::encode(values);
     Files::createDirectories(Paths::parent(path_), fs_);
     Files::writeAtomically(path_, text, fs_);
-}
-
-// writeAtomically names its temporary file "." + name + ".tmp-" + a random suffix; one that is
-// still there was left by a save that never finished.
-void PreferencesStore::removeInterruptedSaves() {
-    const std::string folder = Paths::parent(path_);
-    const std::string prefix = "." + Paths::lastComponent(path_) + ".tmp-";
-    std::vector<std::string> names;
-    try {
-        names = fs_.list(folder);
-    } catch (const FileError&) {
-        return;
-    }
-    for (const std::string& name : names) {
-        if (name.starts_with(prefix)) {
-            try {
-                fs_.unlink(Paths::appending(folder, name));
-            } catch (const FileError&) {
-                // Only takes room; the next run tries again.
-            }
-        }
-    }
-}
-
-std::string PreferencesStore::setAside() {
-    const std::string folder = Paths::parent(path_);
-    for (int attempt = 1;; ++attempt) {
-        const std::string name = std::string(unreadableName) +
-                                 (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
-        const std::string target = Paths::appending(folder, name);
-        try {
-            Files::renameNoReplace(path_, target, fs_);
-            Files::syncFolder(folder, fs_);
-            return target;
-        } catch (const FileError& error) {
-            if (error.code != EEXIST || attempt >= 1000) {
-                throw;
-            }
-        }
-    }
 }
 
 } // namespace kestrune

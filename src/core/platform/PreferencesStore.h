@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/Clock.h"
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
 #include "core/platform/PreferencesFile.h"
@@ -13,9 +14,9 @@ namespace kestrune {
 // Reads and writes the preferences file. Its operations run one at a time under the store's lock,
 // so saves from a background thread never interleave.
 //
-// A file that cannot be decoded is moved aside, never overwritten: it is renamed to a free name
-// beside it ("preferences.unreadable.json", then "preferences.unreadable-2.json", ...) and the
-// application starts on defaults. When the file can be neither read nor moved aside, save()
+// A file that cannot be decoded is moved aside, never overwritten (see Files::keepUnreadable:
+// "preferences.unreadable-YYYYMMDDTHHMMSSZ.json" beside it) and the application starts on
+// defaults. When the file can be neither read nor moved aside, save()
 // refuses until a later load() succeeds, so the stored settings survive for the next run.
 class PreferencesStore {
 public:
@@ -32,7 +33,8 @@ public:
         RefusedError();
     };
 
-    explicit PreferencesStore(std::string path, FileSystem& fs = FileSystem::real());
+    explicit PreferencesStore(std::string path, Clock& clock = systemClock(),
+                              FileSystem& fs = FileSystem::real());
     PreferencesStore(const PreferencesStore&) = delete;
     PreferencesStore& operator=(const PreferencesStore&) = delete;
 
@@ -47,10 +49,8 @@ public:
     void save(const PreferenceValues& values);
 
 private:
-    void removeInterruptedSaves();
-    std::string setAside();
-
     const std::string path_;
+    Clock& clock_;
     FileSystem& fs_;
     std::mutex mutex_;
     bool refused_ = false;
