@@ -18,6 +18,21 @@ constexpr int inset = 24;
 constexpr int spacing = 10;
 constexpr int detailWidth = 350;
 
+// Wraps at the limit, is no wider than its text when that is shorter, and gives way in a pane
+// too narrow for either.
+class DetailLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override {
+        const qreal natural = QFontMetricsF(font()).horizontalAdvance(text());
+        const int width = std::min(detailWidth, static_cast<int>(std::ceil(natural)) + 1);
+        return QSize(width, heightForWidth(width));
+    }
+
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+};
+
 } // namespace
 
 WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& title,
@@ -27,12 +42,14 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& titl
     symbol_ = new SymbolView(std::move(symbol), 26, symbolTint, this, icons);
     title_ = plainLabel(title, Typography::font(16, QFont::DemiBold), this);
     title_->setWordWrap(false);
-    detail_ = plainLabel(detail, Typography::font(12), this);
+    detail_ = new DetailLabel(this);
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setText(detail);
+    detail_->setFont(Typography::font(12));
+    detail_->setWordWrap(true);
     detail_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    detail_->setMaximumWidth(detailWidth);
     tint(*detail_, QPalette::WindowText, Theme::secondaryText);
-    // A short detail keeps its own width; a long one wraps at the limit.
-    const qreal natural = QFontMetricsF(detail_->font()).horizontalAdvance(detail);
-    detail_->setFixedWidth(std::min(detailWidth, static_cast<int>(std::ceil(natural)) + 1));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);

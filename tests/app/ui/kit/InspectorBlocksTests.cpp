@@ -125,6 +125,10 @@ TEST(WorkspaceEmptyStateTest, AShortDetailStaysOnOneLineAndASmallPaneKeepsTheIns
     EXPECT_NEAR(state.detailLabel()->height(), QFontMetricsF(state.detailLabel()->font()).height(),
                 2);
 
+    laidOut(state, QSize(160, 400));
+    EXPECT_LE(state.detailLabel()->width(), 160 - 48);
+    EXPECT_GE(state.detailLabel()->x(), 24);
+
     state.symbolView()->grab();
     ASSERT_FALSE(icons.drawn.empty());
     EXPECT_EQ(icons.drawn.back().name, "doc.on.doc");
