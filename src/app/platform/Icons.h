@@ -55,7 +55,8 @@ private:
     QString family_;
 };
 
-// The symbols every view uses unless a test hands it others.
+// The symbols every view uses unless a test hands it others. First called once the application
+// object exists, since the font is loaded then.
 const Icons& standardIcons();
 
 } // namespace kestrune

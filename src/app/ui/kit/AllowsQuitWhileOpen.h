@@ -10,7 +10,8 @@ class Sheet;
 // Placed in a sheet, lets the application quit while that sheet is open, for as long as it stays
 // there. It remembers what the sheet allowed before and puts exactly that back when it leaves
 // the sheet, moves to another window or is destroyed; a sheet destroyed first is left alone.
-// It draws nothing and takes no space.
+// It follows its own moves between parents; a move of one of its ancestors to another window is
+// not noticed. It draws nothing and takes no space.
 class AllowsQuitWhileOpen final : public QWidget {
     Q_OBJECT
 
