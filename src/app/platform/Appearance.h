@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QSet>
 
 namespace kestrune {
 
@@ -50,6 +51,7 @@ private:
     void take(const QString& group, const QString& key, const QVariant& value);
 
     QDBusConnection bus_;
+    QSet<QString> announced_; // keys SettingChanged has reported
     ColorScheme scheme_ = ColorScheme::light;
     bool reduceMotion_ = false;
 };

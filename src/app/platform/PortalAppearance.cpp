@@ -43,7 +43,8 @@ void PortalAppearance::read(const QString& group, const QString& key) {
             [this, group, key](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<QDBusVariant> reply = *finished;
-                if (!reply.isError()) {
+                // A change announced meanwhile is newer than this answer.
+                if (!reply.isError() && !announced_.contains(key)) {
                     take(group, key, reply.value().variant());
                 }
             });
@@ -52,6 +53,7 @@ void PortalAppearance::read(const QString& group, const QString& key) {
 void PortalAppearance::settingChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
     if (arguments.size() == 3) {
+        announced_.insert(arguments[1].toString());
         take(arguments[0].toString(), arguments[1].toString(), arguments[2]);
     }
 }
