@@ -21,7 +21,7 @@ CaptureScheduler::~CaptureScheduler() {
 }
 
 void CaptureScheduler::start(Check check) {
-    if (check_) {
+    if (check_ || !check) {
         return;
     }
     check_ = std::move(check);
