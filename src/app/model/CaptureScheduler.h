@@ -42,8 +42,8 @@ public:
     // Removes the check, cancels the heartbeat and removes the observers.
     void stop();
 
-    // A repeating coarse QTimer of heartbeatInterval on the main thread.
-    static Heartbeat timerHeartbeat();
+    // A repeating coarse QTimer on the main thread.
+    static Heartbeat timerHeartbeat(std::chrono::milliseconds interval = heartbeatInterval);
 
 private:
     void requestCheck();
