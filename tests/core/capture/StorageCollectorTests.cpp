@@ -1,6 +1,7 @@
 #include "core/capture/StorageCollector.h"
 
 #include "support/FixtureTree.h"
+#include "support/TickingClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,22 +81,9 @@ TEST_F(StorageCollectorTest, ProgressiveMeasurementPausesAfterEachBatch) {
 }
 
 TEST_F(StorageCollectorTest, ProgressiveBatchEndsOnceTwentyFiveMillisecondsHavePassed) {
-    // Every reading of the clock is 10 ms later than the one before: a batch reads it once to
-    // start, then before and after each step, so it ends after its second step.
-    class TickingClock final : public Clock {
-    public:
-        Date now() const override { return Date(0); }
-        double continuousNow() const override { return 0.01 * readings_++; }
-        bool sleep(double seconds, std::stop_token) override {
-            sleeps.push_back(seconds);
-            return true;
-        }
-        std::vector<double> sleeps;
-
-    private:
-        mutable int readings_ = 0;
-    };
-    TickingClock clock;
+    // A batch reads the clock twice to start, then before and after each step, so with 10 ms
+    // between readings it ends after its second step.
+    TickingClock clock(0.01);
     const auto result =
         StorageCollector::measureProgressively(fixture_.root(), 10, 100, 1024, 0.001, {}, clock);
     ASSERT_TRUE(std::holds_alternative<FolderSize>(result));
