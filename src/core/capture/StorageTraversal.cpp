@@ -116,7 +116,8 @@ std::optional<StorageMeasurementResult> StorageTraversal::leaveDirectory() {
         if (readFailed_) {
             return StorageMeasurementFailure::unreadable;
         }
-        return size;
+        // Moved: the root's file list can be long.
+        return StorageMeasurementResult(std::move(size));
     }
     if (completedSizes_.size() < completedSizesLimit) {
         completedSizes_.insert_or_assign(folder.path, std::move(size));

@@ -120,6 +120,9 @@ FileTree::FileTree(std::string rootPath, const TreeEntryStatus& rootStatus, File
     : rootPath_(std::move(rootPath)), system_(system),
       maxOpen_(std::max<std::size_t>(maxOpenDescriptors, 2)), pendingStatus_(rootStatus) {
     rootName_ = rootPath_.substr(rootPath_.rfind('/') + 1);
+    // Allocated here rather than in a step: a large allocation can make the allocator first
+    // merge everything freed before (a previous walk's results), which takes milliseconds.
+    spare_ = takeBuffer();
 }
 
 FileTree::~FileTree() {
