@@ -216,7 +216,7 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
                 break;
             }
         }
-        this->record(record, *result, started, clock_.now());
+        recordAttempt(record, *result, started, clock_.now());
         working.insert_or_assign(path, record);
         cache_->insert_or_assign(path, std::move(record));
         save();
@@ -233,9 +233,9 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
     return report;
 }
 
-void ComponentStorageScanner::record(StorageMeasurementRecord& record,
-                                     const StorageMeasurementResult& result, Date started,
-                                     Date ended) {
+void ComponentStorageScanner::recordAttempt(StorageMeasurementRecord& record,
+                                            const StorageMeasurementResult& result, Date started,
+                                            Date ended) {
     record.attemptedAt = ended;
     record.lastAttemptDuration = ended.secondsSince(started);
     record.visitedEntries = lastVisited_;
@@ -335,6 +335,9 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
         }
         cursors_.erase(path);
         cursorItems_.erase(path);
+    } else {
+        // Kept for a later slice, perhaps many; it must not hold descriptors until then.
+        walk->closeDescriptors();
     }
     lastVisited_ = walk->count() - startCount;
     return std::move(*result);

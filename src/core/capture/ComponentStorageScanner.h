@@ -101,8 +101,8 @@ private:
     StorageMeasurementResult measureSlice(const StorageMeasurementItem& item, double seconds,
                                           const std::stop_token& stop,
                                           std::unique_lock<std::mutex>& lock);
-    void record(StorageMeasurementRecord& record, const StorageMeasurementResult& result,
-                Date started, Date ended);
+    void recordAttempt(StorageMeasurementRecord& record, const StorageMeasurementResult& result,
+                       Date started, Date ended);
 
     StorageMeasurementCacheFile file_;
     const std::int64_t entriesPerSlice_;

@@ -43,6 +43,10 @@ public:
     // `cloudBacked`. A result is final: the driver must not step again.
     std::optional<StorageMeasurementResult> step();
 
+    // Lets go of the walk's open folders until the next step, which opens them again; a walk
+    // kept between slices holds no descriptors.
+    void closeDescriptors() { tree_->closeDescriptors(); }
+
     const std::string& rootPath() const { return rootPath_; }
     std::int64_t entryLimit() const { return entryLimit_; }
     // Entries below the root visited so far: every entry once, an unreadable folder twice (its

@@ -126,13 +126,17 @@ FileTree::FileTree(std::string rootPath, const TreeEntryStatus& rootStatus, File
 }
 
 FileTree::~FileTree() {
-    for (Level& level : levels_) {
-        closeLevel(level);
-    }
+    closeDescriptors();
 }
 
 void FileTree::skip() {
     descendPending_ = false;
+}
+
+void FileTree::closeDescriptors() {
+    for (Level& level : levels_) {
+        closeLevel(level);
+    }
 }
 
 const FileTree::Entry* FileTree::next() {
@@ -247,24 +251,23 @@ const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name)
 const FileTree::Entry* FileTree::enterPending() {
     const bool isRoot = levels_.empty();
     const std::size_t nameStart = nameStartOf(levels_.size());
-    if (openCount_ >= maxOpen_) {
-        closeOutermost(levels_.size());
-    }
-    const int at = isRoot ? AT_FDCWD : levels_.back().fd;
-    const int fd = system_.openDirectory(at, path_.c_str() + nameStart, path_);
-    if (fd < 0) {
-        const int level = static_cast<int>(levels_.size());
-        entryStatus_ = pendingStatus_;
-        entry_ = Entry{.visit = Visit::unreadableDirectory,
-                       .level = level,
-                       .path = path_,
-                       .name = std::string_view(path_).substr(nameStart),
-                       .status = nullptr,
-                       .error = -fd};
-        if (isRoot) {
-            entry_.name = rootName_;
-            finished_ = true;
+    // The parent is closed when the walk let go of its descriptors since the visit.
+    int fd = isRoot || levels_.back().fd >= 0 ? 0 : -reopenTop();
+    if (fd == 0) {
+        if (openCount_ >= maxOpen_) {
+            closeOutermost(levels_.size());
         }
+        const int at = isRoot ? AT_FDCWD : levels_.back().fd;
+        fd = system_.openDirectory(at, path_.c_str() + nameStart, path_);
+    }
+    if (fd < 0) {
+        entry_ = Entry{.visit = Visit::unreadableDirectory,
+                       .level = static_cast<int>(levels_.size()),
+                       .path = path_,
+                       .name = isRoot ? std::string_view(rootName_)
+                                      : std::string_view(path_).substr(nameStart),
+                       .error = -fd};
+        finished_ = isRoot;
         return &entry_;
     }
     ++openCount_;

@@ -121,6 +121,11 @@ public:
     // After a directory visit: its contents are not walked, and no directoryEnd follows.
     void skip();
 
+    // Closes every open folder; the walk opens them again as it goes on, as it does after
+    // closing them for depth. For a walk that waits between uses, so that it holds no
+    // descriptors meanwhile.
+    void closeDescriptors();
+
 private:
     struct Level;
 

@@ -7,6 +7,7 @@
 #include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
 #include "support/FixtureTree.h"
+#include "support/ScriptedFileTree.h"
 #include "support/TickingClock.h"
 
 #include <gmock/gmock.h>
@@ -358,7 +359,9 @@ TEST_F(ScannerSliceTest, SmallFolderFinishesInOneSliceAndLeavesNoWalk) {
 }
 
 TEST_F(ScannerSliceTest, SlicesOfOneStepResumeToTheSameResultAsOneWalk) {
-    auto scanner = this->scanner(1);
+    ScriptedFileTree tree;
+    auto scanner =
+        std::make_unique<ComponentStorageScanner>(cachePath_, 1, clock_, FileSystem::real(), tree);
     const auto uninterrupted = StorageCollector::measureResult(item_.path, 10, 100);
     int calls = 0;
     std::int64_t visited = 0;
@@ -368,6 +371,8 @@ TEST_F(ScannerSliceTest, SlicesOfOneStepResumeToTheSameResultAsOneWalk) {
         ++calls;
         EXPECT_LE(Probe::lastVisited(*scanner), 1) << calls;
         visited += Probe::lastVisited(*scanner);
+        // A walk waiting for its next slice holds no descriptors.
+        EXPECT_EQ(tree.openNow(), 0) << calls;
     }
     EXPECT_EQ(visited, entries);
     EXPECT_EQ(result, uninterrupted);
@@ -409,6 +414,19 @@ TEST_F(ScannerSliceTest, PathThatIsNoFolderIsUnavailableAndLeavesTheCountAlone) 
         EXPECT_EQ(Probe::lastVisited(*scanner), 42);
     }
     EXPECT_THAT(scanner->cursorPaths(), IsEmpty());
+}
+
+TEST_F(ScannerSliceTest, WalkThatFailsIsDroppedAndTheNextSliceStartsOver) {
+    ScriptedFileTree tree;
+    tree.failStatus(fixture_.path("bundle/sub/b.txt"), EACCES);
+    ComponentStorageScanner scanner(cachePath_, 1'000'000, clock_, FileSystem::real(), tree);
+    scanner.beginCapture();
+
+    EXPECT_EQ(failureOf(Probe::measureSlice(scanner, item_, 10)), Failure::unreadable);
+    EXPECT_EQ(Probe::lastVisited(scanner), entries);
+    EXPECT_THAT(scanner.cursorPaths(), IsEmpty());
+    // Only a success shares its subfolders.
+    EXPECT_THAT(scanner.captureSizes(), IsEmpty());
 }
 
 TEST_F(ScannerSliceTest, SuccessfulWalkDuringACaptureSharesItsSubfolders) {

@@ -42,13 +42,18 @@ std::string visitName(Visit visit) {
     return "?";
 }
 
-// "kind relative-path level" for every entry, in walk order.
+// "kind relative-path level".
+std::string describe(const FileTree::Entry& entry, const std::string& root) {
+    const std::string relative(entry.path.substr(root.size()));
+    return visitName(entry.visit) + " " + (relative.empty() ? "." : relative) + " " +
+           std::to_string(entry.level);
+}
+
+// Every entry described, in walk order.
 std::vector<std::string> walk(FileTree& tree, const std::string& root) {
     std::vector<std::string> entries;
     while (const FileTree::Entry* entry = tree.next()) {
-        std::string relative(entry->path.substr(root.size()));
-        entries.push_back(visitName(entry->visit) + " " + (relative.empty() ? "." : relative) +
-                          " " + std::to_string(entry->level));
+        entries.push_back(describe(*entry, root));
     }
     return entries;
 }
@@ -249,11 +254,10 @@ TEST(FileTreeTest, CloudOnlyFoldersAreMarkedOnlyWhenTheSystemSaysSo) {
     }
 }
 
-TEST(FileTreeTest, DeepTreesKeepFewDescriptorsOpenAndWalkTheSameEntries) {
-    FixtureTree fixture;
-    // A chain 30 folders deep; every level also holds files listed before and after the deeper
-    // folder, and level 5 holds enough files to need several listing reads, so folders closed on
-    // the way down must be reopened where their listing stopped.
+// A chain 30 folders deep; every level also holds files listed before and after the deeper folder,
+// and level 5 holds enough files to need several listing reads, so that folders closed on the way
+// must be reopened where their listing stopped.
+void makeDeepTree(FixtureTree& fixture) {
     std::string relative;
     for (int depth = 0; depth < 30; ++depth) {
         relative += "/level-" + std::to_string(depth);
@@ -262,6 +266,11 @@ TEST(FileTreeTest, DeepTreesKeepFewDescriptorsOpenAndWalkTheSameEntries) {
             fixture.file(relative.substr(1) + "/file-" + std::to_string(i), "x");
         }
     }
+}
+
+TEST(FileTreeTest, DeepTreesKeepFewDescriptorsOpenAndWalkTheSameEntries) {
+    FixtureTree fixture;
+    makeDeepTree(fixture);
     ScriptedFileTree wide;
     ScriptedFileTree narrow;
 
@@ -273,6 +282,22 @@ TEST(FileTreeTest, DeepTreesKeepFewDescriptorsOpenAndWalkTheSameEntries) {
     EXPECT_LE(narrow.mostOpenAtOnce(), 3);
     EXPECT_EQ(narrow.openNow(), 0);
     EXPECT_GT(narrow.opens(), wide.opens());
+}
+
+TEST(FileTreeTest, WalkThatLetsGoOfItsDescriptorsAfterEveryEntryGoesOnWhereItWas) {
+    FixtureTree fixture;
+    makeDeepTree(fixture);
+    const std::vector<std::string> expected = walk(fixture.root(), FileTreeSystem::real());
+    ScriptedFileTree system;
+    auto tree = FileTree::open(fixture.root(), system);
+    ASSERT_TRUE(tree);
+    std::vector<std::string> entries;
+    while (const FileTree::Entry* entry = tree->next()) {
+        entries.push_back(describe(*entry, fixture.root()));
+        tree->closeDescriptors();
+        EXPECT_EQ(system.openNow(), 0);
+    }
+    EXPECT_EQ(entries, expected);
 }
 
 TEST(FileTreeTest, FolderReplacedWhileClosedIsReportedUnreadable) {
