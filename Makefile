@@ -1,7 +1,9 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test bench clean
+.PHONY: deps test bench fuzz clean
 
 JOBS ?= $(shell nproc)
+# How long `make fuzz` runs each target.
+FUZZ_SECONDS ?= 60
 
 deps:
 	scripts/install-deps
@@ -15,6 +17,12 @@ bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON
 	cmake --build build/release -j $(JOBS)
 	build/release/bench/kestrune_bench
+
+fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DKESTRUNE_TESTS=OFF -DKESTRUNE_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -7,6 +7,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
 #include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -14,8 +15,6 @@
 #include <simdjson.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <malloc.h>
@@ -32,20 +31,15 @@ namespace ondemand = simdjson::ondemand;
 class Fixture {
 public:
     Fixture() {
-        char pattern[] = "/tmp/kestrune-journal-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
         path = folder + "/journal.json";
         journal = bench::generatedJournal(shape);
         text = encodeJson(journal);
         Files::writeAtomically(path, text);
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
 
     bench::JournalShape shape;
-    std::string folder;
+    bench::TemporaryFolder temporary{"kestrune-journal-bench"};
+    std::string folder = temporary.path();
     std::string path;
     Journal journal;
     std::string text;
@@ -66,19 +60,11 @@ double fileMegabytes() {
     return static_cast<double>(fixture().text.size()) / 1e6;
 }
 
-// Runs `body` once per iteration, timing it by hand; `before` runs untimed ahead of each one.
+// Times `body` per iteration (see timeIterations) and keeps the fastest for JournalRatios.
 template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
-    double best = std::numeric_limits<double>::infinity();
-    for (auto _ : state) {
-        before();
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        best = std::min(best, elapsed.count());
-    }
+    const double best = bench::timeIterations(state, body, before);
     fastest()[name] = best;
     state.counters["file_MB"] = fileMegabytes();
     state.counters["MB_per_s"] = fileMegabytes() / best;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -22,6 +24,18 @@ inline unsigned modeOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
+}
+
+// The paths of everything under folder, relative to it ("Backups/pre-v2/complete.json"); none
+// when the folder does not exist.
+inline std::set<std::string> entriesUnder(const std::string& folder) {
+    std::set<std::string> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        entries.insert(std::filesystem::relative(it->path(), folder).string());
+    }
+    return entries;
 }
 
 // Sets the process's umask for the life of the guard.

@@ -33,8 +33,13 @@ std::vector<SystemActivity> read(const std::string& path, FileSystem& fs) {
 }
 
 void write(const std::string& path, const std::vector<SystemActivity>& records, FileSystem& fs) {
+    write(path, encode(records), fs);
+}
+
+void write(const std::string& path, std::string_view json, FileSystem& fs) {
     Files::createDirectories(parentFolder(path), fs);
-    Files::writeAtomically(path, encode(records), fs);
+    Files::writeAtomically(path, json, fs);
+    Files::removeTemporaryFiles(path, fs);
 }
 
 std::vector<SystemActivity> decode(std::string json) {

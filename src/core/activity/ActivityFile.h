@@ -24,9 +24,12 @@ constexpr std::size_t recordLimit = 2000;
 std::vector<SystemActivity> read(const std::string& path, FileSystem& fs = FileSystem::real());
 
 // Replaces the file at path atomically with the records (mode 0600 from creation), creating the
-// folder and any missing parents with mode 0700 first. On failure the previous file stays whole.
+// folder and any missing parents with mode 0700 first. On failure the previous file stays whole;
+// on success the temporary files of killed writes are removed.
 void write(const std::string& path, const std::vector<SystemActivity>& records,
            FileSystem& fs = FileSystem::real());
+// The same with the records already encoded, as encode() gives them.
+void write(const std::string& path, std::string_view json, FileSystem& fs = FileSystem::real());
 
 std::vector<SystemActivity> decode(std::string json);
 std::string encode(const std::vector<SystemActivity>& records);

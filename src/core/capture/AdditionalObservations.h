@@ -2,13 +2,78 @@
 
 #include "core/capture/MetadataReport.h"
 #include "core/journal/Change.h"
+#include "core/platform/Clock.h"
+#include "core/platform/FileStamp.h"
+#include "core/platform/Files.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The extra history sources: Homebrew formulae, selected configuration files and diagnostic
 // reports.
 namespace kestrune::AdditionalObservations {
+
+// The two standard cellars, read in this order. They stay as written on every system; where they
+// are absent they are reported as complete and empty.
+inline constexpr std::string_view homebrewCellars[] = {"/opt/homebrew/Cellar", "/usr/local/Cellar"};
+// The diagnostic-reports folder, relative to the home folder.
+inline constexpr std::string_view diagnosticReportsFolder = "Library/Logs/DiagnosticReports";
+
+// A listing fails when its folder holds more visible entries than this...
+inline constexpr std::size_t listingEntryLimit = 5000;
+// ...or when an entry is still to be examined this many seconds (continuous clock) after the
+// folder was listed.
+inline constexpr double listingSeconds = 3.0;
+// Configuration files larger than this are not fingerprinted.
+inline constexpr std::int64_t configurationByteLimit = 1024 * 1024;
+
+// The scope text of a given folder or file path: the path without trailing slashes ("/" stays).
+std::string scopePath(std::string path);
+
+// What the readings use of the system; the defaults are the real ones.
+struct SystemAccess {
+    FileSystem* files = &FileSystem::real();
+    FileStamps* stamps = &FileStamps::real();
+    const Clock* clock = &systemClock();
+    // Checked before each entry of a listing: a stopped listing is reported incomplete.
+    std::stop_token stop;
+};
+
+// Reads every enabled source, in this order: both cellars (when homebrew is on), the
+// diagnostic-reports folder under home (when diagnostics is on), then one report per
+// configuration path in the given order, repeated paths included. Never fails: every problem
+// becomes the incomplete report of its scope. Synchronous; run it away from the main thread.
+std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
+                                    const std::vector<std::string>& configurationPaths,
+                                    const std::string& home, const SystemAccess& access = {});
+
+// The formulae of one cellar: one entry per folder that holds at least one version folder (a
+// folder, not a link), its value the version names in ascending text order joined with ", ".
+// A missing cellar is complete and empty. Incomplete when the cellar is a symbolic link or cannot
+// be listed, holds more than listingEntryLimit visible entries, runs past listingSeconds, is
+// stopped, or an entry cannot be read. An entry that vanishes while it is read is left out; the
+// others are still reported.
+MetadataReport cellar(const std::string& folder, const SystemAccess& access = {});
+
+// The crash, hang, sample and other diagnostic reports lying directly in folder (regular files
+// with the extension ips, crash, hang, spin or diag in any case). Missing folder, limits and
+// vanished entries as for cellar.
+MetadataReport diagnosticReports(const std::string& folder, const SystemAccess& access = {});
+
+// The SHA-256 fingerprint of one configuration file of at most configurationByteLimit bytes,
+// read without following a final symbolic link. A missing file is complete and empty; a file
+// that is no regular file, is too large, cannot be read, or changes (size or modification time
+// to the nanosecond) while it is read gives an incomplete report naming the path.
+MetadataReport configuration(const std::string& path, const SystemAccess& access = {});
+
+// The display name of a configuration file: "SSH configuration" for "config" in a ".ssh" folder,
+// a fixed name for the known shell, Git and Homebrew files, else the file's own name.
+std::string configurationLabel(std::string_view path);
 
 // The metadataChanged changes from the earlier reports to the later ones. A scope is compared only
 // when both sides have a complete report of it (the first complete earlier report of that scope

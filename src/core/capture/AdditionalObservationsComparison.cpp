@@ -1,8 +1,7 @@
 #include "core/capture/AdditionalObservations.h"
 
-#include "core/platform/Text.h"
+#include "core/platform/TextSort.h"
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,30 +30,20 @@ const MetadataReport* firstCompleteReport(const std::vector<MetadataReport>& rep
     return nullptr;
 }
 
-// The paths of both maps once each, in ascending text order; byte order breaks the tie between
-// canonically equivalent paths, which are distinct files here.
+// The paths of both maps once each, in ascending text order.
 std::vector<const std::string*> sortedUnion(const EntryMap& earlier, const EntryMap& later) {
-    std::vector<std::pair<std::string, const std::string*>> keyed;
-    keyed.reserve(earlier.size() + later.size());
+    std::vector<const std::string*> paths;
+    paths.reserve(earlier.size() + later.size());
     for (const auto& [path, item] : earlier) {
-        keyed.emplace_back(Text::nfc(path), &path);
+        paths.push_back(&path);
     }
     for (const auto& [path, item] : later) {
         if (!earlier.contains(path)) {
-            keyed.emplace_back(Text::nfc(path), &path);
+            paths.push_back(&path);
         }
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) {
-            return a.first < b.first;
-        }
-        return *a.second < *b.second;
-    });
-    std::vector<const std::string*> paths;
-    paths.reserve(keyed.size());
-    for (const auto& entry : keyed) {
-        paths.push_back(entry.second);
-    }
+    Text::sortByCodePoints(paths,
+                           [](const std::string* path) -> std::string_view { return *path; });
     return paths;
 }
 

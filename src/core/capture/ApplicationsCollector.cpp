@@ -15,25 +15,8 @@ namespace kestrune::ApplicationsCollector {
 
 namespace {
 
-// The text after the last dot of a file name; a name that only starts with a dot has none.
-std::string_view extensionOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return {};
-    }
-    return name.substr(dot + 1);
-}
-
-std::string_view withoutExtension(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return name;
-    }
-    return name.substr(0, dot);
-}
-
 bool isApplicationName(std::string_view name) {
-    const std::string_view extension = extensionOf(name);
+    const std::string_view extension = Paths::extension(name);
     return extension.size() == 3 && (extension[0] | 0x20) == 'a' && (extension[1] | 0x20) == 'p' &&
            (extension[2] | 0x20) == 'p';
 }
@@ -181,7 +164,7 @@ private:
         } else if (const std::string* name = textUnder(info, "CFBundleName")) {
             application.name = *name;
         } else {
-            application.name = std::string(withoutExtension(fileName));
+            application.name = std::string(Paths::withoutExtension(fileName));
         }
         const std::string* version = textUnder(info, "CFBundleShortVersionString");
         application.version = version != nullptr ? *version : "Unknown version";

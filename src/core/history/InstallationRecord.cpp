@@ -3,7 +3,9 @@
 #include "core/journal/Event.h"
 #include "core/platform/Sha256.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace kestrune {
 
@@ -19,6 +21,10 @@ std::string InstallationRecord::id() const {
 }
 
 bool InstallationRecord::isRoutine() const {
+    // Updates that the system installs by itself, and packages pulled in only as dependencies.
+    if (packageSource == packageSourceUnattended || packageSource == packageSourceAptAutomatic) {
+        return true;
+    }
     static constexpr std::array<std::string_view, 4> maintenancePrefixes = {
         "XProtect", "MRTConfigData", "Gatekeeper Configuration Data",
         "Core Services Application Configuration Data"};
@@ -36,6 +42,18 @@ std::string_view InstallationRecord::sourceDescription() const {
     }
     if (packageSource == "package_source_other") {
         return "Other installer";
+    }
+    if (packageSource == packageSourceApt) {
+        return "APT";
+    }
+    if (packageSource == packageSourceAptAutomatic) {
+        return "APT (dependency)";
+    }
+    if (packageSource == packageSourceUnattended) {
+        return "Unattended upgrades";
+    }
+    if (packageSource == packageSourceDpkg) {
+        return "dpkg";
     }
     return "Not recorded";
 }
@@ -71,6 +89,30 @@ void InstallationRecord::encode(JsonWriter& writer) const {
     writer.field("packageSource", packageSource);
     writer.field("importedAt", importedAt);
     writer.endObject();
+}
+
+void sortByRecordingTime(std::vector<InstallationRecord>& records, RecordingOrder order) {
+    std::vector<std::string> ids;
+    ids.reserve(records.size());
+    for (const InstallationRecord& record : records) {
+        ids.push_back(record.id());
+    }
+    std::vector<std::size_t> positions(records.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+        const Date first = records[a].recordedAt;
+        const Date second = records[b].recordedAt;
+        if (first != second) {
+            return order == RecordingOrder::newestFirst ? first > second : first < second;
+        }
+        return ids[a] < ids[b];
+    });
+    std::vector<InstallationRecord> sorted;
+    sorted.reserve(records.size());
+    for (const std::size_t position : positions) {
+        sorted.push_back(std::move(records[position]));
+    }
+    records = std::move(sorted);
 }
 
 } // namespace kestrune

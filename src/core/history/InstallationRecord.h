@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -14,6 +15,14 @@ struct Event;
 // One entry of the operating system's installation history: one installed package or data update
 // at one moment. Journal imports keep these, and each is shown on the timeline as its event.
 struct InstallationRecord {
+    // Package sources of records read from Debian's package logs: an APT transaction that the
+    // user asked for, one that installed a package only as a dependency, an unattended upgrade,
+    // or dpkg alone with no APT transaction around it.
+    static constexpr std::string_view packageSourceApt = "package_source_apt";
+    static constexpr std::string_view packageSourceAptAutomatic = "package_source_apt_automatic";
+    static constexpr std::string_view packageSourceUnattended = "package_source_unattended";
+    static constexpr std::string_view packageSourceDpkg = "package_source_dpkg";
+
     std::string name;
     std::string version;
     Date recordedAt;
@@ -26,10 +35,12 @@ struct InstallationRecord {
     // "/" escaped. Computed on every call; `importedAt` plays no part, and it is never stored.
     std::string id() const;
 
-    // Operating-system maintenance records (XProtect and similar data updates).
+    // Maintenance records: operating-system data updates (XProtect and similar), unattended
+    // upgrades, and packages that APT installed only as dependencies.
     bool isRoutine() const;
 
-    // Display name of `packageSource`: "Apple", "Other installer" or "Not recorded".
+    // Display name of `packageSource`: "Apple", "Other installer", "APT", "APT (dependency)",
+    // "Unattended upgrades", "dpkg", or "Not recorded" for anything else.
     std::string_view sourceDescription() const;
 
     // The timeline event that shows this record. Defined with the event; include
@@ -41,5 +52,11 @@ struct InstallationRecord {
 
     friend bool operator==(const InstallationRecord&, const InstallationRecord&) = default;
 };
+
+enum class RecordingOrder { oldestFirst, newestFirst };
+
+// Orders records by `recordedAt`; records of the same moment by identity ascending, in plain
+// character order. Stable, and computes each identity once.
+void sortByRecordingTime(std::vector<InstallationRecord>& records, RecordingOrder order);
 
 } // namespace kestrune

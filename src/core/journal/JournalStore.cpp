@@ -63,6 +63,20 @@ Journal readJournal(const std::string& path, FileSystem& fs,
     return journal;
 }
 
+// A backup is put together in a folder of this name and a random identifier.
+constexpr std::string_view temporaryBackupPrefix = ".pre-v2-";
+
+// The temporary backup folders of loads that were killed before they finished.
+void removeBackupLeftovers(const std::string& parent, FileSystem& fs) {
+    Files::removeLeftovers(
+        parent,
+        [](std::string_view name) {
+            return name.starts_with(temporaryBackupPrefix) &&
+                   Uuid::parse(name.substr(temporaryBackupPrefix.size())).has_value();
+        },
+        FileKind::directory, fs);
+}
+
 bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) {
     // Only a missing file counts as absent: a file that cannot be examined must not be mistaken
     // for no history at all, which the next save would then overwrite.
@@ -158,6 +172,8 @@ Journal JournalStore::loadLocked() {
 
     if (source != url_) {
         saveLocked(journal);
+    } else {
+        Files::removeTemporaryFiles(url_, fs_);
     }
     return journal;
 }
@@ -168,6 +184,7 @@ void JournalStore::saveLocked(const Journal& journal) {
         Files::createDirectories(folder, fs_);
     }
     Files::writeAtomically(url_, encodeJson(journal), fs_);
+    Files::removeTemporaryFiles(url_, fs_);
 }
 
 std::unique_ptr<JournalStore::PendingBackup> JournalStore::beginBackup(const std::string& source) {
@@ -181,7 +198,9 @@ std::unique_ptr<JournalStore::PendingBackup> JournalStore::beginBackup(const std
         missing.push_back(folder);
     }
     Files::createDirectories(parent, fs_);
-    const std::string temporaryPath = Paths::appending(parent, ".pre-v2-" + Uuid::random().text());
+    removeBackupLeftovers(parent, fs_);
+    const std::string temporaryPath =
+        Paths::appending(parent, std::string(temporaryBackupPrefix) + Uuid::random().text());
     auto backup = std::make_unique<PendingBackup>(parent, std::move(missing), temporaryPath, fs_);
     try {
         fs_.mkdir(temporaryPath, 0700);

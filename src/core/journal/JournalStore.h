@@ -65,13 +65,13 @@ public:
     // changed. Throws FileError (a read failure, a backup failure, an incomplete backup folder
     // with incompleteBackupCode), DecodingError, or StoreError::unsupportedVersion; after any of
     // them the files are as they were, except that a legacy journal's backup stays complete when
-    // only its save failed.
+    // only its save failed. A load that succeeds removes what killed saves and backups left.
     Journal load();
 
     // Replaces `url` atomically with the journal, creating its folder (0700) when missing; the
     // file has mode 0600 from its creation. Throws StoreError::refusedAfterFailedLoad while the
     // last load failed, FileError or EncodingError otherwise; on failure the previous file is
-    // intact.
+    // intact. A save that succeeds removes the temporary files of killed saves.
     void save(const Journal& journal);
 
 private:

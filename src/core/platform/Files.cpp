@@ -282,9 +282,24 @@ FileError tooLarge(const std::string& path, std::size_t limit) {
 
 // Hidden, in the target's folder so the rename stays on one file system, and short enough that
 // a long target name cannot push it past the name length limit.
+std::string temporaryPrefix(const std::string& name) {
+    return "." + name.substr(0, 200) + ".tmp-";
+}
+
+constexpr std::size_t temporarySuffixLength = 8;
+
 std::string temporaryName(const std::string& name) {
-    std::string suffix = Uuid::random().text().substr(0, 8);
-    return "." + name.substr(0, 200) + ".tmp-" + suffix;
+    return temporaryPrefix(name) + Uuid::random().text().substr(0, temporarySuffixLength);
+}
+
+// Whether entry is a name temporaryName gives for name.
+bool isTemporaryName(std::string_view entry, const std::string& name) {
+    const std::string prefix = temporaryPrefix(name);
+    if (entry.size() != prefix.size() + temporarySuffixLength || !entry.starts_with(prefix)) {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 constexpr int maxTemporaryAttempts = 8;
@@ -321,7 +336,11 @@ void writeAtomically(const std::string& path, const std::uint8_t* data, std::siz
         unlinkQuietly(fs, temporary);
         throw FileError::fromCode(error.code, path, action);
     }
-    reporting(path, action, [&] { fs.syncFolder(folder.empty() ? "." : folder); });
+    try {
+        fs.syncFolder(folder.empty() ? "." : folder);
+    } catch (const FileError& error) {
+        throw UnsyncedWriteError(FileError::fromCode(error.code, path, action));
+    }
 }
 
 // A missing entry counts as removed: something else may be cleaning up the same tree.
@@ -382,6 +401,39 @@ void writeAtomically(const std::string& path, std::string_view contents, FileSys
                               contents.size(), fs);
 }
 
+namespace {
+
+// Creates folder with mode 0700 under a temporary name and moves it into place, so that it never
+// appears with a mode the umask narrowed. False when something else created it meanwhile.
+bool createFolder(const std::string& folder, FileSystem& fs) {
+    const std::string parent = Paths::parent(folder);
+    const std::string name = Paths::lastComponent(folder);
+    const std::string temporary = Paths::appending(parent, temporaryName(name));
+    fs.mkdir(temporary, 0700);
+    try {
+        fs.chmod(temporary, 0700);
+        fs.renameNoReplace(temporary, folder);
+    } catch (const FileError& error) {
+        try {
+            fs.rmdir(temporary);
+        } catch (const FileError&) {
+        }
+        if (error.code == EEXIST) {
+            return false;
+        }
+        throw;
+    }
+    // What a killed creation left.
+    Files::removeLeftovers(
+        parent.empty() ? "." : parent,
+        [&](std::string_view entry) { return isTemporaryName(entry, name); }, FileKind::directory,
+        fs);
+    fs.syncFolder(parent.empty() ? "." : parent);
+    return true;
+}
+
+} // namespace
+
 void createDirectories(const std::string& path, FileSystem& fs) {
     constexpr std::string_view action = "Couldn’t create the folder";
     if (path.empty()) {
@@ -394,35 +446,68 @@ void createDirectories(const std::string& path, FileSystem& fs) {
     }
     for (auto it = missingOrNot.rbegin(); it != missingOrNot.rend(); ++it) {
         const std::string& folder = *it;
-        auto isFolder = [&] {
+        auto statusOfFolder = [&] {
             auto status = reporting(path, action, [&] { return fs.status(folder, true); });
             if (status && status->kind != FileKind::directory) {
                 throw FileError::fromCode(ENOTDIR, path, action);
             }
-            return status.has_value();
+            return status;
         };
-        if (isFolder()) {
-            continue;
-        }
-        try {
-            fs.mkdir(folder, 0700);
-        } catch (const FileError& error) {
-            // Someone else may have created it since we looked.
-            if (error.code == EEXIST && isFolder()) {
+        auto status = statusOfFolder();
+        if (!status) {
+            const bool created = reporting(path, action, [&] { return createFolder(folder, fs); });
+            if (created) {
                 continue;
             }
-            throw FileError::fromCode(error.code, path, action);
-        }
-        try {
-            fs.chmod(folder, 0700);
-        } catch (const FileError& error) {
-            try {
-                fs.rmdir(folder);
-            } catch (const FileError&) {
+            // Someone else created it since we looked.
+            status = statusOfFolder();
+            if (!status) {
+                throw FileError::fromCode(ENOENT, path, action);
             }
-            throw FileError::fromCode(error.code, path, action);
+        }
+        // The folder asked for is ours: without full access for its owner no save could go
+        // into it.
+        if (it + 1 == missingOrNot.rend() && (status->permissions & 0700) != 0700) {
+            reporting(path, action, [&] { fs.chmod(folder, 0700); });
         }
     }
+}
+
+void removeLeftovers(const std::string& folder, FunctionRef<bool(std::string_view name)> isLeftover,
+                     FileKind kind, FileSystem& fs) {
+    std::vector<std::string> names;
+    try {
+        names = fs.list(folder);
+    } catch (const FileError&) {
+        return;
+    }
+    for (const std::string& name : names) {
+        if (!isLeftover(name)) {
+            continue;
+        }
+        const std::string path = Paths::appending(folder, name);
+        try {
+            const auto status = fs.status(path, false);
+            if (!status || status->kind != kind) {
+                continue;
+            }
+            if (kind == FileKind::directory) {
+                removeTree(path, fs);
+            } else {
+                fs.unlink(path);
+            }
+        } catch (const FileError&) {
+        }
+    }
+}
+
+void removeTemporaryFiles(const std::string& path, FileSystem& fs) {
+    const std::string name = Paths::lastComponent(path);
+    const std::string folder = Paths::parent(path);
+    removeLeftovers(
+        folder.empty() ? "." : folder,
+        [&](std::string_view entry) { return isTemporaryName(entry, name); }, FileKind::regular,
+        fs);
 }
 
 Bytes readFile(const std::string& path, FileSystem& fs) {

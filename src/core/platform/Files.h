@@ -2,12 +2,14 @@
 
 #include "core/platform/Bytes.h"
 #include "core/platform/Error.h"
+#include "core/platform/FunctionRef.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -24,6 +26,13 @@ public:
 
     int code;
     std::string path;
+};
+
+// Thrown by writeAtomically when the new contents already replaced the target and only the sync of
+// its folder failed: the write took place, but whether it survives a crash is in doubt.
+class UnsyncedWriteError : public FileError {
+public:
+    explicit UnsyncedWriteError(FileError error) : FileError(std::move(error)) {}
 };
 
 enum class FileKind { regular, directory, symlink, other };
@@ -117,17 +126,28 @@ constexpr std::size_t defaultReadLimit = 16 * 1024 * 1024;
 // Replaces the file at path with the given contents so that a reader, or the file after a crash,
 // sees either the old contents or the new ones, never a mix. The new file has mode 0600 whatever
 // the umask. On failure the target is untouched and no temporary file is left behind; the one
-// exception is a failure of the final folder sync, which is thrown after the new contents are in
-// place. The folder must exist.
+// exception is a failure of the final folder sync, thrown as UnsyncedWriteError after the new
+// contents are in place. The folder must exist.
 void writeAtomically(const std::string& path, const Bytes& contents,
                      FileSystem& fs = FileSystem::real());
 void writeAtomically(const std::string& path, std::string_view contents,
                      FileSystem& fs = FileSystem::real());
 
-// Creates path and any missing folders above it with mode 0700 exactly, whatever the umask.
-// Folders that already exist keep their mode. Throws FileError (ENOTDIR) when a component exists
-// and is not a folder.
+// Creates path and any missing folders above it with mode 0700 exactly, whatever the umask; a
+// folder never appears with another mode, even when the process is killed midway. Folders that
+// already exist keep their mode, except path itself, which gets 0700 when its owner lacks any of
+// read, write and search. Throws FileError (ENOTDIR) when a component exists and is not a folder.
 void createDirectories(const std::string& path, FileSystem& fs = FileSystem::real());
+
+// Removes what killed writes left behind: the entries of folder that are of kind (not following
+// links) and whose names isLeftover accepts; a folder goes with everything in it. Failures are
+// ignored: a leftover only takes room, and the next run tries again.
+void removeLeftovers(const std::string& folder, FunctionRef<bool(std::string_view name)> isLeftover,
+                     FileKind kind, FileSystem& fs = FileSystem::real());
+
+// Removes the temporary files that writeAtomically calls for path killed before they finished
+// left beside it. Only regular files with the names those calls give go.
+void removeTemporaryFiles(const std::string& path, FileSystem& fs = FileSystem::real());
 
 // The whole contents of one of the system's own files. Throws FileError (ENOENT when missing).
 Bytes readFile(const std::string& path, FileSystem& fs = FileSystem::real());

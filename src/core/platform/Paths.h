@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,24 @@ bool isInside(std::string_view path, std::string_view root);
 
 // "~" and "~/…" start from home(); every other path (including "~user/…") is returned unchanged.
 std::string expandingTilde(std::string_view path);
+
+// The text after the last dot of a file name: "a.tar.gz" → "gz". A name without a dot, or whose
+// only dot leads it (".zshrc"), has none; "a." has an empty one.
+inline std::string_view extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return {};
+    }
+    return name.substr(dot + 1);
+}
+
+// The name without its last dot and extension: "a.tar.gz" → "a.tar", ".zshrc" → ".zshrc".
+inline std::string_view withoutExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
 
 } // namespace kestrune::Paths

@@ -109,6 +109,23 @@ TEST(InstallationRecordTests, MaintenanceRecordsAreRoutineByCaseSensitivePrefix)
     }
 }
 
+TEST(InstallationRecordTests, UnattendedUpgradesAndDependenciesAreRoutine) {
+    struct Case {
+        const char* packageSource;
+        bool routine;
+    };
+    const Case cases[] = {
+        {"package_source_unattended", true}, {"package_source_apt_automatic", true},
+        {"package_source_apt", false},       {"package_source_dpkg", false},
+        {"package_source_other", false},
+    };
+    for (const Case& c : cases) {
+        InstallationRecord record = exampleTool();
+        record.packageSource = c.packageSource;
+        EXPECT_EQ(record.isRoutine(), c.routine) << c.packageSource;
+    }
+}
+
 TEST(InstallationRecordTests, SourceDescriptionMatchesExactly) {
     struct Case {
         const char* packageSource;
@@ -117,7 +134,12 @@ TEST(InstallationRecordTests, SourceDescriptionMatchesExactly) {
     const Case cases[] = {
         {"package_source_apple", "Apple"},
         {"package_source_other", "Other installer"},
+        {"package_source_apt", "APT"},
+        {"package_source_apt_automatic", "APT (dependency)"},
+        {"package_source_unattended", "Unattended upgrades"},
+        {"package_source_dpkg", "dpkg"},
         {"PACKAGE_SOURCE_APPLE", "Not recorded"},
+        {"package_source_APT", "Not recorded"},
         {"", "Not recorded"},
     };
     for (const Case& c : cases) {

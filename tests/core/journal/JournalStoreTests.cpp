@@ -321,8 +321,9 @@ TEST_F(JournalStoreTest, InterruptedBackupLeavesNoTraceAndTheNextLoadRetries) {
 TEST_F(JournalStoreTest, FailedSyncAfterTheMoveLeavesACompleteBackup) {
     put(journal_, storedJournal);
     FaultyFiles faulty;
-    // Folder syncs: complete.json, then the backups folder after the move.
-    faulty.failCall("syncFolder", 2, EIO);
+    // Folder syncs: the data folder once Backups is in it, complete.json, then the backups
+    // folder after the move.
+    faulty.failCall("syncFolder", 3, EIO);
     JournalStore journalStore(journal_, legacy_, backup_, faulty);
     EXPECT_THROW(journalStore.load(), FileError);
     EXPECT_EQ(contents(backup_ + "/complete.json"), R"(["journal.json"])");

@@ -86,6 +86,66 @@ TEST_F(FilesTest, CreateDirectoriesLeavesExistingFoldersAsTheyAre) {
     EXPECT_TRUE(Files::isDirectory(path("shared/own/deeper")));
 }
 
+TEST_F(FilesTest, CreateDirectoriesRepairsTheFolderAskedForWhenItsOwnerLacksAccess) {
+    ASSERT_EQ(::mkdir(path("locked").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("locked/ours").c_str(), 0700), 0);
+    ::chmod(path("locked/ours").c_str(), 0500);
+    ::chmod(path("locked").c_str(), 0300);
+
+    Files::createDirectories(path("locked/ours"));
+
+    EXPECT_EQ(modeOf(path("locked/ours")), 0700u);
+    EXPECT_EQ(modeOf(path("locked")), 0300u) << "folders above it are not ours to change";
+    ::chmod(path("locked").c_str(), 0700);
+}
+
+TEST_F(FilesTest, CreateDirectoriesNeverLeavesAHalfMadeFolder) {
+    for (const char* operation : {"chmod", "renameNoReplace", "syncFolder"}) {
+        SCOPED_TRACE(operation);
+        FaultyFiles faulty;
+        faulty.failCall(operation, 1, EIO);
+        EXPECT_EQ(errorFrom([&] { Files::createDirectories(path("new"), faulty); }).code, EIO);
+        const bool inPlace = std::string(operation) == "syncFolder";
+        EXPECT_EQ(entries(root_),
+                  inPlace ? std::vector<std::string>{"new"} : std::vector<std::string>{});
+        fs::remove_all(path("new"));
+    }
+}
+
+TEST_F(FilesTest, LeftoversOfKilledWritesGoAndNothingElse) {
+    put(path("journal.json"), "current");
+    put(path(".journal.json.tmp-0A1B2C3D"), "half a journal");
+    put(path(".journal.json.tmp-89ABCDEF"), "");
+    put(path("target"), "kept");
+    const std::vector<std::string> kept = {".journal.json.tmp-0A1B2C3",
+                                           ".journal.json.tmp-0A1B2C3DE",
+                                           ".journal.json.tmp-0a1b2c3d",
+                                           ".journal.json.tmp-ABCDEF01",
+                                           ".journal.json.tmp-12345678",
+                                           ".other.json.tmp-12345678",
+                                           "journal.json",
+                                           "target"};
+    put(path(kept[0]), "too short");
+    put(path(kept[1]), "too long");
+    put(path(kept[2]), "not our digits");
+    ASSERT_EQ(::mkdir(path(kept[3]).c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(path("target").c_str(), path(kept[4]).c_str()), 0);
+    put(path(kept[5]), "another file's");
+
+    Files::removeTemporaryFiles(path("journal.json"));
+
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(entries(root_), sorted);
+    EXPECT_EQ(contents(path("target")), "kept");
+
+    // A folder creation killed before its move leaves a hidden folder, removed by the next one.
+    ASSERT_EQ(::mkdir(path(".own.tmp-0A1B2C3D").c_str(), 0500), 0);
+    Files::createDirectories(path("own"));
+    EXPECT_FALSE(fs::exists(path(".own.tmp-0A1B2C3D")));
+    EXPECT_TRUE(fs::exists(path(kept[3])));
+}
+
 TEST_F(FilesTest, CreateDirectoriesRefusesAFileInTheWay) {
     put(path("file"), "x");
     EXPECT_EQ(errorFrom([&] { Files::createDirectories(path("file/sub")); }).code, ENOTDIR);
@@ -138,9 +198,12 @@ TEST_F(FilesTest, FolderSyncFailureIsReportedWithTheNewContentsInPlace) {
     FaultyFiles faulty;
     faulty.failCall("syncFolder", 1, EIO);
 
-    EXPECT_EQ(
-        errorFrom([&] { Files::writeAtomically(file, std::string_view("new"), faulty); }).code,
-        EIO);
+    try {
+        Files::writeAtomically(file, std::string_view("new"), faulty);
+        ADD_FAILURE() << "no UnsyncedWriteError thrown";
+    } catch (const UnsyncedWriteError& error) {
+        EXPECT_EQ(error.code, EIO);
+    }
     EXPECT_EQ(contents(file), "new");
     EXPECT_EQ(entries(root_), std::vector<std::string>{"marker"});
 }

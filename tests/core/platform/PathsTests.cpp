@@ -75,6 +75,25 @@ TEST(Paths, LastComponentIgnoresTrailingSlashes) {
     }
 }
 
+TEST(Paths, ExtensionIsWhatFollowsTheLastDotOfAName) {
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* withoutExtension;
+    } cases[] = {
+        {"Report.ips", "ips", "Report"},
+        {"a.tar.gz", "gz", "a.tar"},
+        {"plain", "", "plain"},
+        {".zshrc", "", ".zshrc"},
+        {".config.bak", "bak", ".config"},
+        {"trailing.", "", "trailing"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Paths::extension(c.name), c.extension) << c.name;
+        EXPECT_EQ(Paths::withoutExtension(c.name), c.withoutExtension) << c.name;
+    }
+}
+
 TEST(Paths, ParentDropsTheLastComponent) {
     const PathCase cases[] = {
         {"/a/b", "/a"}, {"/a/b/", "/a"}, {"/a//b", "/a"}, {"/a", "/"},

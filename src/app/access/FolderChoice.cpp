@@ -1,0 +1,166 @@
+#include "app/access/FolderAccess.h"
+
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/FilePanels.h"
+#include "core/platform/Paths.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+namespace kestrune {
+namespace {
+
+bool isTrash(const std::string& path) {
+    return Paths::lastComponent(path) == ".Trash";
+}
+
+OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
+                             const std::optional<std::string>& suggested) {
+    OpenPanelRequest request;
+    request.choose = OpenPanelRequest::Choose::folders;
+    if (!suggested) {
+        request.allowsMultiple = true;
+        request.title = "Choose Folders to Monitor";
+        request.prompt = "Allow Selected Folders";
+        request.message = "Ctrl-click to select multiple folders.";
+        if (purpose == FolderPurpose::applications) {
+            request.directory = "/Applications";
+        }
+        return request;
+    }
+    const std::string target = Paths::standardized(*suggested);
+    request.directory = *suggested;
+    request.validate = [target](const std::string& chosen) {
+        return FolderAccess::recommendedSelectionRefusal(target, chosen);
+    };
+    if (isTrash(*suggested)) {
+        request.showsHidden = true;
+        request.title = "Allow Trash Access";
+        request.prompt = "Allow Trash";
+        request.message = "Select .Trash. Hidden folders are shown.";
+        request.accessoryText = "If the panel opens your home folder, select .Trash in the "
+                                "list.\nOr type ~/.Trash in the Directory field.";
+    } else {
+        request.title = "Allow Folder Access";
+        request.prompt = "Allow Access";
+        request.message = "Kestrune will read this folder to observe changes.";
+    }
+    return request;
+}
+
+// What opening and bookmarking the chosen folders gave, worked out off the main thread.
+struct Bookmarked {
+    std::vector<std::pair<std::string, Bytes>> folders;
+    std::optional<std::string> failure;
+};
+
+Bookmarked bookmark(const std::vector<std::string>& paths, const BookmarkOperations& operations) {
+    Bookmarked result;
+    std::set<std::string> handled;
+    for (const std::string& path : paths) {
+        const std::string standard = Paths::standardized(path);
+        if (!handled.insert(standard).second) {
+            continue;
+        }
+        const bool started = operations.start(path);
+        try {
+            result.folders.emplace_back(standard, operations.create(path));
+        } catch (const std::exception& error) {
+            if (started) {
+                operations.stop(path);
+            }
+            result.failure = error.what();
+            return result;
+        }
+        if (started) {
+            operations.stop(path);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<std::string> FolderAccess::recommendedSelectionRefusal(const std::string& target,
+                                                                     const std::string& chosen) {
+    if (Paths::standardized(chosen) == target) {
+        return std::nullopt;
+    }
+    if (isTrash(target)) {
+        return "Select the .Trash folder, not your home folder. Hidden folders are visible. You "
+               "can also type " +
+               target + " in the Directory field.";
+    }
+    return "Select " + target + " to approve this recommended folder.";
+}
+
+QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderPurpose> purpose,
+                                       std::optional<std::string> suggested) {
+    QPointer<FolderAccess> self(this);
+    QCoro::Task<std::vector<std::string>> panel = panels.choose(folderPanel(purpose, suggested));
+    const std::vector<std::string> chosen = co_await panel;
+    if (!self || chosen.empty()) {
+        co_return false;
+    }
+    if (suggested && Paths::standardized(chosen.front()) != Paths::standardized(*suggested)) {
+        setMessage("Please select " + *suggested +
+                   ", or deselect that folder from setup. No access was saved for the different "
+                   "folder.");
+        co_return false;
+    }
+    try {
+        QCoro::Task<> adding = add(chosen, [purpose](const std::string& path) {
+            return purpose ? std::set<FolderPurpose>{*purpose}
+                           : FolderGrant::suggestedPurposes(path);
+        });
+        co_await adding;
+    } catch (const std::exception& error) {
+        if (self) {
+            setMessage(std::string("Couldn’t remember the selected folders. No new folders were "
+                                   "saved. ") +
+                       error.what());
+        }
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purposes) {
+    if (paths.empty()) {
+        co_return;
+    }
+    QPointer<FolderAccess> self(this);
+    QFuture<Bookmarked> opening = BackgroundWork::run(
+        [paths, operations = operations_] { return bookmark(paths, operations); });
+    const Bookmarked bookmarked = co_await opening;
+    if (bookmarked.failure) {
+        throw Error(*bookmarked.failure);
+    }
+    if (!self) {
+        co_return;
+    }
+    // Read after the wait: the grants may have changed while the folders were opened.
+    std::vector<FolderGrant> grants = grants_;
+    for (const auto& [path, bookmark] : bookmarked.folders) {
+        const std::set<FolderPurpose> wanted = purposes(path);
+        auto existing = std::find_if(grants.begin(), grants.end(),
+                                     [&](const FolderGrant& grant) { return grant.path == path; });
+        if (existing != grants.end()) {
+            existing->bookmark = bookmark;
+            existing->purposes.insert(wanted.begin(), wanted.end());
+            existing->availablePurposes.insert(wanted.begin(), wanted.end());
+            continue;
+        }
+        FolderGrant grant{.id = Uuid::random(),
+                          .purposes = wanted,
+                          .availablePurposes = wanted,
+                          .path = path,
+                          .bookmark = bookmark};
+        grant.availablePurposes.insert(FolderPurpose::storage);
+        grants.push_back(std::move(grant));
+    }
+    persist(std::move(grants));
+    setMessage(std::nullopt);
+}
+
+} // namespace kestrune

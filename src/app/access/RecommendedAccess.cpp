@@ -1,0 +1,212 @@
+#include "app/access/FolderAccess.h"
+
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/FolderProbe.h"
+#include "app/platform/Preferences.h"
+#include "core/platform/Paths.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+namespace kestrune {
+namespace {
+
+std::set<std::string> pathsOf(const std::vector<FolderGrant>& grants) {
+    std::set<std::string> paths;
+    for (const FolderGrant& grant : grants) {
+        paths.insert(grant.path);
+    }
+    return paths;
+}
+
+} // namespace
+
+std::vector<RecommendedFolder> FolderAccess::recommendedFoldersNotRemoved() const {
+    std::set<std::string> removed;
+    for (const std::string& path :
+         preferences_.textList(removedRecommendedPathsKey).value_or(std::vector<std::string>{})) {
+        removed.insert(Paths::standardized(path));
+    }
+    std::vector<RecommendedFolder> folders;
+    for (RecommendedFolder& folder : RecommendedFolder::current()) {
+        // Compared in standard form: however the path was written, a removed folder stays removed.
+        if (!removed.contains(Paths::standardized(folder.path))) {
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
+QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(ReadabilityCheck check) {
+    if (sandboxed_) {
+        co_return false;
+    }
+    if (!check) {
+        check = defaultCheck();
+    }
+    const bool setupCompleted = preferences_.boolValue(folderSetupCompletedKey).value_or(false);
+    const bool setupPending = preferences_.boolValue(diskAccessSetupPendingKey).value_or(false);
+    if (!setupCompleted && !setupPending) {
+        co_return false;
+    }
+    std::vector<RecommendedFolder> candidates = recommendedFoldersNotRemoved();
+    if (setupPending) {
+        QCoro::Task<> run = enableReadableRecommended(std::move(candidates), check);
+        co_await run;
+        co_return true;
+    }
+    const auto trash = std::find_if(candidates.begin(), candidates.end(), [](const auto& folder) {
+        return Paths::lastComponent(folder.path) == ".Trash";
+    });
+    if (trash == candidates.end()) {
+        co_return false;
+    }
+    const std::string trashPath = Paths::standardized(trash->path);
+    for (const FolderGrant& grant : grants_) {
+        if (grant.path == trashPath) {
+            co_return false;
+        }
+    }
+    QPointer<FolderAccess> self(this);
+    // Full access shows in whether the Trash can be listed.
+    QFuture<bool> trashCheck =
+        BackgroundWork::run([check, trashFolder = trash->path] { return check(trashFolder); });
+    const bool trashReadable = co_await trashCheck;
+    if (!self || !trashReadable) {
+        co_return false;
+    }
+    const std::set<std::string> before = pathsOf(grants_);
+    QCoro::Task<> run = enableReadableRecommended(std::move(candidates), check);
+    co_await run;
+    co_return self&& pathsOf(grants_) != before;
+}
+
+QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFolder> folders,
+                                                      ReadabilityCheck check) {
+    if (sandboxed_) {
+        setMessage("This edition requires individual folder approval. Full Disk Access does not "
+                   "override its sandbox.");
+        co_return;
+    }
+    if (!check) {
+        check = defaultCheck();
+    }
+    QPointer<FolderAccess> self(this);
+
+    std::vector<std::string> checked;
+    std::set<std::string> seen;
+    for (const RecommendedFolder& folder : folders) {
+        if (seen.insert(folder.path).second) {
+            checked.push_back(folder.path);
+        }
+    }
+    for (const FolderGrant& grant : grants_) {
+        if (seen.insert(grant.path).second) {
+            checked.push_back(grant.path);
+        }
+    }
+
+    QFuture<std::set<std::string>> checks = BackgroundWork::run([check, checked] {
+        std::set<std::string> readable;
+        for (const std::string& path : checked) {
+            if (check(path)) {
+                readable.insert(Paths::standardized(path));
+            }
+        }
+        return readable;
+    });
+    const std::set<std::string> readable = co_await checks;
+    if (!self) {
+        co_return;
+    }
+    std::vector<std::string> unreadable;
+    for (const std::string& path : checked) {
+        if (!readable.contains(Paths::standardized(path))) {
+            unreadable.push_back(path);
+        }
+    }
+    const FolderProbe* probe = &probe_;
+    QFuture<std::map<std::string, std::string>> texts = BackgroundWork::run([probe, unreadable] {
+        std::map<std::string, std::string> failures;
+        for (const std::string& path : unreadable) {
+            const int error = probe->openError(path);
+            failures.try_emplace(Paths::standardized(path),
+                                 error == 0 ? "Folder access was unavailable during the check."
+                                            : directoryAccessFailureText(error));
+        }
+        return failures;
+    });
+    std::map<std::string, std::string> failures = co_await texts;
+    if (!self) {
+        co_return;
+    }
+    setAccessFailures(std::move(failures));
+    for (const std::string& path : checked) {
+        const std::string standard = Paths::standardized(path);
+        setStatus(standard,
+                  readable.contains(standard) ? AccessStatus::readable : AccessStatus::unavailable);
+    }
+
+    std::vector<const RecommendedFolder*> notReadable;
+    std::set<std::string> listed;
+    for (const RecommendedFolder& folder : folders) {
+        const std::string standard = Paths::standardized(folder.path);
+        listed.insert(standard);
+        if (!readable.contains(standard)) {
+            notReadable.push_back(&folder);
+        }
+    }
+    const std::set<std::string> granted = pathsOf(grants_);
+    std::vector<std::string> toAdd;
+    for (const std::string& path : checked) {
+        const std::string standard = Paths::standardized(path);
+        if (readable.contains(standard) && listed.contains(standard) &&
+            !granted.contains(standard)) {
+            toAdd.push_back(path);
+        }
+    }
+
+    try {
+        std::vector<FolderGrant> refreshed = grants_;
+        for (FolderGrant& grant : refreshed) {
+            if (readable.contains(grant.path)) {
+                grant.bookmark = operations_.create(grant.path);
+            }
+        }
+        persist(std::move(refreshed));
+        QCoro::Task<> adding = add(std::move(toAdd), FolderGrant::suggestedPurposes);
+        co_await adding;
+    } catch (const std::exception& error) {
+        if (self) {
+            setMessage(std::string("Couldn’t save the readable folder selections. ") +
+                       error.what());
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+
+    std::vector<std::string> names;
+    for (const RecommendedFolder* folder : notReadable) {
+        names.push_back(folder->title);
+    }
+    for (const FolderGrant& grant : grants_) {
+        const auto status = accessStatus_.find(grant.path);
+        if (!listed.contains(grant.path) && status != accessStatus_.end() &&
+            status->second == AccessStatus::unavailable) {
+            names.push_back(Paths::lastComponent(grant.path));
+        }
+    }
+    if (names.empty()) {
+        reportSuccess("All selected folders are ready.");
+        co_return;
+    }
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    setMessage("Not yet readable: " + joined + ". Check system settings or folder permissions.");
+}
+
+} // namespace kestrune

@@ -1,0 +1,89 @@
+#include "core/activity/PowerActivityMonitor.h"
+
+#include "core/activity/ActivityFile.h"
+#include "core/platform/UnreadableFile.h"
+
+#include <cstddef>
+
+namespace kestrune {
+
+PowerActivityMonitor::PowerActivityMonitor(std::string url, SleepWakeCenter& center,
+                                           DidRecord didRecord, DidFail didFail,
+                                           BatteryReading battery, Clock& clock, FileSystem& fs)
+    : url_(std::move(url)), center_(center), didRecord_(std::move(didRecord)),
+      didFail_(std::move(didFail)), battery_(std::move(battery)), clock_(clock), fs_(fs) {
+    try {
+        records_ = ActivityFile::read(url_, fs_);
+    } catch (const DecodingError&) {
+        // Every later start would read the same bytes and fail again, ending live activity for
+        // good; keep them aside instead and start afresh.
+        keptUnreadableFile_ = Files::keepUnreadable(url_, clock_.now(), fs_);
+    }
+    if (records_.size() > ActivityFile::recordLimit) {
+        records_.erase(records_.begin(),
+                       records_.end() - static_cast<std::ptrdiff_t>(ActivityFile::recordLimit));
+    }
+    tokens_.push_back(center_.observe(SleepWakeCenter::Kind::willSleep, [this] {
+        recordSleepOrWake(SystemActivity::Kind::sleepRequested);
+    }));
+    tokens_.push_back(center_.observe(SleepWakeCenter::Kind::didWake,
+                                      [this] { recordSleepOrWake(SystemActivity::Kind::woke); }));
+}
+
+PowerActivityMonitor::~PowerActivityMonitor() {
+    stop();
+}
+
+void PowerActivityMonitor::record(SystemActivity activity) {
+    if (!collectionAllowed()) {
+        return;
+    }
+    const std::size_t dropped = records_.size() < ActivityFile::recordLimit
+                                    ? 0
+                                    : records_.size() - (ActivityFile::recordLimit - 1);
+    std::optional<ActivityListText> next;
+    try {
+        if (!text_) {
+            text_.emplace(records_);
+        }
+        next = text_->following(dropped, activity);
+        ActivityFile::write(url_, next->text(), fs_);
+    } catch (const UnsyncedWriteError&) {
+        // The new file is in place; only its durability is in doubt.
+    } catch (const Error& error) {
+        if (didFail_) {
+            didFail_(error);
+        }
+        return;
+    }
+    text_ = std::move(next);
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    records_.push_back(std::move(activity));
+    if (didRecord_) {
+        didRecord_(records_);
+    }
+}
+
+void PowerActivityMonitor::stop() {
+    sleepHistory_.reset();
+    for (const auto token : tokens_) {
+        center_.remove(token);
+    }
+    tokens_.clear();
+}
+
+void PowerActivityMonitor::recordSleepOrWake(SystemActivity::Kind kind) {
+    if (!collectionAllowed()) {
+        return;
+    }
+    const Date now = clock_.now();
+    std::optional<BatteryObservation> reading = battery_ ? battery_() : std::nullopt;
+    record(sleepHistory_.receive(kind, now, std::move(reading)));
+}
+
+std::string unreadableActivityHistoryMessage(std::string_view keptName) {
+    return "Activity history couldn’t be read. It was kept as “" + std::string(keptName) +
+           "” and a new history was started.";
+}
+
+} // namespace kestrune

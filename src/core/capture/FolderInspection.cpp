@@ -1,0 +1,324 @@
+#include "core/capture/FolderInspection.h"
+
+#include "core/journal/StorageBreakdown.h"
+#include "core/platform/Checked.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Text.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace kestrune {
+
+namespace {
+
+using Node = FolderInspectionNode;
+using Sizes = std::map<std::string, std::int64_t>;
+
+constexpr const char* incompleteFolderNote = "Some child folders have no completed measurement.";
+constexpr const char* bundlesOnlyNote =
+    "Application bundles only; other files in this folder are not included.";
+constexpr const char* bundleSubtotalNote =
+    "≥ shows the subtotal of measured application bundles. Excluded paths or unmeasured apps "
+    "prevent a complete total and overall comparison. Other files are not included.";
+
+// The path of a child named name in the folder at folderPath, joined literally.
+std::string childPath(std::string_view folderPath, std::string_view name) {
+    std::string path;
+    path.reserve(folderPath.size() + 1 + name.size());
+    path.append(folderPath);
+    path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+// True when candidate begins with folderPath followed by "/".
+bool isBelow(std::string_view candidate, std::string_view folderPath) {
+    return candidate.size() > folderPath.size() && candidate.starts_with(folderPath) &&
+           candidate[folderPath.size()] == '/';
+}
+
+Node leaf(std::string path, std::string name, std::optional<std::int64_t> bytes,
+          std::optional<Date> date) {
+    return Node{.path = std::move(path),
+                .name = std::move(name),
+                .bytes = bytes,
+                .measuredAt = date,
+                .childrenComplete = false};
+}
+
+// The group of a folder's direct files; it lists them only when their sizes were recorded.
+Node fileGroup(std::string_view folderPath, std::int64_t bytes, std::optional<Date> date,
+               const std::optional<Sizes>& files) {
+    Node group{.path = Node::fileGroupPath(folderPath),
+               .name = std::string(Node::fileGroupName),
+               .bytes = bytes,
+               .measuredAt = date,
+               .childrenComplete = files.has_value(),
+               .isFileGroup = true};
+    if (files) {
+        std::vector<Node> children;
+        children.reserve(files->size());
+        for (const auto& [name, size] : *files) {
+            children.push_back(leaf(childPath(folderPath, name), name, size, date));
+        }
+        group.children = std::move(children);
+    }
+    return group;
+}
+
+// One node per breakdown entry; the "Files in folder" entry is the file group, never a child
+// folder's path, even when a child folder of that name was summed into it.
+std::vector<Node> parts(const Sizes& breakdown, std::string_view folderPath,
+                        std::optional<Date> date, const std::optional<Sizes>& directFiles) {
+    std::vector<Node> nodes;
+    nodes.reserve(breakdown.size());
+    for (const auto& [name, bytes] : breakdown) {
+        if (name == Node::fileGroupName) {
+            nodes.push_back(fileGroup(folderPath, bytes, date, directFiles));
+        } else {
+            nodes.push_back(leaf(childPath(folderPath, name), name, bytes, date));
+        }
+    }
+    return nodes;
+}
+
+Node recordNode(const StorageMeasurementRecord& record) {
+    Node node = leaf(record.item.path, record.item.name, record.bytes, record.measuredAt);
+    node.issue = record.issue;
+    if (record.breakdown) {
+        node.children = parts(*record.breakdown, record.item.path, record.measuredAt, std::nullopt);
+        node.childrenComplete = record.breakdownComplete.value_or(true);
+    }
+    return node;
+}
+
+Node storageReportNode(const std::string& path, const FolderStorageReport& report) {
+    std::vector<Node> children;
+    children.reserve(report.children.records.size() + 1);
+    for (const StorageMeasurementRecord& record : report.children.records) {
+        children.push_back(recordNode(record));
+    }
+    children.push_back(
+        fileGroup(path, report.directFileBytes, report.sampledAt, report.directFileSizes));
+
+    const std::optional<FolderSize> total = report.folderSize();
+    Node node = leaf(path, report.name, std::nullopt, report.sampledAt);
+    if (total) {
+        node.bytes = total->bytes;
+    } else {
+        node.issue = incompleteFolderNote;
+    }
+    node.children = std::move(children);
+    node.childrenComplete = true;
+    return node;
+}
+
+std::optional<Node> applicationStorageNode(const std::string& path, const Snapshot& snapshot) {
+    if (!snapshot.applicationStorage) {
+        return std::nullopt;
+    }
+    const StorageMeasurementReport& storage = *snapshot.applicationStorage;
+    const Coverage& coverage = snapshot.coverage;
+    std::vector<const StorageMeasurementRecord*> matching;
+    for (const StorageMeasurementRecord& record : storage.records) {
+        if (isBelow(record.item.path, path)) {
+            matching.push_back(&record);
+        }
+    }
+    const bool isRoot = coverage.applicationRoots.contains(path);
+    if (matching.empty() && !isRoot) {
+        return std::nullopt;
+    }
+
+    bool complete = isRoot;
+    if (complete && coverage.excludedPaths) {
+        complete = std::ranges::none_of(*coverage.excludedPaths, [&](const std::string& excluded) {
+            return excluded == path || isBelow(excluded, path);
+        });
+    }
+    std::vector<std::int64_t> measured;
+    std::vector<Node> children;
+    children.reserve(matching.size());
+    for (const StorageMeasurementRecord* record : matching) {
+        if (record->bytes) {
+            measured.push_back(*record->bytes);
+        }
+        children.push_back(recordNode(*record));
+    }
+    const bool allMeasured = complete && measured.size() == matching.size();
+    const std::int64_t subtotal = Checked::sum(measured);
+
+    Node node = leaf(path, Paths::lastComponent(path), std::nullopt, storage.observedAt);
+    node.children = std::move(children);
+    node.childrenComplete = complete;
+    if (allMeasured) {
+        node.bytes = subtotal;
+        node.issue = bundlesOnlyNote;
+    } else {
+        if (!measured.empty()) {
+            node.recordedSubtotal = subtotal;
+        }
+        node.issue = bundleSubtotalNote;
+    }
+    return node;
+}
+
+// A side's children by path; the first child of a path counts.
+std::unordered_map<std::string_view, const Node*> childrenByPath(const std::optional<Node>& node) {
+    std::unordered_map<std::string_view, const Node*> byPath;
+    if (node && node->children) {
+        byPath.reserve(node->children->size());
+        for (const Node& child : *node->children) {
+            byPath.emplace(child.path, &child);
+        }
+    }
+    return byPath;
+}
+
+// The child of one side, or its zero-byte stand-in when that side lists every child.
+std::optional<Node> side(const std::unordered_map<std::string_view, const Node*>& children,
+                         const std::optional<Node>& parent, const std::string& path,
+                         const std::string& name) {
+    if (const auto found = children.find(path); found != children.end()) {
+        return *found->second;
+    }
+    if (parent && parent->childrenComplete) {
+        return Node{.path = path,
+                    .name = name,
+                    .bytes = 0,
+                    .measuredAt = parent->measuredAt,
+                    .children = std::vector<Node>{},
+                    .childrenComplete = true};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string FolderInspectionNode::fileGroupPath(std::string_view folderPath) {
+    std::string path;
+    path.reserve(folderPath.size() + fileGroupSuffix.size());
+    path.append(folderPath);
+    path.append(fileGroupSuffix);
+    return path;
+}
+
+FolderInspectionNode FolderInspectionNode::recorded(const FolderSize& folder) {
+    Node node = leaf(folder.path, folder.name, folder.bytes, folder.measuredAt);
+    // An empty breakdown beside a non-zero size means none was recorded.
+    node.childrenComplete = !folder.breakdown.empty() || folder.bytes == 0;
+    if (!node.childrenComplete) {
+        return node;
+    }
+    if (folder.directFileSizes) {
+        Sizes breakdown = folder.breakdown;
+        breakdown[std::string(fileGroupName)] =
+            Checked::sum(*folder.directFileSizes, [](const auto& entry) { return entry.second; });
+        node.children = parts(breakdown, folder.path, folder.measuredAt, folder.directFileSizes);
+    } else {
+        node.children = parts(folder.breakdown, folder.path, folder.measuredAt, std::nullopt);
+    }
+    return node;
+}
+
+std::optional<FolderInspectionNode> FolderInspectionNode::recorded(const std::string& path,
+                                                                   const Snapshot& snapshot) {
+    if (snapshot.folderStorage) {
+        for (const FolderStorageReport& report : *snapshot.folderStorage) {
+            if (report.path == path) {
+                return storageReportNode(path, report);
+            }
+        }
+    }
+    for (const FolderSize& folder : snapshot.folders) {
+        if (folder.path == path) {
+            return recorded(folder);
+        }
+    }
+    return applicationStorageNode(path, snapshot);
+}
+
+std::optional<std::int64_t> FolderInspectionRow::delta() const {
+    if (!beforeBytes || !afterBytes) {
+        return std::nullopt;
+    }
+    return Checked::sub(*afterBytes, *beforeBytes);
+}
+
+bool FolderInspectionRow::canOpen() const {
+    return (before && before->children) || (after && after->children);
+}
+
+bool FolderInspectionRow::isFileGroup() const {
+    return (before && before->isFileGroup) || (after && after->isFileGroup);
+}
+
+namespace FolderInspection {
+
+std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
+                                      const std::optional<FolderInspectionNode>& after) {
+    const auto earlier = childrenByPath(before);
+    const auto later = childrenByPath(after);
+
+    std::vector<std::string_view> paths;
+    paths.reserve(earlier.size() + later.size());
+    for (const auto& [path, child] : earlier) {
+        paths.push_back(path);
+    }
+    for (const auto& [path, child] : later) {
+        if (!earlier.contains(path)) {
+            paths.push_back(path);
+        }
+    }
+
+    struct Keyed {
+        FolderInspectionRow row;
+        std::int64_t change;
+        std::int64_t size;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(paths.size());
+    for (const std::string_view path : paths) {
+        const auto earlierChild = earlier.find(path);
+        const auto laterChild = later.find(path);
+        std::string name(laterChild != later.end()       ? laterChild->second->name
+                         : earlierChild != earlier.end() ? earlierChild->second->name
+                                                         : path);
+        FolderInspectionRow row{.id = std::string(path), .name = std::move(name)};
+        row.before = side(earlier, before, row.id, row.name);
+        row.after = side(later, after, row.id, row.name);
+        row.beforeBytes = row.before ? row.before->bytes : std::nullopt;
+        row.afterBytes = row.after ? row.after->bytes : std::nullopt;
+        const std::int64_t change = StorageBreakdown::magnitude(
+            Checked::sub(row.afterBytes.value_or(0), row.beforeBytes.value_or(0)));
+        const std::int64_t size = row.afterBytes ? *row.afterBytes : row.beforeBytes.value_or(0);
+        keyed.push_back({std::move(row), change, size});
+    }
+
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.change != b.change) {
+            return a.change > b.change;
+        }
+        if (a.size != b.size) {
+            return a.size > b.size;
+        }
+        if (const int order = Text::localizedStandardCompare(a.row.name, b.row.name); order != 0) {
+            return order < 0;
+        }
+        return a.row.id < b.row.id;
+    });
+
+    std::vector<FolderInspectionRow> result;
+    result.reserve(keyed.size());
+    for (Keyed& entry : keyed) {
+        result.push_back(std::move(entry.row));
+    }
+    return result;
+}
+
+} // namespace FolderInspection
+
+} // namespace kestrune

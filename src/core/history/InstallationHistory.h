@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/history/InstallationRecord.h"
+#include "core/platform/Date.h"
+#include "core/platform/Error.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <unicode/timezone.h>
+
+namespace kestrune {
+
+class InstallationLogs;
+
+// The result of one reading of the installation history.
+struct InstallationPreview {
+    // Usable entries dated inside the window, without duplicates: newest first, entries of the
+    // same moment by identity ascending.
+    std::vector<InstallationRecord> records;
+    // Malformed lines in the logs that were read.
+    std::int64_t skippedRecords = 0;
+    // Start of the window, inclusive.
+    Date from;
+    // End of the window, inclusive; the `importedAt` of every record.
+    Date through;
+    // Well-formed entries of the logs that were read, dated outside the window.
+    std::int64_t outsideWindowRecords = 0;
+};
+
+// The texts of Debian's package logs that one reading covers, each file's text whole, newest file
+// first: dpkg's own log and APT's history.
+struct PackageLogTexts {
+    std::vector<std::string> dpkg;
+    std::vector<std::string> apt;
+};
+
+// Reads the installation history that Debian's package logs keep and turns the last seven days of
+// it into records. Nothing is written anywhere.
+namespace InstallationHistory {
+
+// Why a reading failed. what() is the message shown to the user.
+class ImportError : public Error {
+public:
+    enum class Code { reportFailed, invalidReport, tooLarge };
+
+    explicit ImportError(Code code);
+
+    Code code;
+};
+
+// The most text a reading takes from all the logs together.
+constexpr std::size_t maximumLogBytes = 16 * 1024 * 1024;
+constexpr double windowSeconds = 604800;
+
+// Reads the logs newest file first. Each log stops after the file whose first entry is older than
+// the window, or at the first generation that does not exist. No dpkg log at all gives
+// reportFailed; more than maximumLogBytes of text in all gives tooLarge; a damaged compressed file
+// gives invalidReport; any other failure to read a file is thrown unchanged. The window is the
+// seven days up to `now`; wall times in the logs are read in `zone`. Blocks while it reads.
+InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZone& zone);
+
+// Turns log texts into a preview of the window [from, through]. Pure: touches no file. Every dpkg
+// "install" or "upgrade" line is an entry; other actions are ignored, and lines that cannot be
+// read count as skipped. A record's package source comes from the APT transaction that holds its
+// time and lists the package at the installed version.
+InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
+                          const icu::TimeZone& zone);
+
+} // namespace InstallationHistory
+
+} // namespace kestrune

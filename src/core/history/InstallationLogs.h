@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/platform/Files.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+// Debian's package logs, by generation: 0 is the current file, 1 the one rotated before it, and
+// so on back in time.
+class InstallationLogs {
+public:
+    enum class Log { dpkg, apt };
+
+    InstallationLogs() = default;
+    virtual ~InstallationLogs() = default;
+    InstallationLogs(const InstallationLogs&) = delete;
+    InstallationLogs& operator=(const InstallationLogs&) = delete;
+
+    // The whole text of one generation of a log, or nothing when that generation does not exist.
+    // Text longer than maxBytes throws InstallationHistory::ImportError (tooLarge); compressed data
+    // that cannot be inflated throws ImportError (invalidReport); other read failures throw
+    // FileError.
+    virtual std::optional<std::string> read(Log log, int generation, std::size_t maxBytes) = 0;
+};
+
+// The logs under /var/log: dpkg.log, dpkg.log.1, dpkg.log.2.gz, ... and apt/history.log,
+// apt/history.log.1, apt/history.log.2.gz, ... A rotated generation is read plain when that file
+// exists, else compressed. Files are read with the bounded reader for outside files.
+class SystemInstallationLogs final : public InstallationLogs {
+public:
+    explicit SystemInstallationLogs(std::string logFolder = "/var/log",
+                                    FileSystem& fs = FileSystem::real());
+
+    std::optional<std::string> read(Log log, int generation, std::size_t maxBytes) override;
+
+private:
+    std::string folder_;
+    FileSystem& fs_;
+};
+
+} // namespace kestrune

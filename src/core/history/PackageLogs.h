@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/platform/Date.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+// The two package logs of a Debian system, read line by line: dpkg's log ("2024-04-05 12:34:56
+// install foo:amd64 <none> 1.2-3") and APT's history (paragraphs of "Start-Date:",
+// "Commandline:", "Install:", ... "End-Date:"). Both write wall-clock times of the local zone.
+namespace kestrune {
+
+// Reads "YYYY-MM-DD" and "HH:MM:SS" as a wall-clock time of one zone. A time that the zone
+// repeats (when clocks go back) is its first occurrence; one that the zone skips is not read.
+// Reuses one calendar; not for use from several threads at once.
+class LocalTimes {
+public:
+    explicit LocalTimes(const icu::TimeZone& zone);
+
+    std::optional<Date> read(std::string_view date, std::string_view time);
+
+private:
+    std::unique_ptr<icu::Calendar> calendar_;
+};
+
+// One "install" or "upgrade" line of dpkg's log.
+struct DpkgInstallation {
+    // The name without its architecture.
+    std::string package;
+    // The version installed.
+    std::string version;
+    Date at;
+};
+
+struct DpkgLine {
+    enum class Kind { blank, installation, otherAction, malformed };
+    Kind kind = Kind::blank;
+    // Set for installations.
+    DpkgInstallation installation;
+};
+
+// Reads one line of dpkg's log (without its line break). A line is malformed when it does not
+// start with a readable date and time followed by an action, when it is not valid UTF-8, or when
+// an installation line lacks any of its four fields.
+DpkgLine readDpkgLine(std::string_view line, LocalTimes& times);
+
+// The time of the first line of dpkg's log that has one; nothing for a log without any.
+std::optional<Date> firstDpkgEntry(std::string_view text, LocalTimes& times);
+
+// A package that an APT transaction installed, upgraded, downgraded or reinstalled.
+struct AptPackage {
+    // The name without its architecture.
+    std::string name;
+    // The version it went to.
+    std::string version;
+    // Installed only as a dependency (", automatic").
+    bool automatic = false;
+
+    friend bool operator==(const AptPackage&, const AptPackage&) = default;
+};
+
+struct AptTransaction {
+    Date start;
+    // Absent when the transaction was cut short before APT wrote it.
+    std::optional<Date> end;
+    // Run by unattended-upgrade.
+    bool unattended = false;
+    // Sorted by name, then version.
+    std::vector<AptPackage> packages;
+
+    // The package at that version, or nothing.
+    const AptPackage* find(std::string_view name, std::string_view version) const;
+};
+
+// Every transaction of APT's history whose start can be read, in the order of the text.
+std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& times);
+
+// The start of the first transaction of APT's history that has a readable one.
+std::optional<Date> firstAptEntry(std::string_view text, LocalTimes& times);
+
+// Calls `line` for each line of `text`, without its line break ("\n", or "\r\n").
+template <class F> void forEachLine(std::string_view text, F&& line) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view current = text.substr(0, end);
+        if (!current.empty() && current.back() == '\r') {
+            current.remove_suffix(1);
+        }
+        if (!line(current)) {
+            return;
+        }
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+} // namespace kestrune

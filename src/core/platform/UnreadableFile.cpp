@@ -1,0 +1,50 @@
+#include "core/platform/UnreadableFile.h"
+
+#include "core/platform/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kestrune::Files {
+
+namespace {
+
+// Enough for any number of failed starts within one second; beyond it the move fails as taken.
+constexpr int maxAttempts = 1000;
+
+// "2026-12-14T09:00:05Z" → "20261214T090005Z": no characters that some file systems refuse.
+std::string compactStamp(Date now) {
+    std::string stamp = iso8601(now);
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    return stamp;
+}
+
+std::string withoutJsonExtension(std::string name) {
+    constexpr std::string_view extension = ".json";
+    if (name.size() > extension.size() && name.ends_with(extension)) {
+        name.resize(name.size() - extension.size());
+    }
+    return name;
+}
+
+} // namespace
+
+std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
+    const std::string folder = Paths::parent(path);
+    const std::string base =
+        withoutJsonExtension(Paths::lastComponent(path)) + ".unreadable-" + compactStamp(now);
+    for (int attempt = 1;; ++attempt) {
+        const std::string name =
+            base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
+        try {
+            Files::renameNoReplace(path, Paths::appending(folder, name), fs);
+            return name;
+        } catch (const FileError& error) {
+            if (error.code != EEXIST || attempt == maxAttempts) {
+                throw;
+            }
+        }
+    }
+}
+
+} // namespace kestrune::Files
