@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,16 +51,9 @@ std::int64_t makeFiles(int folder, int count, int seed) {
 } // namespace
 
 GeneratedStorageTree::GeneratedStorageTree(const StorageTreeShape& shape) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") +
-                          "/kestrune-storage-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail("mkdtemp");
-    }
-    root_ = pattern;
-    const int root = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int root = ::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
-        fail("open " + root_);
+        fail("open " + folder_.path());
     }
     for (int top = 0; top < shape.topFolders; ++top) {
         const int topFolder = makeFolder(root, "folder-" + std::to_string(top));
@@ -79,11 +71,6 @@ GeneratedStorageTree::GeneratedStorageTree(const StorageTreeShape& shape) {
     entries_ += 1 + shape.bigFolderFiles;
     ::close(big);
     ::close(root);
-}
-
-GeneratedStorageTree::~GeneratedStorageTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 } // namespace kestrune::bench

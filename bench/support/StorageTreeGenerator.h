@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ManualTiming.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,26 +17,23 @@ struct StorageTreeShape {
     int bigFolderFiles = 200'000;
 };
 
-// A folder tree generated on disk under the temporary folder, removed with everything in it when
-// the object ends. Files are sparse, with sizes from 0 to 64 KiB, so that the tree takes little
+// A folder tree generated on disk in a TemporaryFolder, removed with everything in it when the
+// object ends. Files are sparse, with sizes from 0 to 64 KiB, so that the tree takes little
 // room and generating it is quick. Deterministic apart from the root's name.
 class GeneratedStorageTree {
 public:
     explicit GeneratedStorageTree(const StorageTreeShape& shape = {});
-    ~GeneratedStorageTree();
-    GeneratedStorageTree(const GeneratedStorageTree&) = delete;
-    GeneratedStorageTree& operator=(const GeneratedStorageTree&) = delete;
 
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return folder_.path(); }
     // The folder of shape.bigFolderFiles files.
-    std::string bigFolder() const { return root_ + "/big"; }
+    std::string bigFolder() const { return root() + "/big"; }
     // Entries below the root: folders and files.
     std::int64_t entries() const { return entries_; }
     // The logical size of all files.
     std::int64_t bytes() const { return bytes_; }
 
 private:
-    std::string root_;
+    TemporaryFolder folder_{"kestrune-storage-bench"};
     std::int64_t entries_ = 0;
     std::int64_t bytes_ = 0;
 };

@@ -88,9 +88,9 @@ void ComponentStorageScanner::retainCursors(const std::vector<std::string>& root
     });
 }
 
-std::optional<std::string> ComponentStorageScanner::setAsideCachePath() const {
+std::optional<std::string> ComponentStorageScanner::keptUnreadableCache() const {
     std::lock_guard lock(mutex_);
-    return setAside_;
+    return keptUnreadable_;
 }
 
 bool ComponentStorageScanner::isCaptureActive() const {
@@ -116,10 +116,10 @@ void ComponentStorageScanner::loadCacheIfNeeded() {
     if (cache_) {
         return;
     }
-    StorageMeasurementCacheFile::Loaded loaded = file_.load();
+    StorageMeasurementCacheFile::Loaded loaded = file_.load(clock_.now());
     cache_ = std::move(loaded.cache);
-    if (loaded.setAsidePath) {
-        setAside_ = std::move(loaded.setAsidePath);
+    if (loaded.setAsideName) {
+        keptUnreadable_ = std::move(loaded.setAsideName);
     }
 }
 

@@ -84,8 +84,9 @@ public:
                                      double seconds, double refreshInterval,
                                      const Measure& measure = {}, std::stop_token stop = {});
 
-    // Where the last load moved a cache file that did not decode, if it did.
-    std::optional<std::string> setAsideCachePath() const;
+    // The name the load kept a cache file that did not decode under, beside the cache, if it
+    // did; measuring then started from an empty cache.
+    std::optional<std::string> keptUnreadableCache() const;
 
     std::int64_t entriesPerSlice() const { return entriesPerSlice_; }
     bool isCaptureActive() const;
@@ -111,7 +112,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<StorageMeasurementCache> cache_;
-    std::optional<std::string> setAside_;
+    std::optional<std::string> keptUnreadable_;
     // Shared so that a walk dropped while its slice pauses stays alive until the slice ends.
     std::map<std::string, std::shared_ptr<StorageTraversal>> cursors_;
     std::map<std::string, StorageMeasurementItem> cursorItems_;

@@ -3,29 +3,12 @@
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Uuid.h"
+#include "core/platform/UnreadableFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace kestrune {
-
-namespace {
-
-// The temporary name Files::writeAtomically gives its new contents: "." + the target's name (at
-// most 200 bytes) + ".tmp-" + eight upper-case hexadecimal digits.
-bool isTemporaryOf(std::string_view candidate, std::string_view target) {
-    const std::string prefix = "." + std::string(target.substr(0, 200)) + ".tmp-";
-    if (candidate.size() != prefix.size() + 8 || !candidate.starts_with(prefix)) {
-        return false;
-    }
-    return std::ranges::all_of(candidate.substr(prefix.size()), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    });
-}
-
-} // namespace
 
 StorageMeasurementCache decodeStorageMeasurementCache(std::string_view json) {
     return decodeJson<StorageMeasurementCache>(json);
@@ -38,7 +21,7 @@ std::string encodeStorageMeasurementCache(const StorageMeasurementCache& cache) 
 StorageMeasurementCacheFile::StorageMeasurementCacheFile(std::string path, FileSystem& fs)
     : path_(std::move(path)), fs_(fs) {}
 
-StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load() {
+StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load(Date now) {
     Loaded loaded;
     std::optional<FileStatus> status;
     try {
@@ -54,14 +37,11 @@ StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load() {
         } catch (const DecodingError&) {
             // Kept for whoever wants to look at it; a damaged cache must not stop measuring for
             // good, and its records can all be measured again.
-            const std::string aside = path_ + ".damaged-" + Uuid::random().text().substr(0, 8);
-            Files::renameNoReplace(path_, aside, fs_);
-            const std::string folder = Paths::parent(path_);
-            Files::syncFolder(folder.empty() ? "." : folder, fs_);
-            loaded.setAsidePath = aside;
+            const std::string aside = Files::keepUnreadable(path_, now, fs_);
+            loaded.setAsideName = aside;
         }
     }
-    removeLeftovers();
+    Files::removeTemporaryFiles(path_, fs_);
     return loaded;
 }
 
@@ -95,26 +75,6 @@ void StorageMeasurementCacheFile::trim(StorageMeasurementCache& cache) {
         kept.try_emplace(record->item.path, std::move(*record));
     }
     cache = std::move(kept);
-}
-
-// Only names of the form an atomic write of this file creates, and only regular files: anything
-// else beside the cache is not ours to remove. Failures are ignored; the next load tries again.
-void StorageMeasurementCacheFile::removeLeftovers() {
-    const std::string folder = Paths::parent(path_);
-    const std::string name = Paths::lastComponent(path_);
-    try {
-        for (const std::string& entry : fs_.list(folder.empty() ? "." : folder)) {
-            if (!isTemporaryOf(entry, name)) {
-                continue;
-            }
-            const std::string leftover = Paths::appending(folder, entry);
-            const auto status = fs_.status(leftover, false);
-            if (status && status->kind == FileKind::regular) {
-                fs_.unlink(leftover);
-            }
-        }
-    } catch (const FileError&) {
-    }
 }
 
 } // namespace kestrune

@@ -29,8 +29,9 @@ public:
 
     struct Loaded {
         StorageMeasurementCache cache;
-        // Where a file that read but did not decode was moved; the cache then starts empty.
-        std::optional<std::string> setAsidePath;
+        // The name a file that read but did not decode was kept under beside the cache
+        // (Files::keepUnreadable); the cache then starts empty.
+        std::optional<std::string> setAsideName;
     };
 
     explicit StorageMeasurementCacheFile(std::string path, FileSystem& fs = FileSystem::real());
@@ -39,10 +40,10 @@ public:
 
     // The records in the file; none when there is no file. A file that cannot be read throws
     // FileError and is left alone. A file that reads but does not decode is kept under a new name
-    // beside it ("storage-measurements.json.damaged-…"), so that measuring can go on from an
-    // empty cache; a failure to move it throws FileError and leaves it in place. After a load,
-    // temporary files that an interrupted save left behind are removed.
-    Loaded load();
+    // beside it ("storage-measurements.unreadable-<now in UTC>.json"), so that measuring can go on
+    // from an empty cache; a failure to move it throws FileError and leaves it in place. After a
+    // load, temporary files that interrupted saves left behind are removed.
+    Loaded load(Date now);
 
     // Trims `cache` to the recordLimit records attempted most recently (a record never attempted
     // counts as the oldest), files each kept record under its item path, and replaces the file
@@ -54,8 +55,6 @@ public:
     static void trim(StorageMeasurementCache& cache);
 
 private:
-    void removeLeftovers();
-
     std::string path_;
     FileSystem& fs_;
 };

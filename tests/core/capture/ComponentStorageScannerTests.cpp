@@ -206,10 +206,11 @@ TEST_F(ComponentStorageScannerTest, CacheThatDoesNotDecodeIsSetAsideAndMeasuring
             scanner->collect({app("/Apps/A.app", "A")}, 60, day, measure.function());
 
         EXPECT_EQ(recordOf(report, "/Apps/A.app").bytes, 10) << damaged;
-        const auto aside = scanner->setAsideCachePath();
+        const auto aside = scanner->keptUnreadableCache();
         ASSERT_TRUE(aside) << damaged;
-        EXPECT_TRUE(aside->starts_with(cachePath_ + ".damaged-")) << *aside;
-        EXPECT_EQ(contents(*aside), damaged);
+        // The clock's wall time is 1,000,000 s after 2001.
+        EXPECT_EQ(*aside, "storage-measurements.unreadable-20010112T134640Z.json");
+        EXPECT_EQ(contents(data_ + "/" + *aside), damaged);
         EXPECT_THAT(storedCache(), SizeIs(1));
     }
 }
@@ -226,7 +227,7 @@ TEST_F(ComponentStorageScannerTest, CacheThatCannotBeReadFailsTheCollectionAndIs
                  FileError);
     EXPECT_EQ(contents(cachePath_), "{}");
     EXPECT_THAT(measure.calls, IsEmpty());
-    EXPECT_EQ(scanner->setAsideCachePath(), std::nullopt);
+    EXPECT_EQ(scanner->keptUnreadableCache(), std::nullopt);
 
     // Every collection tries again; once the file reads, it is used.
     faulty.clearFaults();
