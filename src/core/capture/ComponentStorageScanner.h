@@ -78,8 +78,10 @@ public:
     // the records, not thrown. A stop ends the call before the next item, or after the running
     // one without recording it, and returns the report as it stands.
     //
-    // Throws busyError() while another collection runs; FileError when the cache
-    // cannot be read, and FileError or EncodingError when it cannot be saved.
+    // Throws busyError() while another collection runs; FileError when the cache file cannot be
+    // read (it is left alone and the next collection tries again), and FileError or EncodingError
+    // when it cannot be saved. A cache file that reads but does not decode is kept aside
+    // (keptUnreadableCache()) and the collection goes on from an empty cache.
     StorageMeasurementReport collect(const std::vector<StorageMeasurementItem>& items,
                                      double seconds, double refreshInterval,
                                      const Measure& measure = {}, std::stop_token stop = {});
