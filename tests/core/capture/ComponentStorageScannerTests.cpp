@@ -381,6 +381,24 @@ TEST_F(ScannerSliceTest, SlicesOfOneStepResumeToTheSameResultAsOneWalk) {
     EXPECT_EQ(calls, 9);
 }
 
+TEST_F(ScannerSliceTest, BatchesHoldAtMost1024StepsWithAPauseBetween) {
+    for (int i = 0; i < 1500; ++i) {
+        fixture_.file("many/file-" + std::to_string(i), "");
+    }
+    const Item many = Item::directory(fixture_.path("many"));
+    // The root's visit, 1,500 files and the root's end: a batch of 1,024 steps, then the rest.
+    auto scanner = this->scanner();
+    EXPECT_TRUE(std::holds_alternative<FolderSize>(Probe::measureSlice(*scanner, many, 10)));
+    EXPECT_THAT(clock_.sleeps(), ElementsAre(0.001));
+
+    // A slice of exactly one batch pauses for work left, without sleeping.
+    ManualClock clock;
+    ComponentStorageScanner oneBatch(cachePath_, 1024, clock);
+    EXPECT_EQ(failureOf(Probe::measureSlice(oneBatch, many, 10)), Failure::paused);
+    EXPECT_EQ(Probe::lastVisited(oneBatch), 1023);
+    EXPECT_THAT(clock.sleeps(), IsEmpty());
+}
+
 TEST_F(ScannerSliceTest, SliceEndsAtItsDeadlineAndTheNextOneGoesOn) {
     TickingClock ticking(0.01);
     ComponentStorageScanner scanner(cachePath_, 1'000'000, ticking);
