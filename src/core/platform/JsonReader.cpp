@@ -93,6 +93,8 @@ struct JsonValue::Impl {
     JsonDateStrategy dates;
     // Set for a value of a streamed document that has not been parsed yet.
     StreamedValue* stream = nullptr;
+    // Set once anything reads the value; a member nobody read is checked as it is skipped.
+    bool touched = false;
 };
 
 namespace {
@@ -118,6 +120,77 @@ namespace {
 void check(simdjson::error_code error, JsonValue::Impl& impl, const char* expected) {
     if (error == simdjson::INCORRECT_TYPE) {
         throwMismatch(impl, expected);
+    }
+    if (error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+}
+
+// Walks a value that no decoder reads, so that damage inside it fails the document as it would
+// anywhere else: skipping alone only matches brackets.
+void checkWellFormed(ondemand::value value) {
+    ondemand::json_type type{};
+    if (const auto error = value.type().get(type); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    simdjson::error_code error = simdjson::SUCCESS;
+    switch (type) {
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        error = value.get_array().get(array);
+        for (auto item = array.begin(); error == simdjson::SUCCESS && item != array.end(); ++item) {
+            ondemand::value element;
+            error = (*item).get(element);
+            if (error == simdjson::SUCCESS) {
+                checkWellFormed(element);
+            }
+        }
+        break;
+    }
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        error = value.get_object().get(object);
+        for (auto item = object.begin(); error == simdjson::SUCCESS && item != object.end();
+             ++item) {
+            ondemand::field field;
+            std::string_view key;
+            error = (*item).get(field);
+            if (error == simdjson::SUCCESS) {
+                error = field.unescaped_key().get(key);
+            }
+            if (error == simdjson::SUCCESS) {
+                checkWellFormed(field.value());
+            }
+        }
+        break;
+    }
+    case ondemand::json_type::number: {
+        // Numbers beyond every machine type are still well-formed JSON.
+        double number = 0;
+        error = value.get_double().get(number);
+        if (error == simdjson::NUMBER_OUT_OF_RANGE) {
+            error = simdjson::SUCCESS;
+        }
+        break;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        error = value.get_string().get(text);
+        break;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        error = value.get_bool().get(flag);
+        break;
+    }
+    case ondemand::json_type::null: {
+        bool null = false;
+        error = value.is_null().get(null);
+        if (error == simdjson::SUCCESS && !null) {
+            error = simdjson::N_ATOM_ERROR;
+        }
+        break;
+    }
     }
     if (error != simdjson::SUCCESS) {
         throwInvalidDocument(error);
@@ -287,13 +360,10 @@ public:
         return value;
     }
 
-    // Skips the value at the current position, checking only that its text is valid UTF-8.
+    // Skips the value at the current position after checking that it is well-formed.
     void skipValue() {
-        const std::size_t length = valueLength();
-        if (!Text::isValidUtf8(std::string_view(data(), length))) {
-            throwInvalidDocument(simdjson::UTF8_ERROR);
-        }
-        consume(length);
+        ondemand::document document;
+        checkWellFormed(parseValue(valueLength(), document));
     }
 
     const JsonDateStrategy dates;
@@ -453,6 +523,7 @@ bool streamMembers(JsonValue::Impl& impl, FunctionRef<void(std::string_view, Jso
 } // namespace
 
 JsonValue::Impl& JsonValue::target() {
+    impl_->touched = true;
     return impl_->stream != nullptr ? impl_->stream->parsed() : *impl_;
 }
 
@@ -506,10 +577,14 @@ std::int64_t JsonValue::readIntegerIn(std::int64_t lowest, std::int64_t highest)
             throwMismatch(impl, "an integer");
         }
         // A number written with a fraction part or exponent still fits when its value is whole.
+        // Only below 2^53 is the double exactly the number written, so that rounding can neither
+        // change it nor carry it into range; digits alone beyond 64 bits never fit.
+        const bool plainDigits = token.find_first_of(".eE") == std::string_view::npos;
         double number = 0;
-        constexpr double twoTo63 = 9223372036854775808.0;
-        if (impl.value.get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number) ||
-            number != std::trunc(number) || number < -twoTo63 || number >= twoTo63) {
+        constexpr double twoTo53 = 9007199254740992.0;
+        if (plainDigits || impl.value.get_double().get(number) != simdjson::SUCCESS ||
+            !std::isfinite(number) || number != std::trunc(number) ||
+            std::fabs(number) >= twoTo53) {
             fail("Parsed JSON number <" + std::string(token) + "> does not fit in an integer.");
         }
         integer = static_cast<std::int64_t>(number);
@@ -566,6 +641,7 @@ Bytes JsonValue::readData() {
 }
 
 void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
+    impl_->touched = true;
     if (impl_->stream != nullptr && streamElements(*impl_, element)) {
         return;
     }
@@ -584,10 +660,57 @@ void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
     }
 }
 
+namespace {
+
+// A key as it stands in the document when it holds no escape; nothing otherwise.
+std::optional<std::string_view> plainKey(ondemand::field& field) {
+    const char* raw = field.key().raw();
+    const char* quote = std::strchr(raw, '"');
+    if (quote == nullptr ||
+        std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) != nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(raw, static_cast<std::size_t>(quote - raw));
+}
+
+void walkFields(ondemand::object& object, JsonValue::Impl& impl,
+                FunctionRef<void(std::string_view, JsonValue&)> member) {
+    for (auto item : object) {
+        ondemand::field field;
+        if (const auto error = std::move(item).get(field); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        // Keys without escapes are compared where they stand in the document.
+        std::string_view key;
+        if (const auto plain = plainKey(field)) {
+            key = *plain;
+        } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        JsonValue::Impl child{field.value(), PathNode{&impl.node, key, 0, false}, impl.dates};
+        JsonValue value(child);
+        member(key, value);
+        if (!child.touched) {
+            checkWellFormed(child.value);
+        }
+    }
+}
+
+} // namespace
+
 void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> member) {
+    impl_->touched = true;
     if (impl_->stream != nullptr && streamMembers(*impl_, member)) {
         return;
     }
+    Impl& impl = target();
+    ondemand::object object;
+    check(impl.value.get_object().get(object), impl, "a dictionary");
+    walkFields(object, impl, member);
+}
+
+void JsonValue::forEachFieldKeysFirst(FunctionRef<void(std::string_view key)> key,
+                                      FunctionRef<void(std::string_view, JsonValue&)> member) {
     Impl& impl = target();
     ondemand::object object;
     check(impl.value.get_object().get(object), impl, "a dictionary");
@@ -596,20 +719,16 @@ void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> mem
         if (const auto error = std::move(item).get(field); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
-        // Keys without escapes are compared where they stand in the document.
-        std::string_view key;
-        const char* raw = field.key().raw();
-        const char* quote = std::strchr(raw, '"');
-        if (quote != nullptr &&
-            std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) == nullptr) {
-            key = std::string_view(raw, static_cast<std::size_t>(quote - raw));
-        } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
-            throwInvalidDocument(error);
+        // Unescaping a key twice is not safe in the parser's buffer; such keys wait for `member`.
+        if (const auto plain = plainKey(field)) {
+            key(*plain);
         }
-        Impl child{field.value(), PathNode{&impl.node, key, 0, false}, impl.dates};
-        JsonValue value(child);
-        member(key, value);
     }
+    bool rewound = false;
+    if (const auto error = object.reset().get(rewound); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    walkFields(object, impl, member);
 }
 
 void JsonValue::fail(const std::string& debugDescription) const {

@@ -84,6 +84,11 @@ public:
 
     void forEachElement(FunctionRef<void(JsonValue&)> element);
     void forEachField(FunctionRef<void(std::string_view key, JsonValue&)> member);
+    // For objects whose meaning depends on which keys they hold: hands every key to `key` before
+    // any value is read, then walks the object as forEachField does. A key written with escapes
+    // reaches only `member`.
+    void forEachFieldKeysFirst(FunctionRef<void(std::string_view key)> key,
+                               FunctionRef<void(std::string_view key, JsonValue&)> member);
 
     // Reads an object into bound fields in one pass: unknown keys are skipped, a required key that
     // is missing or null fails, an optional one that is missing or null stays absent.

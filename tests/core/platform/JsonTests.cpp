@@ -182,6 +182,13 @@ TEST_P(EitherReader, RejectsWhatTheConventionsForbid) {
          DecodingError::Kind::dataCorrupted, "small"},
         {"integer beyond 64 bits", withMember("\"sizes\":{\"a\":9223372036854775808}"),
          DecodingError::Kind::dataCorrupted, "sizes.a"},
+        {"integer below 64 bits", withMember("\"sizes\":{\"a\":-9223372036854775809}"),
+         DecodingError::Kind::dataCorrupted, "sizes.a"},
+        {"integer below 64 bits with a fraction part",
+         withMember("\"sizes\":{\"a\":-9223372036854775809.0}"), DecodingError::Kind::dataCorrupted,
+         "sizes.a"},
+        {"integer beyond 64 bits with an exponent", withMember("\"sizes\":{\"a\":1e19}"),
+         DecodingError::Kind::dataCorrupted, "sizes.a"},
         {"text where a number belongs", withMember("\"ratio\":\"0.1\""),
          DecodingError::Kind::typeMismatch, "ratio"},
         {"number where a Boolean belongs", withMember("\"flag\":1"),
@@ -228,6 +235,36 @@ TEST_P(EitherReader, AcceptsWhatTheConventionsAllow) {
     EXPECT_EQ(sample.small, 4);
     EXPECT_EQ(sample.ratio, 7.0);
     EXPECT_EQ(encodeJson(sample).find("comment"), std::string::npos);
+}
+
+TEST_P(EitherReader, ValuesNoDecoderReadsMustStillBeWellFormed) {
+    for (const char* member :
+         {"[1,,2]", "[1,2,]", "tru", "nul", "{\"a\" 1 2}", "{\"a\":1,}", "{1:2}", "01", "1.", "-",
+          "\"\\x\"", "\"\t\"", "[\"a\" \"b\"]", "{\"deep\":[{\"x\":[1 2]}]}"}) {
+        SCOPED_TRACE(member);
+        EXPECT_THROW(decodeBy<Sample>(GetParam(), withMember("\"junk\":" + std::string(member))),
+                     DecodingError);
+        EXPECT_THROW(decodeBy<Sample>(GetParam(), withMember("\"inners\":[{\"count\":1,\"junk\":" +
+                                                             std::string(member) + "}]")),
+                     DecodingError);
+    }
+    for (const char* member : {"[1,[2,{}],{\"a\":null}]", "123456789012345678901234567890",
+                               "\"\\u00e9\\n\"", "false", "null", "-0.5E-3"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NO_THROW(
+            decodeBy<Sample>(GetParam(), withMember("\"junk\":" + std::string(member))));
+    }
+}
+
+TEST_P(EitherReader, IntegersAcceptTheWholeRangeOfTheirField) {
+    const auto sizeIn = [&](const std::string& number) {
+        return decodeBy<Sample>(GetParam(), withMember("\"sizes\":{\"a\":" + number + "}"))
+            .sizes.at("a");
+    };
+    EXPECT_EQ(sizeIn("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(sizeIn("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(sizeIn("1700000000.0"), 1700000000);
+    EXPECT_EQ(sizeIn("2.5e3"), 2500);
 }
 
 TEST(JsonReader, StreamingRejectsBrokenStructure) {
