@@ -260,10 +260,13 @@ void JournalSavePeakMemory(benchmark::State& state) {
         heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
     }
     state.counters["heap_peak_x_file"] = heap / size;
+    // What a save allocates beyond the journal it is given; target: at most 16 MiB at any size.
+    state.counters["extra_heap_MiB"] = heap / (1024.0 * 1024.0);
 }
 
 // The figures of the benchmarks above side by side; targets: load and save at most 3× the
-// baseline of reading the bytes and parsing them bare.
+// baseline of reading the bytes and parsing them bare, a save at most 2× an atomic write of the
+// same bytes. encode_plus_write_x_write is what a save cost when it built the whole text first.
 void JournalRatios(benchmark::State& state) {
     auto& times = fastest();
     for (const char* name : {"read", "dom", "ondemand", "load", "encode", "write", "save"}) {
@@ -282,6 +285,8 @@ void JournalRatios(benchmark::State& state) {
     state.counters["save_x_read_ondemand"] = times["save"] / onDemandBaseline;
     state.counters["save_x_write"] = times["save"] / times["write"];
     state.counters["encode_x_write"] = times["encode"] / times["write"];
+    state.counters["encode_plus_write_x_write"] =
+        (times["encode"] + times["write"]) / times["write"];
     for (const auto& [name, seconds] : times) {
         state.counters[name + "_s"] = seconds;
     }

@@ -198,7 +198,9 @@ void JournalStore::saveLocked(const Journal& journal) {
     if (!folder.empty()) {
         Files::createDirectories(folder, fs_);
     }
-    Files::writeAtomically(url_, encodeJson(journal), fs_);
+    // Encoded straight into the file: a journal can reach hundreds of megabytes.
+    Files::writeAtomicallyFrom(
+        url_, [&](FunctionRef<void(std::string_view)> write) { encodeJson(journal, write); }, fs_);
     Files::removeTemporaryFiles(url_, fs_);
 }
 

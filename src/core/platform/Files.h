@@ -124,6 +124,12 @@ void writeAtomically(const std::string& path, const Bytes& contents,
                      FileSystem& fs = FileSystem::real());
 void writeAtomically(const std::string& path, std::string_view contents,
                      FileSystem& fs = FileSystem::real());
+// The same for contents too large to hold at once: `produce` hands each piece to the function it
+// is given, which writes it to the temporary file before returning. An exception of `produce`
+// passes through, with the target untouched and no temporary file left.
+void writeAtomicallyFrom(const std::string& path,
+                         FunctionRef<void(FunctionRef<void(std::string_view piece)> write)> produce,
+                         FileSystem& fs = FileSystem::real());
 
 // Creates path and any missing folders above it with mode 0700 exactly, whatever the umask; a
 // folder never appears with another mode, even when the process is killed midway. Folders that

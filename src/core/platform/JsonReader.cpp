@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <simdjson.h>
 
 namespace kestrune {
@@ -221,28 +222,22 @@ public:
     // The number of bytes available from the current position: at least `count` unless the
     // document ends first.
     std::size_t available(std::size_t count) {
-        while (buffer_.size() - begin_ < count && !ended_) {
-            if (begin_ > 0 && begin_ >= buffer_.size() / 2) {
-                buffer_.erase(0, begin_);
+        while (size_ - begin_ < count && !ended_) {
+            if (begin_ > 0 && begin_ >= size_ / 2) {
+                std::memmove(buffer_.get(), buffer_.get() + begin_, size_ - begin_);
+                size_ -= begin_;
                 begin_ = 0;
             }
-            const std::size_t kept = buffer_.size();
-            const std::size_t wanted = std::max(streamChunkSize, count - (kept - begin_));
-            buffer_.resize(kept + wanted);
-            std::size_t got = 0;
-            try {
-                got = read_(buffer_.data() + kept, wanted);
-            } catch (...) {
-                buffer_.resize(kept);
-                throw;
-            }
-            buffer_.resize(kept + std::min(got, wanted));
+            const std::size_t wanted = std::max(streamChunkSize, count - (size_ - begin_));
+            reserve(size_ + wanted);
+            const std::size_t got = read_(buffer_.get() + size_, wanted);
+            size_ += std::min(got, wanted);
             ended_ = got == 0;
         }
-        return buffer_.size() - begin_;
+        return size_ - begin_;
     }
 
-    const char* data() const { return buffer_.data() + begin_; }
+    const char* data() const { return buffer_.get() + begin_; }
     void consume(std::size_t count) { begin_ += count; }
 
     // The next byte that is not white space, left unconsumed; -1 at the end of the document.
@@ -369,8 +364,25 @@ public:
     const JsonDateStrategy dates;
 
 private:
+    // Grows the buffer to hold at least `capacity` bytes, keeping its contents. New room is left
+    // uninitialised: the reader fills it, and only what it wrote is ever used.
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_) {
+            return;
+        }
+        const std::size_t grown = std::max(capacity, capacity_ * 2);
+        std::unique_ptr<char[]> larger(new char[grown]);
+        if (size_ > 0) {
+            std::memcpy(larger.get(), buffer_.get(), size_);
+        }
+        buffer_ = std::move(larger);
+        capacity_ = grown;
+    }
+
     FunctionRef<std::size_t(char*, std::size_t)> read_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
     std::size_t begin_ = 0;
     bool ended_ = false;
     // One parser and one buffer serve every value: values are parsed one after another, and a
@@ -641,6 +653,11 @@ Bytes JsonValue::readData() {
 }
 
 void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
+    forEachElement([](std::size_t) {}, element);
+}
+
+void JsonValue::forEachElement(FunctionRef<void(std::size_t count)> count,
+                               FunctionRef<void(JsonValue&)> element) {
     impl_->touched = true;
     if (impl_->stream != nullptr && streamElements(*impl_, element)) {
         return;
@@ -648,6 +665,12 @@ void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
     Impl& impl = target();
     ondemand::array array;
     check(impl.value.get_array().get(array), impl, "an array");
+    // Counting only walks the structure the parser has already found, and rewinds.
+    std::size_t elements = 0;
+    if (const auto error = array.count_elements().get(elements); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    count(elements);
     std::size_t index = 0;
     for (auto item : array) {
         Impl child{{}, PathNode{&impl.node, {}, index, true}, impl.dates};
@@ -729,6 +752,13 @@ void JsonValue::forEachFieldKeysFirst(FunctionRef<void(std::string_view key)> ke
         throwInvalidDocument(error);
     }
     walkFields(object, impl, member);
+}
+
+void JsonValue::failIfNull() {
+    if (isNull()) {
+        throw DecodingError(DecodingError::Kind::valueNotFound, path(),
+                            "Expected a value but found null instead.");
+    }
 }
 
 void JsonValue::fail(const std::string& debugDescription) const {

@@ -305,6 +305,44 @@ TEST(JsonReader, ReadsFromAStringWithoutCopying) {
     EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
+TEST(JsonWriter, StreamingWriterHandsOutTheSameTextInBoundedPieces) {
+    // Large enough for several pieces, with texts longer than a piece among them.
+    std::vector<Sample> samples(8000, decodeJson<Sample>(validSample));
+    samples[7990].name = std::string(3 * JsonWriter::outputPieceSize, 'x');
+    samples[9].name = "é \"quoted\" \n";
+    const std::string whole = encodeJson(samples);
+
+    std::string streamed;
+    std::size_t pieces = 0;
+    std::size_t largestRegularPiece = 0;
+    encodeJson(samples, [&](std::string_view piece) {
+        streamed.append(piece);
+        ++pieces;
+        if (piece.size() < 2 * JsonWriter::outputPieceSize) {
+            largestRegularPiece = std::max(largestRegularPiece, piece.size());
+        }
+    });
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(pieces, 3u);
+    EXPECT_LE(largestRegularPiece, JsonWriter::outputPieceSize);
+
+    // Elements encoded in parallel come out in order, in the same text.
+    samples.erase(samples.begin() + 200, samples.end() - 20);
+    const std::string shorter = encodeJson(samples);
+    JsonWriter parallel;
+    parallel.writeInParallel(samples);
+    EXPECT_EQ(parallel.take(), shorter);
+    std::string parallelStreamed;
+    const auto append = [&](std::string_view piece) { parallelStreamed.append(piece); };
+    JsonWriter streaming({}, append);
+    streaming.writeInParallel(samples);
+    streaming.finish();
+    EXPECT_EQ(parallelStreamed, shorter);
+    JsonWriter empty;
+    empty.writeInParallel(std::vector<Sample>{});
+    EXPECT_EQ(empty.take(), "[]");
+}
+
 TEST(JsonWriter, SortedKeysOrderEveryLevelByCodePoint) {
     JsonWriter writer({.sortedKeys = true});
     writer.beginArray();
