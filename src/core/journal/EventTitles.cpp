@@ -54,7 +54,7 @@ std::string titleForChange(const Change& change, const std::string& stored) {
             if constexpr (std::is_same_v<Case, Change::MetadataChanged>) {
                 return stored;
             } else if constexpr (std::is_same_v<Case, Change::OperatingSystemChanged>) {
-                return "macOS Changed";
+                return "Linux Changed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationInstalled>) {
                 return c.application.name + " Installed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationRemoved>) {

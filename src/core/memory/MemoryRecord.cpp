@@ -77,19 +77,22 @@ std::string_view MemoryRecord::activity(Kind kind) {
 std::string_view MemoryRecord::explanation() const {
     switch (kind) {
     case Kind::fileOpened:
-        return "macOS Spotlight last-used metadata. It may be delayed or unavailable and does not "
+        return "Last-used metadata from the desktop's recent-files list. It may be delayed or "
+               "unavailable and does not "
                "identify which application opened the file.";
     case Kind::fileModified:
     case Kind::fileCreated:
-        return "macOS Spotlight metadata, not a complete filesystem audit. Indexed files only; "
+        return "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
+               "Listed files only; "
                "times may precede Kestrune's observation.";
     case Kind::downloaded:
-        return "Download metadata supplied by macOS Spotlight. A last-used date is not proof of "
+        return "Download metadata supplied by the desktop's recent-files list. A last-used date is "
+               "not proof of "
                "reading a document. Missing metadata is unknown.";
     case Kind::appLaunched:
-        return "Observed macOS application launch notification while Kestrune was recording.";
+        return "Observed system application launch notification while Kestrune was recording.";
     case Kind::appClosed:
-        return "Observed macOS application termination notification while Kestrune was "
+        return "Observed system application termination notification while Kestrune was "
                "recording. Closing a window alone does not quit the application.";
     case Kind::appUsage:
         return "Legacy foreground-time record. Kestrune no longer collects foreground sessions.";
