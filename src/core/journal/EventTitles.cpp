@@ -104,8 +104,7 @@ std::string Event::displaySubtitle() const {
     if (volumeContext) {
         text = volumeContext->name + " · ";
     }
-    const std::int64_t change =
-        StorageBreakdown::magnitude(Checked::sub(freeSpace->after, freeSpace->before));
+    const std::int64_t change = Checked::abs(Checked::sub(freeSpace->after, freeSpace->before));
     text += byteString(change);
     text += freeSpace->after < freeSpace->before ? " decrease" : " increase";
     text += " in free space · ";

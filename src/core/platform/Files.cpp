@@ -49,6 +49,8 @@ FileStatus statusFrom(const struct stat& raw) {
     }
     status.size = static_cast<std::int64_t>(raw.st_size);
     status.permissions = static_cast<unsigned>(raw.st_mode & 07777);
+    status.modified = Date::fromUnix(static_cast<double>(raw.st_mtim.tv_sec) +
+                                     static_cast<double>(raw.st_mtim.tv_nsec) / 1e9);
     return status;
 }
 

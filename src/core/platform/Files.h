@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/Bytes.h"
+#include "core/platform/Date.h"
 #include "core/platform/Error.h"
 #include "core/platform/FunctionRef.h"
 
@@ -33,6 +34,8 @@ struct FileStatus {
     FileKind kind = FileKind::other;
     std::int64_t size = 0;
     unsigned permissions = 0; // the mode's permission bits, e.g. 0600
+    // The contents' last modification.
+    std::optional<Date> modified;
 
     friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };

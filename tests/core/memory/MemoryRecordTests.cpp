@@ -1,3 +1,4 @@
+#include "core/memory/MemoryDayGroup.h"
 #include "core/memory/MemoryRecord.h"
 
 #include "core/platform/LocalDay.h"
