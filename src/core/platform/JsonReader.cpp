@@ -2,6 +2,7 @@
 
 #include "core/platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -498,6 +499,11 @@ private:
             std::string key(quoted.substr(1, length - 2));
             if (!Text::isValidUtf8(key)) {
                 throwInvalidDocument(simdjson::UTF8_ERROR);
+            }
+            // Control characters must be escaped, as the parser checks everywhere else.
+            if (std::any_of(key.begin(), key.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                throwInvalidDocument(simdjson::UNESCAPED_CHARS);
             }
             input_.consume(length);
             return key;

@@ -270,7 +270,7 @@ TEST_P(EitherReader, IntegersAcceptTheWholeRangeOfTheirField) {
 TEST(JsonReader, StreamingRejectsBrokenStructure) {
     for (const char* json : {"", "{", "{\"name\"", "{\"name\":\"a}", "{\"inners\":[{\"count\":1}",
                              "{\"inners\":[{\"count\":1},]}", "{\"name\":\"a\" \"small\":1}",
-                             "{\"unknown\":\"\xff\"}", "{} []"}) {
+                             "{\"unknown\":\"\xff\"}", "{} []", "{\"tab\tin key\":1}"}) {
         EXPECT_THROW(decodeStreamed<Sample>(json), DecodingError) << json;
     }
 }
