@@ -62,6 +62,13 @@ std::map<std::string, double>& fastest() {
     return times;
 }
 
+// The mean of the iterations, in seconds: on a shared machine a write to the page cache varies
+// several-fold between iterations, and the means compare more steadily than the fastest ones.
+std::map<std::string, double>& meanTimes() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
 double fileMegabytes() {
     return static_cast<double>(fixture().text.size()) / 1e6;
 }
@@ -71,6 +78,7 @@ template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
     double best = std::numeric_limits<double>::infinity();
+    double total = 0;
     for (auto _ : state) {
         before();
         const auto start = std::chrono::steady_clock::now();
@@ -78,8 +86,10 @@ void timed(
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         best = std::min(best, elapsed.count());
+        total += elapsed.count();
     }
     fastest()[name] = best;
+    meanTimes()[name] = total / static_cast<double>(state.iterations());
     state.counters["file_MB"] = fileMegabytes();
     state.counters["MB_per_s"] = fileMegabytes() / best;
 }
@@ -284,6 +294,7 @@ void JournalRatios(benchmark::State& state) {
     state.counters["save_x_read_dom"] = times["save"] / domBaseline;
     state.counters["save_x_read_ondemand"] = times["save"] / onDemandBaseline;
     state.counters["save_x_write"] = times["save"] / times["write"];
+    state.counters["save_x_write_means"] = meanTimes()["save"] / meanTimes()["write"];
     state.counters["encode_x_write"] = times["encode"] / times["write"];
     state.counters["encode_plus_write_x_write"] =
         (times["encode"] + times["write"]) / times["write"];

@@ -129,7 +129,8 @@ void writeAtomically(const std::string& path, std::string_view contents,
                      FileSystem& fs = FileSystem::real());
 // The same for contents too large to hold at once: `produce` hands each piece to the function it
 // is given, which writes it to the temporary file before returning. An exception of `produce`
-// passes through, with the target untouched and no temporary file left.
+// passes through, with the target untouched and no temporary file left. The pieces are written on
+// a thread of the call's own while `produce` makes the next one, so `fs` is used from there too.
 void writeAtomicallyFrom(const std::string& path,
                          FunctionRef<void(FunctionRef<void(std::string_view piece)> write)> produce,
                          FileSystem& fs = FileSystem::real());
