@@ -24,6 +24,10 @@ struct SettingsCase {
     CaptureSchedule schedule;
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConstructionSettings : public ModelTest,
                              public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -100,6 +104,10 @@ struct LegacyCase {
     std::optional<bool> legacy;
     std::optional<bool> expected;
 };
+
+void PrintTo(const LegacyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LegacyStorageSwitch : public ModelTest, public ::testing::WithParamInterface<LegacyCase> {};
 
@@ -205,6 +213,10 @@ struct LegacyJournalCase {
     std::string folder;
     bool readsLegacy;
 };
+
+void PrintTo(const LegacyJournalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DataFolders : public ModelTest, public ::testing::WithParamInterface<LegacyJournalCase> {};
 
