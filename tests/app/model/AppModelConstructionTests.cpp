@@ -296,7 +296,7 @@ TEST_F(ModelTest, MemoryCollectionFollowsRecordingAndStopsWithTheModel) {
     make();
     ASSERT_TRUE(services.memory->collectionAllowed);
     EXPECT_TRUE(services.memory->collectionAllowed());
-    // The service outlives nothing here, but its test must not reach a destroyed model.
+    // The service may keep the test longer than the model lives: it then answers false.
     auto allowed = services.memory->collectionAllowed;
     model.reset();
     EXPECT_FALSE(allowed());
