@@ -65,16 +65,14 @@ public:
     // Starts a dbusmock service owning `name` with one object; returns once the name is on the
     // bus. Methods are added with addMethod.
     void startMock(const QString& name, const QString& path, const QString& interface) {
-        auto mock = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-        mock->setProcessEnvironment(environment);
-        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The system's interpreter, where the Debian package puts dbusmock.
-        mock->start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                     name, path, interface});
-        mocks_.push_back(std::move(mock));
+        startDbusmock({name, path, interface});
+        waitForName(name);
+    }
+
+    // Starts one of dbusmock's templates (for a system service too: it is put on this bus), and
+    // returns once `name`, the name the template owns, is on the bus.
+    void startTemplate(const QString& templateName, const QString& name) {
+        startDbusmock({QStringLiteral("--template"), templateName});
         waitForName(name);
     }
 
@@ -124,6 +122,20 @@ public:
     }
 
 private:
+    void startDbusmock(const QStringList& arguments) {
+        auto mock = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        mock->setProcessEnvironment(environment);
+        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The system's interpreter, where the Debian package puts dbusmock.
+        mock->start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                                QStringLiteral("--session")} +
+                        arguments);
+        mocks_.push_back(std::move(mock));
+    }
+
     void waitForName(const QString& name) {
         QDBusConnection bus = connection();
         QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);

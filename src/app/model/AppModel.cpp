@@ -37,7 +37,8 @@ AppModel::NoDataFolderError::NoDataFolderError()
 
 AppModel::AppModel(Preferences& preferences, ModelServices& services, AppModelArguments arguments,
                    QObject* parent)
-    : QObject(parent), preferences_(preferences), clock_(*arguments.clock),
+    : QObject(parent), preferences_(preferences), scheduler_(arguments.scheduler),
+      clock_(*arguments.clock),
       comparisons_(arguments.comparisons ? std::move(arguments.comparisons)
                                          : normalPriorityRunner()),
       scanProgress_(std::make_unique<CaptureProgress>()), observationNow_(clock_.now()) {

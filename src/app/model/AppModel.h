@@ -35,6 +35,7 @@
 namespace kestrune {
 
 class AdditionalHistoryOptions;
+class CaptureScheduler;
 class FolderAccess;
 class JournalStore;
 class Preferences;
@@ -49,6 +50,8 @@ struct AppModelArguments {
     // A journal store to use instead of one on the data folder. The other data files then lie
     // beside its journal, and the memory history does not observe live activity.
     std::shared_ptr<JournalStore> store;
+    // The application's scheduler (not owned); start-up hands it the model's check.
+    CaptureScheduler* scheduler = nullptr;
     bool sandboxed = false;
     // A folder-access service to use (not owned) instead of one the model builds.
     FolderAccess* folderAccess = nullptr;
@@ -114,6 +117,7 @@ public:
 
     // --- services and constants ---
     Preferences& preferences() const { return preferences_; }
+    CaptureScheduler* scheduler() const { return scheduler_; }
     bool sandboxed() const { return sandboxed_; }
     FolderAccess& folderAccess() const { return *folderAccess_; }
     AdditionalHistoryOptions& additionalHistory() const { return *additionalHistory_; }
@@ -270,6 +274,7 @@ private:
     void setExportReport(std::optional<HistoryExport> report);
 
     Preferences& preferences_;
+    CaptureScheduler* const scheduler_;
     Clock& clock_;
     ComparisonRunner comparisons_;
     bool sandboxed_ = false;

@@ -510,6 +510,23 @@ void removeTemporaryFiles(const std::string& path, FileSystem& fs) {
         fs);
 }
 
+void removeTemporaryFilesIn(const std::string& folder,
+                            FunctionRef<bool(std::string_view name)> isTarget, FileSystem& fs) {
+    // ".<name>.tmp-<suffix>": the target's name lies between the dot and the marker.
+    constexpr std::string_view marker = ".tmp-";
+    removeLeftovers(
+        folder,
+        [&](std::string_view entry) {
+            if (entry.size() < 1 + marker.size() + temporarySuffixLength) {
+                return false;
+            }
+            const std::string name(
+                entry.substr(1, entry.size() - 1 - marker.size() - temporarySuffixLength));
+            return isTarget(name) && isTemporaryName(entry, name);
+        },
+        FileKind::regular, fs);
+}
+
 Bytes readFile(const std::string& path, FileSystem& fs) {
     return reporting(path, "Couldn’t read", [&] {
         OpenFile file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));

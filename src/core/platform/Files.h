@@ -148,6 +148,10 @@ void removeLeftovers(const std::string& folder, FunctionRef<bool(std::string_vie
 // Removes the temporary files that writeAtomically calls for path killed before they finished
 // left beside it. Only regular files with the names those calls give go.
 void removeTemporaryFiles(const std::string& path, FileSystem& fs = FileSystem::real());
+// The same for every file in folder whose name (of at most 200 bytes) isTarget accepts.
+void removeTemporaryFilesIn(const std::string& folder,
+                            FunctionRef<bool(std::string_view name)> isTarget,
+                            FileSystem& fs = FileSystem::real());
 
 // The whole contents of one of the system's own files. Throws FileError (ENOENT when missing).
 Bytes readFile(const std::string& path, FileSystem& fs = FileSystem::real());

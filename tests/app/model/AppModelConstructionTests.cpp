@@ -1,8 +1,10 @@
 #include "AppModelTesting.h"
 
 #include "app/access/FolderAccessTesting.h"
+#include "app/model/CaptureScheduler.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
+#include "support/FakeSystemEvents.h"
 
 #include <QCoroTask>
 
@@ -163,6 +165,18 @@ TEST_F(ModelTest, BuildsEveryServiceWithTheDataFolderFiles) {
     EXPECT_EQ(services.memory->starts, 0);
     EXPECT_EQ(services.memory->loads, 0);
     EXPECT_FALSE(m.sandboxed());
+}
+
+TEST_F(ModelTest, KeepsTheGivenSchedulerWithoutStartingIt) {
+    FakeSystemEvents events;
+    int heartbeats = 0;
+    CaptureScheduler scheduler(events, [&heartbeats](std::function<void()>) {
+        ++heartbeats;
+        return [] {};
+    });
+    AppModel& m = make({.scheduler = &scheduler});
+    EXPECT_EQ(m.scheduler(), &scheduler);
+    EXPECT_EQ(heartbeats, 0);
 }
 
 TEST_F(ModelTest, AGivenStoreKeepsTheOtherFilesBesideItsJournalAndStopsLiveObservation) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/platform/Icons.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace kestrune {
+
+// The application's artwork, the resource ":/KestruneIcon.png", read the first time it is asked
+// for and shared for the rest of the run; null when it is missing or unreadable. A failed read is
+// not retried.
+const QImage* brandArtwork();
+
+// Draws the artwork fitted into `box` keeping its proportions (or, without artwork, the
+// "clock.arrow.circlepath" symbol in the accent colour), clipped to a rounded square of radius
+// 0.14 × the side.
+void paintBrandIcon(QPainter& painter, const QRectF& box, const QImage* artwork,
+                    const QColor& accent, const Icons& icons);
+
+// The artwork as a small rounded square of `size` pixels. Purely decorative: it has no
+// accessible name.
+class BrandIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BrandIcon(int size, QWidget* parent = nullptr, const Icons& icons = standardIcons());
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const Icons& icons_;
+};
+
+} // namespace kestrune

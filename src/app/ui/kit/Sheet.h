@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+namespace kestrune {
+
+// A dialog shown over its window, modal to that window only. Open it with open() (never exec(),
+// which would block the main thread) and finish it with accept(), reject() or done(); every
+// finish emits `finished` once.
+//
+// While it is open, an open sheet keeps the application from quitting: quitting asks each window
+// to close, and the sheet refuses that request (a close that does not come from the person).
+// AllowsQuitWhileOpen turns this off. Closes from the window manager keep the dialog's own
+// handling.
+class Sheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Sheet(QWidget* parent = nullptr);
+    ~Sheet() override;
+
+    bool preventsQuitWhileOpen() const { return preventsQuitWhileOpen_; }
+    void setPreventsQuitWhileOpen(bool prevents) { preventsQuitWhileOpen_ = prevents; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool preventsQuitWhileOpen_ = true;
+};
+
+} // namespace kestrune

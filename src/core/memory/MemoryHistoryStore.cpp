@@ -1,0 +1,244 @@
+#include "core/memory/MemoryHistoryStore.h"
+
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Sha256.h"
+#include "core/platform/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view payloadSuffix = ".data";
+constexpr std::string_view textSuffix = ".text";
+constexpr std::size_t digestDigits = 64;
+
+std::string_view messageFor(MemoryHistoryStore::StoreError::Code code) {
+    switch (code) {
+    case MemoryHistoryStore::StoreError::Code::unsupportedVersion:
+        return "The memory history was saved in a format this version of Kestrune can’t read. "
+               "The file has not been modified.";
+    case MemoryHistoryStore::StoreError::Code::notLoaded:
+        return "Kestrune hasn’t read the existing memory history, so it won’t save over it.";
+    }
+    return "The memory history couldn’t be saved.";
+}
+
+std::string_view asText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A name the store gives its payload files: 64 lower-case hex digits, then ".data" or ".text".
+bool isBlobName(std::string_view name) {
+    if (name.size() != digestDigits + payloadSuffix.size()) {
+        return false;
+    }
+    const std::string_view digits = name.substr(0, digestDigits);
+    const std::string_view suffix = name.substr(digestDigits);
+    return (suffix == payloadSuffix || suffix == textSuffix) &&
+           std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+MemoryHistoryStore::StoreError::StoreError(Code code)
+    : Error(std::string(messageFor(code))), code(code) {}
+
+MemoryHistoryStore::MemoryHistoryStore(std::string url, FileSystem& fs)
+    : url_(std::move(url)), fs_(fs) {}
+
+std::string MemoryHistoryStore::blobName(std::string_view id, std::string_view suffix) {
+    std::string name = sha256Hex(id);
+    name += suffix;
+    return name;
+}
+
+std::string MemoryHistoryStore::dataFolder() const {
+    const std::string folder = Paths::parent(url_);
+    return folder.empty() ? "." : folder;
+}
+
+std::string MemoryHistoryStore::payloadFolder() const {
+    return Paths::appending(dataFolder(), payloadFolderName);
+}
+
+MemoryArchive MemoryHistoryStore::load() {
+    const std::lock_guard lock(mutex_);
+    // Only a file that is not there means no history yet: one that cannot be examined must not
+    // open the store over a history it never read.
+    std::optional<FileStatus> status;
+    try {
+        status = fs_.status(url_, true);
+    } catch (const FileError& error) {
+        throw FileError::fromCode(error.code, url_, "Couldn’t read");
+    }
+    if (!status) {
+        readable_ = true;
+        return MemoryArchive{};
+    }
+    MemoryArchive archive = readArchive();
+    if (archive.version != 1) {
+        throw StoreError(StoreError::Code::unsupportedVersion);
+    }
+    const std::string folder = payloadFolder();
+    for (MemoryRecord& record : archive.records) {
+        restoreContent(folder, record);
+    }
+    readable_ = true;
+    return archive;
+}
+
+MemoryArchive MemoryHistoryStore::readArchive() {
+    const auto reading = [&](auto&& step) {
+        try {
+            return step();
+        } catch (const FileError& error) {
+            throw FileError::fromCode(error.code, url_, "Couldn’t read");
+        }
+    };
+    OpenFile file(fs_, reading([&] { return fs_.open(url_, O_RDONLY | O_CLOEXEC); }));
+    if (reading([&] { return fs_.fstat(file.get()); }).kind == FileKind::directory) {
+        throw FileError::fromCode(EISDIR, url_, "Couldn’t read");
+    }
+    // Streamed: it takes half the time of parsing the whole text at once.
+    MemoryArchive archive;
+    readJsonStream(
+        [&](char* buffer, std::size_t size) {
+            return reading([&] { return fs_.read(file.get(), buffer, size); });
+        },
+        [&](JsonValue& root) { archive = MemoryArchive::decode(root); });
+    return archive;
+}
+
+std::optional<Bytes> MemoryHistoryStore::readBlob(const std::string& folder,
+                                                  const std::string& name) {
+    try {
+        return Files::readBounded(Paths::appending(folder, name), maxBlobBytes, fs_);
+    } catch (const FileError& error) {
+        // One lost clip must not stop the whole history; a file put back is read next time.
+        if (error.code == ENOENT) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord& record) {
+    if (record.payloadStored == true) {
+        std::string name = blobName(record.id, payloadSuffix);
+        if (std::optional<Bytes> payload = readBlob(folder, name)) {
+            record.payload = std::move(*payload);
+            record.payloadStored.reset();
+            savedBlobs_.insert(std::move(name));
+        }
+    }
+    if (record.textStored == true) {
+        std::string name = blobName(record.id, textSuffix);
+        if (std::optional<Bytes> text = readBlob(folder, name)) {
+            if (!Text::isValidUtf8(asText(*text))) {
+                throw FileError::fromCode(EILSEQ, Paths::appending(folder, name), "Couldn’t read");
+            }
+            record.text = std::string(asText(*text));
+            record.textStored.reset();
+            savedBlobs_.insert(std::move(name));
+        }
+    }
+}
+
+void MemoryHistoryStore::save(MemoryArchive archive) {
+    const std::lock_guard lock(mutex_);
+    if (!readable_) {
+        throw StoreError(StoreError::Code::notLoaded);
+    }
+    const std::string data = dataFolder();
+    Files::createDirectories(data, fs_);
+    fs_.chmod(data, 0700);
+    const std::string folder = payloadFolder();
+    Files::createDirectories(folder, fs_);
+
+    // Files written now or known on disk, and files named by records whose content was missing
+    // at load: those are kept, so that a file put back is found again.
+    Names written;
+    Names referenced;
+    for (MemoryRecord& record : archive.records) {
+        const bool clipboard = record.kind == MemoryRecord::Kind::clipboard;
+        if (clipboard && record.payload) {
+            written.insert(storeBlob(folder, record.id, payloadSuffix, asText(*record.payload)));
+            record.payload.reset();
+            record.payloadStored = true;
+        } else if (record.payloadStored == true && !record.payload) {
+            referenced.insert(blobName(record.id, payloadSuffix));
+        }
+        if (clipboard && record.text) {
+            written.insert(storeBlob(folder, record.id, textSuffix, *record.text));
+            record.text.reset();
+            record.textStored = true;
+        } else if (record.textStored == true && !record.text) {
+            referenced.insert(blobName(record.id, textSuffix));
+        }
+    }
+    Files::writeAtomically(url_, encodeJson(archive), fs_);
+
+    referenced.insert(written.begin(), written.end());
+    removeUnreferenced(folder, referenced);
+    savedBlobs_ = std::move(written);
+}
+
+std::string MemoryHistoryStore::storeBlob(const std::string& folder, const std::string& id,
+                                          std::string_view suffix, std::string_view contents) {
+    std::string name = blobName(id, suffix);
+    const std::string path = Paths::appending(folder, name);
+    // A file's content never changes under its name, but the file may have been deleted.
+    if (savedBlobs_.contains(name) && isRegularFile(path)) {
+        return name;
+    }
+    Files::writeAtomically(path, contents, fs_);
+    return name;
+}
+
+bool MemoryHistoryStore::isRegularFile(const std::string& path) {
+    try {
+        const std::optional<FileStatus> status = fs_.status(path, false);
+        return status && status->kind == FileKind::regular;
+    } catch (const FileError& error) {
+        throw FileError::fromCode(error.code, path, "Couldn’t examine");
+    }
+}
+
+void MemoryHistoryStore::removeUnreferenced(const std::string& folder, const Names& referenced) {
+    bool hidden = false;
+    for (const std::string& name : fs_.list(folder)) {
+        hidden = hidden || name.starts_with('.');
+        if (referenced.contains(name) || !isBlobName(name)) {
+            continue;
+        }
+        const std::string path = Paths::appending(folder, name);
+        // Only files of the store's own making go; whatever else a person put there stays.
+        if (!isRegularFile(path)) {
+            continue;
+        }
+        try {
+            fs_.unlink(path);
+        } catch (const FileError& error) {
+            if (error.code != ENOENT) {
+                throw;
+            }
+        }
+    }
+    // What saves that were killed midway left behind: hidden files, which are rare, so the folder
+    // is listed again only when it holds any.
+    if (hidden) {
+        Files::removeTemporaryFilesIn(
+            folder, [](std::string_view name) { return isBlobName(name); }, fs_);
+    }
+    Files::removeTemporaryFiles(url_, fs_);
+}
+
+} // namespace kestrune

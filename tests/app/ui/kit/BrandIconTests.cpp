@@ -1,0 +1,66 @@
+#include "app/ui/kit/BrandIcon.h"
+#include "app/ui/kit/Theme.h"
+
+#include "support/RecordingIcons.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+QImage painted(const QImage* artwork, const Icons& icons, int side = 22) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintBrandIcon(painter, QRectF(0, 0, side, side), artwork, QColor(0x24, 0x5B, 0xDB), icons);
+    return image;
+}
+
+QImage solid(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(200, 0, 0));
+    return image;
+}
+
+TEST(BrandIconTest, WithoutArtworkDrawsTheSymbolInTheAccentAtTheSameSizeAndClipping) {
+    RecordingIcons icons;
+    const QImage image = painted(nullptr, icons);
+    ASSERT_EQ(icons.drawn.size(), 1u);
+    EXPECT_EQ(icons.drawn[0].name, "clock.arrow.circlepath");
+    EXPECT_EQ(icons.drawn[0].rect, QRectF(0, 0, 22, 22));
+    EXPECT_EQ(icons.drawn[0].colour, QColor(0x24, 0x5B, 0xDB));
+    // The fake fills its whole rect; the rounded clip takes the corners off.
+    EXPECT_EQ(image.pixelColor(11, 11), QColor(0x24, 0x5B, 0xDB));
+    EXPECT_LT(image.pixelColor(0, 0).alpha(), 32);
+}
+
+TEST(BrandIconTest, ArtworkIsFittedWithoutDistortionThenClippedToTheRoundedSquare) {
+    RecordingIcons icons;
+    const QImage wide = solid(40, 20);
+    const QImage image = painted(&wide, icons);
+    EXPECT_TRUE(icons.drawn.empty());
+    // 40 × 20 fits as 22 × 11, centred: empty bands above and below.
+    EXPECT_EQ(image.pixelColor(11, 2).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(11, 19).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(11, 11), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(0, 11), QColor(200, 0, 0));
+
+    const QImage square = solid(64, 64);
+    const QImage clipped = painted(&square, icons);
+    EXPECT_LT(clipped.pixelColor(0, 0).alpha(), 32);
+    EXPECT_EQ(clipped.pixelColor(11, 0), QColor(200, 0, 0));
+}
+
+TEST(BrandIconTest, NoArtworkShipsSoEveryIconSharesTheFallback) {
+    EXPECT_EQ(brandArtwork(), nullptr);
+    BrandIcon small(22);
+    BrandIcon large(64);
+    EXPECT_EQ(small.size(), QSize(22, 22));
+    EXPECT_EQ(large.size(), QSize(64, 64));
+    EXPECT_EQ(brandArtwork(), nullptr);
+}
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,115 @@
+#include "core/memory/MemoryHistoryStore.h"
+
+#include "core/platform/Sha256.h"
+#include "support/CrashHarness.h"
+#include "support/FileChecks.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace kestrune {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Kind = MemoryRecord::Kind;
+
+MemoryRecord clip(const std::string& id, double timestamp) {
+    return MemoryRecord{.id = id,
+                        .kind = Kind::clipboard,
+                        .timestamp = Date(timestamp),
+                        .title = "Copied " + id,
+                        .text = "text of " + id,
+                        .payload = Bytes(300, static_cast<std::uint8_t>(id[0])),
+                        .observedAt = Date(timestamp)};
+}
+
+MemoryArchive archiveOf(std::vector<MemoryRecord> records) {
+    MemoryArchive archive;
+    archive.records = std::move(records);
+    return archive;
+}
+
+class MemoryHistoryStoreCrashTest : public ::testing::Test {
+protected:
+    // The payload files that the archive's clips need.
+    static std::set<std::string> blobsOf(const MemoryArchive& archive) {
+        std::set<std::string> names;
+        for (const MemoryRecord& record : archive.records) {
+            if (record.kind == Kind::clipboard) {
+                names.insert(sha256Hex(record.id) + ".data");
+                names.insert(sha256Hex(record.id) + ".text");
+            }
+        }
+        return names;
+    }
+    static std::set<std::string> namesIn(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(folder)) {
+            names.insert(entry.path().filename());
+        }
+        return names;
+    }
+
+    // A run that loads and saves `next`, killed after each of its file-system calls in turn,
+    // starting each time from `previous` on disk. After every kill the archive loads as one of
+    // the two, and the next run's save leaves exactly its own files, all private.
+    void killAfterEveryCall(const std::optional<MemoryArchive>& previous,
+                            const MemoryArchive& next) {
+        const int kills = kestrune::killAfterEveryCall({
+            .prepare =
+                [&] {
+                    stdfs::remove_all(data_);
+                    if (previous) {
+                        MemoryHistoryStore store(url_);
+                        store.load();
+                        store.save(*previous);
+                    }
+                },
+            .write =
+                [&](FileSystem& fs) {
+                    MemoryHistoryStore store(url_, fs);
+                    store.load();
+                    store.save(next);
+                },
+            .check =
+                [&](const CrashOutcome& outcome) {
+                    SCOPED_TRACE(outcome.description());
+                    MemoryHistoryStore nextRun(url_);
+                    const MemoryArchive found = nextRun.load();
+                    EXPECT_TRUE(found == next || (!outcome.completed() &&
+                                                  found == previous.value_or(MemoryArchive{})));
+                    nextRun.save(found);
+                    EXPECT_EQ(namesIn(data_),
+                              (std::set<std::string>{"memory-history.json", "memory-payloads"}));
+                    EXPECT_EQ(namesIn(payloads_), blobsOf(found));
+                    EXPECT_EQ(modeOf(url_), 0600u);
+                    EXPECT_EQ(modeOf(data_), 0700u);
+                    EXPECT_EQ(modeOf(payloads_), 0700u);
+                    for (const std::string& name : namesIn(payloads_)) {
+                        EXPECT_EQ(modeOf(payloads_ + "/" + name), 0600u) << name;
+                    }
+                },
+        });
+        EXPECT_GT(kills, 20);
+    }
+
+    FixtureTree tree_;
+    const std::string data_ = tree_.root() + "/data";
+    const std::string url_ = data_ + "/memory-history.json";
+    const std::string payloads_ = data_ + "/memory-payloads";
+};
+
+TEST_F(MemoryHistoryStoreCrashTest, KilledFirstSaveLeavesNoHistoryOrAWholeOne) {
+    killAfterEveryCall(std::nullopt, archiveOf({clip("A", 20), clip("B", 10)}));
+}
+
+TEST_F(MemoryHistoryStoreCrashTest, KilledSaveLeavesThePreviousHistoryOrTheNewOne) {
+    killAfterEveryCall(archiveOf({clip("A", 20), clip("B", 10)}),
+                       archiveOf({clip("C", 30), clip("A", 20)}));
+}
+
+} // namespace
+} // namespace kestrune

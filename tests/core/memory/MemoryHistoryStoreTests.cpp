@@ -1,0 +1,393 @@
+#include "core/memory/MemoryHistoryStore.h"
+
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+#include "core/platform/Sha256.h"
+#include "support/FaultyFiles.h"
+#include "support/FileChecks.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+namespace kestrune {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Kind = MemoryRecord::Kind;
+using Code = MemoryHistoryStore::StoreError::Code;
+
+MemoryRecord clip(std::string id, std::optional<Bytes> payload, std::optional<std::string> text) {
+    return MemoryRecord{.id = std::move(id),
+                        .kind = Kind::clipboard,
+                        .timestamp = Date(100),
+                        .title = "Copied",
+                        .contentType = "Text",
+                        .text = std::move(text),
+                        .payload = std::move(payload),
+                        .pasteboardType = "public.png",
+                        .observedAt = Date(100)};
+}
+
+MemoryArchive sampleArchive() {
+    MemoryArchive archive;
+    archive.fileHistoryStarted = true;
+    MemoryRecord app{.id = "APP",
+                     .kind = Kind::appLaunched,
+                     .timestamp = Date(90),
+                     .title = "Notes",
+                     .text = "kept inline",
+                     .payload = Bytes{9, 9},
+                     .observedAt = Date(90)};
+    archive.records = {clip("BOTH", Bytes{0, 1, 2, 255}, "grüße"), clip("EMPTY", {}, {}),
+                       clip("TEXT", {}, "only text"), app};
+    return archive;
+}
+
+class MemoryHistoryStoreTest : public ::testing::Test {
+protected:
+    std::string blob(const std::string& id, const std::string& suffix) const {
+        return payloads_ + "/" + sha256Hex(id) + suffix;
+    }
+    // Names in the payload folder.
+    std::vector<std::string> payloadNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(payloads_)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string>
+    blobNames(std::initializer_list<std::pair<const char*, const char*>> blobs) const {
+        std::vector<std::string> names;
+        for (const auto& [id, suffix] : blobs) {
+            names.push_back(sha256Hex(std::string(id)) + suffix);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A file at an absolute path inside the fixture.
+    void put(const std::string& path, const std::string& contents) {
+        tree_.file(path.substr(root_.size() + 1), contents);
+    }
+    // A store that has loaded what is on disk.
+    std::unique_ptr<MemoryHistoryStore> loaded(FileSystem& fs = FileSystem::real()) const {
+        auto store = std::make_unique<MemoryHistoryStore>(url_, fs);
+        store->load();
+        return store;
+    }
+    MemoryArchive reloaded() const { return MemoryHistoryStore(url_).load(); }
+    int opensOf(const FaultyFiles& files, const std::string& part) const {
+        const std::vector<std::string> opened = files.openedPaths();
+        return static_cast<int>(std::count_if(opened.begin(), opened.end(), [&](const auto& p) {
+            return p.find(part) != std::string::npos;
+        }));
+    }
+
+    FixtureTree tree_;
+    const std::string root_ = tree_.root();
+    const std::string data_ = root_ + "/data";
+    const std::string url_ = data_ + "/memory-history.json";
+    const std::string payloads_ = data_ + "/memory-payloads";
+};
+
+TEST_F(MemoryHistoryStoreTest, FreshFolderLoadsEmptyAndFirstSaveCreatesPrivateFilesUnderAnyUmask) {
+    for (const mode_t mask : {022, 077}) {
+        SCOPED_TRACE(mask);
+        stdfs::remove_all(data_);
+        const UmaskGuard umask(mask);
+        MemoryHistoryStore store(url_);
+        EXPECT_EQ(store.load(), MemoryArchive{});
+        EXPECT_FALSE(stdfs::exists(data_)) << "loading creates nothing";
+
+        store.save(sampleArchive());
+        EXPECT_EQ(modeOf(data_), 0700u);
+        EXPECT_EQ(modeOf(payloads_), 0700u);
+        EXPECT_EQ(modeOf(url_), 0600u);
+        for (const std::string& name : payloadNames()) {
+            EXPECT_EQ(modeOf(payloads_ + "/" + name), 0600u) << name;
+        }
+    }
+}
+
+TEST_F(MemoryHistoryStoreTest, ClipContentGoesToTwoFilesAndComesBackOnLoad) {
+    loaded()->save(sampleArchive());
+
+    EXPECT_EQ(payloadNames(), blobNames({{"BOTH", ".data"}, {"BOTH", ".text"}, {"TEXT", ".text"}}));
+    EXPECT_EQ(contents(blob("BOTH", ".data")), std::string("\0\1\2\xff", 4));
+    EXPECT_EQ(contents(blob("BOTH", ".text")), "grüße");
+    EXPECT_EQ(contents(blob("TEXT", ".text")), "only text");
+
+    MemoryArchive stored = decodeJson<MemoryArchive>(contents(url_));
+    MemoryArchive expected = sampleArchive();
+    expected.records[0].payload.reset();
+    expected.records[0].text.reset();
+    expected.records[0].payloadStored = true;
+    expected.records[0].textStored = true;
+    expected.records[2].text.reset();
+    expected.records[2].textStored = true;
+    EXPECT_EQ(stored, expected) << "other kinds keep their content inline";
+
+    EXPECT_EQ(reloaded(), sampleArchive());
+}
+
+TEST_F(MemoryHistoryStoreTest, SavingBeforeALoadIsRefusedAndWritesNothing) {
+    MemoryHistoryStore store(url_);
+    try {
+        store.save(sampleArchive());
+        FAIL() << "saved without a load";
+    } catch (const MemoryHistoryStore::StoreError& error) {
+        EXPECT_EQ(error.code, Code::notLoaded);
+        EXPECT_STRNE(error.what(), "");
+    }
+    EXPECT_FALSE(stdfs::exists(data_));
+}
+
+TEST_F(MemoryHistoryStoreTest, UnsupportedVersionIsRefusedAndNeverOverwritten) {
+    const std::string version2 = R"({"version":2,"records":[],"fileHistoryStarted":false})";
+    put(url_, version2);
+    MemoryHistoryStore store(url_);
+    try {
+        store.load();
+        FAIL() << "loaded version 2";
+    } catch (const MemoryHistoryStore::StoreError& error) {
+        EXPECT_EQ(error.code, Code::unsupportedVersion);
+    }
+    EXPECT_THROW(store.save(MemoryArchive{}), MemoryHistoryStore::StoreError);
+    EXPECT_EQ(contents(url_), version2);
+    EXPECT_FALSE(stdfs::exists(payloads_));
+}
+
+TEST_F(MemoryHistoryStoreTest, ArchiveThatCannotBeExaminedOrReadIsAnErrorNotAnEmptyHistory) {
+    put(url_, encodeJson(MemoryArchive{}));
+    for (const char* operation : {"status", "open", "read"}) {
+        SCOPED_TRACE(operation);
+        FaultyFiles files;
+        files.failPath(operation, "memory-history.json", EACCES);
+        MemoryHistoryStore store(url_, files);
+        try {
+            store.load();
+            FAIL() << "loaded an unreadable archive";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code, EACCES);
+        }
+        EXPECT_THROW(store.save(MemoryArchive{}), MemoryHistoryStore::StoreError);
+    }
+    EXPECT_EQ(contents(url_), encodeJson(MemoryArchive{}));
+}
+
+TEST_F(MemoryHistoryStoreTest, FailedLoadLeavesTheStoreAsOpenAsItWas) {
+    put(url_, encodeJson(MemoryArchive{}));
+    MemoryHistoryStore store(url_);
+    store.load();
+    put(url_, "{\"version\":1,");
+    EXPECT_THROW(store.load(), DecodingError);
+    EXPECT_NO_THROW(store.save(sampleArchive()));
+}
+
+TEST_F(MemoryHistoryStoreTest, SecondSaveWritesNoPayloadFileAndRemovesNothing) {
+    loaded()->save(sampleArchive());
+    FaultyFiles files;
+    auto store = loaded(files);
+    store->save(sampleArchive());
+    EXPECT_EQ(opensOf(files, "memory-payloads"), 3) << "the load reads the three files";
+    EXPECT_EQ(files.calls("unlink"), 0);
+    EXPECT_EQ(opensOf(files, "memory-history.json"), 2) << "read once, written once";
+
+    // A store that wrote the files itself does not write them again either.
+    MemoryArchive more = sampleArchive();
+    more.records.push_back(clip("NEW", Bytes{1}, {}));
+    store->save(more);
+    store->save(more);
+    EXPECT_EQ(opensOf(files, "memory-payloads"), 4);
+    EXPECT_EQ(files.calls("unlink"), 0);
+}
+
+TEST_F(MemoryHistoryStoreTest, FilesOfDroppedClipsAreRemovedAfterTheNewJson) {
+    auto store = loaded();
+    store->save(sampleArchive());
+    MemoryArchive fewer = sampleArchive();
+    fewer.records.erase(fewer.records.begin());
+    store->save(fewer);
+    EXPECT_EQ(payloadNames(), blobNames({{"TEXT", ".text"}}));
+    EXPECT_EQ(reloaded(), fewer);
+}
+
+TEST_F(MemoryHistoryStoreTest, OnlyTheStoresOwnFilesAreCleanedUp) {
+    const std::string ownPattern = blob("STRAY", ".data");
+    put(ownPattern, "stray");
+    put(blob("ANOTHER", ".text") + "/inside", "a folder with a blob's name");
+    stdfs::create_symlink(root_, blob("LINK", ".data"));
+    put(payloads_ + "/notes.txt", "a person's file");
+    put(payloads_ + "/" + sha256Hex(std::string("UPPER")).substr(0, 60) + "ABCD.data", "upper");
+    // Left by saves that were killed.
+    put(payloads_ + "/." + sha256Hex(std::string("X")) + ".data.tmp-1A2B3C4D", "partial");
+    put(data_ + "/.memory-history.json.tmp-5E6F7A8B", "partial");
+    put(data_ + "/.journal.json.tmp-5E6F7A8B", "another store's");
+
+    loaded()->save(sampleArchive());
+    EXPECT_FALSE(stdfs::exists(ownPattern));
+    EXPECT_FALSE(
+        stdfs::exists(payloads_ + "/." + sha256Hex(std::string("X")) + ".data.tmp-1A2B3C4D"));
+    EXPECT_FALSE(stdfs::exists(data_ + "/.memory-history.json.tmp-5E6F7A8B"));
+    EXPECT_TRUE(stdfs::exists(data_ + "/.journal.json.tmp-5E6F7A8B"));
+    EXPECT_TRUE(stdfs::exists(blob("ANOTHER", ".text") + "/inside"));
+    EXPECT_TRUE(stdfs::is_symlink(blob("LINK", ".data")));
+    EXPECT_EQ(contents(payloads_ + "/notes.txt"), "a person's file");
+    EXPECT_EQ(payloadNames().size(), 3u + 4u);
+}
+
+TEST_F(MemoryHistoryStoreTest, PayloadFolderKeepsItsModeDataFolderIsMadePrivate) {
+    stdfs::create_directories(payloads_);
+    stdfs::permissions(data_, stdfs::perms(0755));
+    stdfs::permissions(payloads_, stdfs::perms(0750));
+    loaded()->save(sampleArchive());
+    EXPECT_EQ(modeOf(data_), 0700u);
+    EXPECT_EQ(modeOf(payloads_), 0750u);
+}
+
+struct SaveFault {
+    const char* step;
+    const char* operation;
+    std::string pathPart;
+};
+
+TEST_F(MemoryHistoryStoreTest, FailedStepStopsTheSaveAndLeavesWhatCameBefore) {
+    const MemoryArchive first = sampleArchive();
+    MemoryArchive second = sampleArchive();
+    second.records.erase(second.records.begin() + 2); // drops TEXT
+    second.records.push_back(clip("NEW", Bytes{7}, "new"));
+    const std::string newBlob = sha256Hex(std::string("NEW"));
+    const std::vector<SaveFault> faults = {
+        {"data folder permissions", "chmod", "/data"},
+        {"payload folder", "status", "memory-payloads"},
+        {"payload file", "rename", newBlob + ".text"},
+        {"json", "rename", "memory-history.json"},
+        {"listing", "list", "memory-payloads"},
+        {"removal", "unlink", sha256Hex(std::string("TEXT"))},
+    };
+    for (const SaveFault& fault : faults) {
+        SCOPED_TRACE(fault.step);
+        stdfs::remove_all(data_);
+        FaultyFiles files;
+        auto store = loaded(files);
+        store->save(first);
+        const std::string jsonBefore = contents(url_);
+
+        files.failPath(fault.operation, fault.pathPart, EIO);
+        try {
+            store->save(second);
+            FAIL() << "the save went through";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code, EIO);
+        }
+        const bool jsonWritten =
+            fault.step == std::string("listing") || fault.step == std::string("removal");
+        EXPECT_EQ(contents(url_) == jsonBefore, !jsonWritten);
+        EXPECT_EQ(reloaded(), jsonWritten ? second : first);
+
+        // The names written by the failed save are not taken as saved: the next save writes
+        // them again, and then everything is in order.
+        files.clearFaults();
+        const int opensBefore = opensOf(files, newBlob);
+        store->save(second);
+        EXPECT_EQ(opensOf(files, newBlob) - opensBefore, 2);
+        EXPECT_EQ(reloaded(), second);
+        EXPECT_EQ(
+            payloadNames(),
+            blobNames({{"BOTH", ".data"}, {"BOTH", ".text"}, {"NEW", ".data"}, {"NEW", ".text"}}));
+    }
+}
+
+TEST_F(MemoryHistoryStoreTest, FailedFolderCreationWritesNothing) {
+    FaultyFiles files;
+    files.failPath("mkdir", root_, EACCES);
+    MemoryHistoryStore store(url_, files);
+    store.load();
+    EXPECT_THROW(store.save(sampleArchive()), FileError);
+    EXPECT_EQ(entriesUnder(root_), std::set<std::string>{});
+}
+
+TEST_F(MemoryHistoryStoreTest, PayloadFileDeletedAfterTheLoadIsWrittenAgain) {
+    loaded()->save(sampleArchive());
+    auto store = loaded();
+    stdfs::remove(blob("BOTH", ".data"));
+    store->save(sampleArchive());
+    EXPECT_EQ(reloaded(), sampleArchive());
+}
+
+TEST_F(MemoryHistoryStoreTest, PayloadFileMissingAtLoadKeepsItsRecordUntilTheFileIsBack) {
+    loaded()->save(sampleArchive());
+    const std::string aside = root_ + "/aside";
+    stdfs::rename(blob("BOTH", ".data"), aside);
+
+    auto store = loaded();
+    MemoryArchive archive = MemoryHistoryStore(url_).load();
+    MemoryRecord& both = archive.records[0];
+    EXPECT_EQ(both.payloadStored, true);
+    EXPECT_FALSE(both.payload);
+    EXPECT_EQ(both.text, "grüße") << "the other file still loads";
+    EXPECT_FALSE(both.textStored);
+
+    store->save(archive);
+    EXPECT_FALSE(stdfs::exists(blob("BOTH", ".data"))) << "nothing is made up for it";
+    EXPECT_TRUE(decodeJson<MemoryArchive>(contents(url_)).records[0].payloadStored == true);
+
+    stdfs::rename(aside, blob("BOTH", ".data"));
+    store->save(archive);
+    EXPECT_TRUE(stdfs::exists(blob("BOTH", ".data"))) << "a file put back is not removed";
+    EXPECT_EQ(reloaded(), sampleArchive());
+}
+
+TEST_F(MemoryHistoryStoreTest, PayloadFileThatCannotBeReadFailsTheLoad) {
+    loaded()->save(sampleArchive());
+    const std::string data = blob("BOTH", ".data");
+    const std::string text = blob("BOTH", ".text");
+    const std::string saved = contents(data);
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+        int code;
+    };
+    const std::vector<Damage> damages = {
+        {"a folder in its place",
+         [&] {
+             stdfs::remove(data);
+             stdfs::create_directory(data);
+         },
+         EINVAL},
+        {"larger than the clip budget",
+         [&] { stdfs::resize_file(data, MemoryHistoryStore::maxBlobBytes + 1); }, EFBIG},
+        {"text that is not UTF-8", [&] { put(text, "\xff\xfe"); }, EILSEQ},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        loaded()->save(sampleArchive());
+        damage.apply();
+        const std::string jsonBefore = contents(url_);
+        MemoryHistoryStore store(url_);
+        try {
+            store.load();
+            FAIL() << "loaded a damaged payload";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code, damage.code);
+        }
+        EXPECT_THROW(store.save(sampleArchive()), MemoryHistoryStore::StoreError);
+        EXPECT_EQ(contents(url_), jsonBefore);
+        stdfs::remove_all(data);
+        put(data, saved);
+        put(text, "grüße");
+    }
+
+    FaultyFiles files;
+    files.failPath("open", sha256Hex(std::string("TEXT")), EACCES);
+    EXPECT_THROW(MemoryHistoryStore(url_, files).load(), FileError);
+}
+
+} // namespace
+} // namespace kestrune
