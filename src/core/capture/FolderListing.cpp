@@ -5,7 +5,10 @@
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -37,6 +40,9 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
     }
 
     const bool inTrash = Paths::lastComponent(listing.rootPath) == ".Trash";
+    // Gathered as a list and turned into the map at the end: sorted once, the map is built in
+    // linear time instead of a search per file.
+    std::vector<std::pair<std::string, std::int64_t>> files;
     bool readFailed = false;
     std::int64_t visited = 0;
     while (const FileTree::Entry* entry = tree->next()) {
@@ -80,7 +86,7 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
         }
         case Visit::file: {
             const StorageFileMetadata metadata(*entry->status);
-            listing.directFileSizes.insert_or_assign(std::string(entry->name), metadata.size());
+            files.emplace_back(entry->name, metadata.size());
             listing.directFileBytes = Checked::add(listing.directFileBytes, metadata.size());
             listing.directAllocatedBytes =
                 Checked::add(listing.directAllocatedBytes, metadata.allocatedBytes());
@@ -93,6 +99,10 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
     }
     if (readFailed) {
         fail(StorageMeasurementFailure::unreadable);
+    }
+    std::ranges::sort(files, {}, &std::pair<std::string, std::int64_t>::first);
+    for (auto& [name, size] : files) {
+        listing.directFileSizes.emplace_hint(listing.directFileSizes.end(), std::move(name), size);
     }
     return listing;
 }
