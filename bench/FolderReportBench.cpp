@@ -82,12 +82,6 @@ std::int64_t bareListing(const std::string& path, int expected) {
     return bytes;
 }
 
-double timed(auto&& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void FolderReportAgainstBareListing(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
     const std::string folder = tree(files).bigFolder();
@@ -95,12 +89,11 @@ void FolderReportAgainstBareListing(benchmark::State& state) {
     ComponentStorageScanner scanner(data.path() + "/storage-measurements.json", 1'000'000);
     benchmark::DoNotOptimize(bareListing(folder, files)); // warms the caches
 
-    double bestReport = std::numeric_limits<double>::infinity();
-    double bestBare = std::numeric_limits<double>::infinity();
-    std::vector<double> ratios;
+    bench::PairedRuns runs;
     for (auto _ : state) {
-        const double bare = timed([&] { benchmark::DoNotOptimize(bareListing(folder, files)); });
-        const double report = timed([&] {
+        const double bare =
+            bench::secondsOf([&] { benchmark::DoNotOptimize(bareListing(folder, files)); });
+        const double report = bench::secondsOf([&] {
             try {
                 const FolderStorageReport r = scanner.collectFolder(folder, 30);
                 if (r.directFileSizes->size() != static_cast<std::size_t>(files)) {
@@ -115,17 +108,11 @@ void FolderReportAgainstBareListing(benchmark::State& state) {
             }
         });
         state.SetIterationTime(report);
-        bestReport = std::min(bestReport, report);
-        bestBare = std::min(bestBare, bare);
-        ratios.push_back(report / bare);
+        runs.add(report, bare);
     }
-    std::ranges::sort(ratios);
     state.counters["files"] = files;
-    state.counters["report_ms"] = bestReport * 1e3;
-    state.counters["bare_listing_ms"] = bestBare * 1e3;
-    // The target is at most 1.5.
-    state.counters["report_vs_bare"] = bestReport / bestBare;
-    state.counters["median_ratio"] = ratios[ratios.size() / 2];
+    // The target for report_vs_bare is at most 1.5.
+    runs.report(state, "report", "bare");
 }
 BENCHMARK(FolderReportAgainstBareListing)
     ->UseManualTime()
