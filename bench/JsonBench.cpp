@@ -66,8 +66,7 @@ const std::string& document() {
 void reportMemory(benchmark::State& state) {
     const double size = static_cast<double>(document().size());
     state.counters["document_MB"] = size / 1e6;
-    state.counters["peak_x_document"] =
-        static_cast<double>(bench::PeakMemory::peakAboveReset()) / size;
+    state.counters["peak_x_document"] = static_cast<double>(bench::PeakMemory::peakAboveReset()) / size;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document().size()));
 }
 
