@@ -110,7 +110,8 @@ private:
                 error.what() + std::string(" Earlier sizes are preserved; no partial total is "
                                            "compared.")));
             return;
-        } catch (const std::exception&) {
+        } catch (...) {
+            // The cache could not be read or saved, or another collection was running.
             issues().push_back(
                 storageIssue(component, "Could not completely read or save this folder. Earlier "
                                         "sizes are preserved; no partial total is compared."));
