@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/platform/Volumes.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace kestrune {
+
+// Volumes that a test mounts, unmounts and announces itself. Reads run on the reader's thread;
+// while hold() is in force a read waits in visiblePaths() until release().
+class FakeVolumes final : public Volumes {
+public:
+    std::optional<std::vector<std::string>> visiblePaths() const override {
+        std::unique_lock lock(mutex_);
+        ++readsStarted_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        if (!listable_) {
+            return std::nullopt;
+        }
+        std::vector<std::string> paths;
+        for (const auto& [path, context] : volumes_) {
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
+    std::optional<VolumeContext> context(const std::string& path) const override {
+        std::lock_guard lock(mutex_);
+        const auto found = volumes_.find(path);
+        return found == volumes_.end() ? std::nullopt : found->second;
+    }
+
+    // A volume; no context: its details cannot be read.
+    void mount(const std::string& path, std::optional<VolumeContext> context = std::nullopt) {
+        std::lock_guard lock(mutex_);
+        volumes_[path] = std::move(context);
+    }
+    void unmount(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        volumes_.erase(path);
+    }
+    // Whether the mounts can be listed; true at first.
+    void setListable(bool listable) {
+        std::lock_guard lock(mutex_);
+        listable_ = listable;
+    }
+
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    // Waits until `count` reads have begun.
+    void waitForReads(int count) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return readsStarted_ >= count; });
+    }
+    int readsStarted() const {
+        std::lock_guard lock(mutex_);
+        return readsStarted_;
+    }
+
+    void post() { emit mountsChanged(); }
+    int observers() const { return receivers(SIGNAL(mountsChanged())); }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::string, std::optional<VolumeContext>> volumes_;
+    bool listable_ = true;
+    bool held_ = false;
+    mutable int readsStarted_ = 0;
+};
+
+} // namespace kestrune
