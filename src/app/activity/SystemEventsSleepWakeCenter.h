@@ -14,7 +14,7 @@ class SystemEvents;
 
 // The recorder's SleepWakeCenter over the desktop's SystemEvents. Handlers run on the main thread
 // inside the SystemEvents announcement, in order of registration, so every will-sleep handler has
-// returned before the sleep is let go. Must not outlive `events`.
+// returned before the sleep is let go. Either of the two may go first.
 class SystemEventsSleepWakeCenter final : public SleepWakeCenter {
 public:
     explicit SystemEventsSleepWakeCenter(SystemEvents& events);

@@ -21,7 +21,7 @@ CaptureScheduler::~CaptureScheduler() {
 }
 
 void CaptureScheduler::start(Check check) {
-    if (check_) {
+    if (check_ || !check) {
         return;
     }
     check_ = std::move(check);
@@ -75,13 +75,13 @@ QCoro::Task<> CaptureScheduler::runCheck(Check check) {
     }
 }
 
-CaptureScheduler::Heartbeat CaptureScheduler::timerHeartbeat() {
-    return [](std::function<void()> beat) -> CancelHeartbeat {
+CaptureScheduler::Heartbeat CaptureScheduler::timerHeartbeat(std::chrono::milliseconds interval) {
+    return [interval](std::function<void()> beat) -> CancelHeartbeat {
         // The timer belongs to the cancel function and goes with it, later: the cancel may come
         // from inside the timer's own timeout.
         const std::shared_ptr<QTimer> timer(new QTimer, [](QTimer* gone) { gone->deleteLater(); });
         timer->setTimerType(Qt::CoarseTimer);
-        timer->setInterval(heartbeatInterval);
+        timer->setInterval(interval);
         QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(beat));
         timer->start();
         return [timer] { timer->stop(); };

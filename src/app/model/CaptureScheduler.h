@@ -37,13 +37,13 @@ public:
     ~CaptureScheduler() override;
 
     // Installs the check, the heartbeat and the three observers. Does nothing while a check is
-    // installed: the first one stays.
+    // installed (the first one stays) or when `check` is empty.
     void start(Check check);
     // Removes the check, cancels the heartbeat and removes the observers.
     void stop();
 
-    // A repeating coarse QTimer of heartbeatInterval on the main thread.
-    static Heartbeat timerHeartbeat();
+    // A repeating coarse QTimer on the main thread.
+    static Heartbeat timerHeartbeat(std::chrono::milliseconds interval = heartbeatInterval);
 
 private:
     void requestCheck();

@@ -199,5 +199,23 @@ TEST_F(CaptureSchedulerTest, AGoneSchedulerLetsItsRunningCheckEnd) {
     EXPECT_EQ(check.finished, 1);
 }
 
+TEST(CaptureSchedulerTimerHeartbeatTest, BeatsRepeatedlyUntilCancelled) {
+    // A zero interval fires on every pass of the event loop: no waiting for real time.
+    int beats = 0;
+    const auto cancel =
+        CaptureScheduler::timerHeartbeat(std::chrono::milliseconds(0))([&] { ++beats; });
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(beats, 2);
+
+    cancel();
+    const int atCancel = beats;
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(beats, atCancel);
+}
+
 } // namespace
 } // namespace kestrune
