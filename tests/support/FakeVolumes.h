@@ -1,22 +1,20 @@
 #pragma once
 
 #include "app/platform/Volumes.h"
+#include "support/Gate.h"
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
 namespace kestrune {
 
 // Volumes that a test mounts, unmounts and announces itself. Reads run on the reader's thread;
-// while hold() is in force a read waits in visiblePaths() until release().
+// while its gate is held a read waits in visiblePaths() until it is released.
 class FakeVolumes final : public Volumes {
 public:
     std::optional<std::vector<std::string>> visiblePaths() const override {
-        std::unique_lock lock(mutex_);
-        ++readsStarted_;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return !held_; });
+        gate_.pass();
+        std::lock_guard lock(mutex_);
         if (!listable_) {
             return std::nullopt;
         }
@@ -48,35 +46,20 @@ public:
         listable_ = listable;
     }
 
-    void hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-        changed_.notify_all();
-    }
+    void hold() { gate_.hold(); }
+    void release() { gate_.release(); }
     // Waits until `count` reads have begun.
-    void waitForReads(int count) const {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return readsStarted_ >= count; });
-    }
-    int readsStarted() const {
-        std::lock_guard lock(mutex_);
-        return readsStarted_;
-    }
+    void waitForReads(int count) const { gate_.waitForArrivals(count); }
+    int readsStarted() const { return gate_.arrivals(); }
 
     void post() { emit mountsChanged(); }
     int observers() const { return receivers(SIGNAL(mountsChanged())); }
 
 private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    Gate gate_;
     std::map<std::string, std::optional<VolumeContext>> volumes_;
     bool listable_ = true;
-    bool held_ = false;
-    mutable int readsStarted_ = 0;
 };
 
 } // namespace kestrune

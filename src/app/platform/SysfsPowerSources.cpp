@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace kestrune {
 namespace {
@@ -25,6 +26,15 @@ SysfsPowerSources::SysfsPowerSources(QDBusConnection bus, std::string sysfsRoot,
     poll_.setInterval(pollInterval);
     poll_.setTimerType(Qt::CoarseTimer);
     connect(&poll_, &QTimer::timeout, this, &PowerSources::changed);
+    if (bus_.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(upowerService, bus_,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString& newOwner) {
+                    ++upowerNews_;
+                    upowerRunning(!newOwner.isEmpty());
+                });
+    }
 }
 
 SysfsPowerSources::~SysfsPowerSources() {
@@ -45,6 +55,7 @@ bool SysfsPowerSources::subscribe() {
         return false;
     }
     subscribed_ = true;
+    canPoll_ = canPoll;
     if (canPoll) {
         poll_.start();
     }
@@ -55,7 +66,6 @@ bool SysfsPowerSources::subscribe() {
 }
 
 void SysfsPowerSources::unsubscribe() {
-    ++subscription_;
     poll_.stop();
     if (upowerConnected_) {
         connectUpower(false);
@@ -85,14 +95,26 @@ void SysfsPowerSources::askWhetherUpowerRuns() {
     auto* watcher =
         new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, subscription = subscription_](QDBusPendingCallWatcher* answer) {
+            [this, asked = upowerNews_](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
                 const QDBusPendingReply<bool> reply = *answer;
-                // UPower announces every change itself: the poll is only for its absence.
-                if (subscription == subscription_ && reply.isValid() && reply.value()) {
-                    poll_.stop();
+                // An owner change seen since the question is newer than this answer.
+                if (asked == upowerNews_ && reply.isValid()) {
+                    upowerRunning(reply.value());
                 }
             });
+}
+
+void SysfsPowerSources::upowerRunning(bool running) {
+    // UPower announces every change itself: the poll is only for its absence.
+    if (!subscribed_ || !upowerConnected_) {
+        return;
+    }
+    if (running) {
+        poll_.stop();
+    } else if (canPoll_) {
+        poll_.start();
+    }
 }
 
 void SysfsPowerSources::upowerChanged(const QString&, const QVariantMap& changed,

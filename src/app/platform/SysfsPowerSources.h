@@ -14,8 +14,8 @@ namespace kestrune {
 
 // Power sources read from <sysfsRoot>/class/power_supply. Changes are announced when UPower
 // reports a property change of its display device or of OnBattery on the given bus; while UPower
-// is not known to be running, every 30 seconds instead. Without a bus connection and without a
-// power-supply folder, subscribe() fails.
+// is not known to be running (not yet answered, or gone), every 30 seconds instead. Without a bus
+// connection and without a power-supply folder, subscribe() fails.
 class SysfsPowerSources final : public PowerSources {
     Q_OBJECT
 
@@ -41,6 +41,7 @@ private slots:
 
 private:
     void askWhetherUpowerRuns();
+    void upowerRunning(bool running);
     bool connectUpower(bool connect);
 
     QDBusConnection bus_;
@@ -48,8 +49,9 @@ private:
     QTimer poll_;
     bool subscribed_ = false;
     bool upowerConnected_ = false;
-    // Raised at every unsubscribe, so that an answer for an earlier subscription is ignored.
-    std::uint64_t subscription_ = 0;
+    bool canPoll_ = false;
+    // Raised by every owner change of UPower, so that an answer older than one is dropped.
+    std::uint64_t upowerNews_ = 0;
 };
 
 } // namespace kestrune

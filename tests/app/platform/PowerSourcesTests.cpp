@@ -84,10 +84,12 @@ TEST_F(SysfsPowerSourcesTest, FollowsUpowerAndStopsPollingOnceItAnswers) {
     EXPECT_EQ(changes.size(), 3);
 }
 
-TEST_F(SysfsPowerSourcesTest, PollsWithoutUpower) {
+TEST_F(SysfsPowerSourcesTest, PollsUntilUpowerAppears) {
     SysfsPowerSources sources(bus.connection(), tree.root());
     ASSERT_TRUE(sources.subscribe());
     EXPECT_TRUE(sources.polling());
+    bus.startTemplate(QStringLiteral("upower"), upower);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sources.polling(); }, waitMilliseconds));
     sources.unsubscribe();
     EXPECT_FALSE(sources.polling());
 }
