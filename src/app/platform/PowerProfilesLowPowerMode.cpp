@@ -20,6 +20,9 @@ constexpr int callTimeoutMilliseconds = 10000;
 
 PowerProfilesLowPowerMode::PowerProfilesLowPowerMode(QDBusConnection bus, QObject* parent)
     : LowPowerMode(parent), bus_(std::move(bus)) {
+    if (!bus_.isConnected()) {
+        return;
+    }
     follow({QStringLiteral("org.freedesktop.UPower.PowerProfiles"),
             QStringLiteral("/org/freedesktop/UPower/PowerProfiles")});
     follow(

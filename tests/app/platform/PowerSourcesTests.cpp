@@ -127,6 +127,8 @@ TEST(PowerProfilesLowPowerMode, IsOffWithoutTheDaemon) {
     PrivateSessionBus bus;
     PowerProfilesLowPowerMode mode(bus.connection());
     EXPECT_FALSE(mode.enabled());
+    const PowerProfilesLowPowerMode withoutBus(QDBusConnection(QStringLiteral("kestrune-no-bus")));
+    EXPECT_FALSE(withoutBus.enabled());
 }
 
 } // namespace
