@@ -75,6 +75,12 @@ void BatteryActivityMonitor::setEnabled(bool enabled) {
     }
 }
 
+void BatteryActivityMonitor::setSwitch(const std::string& key, bool enabled) {
+    if (key == enabledKey) {
+        setEnabled(enabled);
+    }
+}
+
 void BatteryActivityMonitor::setStatus(std::string status) {
     if (status == status_) {
         return;

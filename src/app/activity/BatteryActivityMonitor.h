@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ActivityMonitor.h"
 #include "core/activity/BatteryHistory.h"
 #include "core/activity/LowPowerModeHistory.h"
 #include "core/activity/PowerSupplies.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +32,11 @@ class SystemEvents;
 // start, wake, switching on or any new subscription only sets a starting point.
 //
 // Bound to the main thread. The sources, events, clock and delays must outlive the monitor.
-class BatteryActivityMonitor : public QObject {
+class BatteryActivityMonitor : public QObject, public ActivityMonitor {
     Q_OBJECT
 
 public:
-    using Record = std::function<void(const SystemActivity& record)>;
+    using Record = RecordClosure;
 
     static constexpr const char* enabledKey = "batteryHistoryEnabled";
 
@@ -55,15 +57,18 @@ public:
 
     // Begins observing sleep and wake and, while switched on, the power sources and Low Power
     // Mode. Does nothing while started: the first closure stays.
-    void start(Record record);
+    void start(Record record) override;
     // Ends all observation and drops the closure; the status stays as it was.
-    void stop();
+    void stop() override;
 
     // The user's switch "Power and battery changes". Setting a new value stores it and
     // subscribes (when started) or unsubscribes with the status "Off"; setting the value it
     // already has does nothing.
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // The switch under its settings key.
+    std::map<std::string, bool> switches() const override { return {{enabledKey, enabled_}}; }
+    void setSwitch(const std::string& key, bool enabled) override;
 
     // One line for the settings pane.
     const std::string& status() const { return status_; }

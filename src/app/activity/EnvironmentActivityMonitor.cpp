@@ -72,6 +72,12 @@ void EnvironmentActivityMonitor::setEnabled(bool enabled) {
     schedule();
 }
 
+void EnvironmentActivityMonitor::setSwitch(const std::string& key, bool enabled) {
+    if (key == enabledKey) {
+        setEnabled(enabled);
+    }
+}
+
 void EnvironmentActivityMonitor::cancelTasks() {
     ++waitTicket_;
     observation_.request_stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/activity/VolumeObservationReader.h"
+#include "app/model/ActivityMonitor.h"
 #include "core/activity/EnvironmentHistory.h"
 #include "core/activity/SystemActivity.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -32,11 +34,11 @@ class Volumes;
 // starting point.
 //
 // Bound to the main thread. The sources, events, clock and delays must outlive the monitor.
-class EnvironmentActivityMonitor : public QObject {
+class EnvironmentActivityMonitor : public QObject, public ActivityMonitor {
     Q_OBJECT
 
 public:
-    using Record = std::function<void(const SystemActivity& record)>;
+    using Record = RecordClosure;
 
     static constexpr const char* enabledKey = "environmentHistoryEnabled";
     static constexpr double settleDelay = 2.0;
@@ -50,14 +52,17 @@ public:
 
     // Takes an inventory at once and observes mounts, displays, thermal state, sleep and wake.
     // Does nothing while a closure is held: the first one stays.
-    void start(Record record);
+    void start(Record record) override;
     // Ends observation, drops any inventory under way, the baseline and the closure.
-    void stop();
+    void stop() override;
 
     // The user's switch "Drives, displays, and thermal pressure". Every assignment, also of the
     // value it already has, stores it, empties the baseline and asks for an inventory.
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // The switch under its settings key.
+    std::map<std::string, bool> switches() const override { return {{enabledKey, enabled_}}; }
+    void setSwitch(const std::string& key, bool enabled) override;
 
     // The reader of the volumes; its drained() tells when reads under way have ended.
     VolumeObservationReader& volumeReader() { return volumeReader_; }

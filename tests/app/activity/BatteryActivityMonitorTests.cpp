@@ -186,6 +186,16 @@ TEST_F(BatteryActivityMonitorTest, TheSwitchIsStoredOnlyWhenItChanges) {
     EXPECT_TRUE(make()->enabled()) << "a value that is not a Boolean counts as on";
 }
 
+TEST_F(BatteryActivityMonitorTest, TheModelSeesTheSwitchUnderItsKey) {
+    ActivityMonitor& model = *monitor;
+    EXPECT_EQ(model.switches(), (std::map<std::string, bool>{{"batteryHistoryEnabled", true}}));
+    model.setSwitch("environmentHistoryEnabled", false);
+    EXPECT_TRUE(monitor->enabled());
+    model.setSwitch("batteryHistoryEnabled", false);
+    EXPECT_FALSE(monitor->enabled());
+    EXPECT_EQ(preferences.boolValue("batteryHistoryEnabled"), false);
+}
+
 TEST_F(BatteryActivityMonitorTest, SwitchingOffAndOnStartsFromANewStartingPoint) {
     start();
     change(true, 60);

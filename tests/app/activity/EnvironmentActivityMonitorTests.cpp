@@ -200,6 +200,16 @@ TEST_F(EnvironmentActivityMonitorTest, EveryAssignmentOfTheSwitchIsStoredAndEmpt
     EXPECT_TRUE(make()->enabled()) << "a value that is not a Boolean counts as on";
 }
 
+TEST_F(EnvironmentActivityMonitorTest, TheModelSeesTheSwitchUnderItsKey) {
+    ActivityMonitor& model = *monitor;
+    EXPECT_EQ(model.switches(), (std::map<std::string, bool>{{"environmentHistoryEnabled", true}}));
+    model.setSwitch("environmentHistoryEnabled", true);
+    EXPECT_EQ(preferences.writes("environmentHistoryEnabled"), 1);
+    model.setSwitch("batteryHistoryEnabled", false);
+    EXPECT_TRUE(monitor->enabled());
+    EXPECT_EQ(preferences.writes("environmentHistoryEnabled"), 1);
+}
+
 TEST_F(EnvironmentActivityMonitorTest, AStopDuringAReadDropsItsResult) {
     volumes.hold();
     start();
