@@ -4,12 +4,19 @@
 
 namespace kestrune {
 
-// The services of the running application. Services this version does not have yet stand in
-// quietly: the monitors observe nothing, the memory history stays off and says so in failure(),
+class SystemEvents;
+
+// The services of the running application. The battery and environment monitors observe the
+// Linux readings (sysfs, UPower, power-profiles-daemon, the mount table, Qt's screens, thermal
+// zones) and the given system events; without events they, like the monitors this version does
+// not have yet, observe nothing. The memory history stays off and says so in failure(),
 // and the default capture refuses with an error rather than record an empty computer. The recent
 // installation history is read from Debian's package logs, off the main thread.
 class StandardModelServices final : public ModelServices {
 public:
+    // `events` must outlive every monitor made here.
+    explicit StandardModelServices(SystemEvents* events = nullptr) : events_(events) {}
+
     std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override;
     std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override;
     std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& preferences) override;
@@ -20,6 +27,9 @@ public:
     CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
                                    CaptureProgressReport progress) override;
     RecentHistoryReader recentHistory() override;
+
+private:
+    SystemEvents* events_;
 };
 
 } // namespace kestrune
