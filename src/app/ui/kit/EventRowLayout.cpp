@@ -3,6 +3,7 @@
 #include "app/ui/kit/Formats.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 
@@ -60,8 +61,9 @@ EventRowLayout layoutEventRow(const EventRowMeasure& measure, qreal width) {
     if (timeLeft) {
         layout.time = QRectF(*timeLeft, middle - timeHeight / 2, *measure.timeAdvance, timeHeight);
     }
-    layout.chevron =
-        QRectF(chevronLeft, middle - L::chevronFont / 2, L::chevronWidth, L::chevronFont);
+    // On whole pixels, so the glyph draws the same at every row height.
+    layout.chevron = QRectF(std::round(chevronLeft), std::round(middle - L::chevronFont / 2),
+                            L::chevronWidth, L::chevronFont);
     return layout;
 }
 

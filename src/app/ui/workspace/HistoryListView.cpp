@@ -26,6 +26,9 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    // Scrolls only where asked: on keys, and on the model's scroll requests.
+    setAutoScroll(false);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFocusPolicy(Qt::StrongFocus);

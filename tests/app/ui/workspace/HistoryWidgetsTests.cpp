@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPromise>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -163,6 +165,70 @@ TEST_F(HistoryWidgets, ChevronAndSquareKeepTheirSizeAtEveryScaleAndTheTitleStops
     ASSERT_TRUE(two.time);
     EXPECT_LE(two.title.right(), two.time->left());
     EXPECT_EQ(two.titleLines, 2);
+}
+
+TEST_F(HistoryWidgets, OpeningAnEventFromElsewhereCentresItsRowAfterOneTurn) {
+    Journal journal;
+    for (int i = 0; i < 60; ++i) {
+        journal.events.push_back(event("e" + std::to_string(i), testNow.addingSeconds(-60.0 * i)));
+    }
+    model->setJournal(journal);
+    ContentPane pane(*model, view, paths.services());
+    pane.resize(500, 300);
+    pane.show();
+    HistoryListView& list = *pane.historyList();
+    model->openEvent(journal.events[40]);
+    const QModelIndex row = list.rows().index(list.rows().rowOf("e40"));
+    QCoreApplication::processEvents();
+    const QRect shown = list.visualRect(row);
+    EXPECT_TRUE(list.viewport()->rect().contains(shown));
+    EXPECT_NEAR(shown.center().y(), list.viewport()->rect().center().y(), shown.height());
+}
+
+// Paints one selected row of `event` into an image of the row's size.
+QImage paintedRow(EventRowDelegate& delegate, const Event& shown, qreal scale) {
+    delegate.setTextScale(scale);
+    QStandardItemModel items(1, 1);
+    items.setData(items.index(0, 0), QVariant::fromValue(reinterpret_cast<quintptr>(&shown)),
+                  EventRowRole::event);
+    items.setData(items.index(0, 0), true, EventRowRole::selected);
+    QStyleOptionViewItem option;
+    const QSize size = delegate.sizeHint(option, items.index(0, 0));
+    option.rect = QRect(QPoint(0, 0), size);
+    option.palette = Theme::palette(ColorScheme::light);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, items.index(0, 0));
+    return image;
+}
+
+TEST_F(HistoryWidgets, RenderedRowKeepsItsChevronAndLeavesTheTimeColumnFreeOfTitleInk) {
+    EventRowDelegate delegate;
+    delegate.setRowWidth(400);
+    Event shown = event("a", testNow);
+    shown.title = std::string(120, 'W');
+    const auto chevronOf = [&](qreal scale) {
+        const QImage row = paintedRow(delegate, shown, scale);
+        const QRectF chevron =
+            delegate.layoutFor(shown).chevron.translated(EventRowDelegate::sideInset, 0);
+        return row.copy(chevron.toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    EXPECT_EQ(chevronOf(1), chevronOf(2));
+
+    const QImage row = paintedRow(delegate, shown, 2);
+    const EventRowLayout layout = delegate.layoutFor(shown);
+    ASSERT_TRUE(layout.time);
+    // Between the title column and the time only the card's own fill shows.
+    const QRectF gap(layout.title.right() + EventRowDelegate::sideInset + 1, layout.title.top(),
+                     layout.time->left() - layout.title.right() - 2, layout.title.height());
+    const QColor fill =
+        row.pixelColor(gap.toAlignedRect().center().x(), static_cast<int>(layout.height - 3));
+    for (int x = static_cast<int>(std::ceil(gap.left())); x < static_cast<int>(gap.right()); ++x) {
+        for (int y = static_cast<int>(gap.top()); y < static_cast<int>(gap.bottom()); ++y) {
+            ASSERT_EQ(row.pixelColor(x, y), fill) << x << "," << y;
+        }
+    }
 }
 
 } // namespace
