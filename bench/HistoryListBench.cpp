@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace kestrune {
 namespace {
 
@@ -26,10 +24,10 @@ bool ensureApplication() {
     static int argc = 1;
     static char name[] = "kestrune_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
     if (QCoreApplication::instance() == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QApplication>(argc, argv);
+        // Lives until the process ends: destroying it after Qt's own statics crashes at exit.
+        new QApplication(argc, argv);
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -66,10 +64,13 @@ QStringList titles() {
 
 struct EventList {
     HistoryListModel rows;
-    EventRowDelegate* delegate;
     QListView view;
+    EventRowDelegate* delegate;
 
-    EventList() : delegate(new EventRowDelegate(&view)) {
+    explicit EventList(QListView::LayoutMode mode = QListView::SinglePass)
+        : delegate(new EventRowDelegate(&view)) {
+        view.setLayoutMode(mode);
+        view.setBatchSize(200);
         view.setItemDelegate(delegate);
         view.setModel(&rows);
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -107,6 +108,33 @@ void HistoryListFirstLayout(benchmark::State& state) {
     for (auto _ : state) {
         EventList list;
         list.rebuild('\0');
+    }
+}
+
+// What the user waits for with batched layout: the first batch; the rest follows in later turns.
+void HistoryListFirstLayoutBatched(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    presentation();
+    for (auto _ : state) {
+        EventList list(QListView::Batched);
+        list.rebuild('\0');
+    }
+}
+
+void HistoryListSearchRebuildBatched(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    EventList list(QListView::Batched);
+    list.rebuild('\0');
+    bool flip = false;
+    for (auto _ : state) {
+        list.rebuild(flip ? '7' : '\0');
+        flip = !flip;
     }
 }
 
@@ -185,6 +213,8 @@ void HistoryListBareConstantRebuild(benchmark::State& state) {
 }
 
 BENCHMARK(HistoryListFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListFirstLayoutBatched)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListSearchRebuildBatched)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistoryListBareFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HistoryListPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistoryListBarePaint)->Unit(benchmark::kMillisecond)->Iterations(20);
