@@ -68,6 +68,8 @@ void EventRowDelegate::setTextScale(qreal scale) {
     if (scale != scale_) {
         scale_ = scale;
         measures_.clear();
+        timeAdvances_.clear();
+        metrics_.reset();
     }
 }
 
@@ -76,17 +78,28 @@ const EventRowMeasure& EventRowDelegate::measureOf(const Event& event) const {
     if (found != measures_.end() && found->second.timeAdvance.has_value() == showsTime_) {
         return found->second;
     }
-    const QFontMetricsF title(titleFont(scale_));
-    const QFontMetricsF subtitle(subtitleFont(scale_));
-    const QFontMetricsF note(noteFont(scale_));
+    if (!metrics_) {
+        metrics_.emplace(Metrics{QFontMetricsF(titleFont(scale_)),
+                                 QFontMetricsF(subtitleFont(scale_)),
+                                 QFontMetricsF(noteFont(scale_))});
+    }
+    const QFontMetricsF& title = metrics_->title;
+    const QFontMetricsF& subtitle = metrics_->subtitle;
+    const QFontMetricsF& note = metrics_->note;
     const EventRowNotes notes = eventRowNotes(event);
     EventRowMeasure measure;
     measure.titleAdvance = title.horizontalAdvance(QString::fromStdString(event.displayTitle()));
     measure.subtitleAdvance =
         subtitle.horizontalAdvance(QString::fromStdString(event.displaySubtitle()));
     if (showsTime_) {
-        measure.timeAdvance = std::ceil(
-            note.horizontalAdvance(QString::fromStdString(Formats::shortTime(event.timestamp))));
+        // Times repeat across events: each text is shaped once.
+        const std::string time = Formats::shortTime(event.timestamp);
+        auto found = timeAdvances_.find(time);
+        if (found == timeAdvances_.end()) {
+            const qreal advance = std::ceil(note.horizontalAdvance(QString::fromStdString(time)));
+            found = timeAdvances_.emplace(time, advance).first;
+        }
+        measure.timeAdvance = found->second;
     }
     measure.titleLine = title.height();
     measure.subtitleLine = subtitle.height();

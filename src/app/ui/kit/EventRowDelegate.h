@@ -4,8 +4,10 @@
 #include "app/ui/kit/EventRowLayout.h"
 #include "app/ui/kit/Theme.h"
 
+#include <QFontMetricsF>
 #include <QStyledItemDelegate>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -63,6 +65,13 @@ private:
     qreal scale_ = 1;
     bool showsTime_ = true;
     mutable std::unordered_map<std::string, EventRowMeasure> measures_;
+    mutable std::unordered_map<std::string, qreal> timeAdvances_;
+    struct Metrics {
+        QFontMetricsF title;
+        QFontMetricsF subtitle;
+        QFontMetricsF note;
+    };
+    mutable std::optional<Metrics> metrics_;
 };
 
 } // namespace kestrune

@@ -76,7 +76,8 @@ std::string format(Kind kind, Date date, const icu::TimeZone& zone) {
 }
 
 std::string inCurrentZone(Kind kind, Date date) {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    // The process's zone, read once per thread: creating it costs more than the formatting.
+    thread_local const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     return format(kind, date, *zone);
 }
 
