@@ -1,0 +1,225 @@
+// The history list at full size: 22,000 events over 400 days, 700 px wide. Timed against a bare
+// QListView of the same titles: (a) the first flatten and layout of every row, (b) painting one
+// 700 × 900 screen into an image, (c) the rebuild after a one-character search change, which
+// keeps the event texts' measures and so shapes nothing, against a bare list of as many rows of
+// one constant size. Targets: (a) ≤ 2×, (b) ≤ 3×, (c) ≤ 2× the bare list.
+
+#include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/workspace/HistoryListModel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QStringListModel>
+
+#include <benchmark/benchmark.h>
+
+namespace kestrune {
+namespace {
+
+constexpr int eventCount = 22'000;
+constexpr int dayCount = 400;
+
+bool ensureApplication() {
+    static int argc = 1;
+    static char name[] = "kestrune_bench";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Lives until the process ends: destroying it after Qt's own statics crashes at exit.
+        new QApplication(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+const TimelinePresentation& presentation() {
+    static const TimelinePresentation made = [] {
+        std::vector<Event> events;
+        const char* words[] = {"Editor",    "Terminal",       "Backup agent",  "Network link",
+                               "Downloads", "Photos library", "System update", "Printer"};
+        for (int i = 0; i < eventCount; ++i) {
+            Event event;
+            event.id = "event-" + std::to_string(i);
+            event.timestamp = Date(800'000'000.0 - i * (dayCount * 86'400.0 / eventCount));
+            event.title = std::string(words[i % 8]) + " changed " + std::to_string(i);
+            event.subtitle = "/home/ada/Documents/project-" + std::to_string(i % 97) + "/report " +
+                             std::to_string(i) + ".pdf";
+            event.category = static_cast<EventCategory>(i % 8);
+            event.symbol = "doc";
+            events.push_back(std::move(event));
+        }
+        return TimelinePresentation::build(events, Date::distantPast(), Date::distantFuture(),
+                                           std::nullopt, std::nullopt, "");
+    }();
+    return made;
+}
+
+QStringList titles() {
+    QStringList list;
+    for (const Event& event : presentation().events) {
+        list.push_back(QString::fromStdString(event.displayTitle()));
+    }
+    return list;
+}
+
+struct EventList {
+    HistoryListModel rows;
+    QListView view;
+    EventRowDelegate* delegate;
+
+    explicit EventList(QListView::LayoutMode mode = QListView::SinglePass)
+        : delegate(new EventRowDelegate(&view)) {
+        view.setLayoutMode(mode);
+        view.setBatchSize(200);
+        view.setItemDelegate(delegate);
+        view.setModel(&rows);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.resize(700, 900);
+        delegate->setRowWidth(700 - 2 * EventRowDelegate::sideInset);
+    }
+    void rebuild(char hidden) {
+        rows.rebuild(presentation(), [hidden](const Event& event) {
+            return event.title.find(hidden) == std::string::npos;
+        });
+        view.doItemsLayout();
+    }
+};
+
+struct BareList {
+    QStringListModel rows;
+    QListView view;
+    explicit BareList(bool uniform) {
+        view.setUniformItemSizes(uniform);
+        view.setModel(&rows);
+        view.resize(700, 900);
+    }
+    void fill(const QStringList& titles) {
+        rows.setStringList(titles);
+        view.doItemsLayout();
+    }
+};
+
+void HistoryListFirstLayout(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    presentation();
+    for (auto _ : state) {
+        EventList list;
+        list.rebuild('\0');
+    }
+}
+
+// What the user waits for with batched layout: the first batch; the rest follows in later turns.
+void HistoryListFirstLayoutBatched(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    presentation();
+    for (auto _ : state) {
+        EventList list(QListView::Batched);
+        list.rebuild('\0');
+    }
+}
+
+void HistoryListSearchRebuildBatched(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    EventList list(QListView::Batched);
+    list.rebuild('\0');
+    bool flip = false;
+    for (auto _ : state) {
+        list.rebuild(flip ? '7' : '\0');
+        flip = !flip;
+    }
+}
+
+void HistoryListBareFirstLayout(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const QStringList list = titles();
+    for (auto _ : state) {
+        BareList bare(false);
+        bare.fill(list);
+    }
+}
+
+void HistoryListPaint(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    EventList list;
+    list.rebuild('\0');
+    QImage image(700, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        list.view.render(&image);
+    }
+}
+
+void HistoryListBarePaint(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    BareList bare(false);
+    bare.fill(titles());
+    QImage image(700, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        bare.view.render(&image);
+    }
+}
+
+void HistoryListSearchRebuild(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    EventList list;
+    list.rebuild('\0');
+    bool flip = false;
+    for (auto _ : state) {
+        // One character more or less in the search: a few rows drop out or come back.
+        list.rebuild(flip ? '7' : '\0');
+        flip = !flip;
+    }
+}
+
+void HistoryListBareConstantRebuild(benchmark::State& state) {
+    if (!ensureApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    BareList bare(true);
+    const QStringList all = titles();
+    QStringList fewer;
+    for (const QString& title : all) {
+        if (!title.contains('7')) {
+            fewer.push_back(title);
+        }
+    }
+    bare.fill(all);
+    bool flip = false;
+    for (auto _ : state) {
+        bare.fill(flip ? fewer : all);
+        flip = !flip;
+    }
+}
+
+BENCHMARK(HistoryListFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListFirstLayoutBatched)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListSearchRebuildBatched)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(HistoryListBareFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(HistoryListBarePaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(HistoryListSearchRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(HistoryListBareConstantRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+} // namespace kestrune

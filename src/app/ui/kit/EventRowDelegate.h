@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/platform/Icons.h"
+#include "app/ui/kit/EventRowLayout.h"
+#include "app/ui/kit/Theme.h"
+
+#include <QFontMetricsF>
+#include <QStyledItemDelegate>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace kestrune {
+
+// Item roles of lists whose rows are events or day headers.
+namespace EventRowRole {
+inline constexpr int event = Qt::UserRole + 1;    // const Event* as quintptr; 0 for a header
+inline constexpr int selected = Qt::UserRole + 2; // bool
+inline constexpr int headerDate = Qt::UserRole + 3;
+inline constexpr int headerCount = Qt::UserRole + 4;
+} // namespace EventRowRole
+
+// Draws event rows as tinted cards and day headers as small capitals, each with the list's gap
+// below it. Shaping text is the cost, so the advances of each event are kept per id until the
+// text scale changes; a width change or a new filter re-lays out without shaping.
+class EventRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit EventRowDelegate(QObject* parent = nullptr, const Icons& icons = standardIcons());
+
+    // The width rows are laid out in (the list's viewport less its side insets).
+    void setRowWidth(qreal width) { width_ = width; }
+    qreal rowWidth() const { return width_; }
+    void setTextScale(qreal scale);
+    qreal textScale() const { return scale_; }
+    bool showsTime() const { return showsTime_; }
+    void setShowsTime(bool shows) { showsTime_ = shows; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The row's layout at the current width, from cached advances.
+    EventRowLayout layoutFor(const Event& event) const;
+
+    // Forgets the kept advances, e.g. when a new presentation brings new events.
+    void forgetMeasures() { measures_.clear(); }
+
+    static constexpr qreal sideInset = 12;
+
+private:
+    const EventRowMeasure& measureOf(const Event& event) const;
+    qreal headerHeight() const;
+    void paintHeader(QPainter& painter, const QRectF& rect, const QModelIndex& index,
+                     ColorScheme scheme) const;
+    void paintEvent(QPainter& painter, const QRectF& rect, const Event& event, bool selected,
+                    bool hovered, ColorScheme scheme) const;
+
+    const Icons& icons_;
+    qreal width_ = 600;
+    qreal scale_ = 1;
+    bool showsTime_ = true;
+    mutable std::unordered_map<std::string, EventRowMeasure> measures_;
+    mutable std::unordered_map<std::string, qreal> timeAdvances_;
+    struct Metrics {
+        QFontMetricsF title;
+        QFontMetricsF subtitle;
+        QFontMetricsF note;
+    };
+    mutable std::optional<Metrics> metrics_;
+};
+
+} // namespace kestrune

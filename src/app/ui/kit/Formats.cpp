@@ -1,0 +1,147 @@
+#include "app/ui/kit/Formats.h"
+
+#include "core/platform/Text.h"
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace kestrune::Formats {
+
+namespace {
+
+icu::Locale currentLocale() {
+    const std::string id = Text::locale();
+    return id.empty() ? icu::Locale::getDefault() : icu::Locale::createFromName(id.c_str());
+}
+
+// A style or skeleton of a date format; formatters are costly to build, so each thread keeps one
+// per locale and kind, and only the zone changes between calls.
+enum class Kind { shortTime, abbreviatedDate, abbreviatedDateTime, monthDay, fullDateTime };
+
+std::unique_ptr<icu::DateFormat> makeFormat(Kind kind, const icu::Locale& locale) {
+    using F = icu::DateFormat;
+    switch (kind) {
+    case Kind::shortTime:
+        return std::unique_ptr<F>(F::createTimeInstance(F::kShort, locale));
+    case Kind::abbreviatedDate:
+        return std::unique_ptr<F>(F::createDateInstance(F::kMedium, locale));
+    case Kind::abbreviatedDateTime:
+        return std::unique_ptr<F>(F::createDateTimeInstance(F::kMedium, F::kShort, locale));
+    case Kind::fullDateTime:
+        return std::unique_ptr<F>(F::createDateTimeInstance(F::kFull, F::kShort, locale));
+    case Kind::monthDay: {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) {
+            return std::unique_ptr<F>(F::createDateInstance(F::kMedium, locale));
+        }
+        const icu::UnicodeString pattern = generator->getBestPattern("MMMd", status);
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) {
+            return std::unique_ptr<F>(F::createDateInstance(F::kMedium, locale));
+        }
+        return format;
+    }
+    }
+    return nullptr;
+}
+
+std::string format(Kind kind, Date date, const icu::TimeZone& zone) {
+    thread_local std::map<std::pair<std::string, Kind>, std::unique_ptr<icu::DateFormat>> cache;
+    const std::string localeId = Text::locale();
+    auto& formatter = cache[{localeId, kind}];
+    if (!formatter) {
+        formatter = makeFormat(kind, currentLocale());
+    }
+    if (!formatter) {
+        return {};
+    }
+    formatter->setTimeZone(zone);
+    icu::UnicodeString text;
+    formatter->format(date.unixSeconds() * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string inCurrentZone(Kind kind, Date date) {
+    // The process's zone, read once per thread: creating it costs more than the formatting.
+    thread_local const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return format(kind, date, *zone);
+}
+
+} // namespace
+
+std::string shortTime(Date date, const icu::TimeZone& zone) {
+    return format(Kind::shortTime, date, zone);
+}
+std::string shortTime(Date date) {
+    return inCurrentZone(Kind::shortTime, date);
+}
+std::string abbreviatedDate(Date date, const icu::TimeZone& zone) {
+    return format(Kind::abbreviatedDate, date, zone);
+}
+std::string abbreviatedDate(Date date) {
+    return inCurrentZone(Kind::abbreviatedDate, date);
+}
+std::string abbreviatedDateTime(Date date, const icu::TimeZone& zone) {
+    return format(Kind::abbreviatedDateTime, date, zone);
+}
+std::string abbreviatedDateTime(Date date) {
+    return inCurrentZone(Kind::abbreviatedDateTime, date);
+}
+std::string monthDay(Date date, const icu::TimeZone& zone) {
+    return format(Kind::monthDay, date, zone);
+}
+std::string monthDay(Date date) {
+    return inCurrentZone(Kind::monthDay, date);
+}
+std::string fullDateTime(Date date, const icu::TimeZone& zone) {
+    return format(Kind::fullDateTime, date, zone);
+}
+std::string fullDateTime(Date date) {
+    return inCurrentZone(Kind::fullDateTime, date);
+}
+
+std::string groupedInteger(std::int64_t value) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatted = icu::number::NumberFormatter::withLocale(currentLocale())
+                               .grouping(UNUM_GROUPING_AUTO)
+                               .formatInt(value, status);
+    if (U_FAILURE(status)) {
+        return std::to_string(value);
+    }
+    std::string result;
+    formatted.toString(status).toUTF8String(result);
+    return U_FAILURE(status) ? std::to_string(value) : result;
+}
+
+bool sameDay(Date a, Date b, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(zone.clone(), currentLocale(), status));
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const auto dayOf = [&](Date date) {
+        calendar->setTime(date.unixSeconds() * 1000.0, status);
+        return std::tuple(calendar->get(UCAL_ERA, status), calendar->get(UCAL_YEAR, status),
+                          calendar->get(UCAL_DAY_OF_YEAR, status));
+    };
+    const auto first = dayOf(a);
+    const auto second = dayOf(b);
+    return U_SUCCESS(status) && first == second;
+}
+
+} // namespace kestrune::Formats

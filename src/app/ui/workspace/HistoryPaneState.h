@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/model/WorkspaceDestination.h"
+#include "app/ui/kit/Theme.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kestrune {
+
+// The theme colour of a destination tint.
+Adaptive colourOf(DestinationTint tint);
+
+// The middle column shows the memory pane for the remembered files, downloads and clipboard,
+// and the history pane for every other destination.
+bool showsMemoryPane(WorkspaceDestination destination);
+
+// What the history pane shows between its dividers; the first that holds wins.
+enum class HistoryPaneState { comparing, noSnapshot, empty, list };
+HistoryPaneState historyPaneState(bool isComparing, WorkspaceDestination destination,
+                                  bool hasActiveBaseline, bool visibleEventsEmpty);
+
+// The control beside the search field in the history header.
+enum class HistoryHeaderControl { snapshotPicker, none, timeWindow };
+HistoryHeaderControl historyHeaderControl(WorkspaceDestination destination, bool hasActiveBaseline);
+
+// The summary bar's text.
+std::string historySummaryText(bool isStateComparison, std::int64_t visibleEvents);
+
+inline constexpr const char* comparingText = "Comparing snapshots…";
+inline constexpr const char* noSnapshotTitle = "A reference point for your computer";
+inline constexpr const char* noSnapshotDetail =
+    "Save a snapshot, then explore its timeline or compare it with your latest observation.";
+inline constexpr const char* coverageTitle = "Coverage";
+inline constexpr const char* coverageToolTip = "Observation gaps and access limitations";
+
+} // namespace kestrune

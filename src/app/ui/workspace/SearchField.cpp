@@ -1,0 +1,101 @@
+#include "app/ui/workspace/SearchField.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace kestrune {
+
+SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
+    : QWidget(parent), model_(model), edit_(new QLineEdit(this)), clear_(new QToolButton(this)) {
+    setObjectName("searchField");
+    setFixedHeight(28);
+    setMinimumWidth(120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(5);
+    row->addWidget(new SymbolView("magnifyingglass", 13, Theme::secondaryText, this, icons));
+    edit_->setFrame(false);
+    edit_->setFont(Typography::font(12));
+    edit_->setPlaceholderText("Search");
+    edit_->setAccessibleName("Search");
+    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit_->setStyleSheet("QLineEdit { background: transparent; }");
+    edit_->installEventFilter(this);
+    row->addWidget(edit_, 1);
+    clear_->setAutoRaise(true);
+    clear_->setIcon(icons.pixmap("xmark.circle.fill",
+                                 Theme::secondaryText.resolve(ColorScheme::light), 13,
+                                 devicePixelRatio()));
+    clear_->setToolTip("Clear search");
+    clear_->setAccessibleName("Clear search");
+    clear_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(clear_);
+
+    connect(edit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_.setSearch(text.toStdString()); });
+    connect(clear_, &QToolButton::clicked, this, [this] { model_.setSearch(""); });
+    connect(&model_, &AppModel::searchChanged, this, &SearchField::showModelText);
+    showModelText();
+}
+
+void SearchField::showModelText() {
+    const QString text = QString::fromStdString(model_.search());
+    // Set only when it differs, so typing keeps the cursor where it is.
+    if (edit_->text() != text) {
+        edit_->setText(text);
+    }
+    clear_->setVisible(!text.isEmpty());
+}
+
+void SearchField::focusSearch() {
+    edit_->setFocus(Qt::ShortcutFocusReason);
+}
+
+QSize SearchField::sizeHint() const {
+    return {240, 28};
+}
+
+QSize SearchField::minimumSizeHint() const {
+    return {120, 28};
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (focused != focused_) {
+            focused_ = focused;
+            update();
+            emit searchFocusedChanged(focused);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = schemeOf(*this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    const qreal line = focused_ ? 1.5 : 1;
+    const QColor primary = scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
+    painter.setPen(
+        QPen(focused_ ? Theme::accent.resolve(scheme) : withOpacity(primary, 0.25), line));
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = line / 2;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5 - half, 5 - half);
+}
+
+} // namespace kestrune

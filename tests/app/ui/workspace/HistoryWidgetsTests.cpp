@@ -1,0 +1,235 @@
+#include "app/model/AppModelTesting.h"
+#include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/EventContextMenu.h"
+#include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/kit/InspectorPathActions.h"
+#include "app/ui/workspace/ContentPane.h"
+#include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/SearchField.h"
+#include "app/ui/workspace/WorkspaceViewState.h"
+#include "support/RecordingPathServices.h"
+#include "support/WidgetEvents.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPromise>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kestrune::testing {
+namespace {
+
+class HistoryWidgets : public ModelTest {
+protected:
+    void SetUp() override {
+        make();
+        Journal journal;
+        journal.events = {event("a", testNow.addingSeconds(-60)),
+                          event("b", testNow.addingSeconds(-120)),
+                          event("c", testNow.addingSeconds(-180))};
+        model->setJournal(journal);
+    }
+
+    std::string selectedId() const { return model->selected() ? model->selected()->id : "none"; }
+
+    RecordingPathServices paths;
+    WorkspaceViewState view;
+};
+
+TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
+    ContentPane pane(*model, view, paths.services());
+    pane.resize(600, 500);
+    pane.show();
+    ASSERT_EQ(pane.historyState(), HistoryPaneState::list);
+    HistoryListView& list = *pane.historyList();
+    const QRect first = list.visualRect(list.rows().index(list.rows().rowOf("a")));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(selectedId(), "a");
+    EXPECT_EQ(pane.focusWidget(), &list);
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(selectedId(), "b");
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list, &returnKey);
+    EXPECT_FALSE(returnKey.isAccepted());
+    EXPECT_EQ(selectedId(), "b");
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(selectedId(), "a");
+    EXPECT_EQ(pane.summary()->text().toStdString(), "3 events · observed history");
+}
+
+TEST_F(HistoryWidgets, RightPressOpensOnlyTheMenu) {
+    HistoryListView list(*model);
+    list.resize(600, 400);
+    list.show();
+    list.rebuild();
+    std::vector<std::string> menus;
+    QObject::connect(&list, &HistoryListView::eventMenuRequested,
+                     [&](const Event& shown, QPoint) { menus.push_back(shown.id); });
+    const QRect row = list.visualRect(list.rows().index(list.rows().rowOf("b")));
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, row.center());
+    EXPECT_EQ(menus, std::vector<std::string>{"b"});
+    EXPECT_EQ(selectedId(), "none");
+}
+
+TEST_F(HistoryWidgets, SearchFieldWritesEveryEditAndShowsClearFromOneSpace) {
+    SearchField field(*model);
+    field.show();
+    EXPECT_EQ(field.lineEdit()->placeholderText(), "Search");
+    EXPECT_FALSE(field.clearButton()->isVisibleTo(&field));
+    QTest::keyClicks(field.lineEdit(), " ");
+    EXPECT_EQ(model->search(), " ");
+    EXPECT_TRUE(field.clearButton()->isVisibleTo(&field));
+    QTest::keyClicks(field.lineEdit(), "ed");
+    EXPECT_EQ(model->search(), " ed");
+    field.clearButton()->click();
+    EXPECT_EQ(model->search(), "");
+    EXPECT_EQ(field.lineEdit()->text(), "");
+    EXPECT_FALSE(field.clearButton()->isVisibleTo(&field));
+    model->setSearch("x");
+    EXPECT_EQ(field.lineEdit()->text(), "x");
+}
+
+TEST_F(HistoryWidgets, PathButtonsFollowOnlyTheLastCheckedPath) {
+    std::map<std::string, QPromise<bool>> checks;
+    InspectorPathActions actions(paths.services(), [&](std::string path) {
+        QPromise<bool>& promise = checks[path];
+        promise.start();
+        return promise.future();
+    });
+    const auto available = [&] {
+        return actions.revealButton()->isEnabled() && actions.previewButton()->isEnabled();
+    };
+    actions.setPath("/exists");
+    EXPECT_FALSE(available());
+    EXPECT_TRUE(actions.copyButton()->isEnabled());
+    checks["/exists"].addResult(true);
+    checks["/exists"].finish();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(available());
+
+    // A fast switch: the late answer for the first path changes nothing.
+    actions.setPath("/first");
+    EXPECT_FALSE(available());
+    actions.setPath("/second");
+    checks["/second"].addResult(false);
+    checks["/second"].finish();
+    checks["/first"].addResult(true);
+    checks["/first"].finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(available());
+    EXPECT_EQ(actions.availablePath(), std::nullopt);
+
+    actions.copyButton()->click();
+    EXPECT_EQ(paths.pasteboard.copies, std::vector<std::string>{"/second"});
+}
+
+TEST_F(HistoryWidgets, ContextMenuCopiesTheEventAndRevealsItsPath) {
+    Event shown = event("a", testNow);
+    shown.title = "A";
+    shown.subtitle = "B";
+    shown.path = "/home/ada/file";
+    EventContextMenu menu(shown, paths.services());
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions()[0]->text(), "Show in File Manager");
+    menu.actions()[0]->trigger();
+    menu.actions()[3]->trigger();
+    EXPECT_EQ(paths.workspace.shown, std::vector<std::string>{"/home/ada/file"});
+    EXPECT_EQ(paths.pasteboard.copies,
+              std::vector<std::string>{shown.displayTitle() + "\n" + shown.displaySubtitle()});
+}
+
+TEST_F(HistoryWidgets, ChevronAndSquareKeepTheirSizeAtEveryScaleAndTheTitleStopsBeforeTheTime) {
+    EventRowDelegate delegate;
+    delegate.setRowWidth(400);
+    Event shown = event("a", testNow);
+    shown.title = std::string(200, 'W');
+    const auto chevronAt = [&](qreal scale) {
+        delegate.setTextScale(scale);
+        return delegate.layoutFor(shown);
+    };
+    const EventRowLayout one = chevronAt(1);
+    const EventRowLayout two = chevronAt(2);
+    EXPECT_EQ(one.chevron.size(), two.chevron.size());
+    EXPECT_EQ(one.chevron.x(), two.chevron.x());
+    EXPECT_EQ(one.square.size(), two.square.size());
+    ASSERT_TRUE(two.time);
+    EXPECT_LE(two.title.right(), two.time->left());
+    EXPECT_EQ(two.titleLines, 2);
+}
+
+TEST_F(HistoryWidgets, OpeningAnEventFromElsewhereCentresItsRowAfterOneTurn) {
+    Journal journal;
+    for (int i = 0; i < 60; ++i) {
+        journal.events.push_back(event("e" + std::to_string(i), testNow.addingSeconds(-60.0 * i)));
+    }
+    model->setJournal(journal);
+    ContentPane pane(*model, view, paths.services());
+    pane.resize(500, 300);
+    pane.show();
+    HistoryListView& list = *pane.historyList();
+    model->openEvent(journal.events[40]);
+    const QModelIndex row = list.rows().index(list.rows().rowOf("e40"));
+    QCoreApplication::processEvents();
+    const QRect shown = list.visualRect(row);
+    EXPECT_TRUE(list.viewport()->rect().contains(shown));
+    EXPECT_NEAR(shown.center().y(), list.viewport()->rect().center().y(), shown.height());
+}
+
+// Paints one selected row of `event` into an image of the row's size.
+QImage paintedRow(EventRowDelegate& delegate, const Event& shown, qreal scale) {
+    delegate.setTextScale(scale);
+    QStandardItemModel items(1, 1);
+    items.setData(items.index(0, 0), QVariant::fromValue(reinterpret_cast<quintptr>(&shown)),
+                  EventRowRole::event);
+    items.setData(items.index(0, 0), true, EventRowRole::selected);
+    QStyleOptionViewItem option;
+    const QSize size = delegate.sizeHint(option, items.index(0, 0));
+    option.rect = QRect(QPoint(0, 0), size);
+    option.palette = Theme::palette(ColorScheme::light);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, items.index(0, 0));
+    return image;
+}
+
+TEST_F(HistoryWidgets, RenderedRowKeepsItsChevronAndLeavesTheTimeColumnFreeOfTitleInk) {
+    EventRowDelegate delegate;
+    delegate.setRowWidth(400);
+    Event shown = event("a", testNow);
+    shown.title = std::string(120, 'W');
+    const auto chevronOf = [&](qreal scale) {
+        const QImage row = paintedRow(delegate, shown, scale);
+        const QRectF chevron =
+            delegate.layoutFor(shown).chevron.translated(EventRowDelegate::sideInset, 0);
+        return row.copy(chevron.toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    EXPECT_EQ(chevronOf(1), chevronOf(2));
+
+    const QImage row = paintedRow(delegate, shown, 2);
+    const EventRowLayout layout = delegate.layoutFor(shown);
+    ASSERT_TRUE(layout.time);
+    // Between the title column and the time only the card's own fill shows.
+    const QRectF gap(layout.title.right() + EventRowDelegate::sideInset + 1, layout.title.top(),
+                     layout.time->left() - layout.title.right() - 2, layout.title.height());
+    const QColor fill =
+        row.pixelColor(gap.toAlignedRect().center().x(), static_cast<int>(layout.height - 3));
+    for (int x = static_cast<int>(std::ceil(gap.left())); x < static_cast<int>(gap.right()); ++x) {
+        for (int y = static_cast<int>(gap.top()); y < static_cast<int>(gap.bottom()); ++y) {
+            ASSERT_EQ(row.pixelColor(x, y), fill) << x << "," << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrune::testing
