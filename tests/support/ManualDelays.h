@@ -15,7 +15,8 @@ public:
     explicit ManualDelays(ManualClock& clock) : clock_(clock) {}
 
     QCoro::Task<> wait(double seconds) override {
-        co_await Suspend{this, clock_.continuousNow() + (seconds > 0 ? seconds : 0)};
+        Suspend suspend{this, clock_.continuousNow() + (seconds > 0 ? seconds : 0)};
+        co_await suspend;
     }
 
     // Moves both clocks and resumes every wait that has ended.

@@ -2,11 +2,19 @@
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace kestrune {
+
+namespace Rtnetlink {
+class LinkListener;
+}
 
 // The link state of one Wi-Fi interface: up, down, or absent when the system does not say.
 struct WiFiLinkState {
@@ -35,6 +43,30 @@ signals:
     // Some link changed, once for each batch of announcements. `announcementsLost`: the system
     // dropped announcements, so what changed is unknown.
     void changed(bool announcementsLost);
+};
+
+// The kernel's links over rtnetlink: a listener on the link group, drained under a socket
+// notifier, and a fresh dump on a socket of its own for each reading. An interface counts as
+// Wi-Fi when sysfs gives it a wireless or phy80211 entry.
+class RtnetlinkWiFiLinks final : public WiFiLinks {
+public:
+    using IsWireless = std::function<bool(const std::string& interfaceName)>;
+
+    // `isWireless` defaults to the sysfs check.
+    explicit RtnetlinkWiFiLinks(IsWireless isWireless = {}, QObject* parent = nullptr);
+    ~RtnetlinkWiFiLinks() override;
+
+    bool start() override;
+    void stop() override;
+    std::optional<std::vector<WiFiLinkState>> read() override;
+
+private:
+    void drain();
+
+    IsWireless isWireless_;
+    // Behind pointers: moc cannot parse the core headers they need.
+    std::unique_ptr<Rtnetlink::LinkListener> listener_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 } // namespace kestrune
