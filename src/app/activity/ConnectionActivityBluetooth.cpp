@@ -109,8 +109,7 @@ void ConnectionActivityMonitor::refreshBluetooth() {
         return;
     }
 
-    const std::optional<std::vector<BluetoothDevice>> devices =
-        services_.bluetooth.pairedDevices();
+    const std::optional<std::vector<BluetoothDevice>> devices = services_.bluetooth.pairedDevices();
     if (!devices) {
         setBluetoothStatus("The paired-device list is unavailable. No connection history is "
                            "being recorded.");

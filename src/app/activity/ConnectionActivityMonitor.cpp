@@ -29,8 +29,8 @@ ConnectionActivityMonitor::ConnectionActivityMonitor(Preferences& preferences, S
     : QObject(parent), preferences_(preferences), services_(services),
       networkEnabled_(readSwitch(preferences, networkKey)),
       bluetoothEnabled_(readSwitch(preferences, bluetoothKey)),
-      wifiMonitor_(std::make_unique<WiFiLinkMonitor>(services.wifiLinks, services.clock,
-                                                     services.delays)),
+      wifiMonitor_(
+          std::make_unique<WiFiLinkMonitor>(services.wifiLinks, services.clock, services.delays)),
       wifiDetails_(std::make_unique<WiFiDetailsProvider>(preferences, services.location,
                                                          services.wifiDetails)),
       state_(std::make_unique<State>()) {

@@ -130,8 +130,7 @@ private:
     void observeBluetoothPower(std::optional<bool> poweredOn, Date time);
     void bluetoothNotification(std::uint64_t registration, const BluetoothDevice& device);
     void deviceChanged(std::uint64_t registration, bool connected, const std::string& address,
-                       std::optional<std::string> deviceClass, const std::string& name,
-                       Date time);
+                       std::optional<std::string> deviceClass, const std::string& name, Date time);
     void registerDisconnect(const std::string& address);
     void unregisterDisconnect(const std::string& address);
     void receiveBluetooth(const std::string& address, const std::string& name, bool connected,

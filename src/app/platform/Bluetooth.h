@@ -25,7 +25,14 @@ struct BluetoothDevice {
     friend bool operator==(const BluetoothDevice&, const BluetoothDevice&) = default;
 };
 
-enum class BluetoothRadioState { unknown, resetting, unsupported, unauthorized, poweredOff, poweredOn };
+enum class BluetoothRadioState {
+    unknown,
+    resetting,
+    unsupported,
+    unauthorized,
+    poweredOff,
+    poweredOn
+};
 
 // Watches the state of the computer's Bluetooth radio. Each central is an object of its own, so a
 // caller can tell the announcements of a central it has dropped from those of its current one.

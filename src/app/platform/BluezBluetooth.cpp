@@ -82,12 +82,11 @@ BluezBluetooth::BluezBluetooth(QDBusConnection bus, QObject* parent)
     bus_.connect(service, QStringLiteral("/"), objectManagerInterface,
                  QStringLiteral("InterfacesAdded"), this, SLOT(interfacesAdded(QDBusMessage)));
     bus_.connect(service, QStringLiteral("/"), objectManagerInterface,
-                 QStringLiteral("InterfacesRemoved"), this,
-                 SLOT(interfacesRemoved(QDBusMessage)));
+                 QStringLiteral("InterfacesRemoved"), this, SLOT(interfacesRemoved(QDBusMessage)));
     bus_.connect(service, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
-    auto* watcher = new QDBusServiceWatcher(service, bus_,
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* watcher =
+        new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 forget();
@@ -200,8 +199,8 @@ std::optional<BluetoothRegistration> BluezBluetooth::registerConnect(Notificatio
     return lastRegistration_;
 }
 
-std::optional<BluetoothRegistration>
-BluezBluetooth::registerDisconnect(const std::string& address, Notification notification) {
+std::optional<BluetoothRegistration> BluezBluetooth::registerDisconnect(const std::string& address,
+                                                                        Notification notification) {
     registrations_[++lastRegistration_] = {address, std::move(notification)};
     return lastRegistration_;
 }

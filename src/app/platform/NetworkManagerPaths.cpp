@@ -39,8 +39,8 @@ constexpr std::uint32_t deviceLoopback = 32;
 constexpr std::uint32_t meteredYes = 1;
 constexpr std::uint32_t meteredGuessYes = 3;
 
-QCoro::Task<std::optional<QVariant>> property(QDBusConnection bus, QString path,
-                                              QString interface, QString name) {
+QCoro::Task<std::optional<QVariant>> property(QDBusConnection bus, QString path, QString interface,
+                                              QString name) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
     call << interface << name;
@@ -153,8 +153,8 @@ void NetworkManagerPathMonitor::start(Handler handler) {
     }
     // Real NetworkManager announces on the standard interface, older ones and their stand-ins on
     // their own.
-    bus_.connect(service, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
-                 this, SLOT(propertiesChanged()));
+    bus_.connect(service, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(propertiesChanged()));
     bus_.connect(service, managerPath, managerInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged()));
     bus_.connect(service, QString(), activeInterface, QStringLiteral("PropertiesChanged"), this,

@@ -162,18 +162,12 @@ TEST_F(ConnectionBluetoothTest, DeviceClassesComeFromTheMajorClass) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {0x0104, "Computer"},
-        {0x020C, "Phone"},
-        {0x0300, std::nullopt},
-        {0x240404, "Audio / video accessory"},
-        {0x0540, "Input accessory"},
-        {0x0680, "Imaging accessory"},
-        {0x0704, "Wearable"},
-        {0x0804, "Toy"},
-        {0x0900, "Health accessory"},
-        {0x0000, std::nullopt},
-        {0x1F00, std::nullopt},
-        {0x0A00, std::nullopt},
+        {0x0104, "Computer"},         {0x020C, "Phone"},
+        {0x0300, std::nullopt},       {0x240404, "Audio / video accessory"},
+        {0x0540, "Input accessory"},  {0x0680, "Imaging accessory"},
+        {0x0704, "Wearable"},         {0x0804, "Toy"},
+        {0x0900, "Health accessory"}, {0x0000, std::nullopt},
+        {0x1F00, std::nullopt},       {0x0A00, std::nullopt},
         {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

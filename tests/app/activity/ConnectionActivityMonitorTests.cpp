@@ -76,9 +76,9 @@ TEST_F(ConnectionMonitorTest, RecordsASettledPathChangeDatedWhenFirstSeen) {
     EXPECT_EQ(record.networkChange->before,
               NetworkConnectionState::make(Availability::available,
                                            {Interface::wifi, Interface::ethernet}, false, false));
-    EXPECT_EQ(record.networkChange->after,
-              NetworkConnectionState::make(Availability::available, {Interface::ethernet}, false,
-                                           false));
+    EXPECT_EQ(
+        record.networkChange->after,
+        NetworkConnectionState::make(Availability::available, {Interface::ethernet}, false, false));
 }
 
 TEST_F(ConnectionMonitorTest, PathSequencesRecordOnlyWhatHolds) {

@@ -36,9 +36,9 @@ protected:
         monitor.reset();
         preferences = std::make_unique<MemoryPreferences>(std::move(values));
         monitor = std::make_unique<ConnectionActivityMonitor>(
-            *preferences, ConnectionActivityMonitor::Services{events, paths, bluetooth, permission,
-                                                              links, details, location, clock,
-                                                              delays});
+            *preferences,
+            ConnectionActivityMonitor::Services{events, paths, bluetooth, permission, links,
+                                                details, location, clock, delays});
     }
 
     void start() {

@@ -37,14 +37,17 @@ TEST(BluezDeviceTest, ReadsTheDeviceProperties) {
           {"Connected", true},
           {"Class", QVariant::fromValue(0x240404u)}},
          {"AA:BB:CC:DD:EE:FF", "Headset", true, true, 0x240404u}},
-        {"an alias made of the address", {{"Address", address}, {"Alias", "AA-BB-CC-DD-EE-FF"}},
+        {"an alias made of the address",
+         {{"Address", address}, {"Alias", "AA-BB-CC-DD-EE-FF"}},
          {"AA:BB:CC:DD:EE:FF", std::nullopt, false, false, std::nullopt}},
         {"an alias repeating the address in lower case",
          {{"Address", address}, {"Alias", "aa:bb:cc:dd:ee:ff"}},
          {"AA:BB:CC:DD:EE:FF", std::nullopt, false, false, std::nullopt}},
-        {"no alias but a name", {{"Address", address}, {"Name", "Keys"}},
+        {"no alias but a name",
+         {{"Address", address}, {"Name", "Keys"}},
          {"AA:BB:CC:DD:EE:FF", "Keys", false, false, std::nullopt}},
-        {"no address, flags of the wrong type", {{"Alias", "Pen"}, {"Paired", "yes"}},
+        {"no address, flags of the wrong type",
+         {{"Alias", "Pen"}, {"Paired", "yes"}},
          {std::nullopt, "Pen", false, false, std::nullopt}},
     };
     for (const Case& c : cases) {
@@ -65,8 +68,8 @@ protected:
     }
 
     void expectRadio(BluetoothRadioState state) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !states.empty() && states.back() == state; }, waitMilliseconds))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !states.empty() && states.back() == state; },
+                                    waitMilliseconds))
             << static_cast<int>(states.empty() ? -1 : static_cast<int>(states.back()));
         EXPECT_EQ(central->state(), state);
     }
@@ -119,8 +122,8 @@ TEST_F(BluezBluetoothTest, TheRadioFollowsBluetoothdAndItsAdapters) {
     EXPECT_FALSE(bluetooth->pairedDevices());
 
     startBluez();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bluetooth->pairedDevices().has_value(); },
-                                waitMilliseconds));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bluetooth->pairedDevices().has_value(); }, waitMilliseconds));
     EXPECT_EQ(bluetooth->pairedDevices(), std::vector<BluetoothDevice>{});
     EXPECT_EQ(central->state(), BluetoothRadioState::unsupported) << "no adapter";
 

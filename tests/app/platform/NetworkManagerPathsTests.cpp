@@ -44,7 +44,8 @@ TEST(NetworkManagerPathTest, MapsStatesDevicesAndMetering) {
         {"disconnected", {20, {}, std::nullopt}, {Status::unsatisfied, {}}},
         {"asleep", {10, {}, std::nullopt}, {Status::unsatisfied, {}}},
         {"unknown", {0, {}, std::nullopt}, {Status::unsatisfied, {}}},
-        {"loopback and a bridge", {70, {32, 13}, std::nullopt},
+        {"loopback and a bridge",
+         {70, {32, 13}, std::nullopt},
          {Status::satisfied, {Type::loopback, Type::other}}},
         {"metered", {70, {8}, 1}, {Status::satisfied, {Type::cellular}, true}},
         {"probably metered", {70, {2}, 3}, {Status::satisfied, {Type::wifi}, true}},
@@ -58,9 +59,7 @@ TEST(NetworkManagerPathTest, MapsStatesDevicesAndMetering) {
 // A path monitor on a private bus, with the paths it delivered.
 class NetworkManagerPathsTest : public ::testing::Test {
 protected:
-    void startNetworkManager() {
-        bus.startTemplate(QStringLiteral("networkmanager"), nm);
-    }
+    void startNetworkManager() { bus.startTemplate(QStringLiteral("networkmanager"), nm); }
 
     void startMonitor() {
         monitor = paths.makeMonitor();
@@ -113,7 +112,8 @@ protected:
 
     // An active connection over the given devices, listed by the manager.
     QString activate(const QString& name, const QStringList& devices) {
-        const QString path = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/") + name;
+        const QString path =
+            QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/") + name;
         QList<QDBusObjectPath> objects;
         for (const QString& device : devices) {
             objects.push_back(QDBusObjectPath(device));
