@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <mutex>
@@ -25,7 +26,7 @@ public:
     void cancel() override;
 
 private slots:
-    void propertiesChanged();
+    void propertiesChanged(const QDBusMessage& message);
 
 private:
     // One reading at a time; a change announced meanwhile reads once more afterwards.

@@ -154,15 +154,14 @@ void NetworkManagerPathMonitor::start(Handler handler) {
     // Real NetworkManager announces on the standard interface, older ones and their stand-ins on
     // their own.
     bus_.connect(service, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged()));
+                 SLOT(propertiesChanged(QDBusMessage)));
     bus_.connect(service, managerPath, managerInterface, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged()));
+                 SLOT(propertiesChanged(QDBusMessage)));
     bus_.connect(service, QString(), activeInterface, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged()));
+                 SLOT(propertiesChanged(QDBusMessage)));
     auto* watcher =
         new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
-            &NetworkManagerPathMonitor::propertiesChanged);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { read(); });
     read();
 }
 
@@ -171,8 +170,14 @@ void NetworkManagerPathMonitor::cancel() {
     handler_ = nullptr;
 }
 
-void NetworkManagerPathMonitor::propertiesChanged() {
-    read();
+void NetworkManagerPathMonitor::propertiesChanged(const QDBusMessage& message) {
+    // Access points and other objects announce often (signal strength) and change no path.
+    const QString changed = message.interface() == propertiesInterface
+                                ? message.arguments().value(0).toString()
+                                : message.interface();
+    if (changed == managerInterface || changed == activeInterface || changed == deviceInterface) {
+        read();
+    }
 }
 
 QCoro::Task<> NetworkManagerPathMonitor::read() {
