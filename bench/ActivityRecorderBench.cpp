@@ -152,7 +152,7 @@ Fixture& fixture() {
 }
 
 template <class Body> void timed(benchmark::State& state, const std::string& name, Body&& body) {
-    fixture().fastest[name] = bench::timeIterations(state, body);
+    fixture().fastest[name] = bench::timeIterations(state, body).fastest;
     state.counters["file_kB"] = static_cast<double>(fixture().text.size()) / 1e3;
 }
 

@@ -56,6 +56,13 @@ std::map<std::string, double>& fastest() {
     return times;
 }
 
+// The mean of the iterations, in seconds: on a shared machine a write to the page cache varies
+// several-fold between iterations, and the means compare more steadily than the fastest ones.
+std::map<std::string, double>& meanTimes() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
 double fileMegabytes() {
     return static_cast<double>(fixture().text.size()) / 1e6;
 }
@@ -64,8 +71,10 @@ double fileMegabytes() {
 template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
-    const double best = bench::timeIterations(state, body, before);
+    const bench::IterationTimes times = bench::timeIterations(state, body, before);
+    const double best = times.fastest;
     fastest()[name] = best;
+    meanTimes()[name] = times.mean;
     state.counters["file_MB"] = fileMegabytes();
     state.counters["MB_per_s"] = fileMegabytes() / best;
 }
@@ -246,10 +255,13 @@ void JournalSavePeakMemory(benchmark::State& state) {
         heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
     }
     state.counters["heap_peak_x_file"] = heap / size;
+    // What a save allocates beyond the journal it is given; target: at most 16 MiB at any size.
+    state.counters["extra_heap_MiB"] = heap / (1024.0 * 1024.0);
 }
 
 // The figures of the benchmarks above side by side; targets: load and save at most 3× the
-// baseline of reading the bytes and parsing them bare.
+// baseline of reading the bytes and parsing them bare, a save at most 2× an atomic write of the
+// same bytes. encode_plus_write_x_write is what a save cost when it built the whole text first.
 void JournalRatios(benchmark::State& state) {
     auto& times = fastest();
     for (const char* name : {"read", "dom", "ondemand", "load", "encode", "write", "save"}) {
@@ -267,7 +279,10 @@ void JournalRatios(benchmark::State& state) {
     state.counters["save_x_read_dom"] = times["save"] / domBaseline;
     state.counters["save_x_read_ondemand"] = times["save"] / onDemandBaseline;
     state.counters["save_x_write"] = times["save"] / times["write"];
+    state.counters["save_x_write_means"] = meanTimes()["save"] / meanTimes()["write"];
     state.counters["encode_x_write"] = times["encode"] / times["write"];
+    state.counters["encode_plus_write_x_write"] =
+        (times["encode"] + times["write"]) / times["write"];
     for (const auto& [name, seconds] : times) {
         state.counters[name + "_s"] = seconds;
     }

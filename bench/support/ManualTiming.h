@@ -31,21 +31,32 @@ private:
     std::string path_;
 };
 
+// The fastest and the mean iteration of a run, in seconds.
+struct IterationTimes {
+    double fastest = std::numeric_limits<double>::infinity();
+    double mean = 0;
+};
+
 // Runs `body` once per iteration of a benchmark that uses manual time, timing it by hand;
-// `before` runs untimed ahead of each one. Returns the fastest iteration, in seconds.
+// `before` runs untimed ahead of each one.
 template <class Body, class Before = void (*)()>
-double timeIterations(
+IterationTimes timeIterations(
     benchmark::State& state, Body&& body, Before&& before = [] {}) {
-    double best = std::numeric_limits<double>::infinity();
+    IterationTimes times;
+    double total = 0;
     for (auto _ : state) {
         before();
         const auto start = std::chrono::steady_clock::now();
         body();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        best = std::min(best, elapsed.count());
+        times.fastest = std::min(times.fastest, elapsed.count());
+        total += elapsed.count();
     }
-    return best;
+    if (state.iterations() > 0) {
+        times.mean = total / static_cast<double>(state.iterations());
+    }
+    return times;
 }
 
 } // namespace kestrune::bench

@@ -17,9 +17,17 @@ EventCategory category(Kind kind) {
     case Kind::wifiChanged:
     case Kind::bluetoothPowerChanged:
         return EventCategory::networking;
-    default:
+    case Kind::sleepRequested:
+    case Kind::woke:
+    case Kind::powerOffRequested:
+    case Kind::volumeChanged:
+    case Kind::displayChanged:
+    case Kind::thermalChanged:
+    case Kind::batteryChanged:
+    case Kind::lowPowerModeChanged:
         return EventCategory::system;
     }
+    return EventCategory::system;
 }
 
 bool isAvailable(const NetworkConnectionState& state) {

@@ -1,23 +1,10 @@
 #include "core/activity/ActivityFile.h"
 
+#include "core/platform/Paths.h"
+
 #include <cerrno>
 
 namespace kestrune::ActivityFile {
-
-namespace {
-
-std::string parentFolder(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-} // namespace
 
 std::vector<SystemActivity> read(const std::string& path, FileSystem& fs) {
     Bytes bytes;
@@ -37,7 +24,10 @@ void write(const std::string& path, const std::vector<SystemActivity>& records, 
 }
 
 void write(const std::string& path, std::string_view json, FileSystem& fs) {
-    Files::createDirectories(parentFolder(path), fs);
+    // A bare file name lives in the current folder, which exists.
+    if (const std::string folder = Paths::parent(path); !folder.empty()) {
+        Files::createDirectories(folder, fs);
+    }
     Files::writeAtomically(path, json, fs);
     Files::removeTemporaryFiles(path, fs);
 }

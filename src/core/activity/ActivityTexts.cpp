@@ -57,9 +57,9 @@ std::string titleOfWiFi(const SystemActivity& record) {
 std::string SystemActivity::title() const {
     switch (kind) {
     case Kind::sleepRequested:
-        return "Mac Going to Sleep";
+        return "Computer Going to Sleep";
     case Kind::woke:
-        return "Mac Woke Up";
+        return "Computer Woke Up";
     case Kind::powerOffRequested:
         return "Unverified Session-End Notification";
     case Kind::volumeChanged:
@@ -132,25 +132,25 @@ std::string_view SystemActivity::source() const {
     case Kind::sleepRequested:
     case Kind::woke:
     case Kind::powerOffRequested:
-        return "macOS workspace notification";
+        return "logind notification";
     case Kind::volumeChanged:
-        return "macOS volume notification";
+        return "kernel volume notification";
     case Kind::displayChanged:
-        return "macOS display-configuration notification";
+        return "system display-configuration notification";
     case Kind::thermalChanged:
-        return "macOS thermal-state notification";
+        return "kernel thermal-state notification";
     case Kind::networkChanged:
-        return "macOS network path notification";
+        return "NetworkManager network path notification";
     case Kind::bluetoothChanged:
-        return "macOS Bluetooth connection notification";
+        return "BlueZ Bluetooth connection notification";
     case Kind::wifiChanged:
-        return "macOS Wi-Fi link notification";
+        return "kernel Wi-Fi link notification";
     case Kind::bluetoothPowerChanged:
-        return "macOS Bluetooth power notification";
+        return "BlueZ Bluetooth power notification";
     case Kind::batteryChanged:
-        return "macOS power-source notification";
+        return "UPower power-source notification";
     case Kind::lowPowerModeChanged:
-        return "macOS power-mode notification";
+        return "power-profiles-daemon power-mode notification";
     }
     return {};
 }
@@ -158,10 +158,11 @@ std::string_view SystemActivity::source() const {
 std::string_view SystemActivity::explanation() const {
     switch (kind) {
     case Kind::sleepRequested:
-        return "macOS notified Kestrune that the Mac was about to sleep. This is the notification "
+        return "logind notified Kestrune that the computer was about to sleep. This is the "
+               "notification "
                "time, not proof of when sleep completed.";
     case Kind::woke:
-        return "macOS notified Kestrune that the Mac woke from sleep.";
+        return "logind notified Kestrune that the computer woke from sleep.";
     case Kind::powerOffRequested:
         return "A legacy workspace notification was recorded. It does not establish that the user "
                "requested a shutdown or logout and is excluded from the activity timeline.";
@@ -170,34 +171,38 @@ std::string_view SystemActivity::explanation() const {
                "disk image, or network volume; it does not establish that hardware was plugged in "
                "or safely ejected.";
     case Kind::displayChanged:
-        return "The displays available to macOS changed. Docking, mirroring, or virtual displays "
+        return "The displays available to the system changed. Docking, mirroring, or virtual "
+               "displays "
                "can affect this inventory. No screen content or display serial numbers are "
                "collected.";
     case Kind::thermalChanged:
-        return "macOS reported elevated system thermal pressure or recovery. This is not a "
+        return "The kernel reported elevated system thermal pressure or recovery. This is not a "
                "temperature reading or proof of why an app slowed down. Mild fluctuations are "
                "omitted.";
     case Kind::networkChanged:
-        return "macOS reported a change in the network path available to Kestrune. An available "
+        return "NetworkManager reported a change in the network path available to Kestrune. An "
+               "available "
                "path does not confirm internet access. Interface types do not identify a Wi-Fi "
                "network, a VPN provider, or whether traffic is protected by a VPN.";
     case Kind::bluetoothChanged:
-        return "A connection change was observed for a paired Bluetooth device exposed by macOS "
-               "IOBluetooth. Brief reconnects are filtered. This is not a complete history of "
+        return "A connection change was observed for a paired Bluetooth device exposed by BlueZ. "
+               "Brief reconnects are filtered. This is not a complete history of "
                "Bluetooth Low Energy devices or nearby devices.";
     case Kind::wifiChanged:
-        return "macOS reported a change in the physical Wi-Fi link. This is separate from internet "
+        return "The kernel reported a change in the physical Wi-Fi link. This is separate from "
+               "internet "
                "access and the default network route; Ethernet or a VPN may remain available. "
                "Network names are included only when enabled and permitted.";
     case Kind::bluetoothPowerChanged:
-        return "macOS reported that the Bluetooth radio turned on or off. This is separate from "
+        return "BlueZ reported that the Bluetooth radio turned on or off. This is separate from "
                "the connection state of individual accessories.";
     case Kind::batteryChanged:
-        return "macOS reported a change in the internal battery or power source. External power "
+        return "UPower reported a change in the internal battery or power source. External power "
                "does not necessarily mean the battery is charging. Small percentage changes are "
                "not timeline events.";
     case Kind::lowPowerModeChanged:
-        return "macOS reported that Low Power Mode became enabled or disabled. This records the "
+        return "power-profiles-daemon reported that Low Power Mode became enabled or disabled. "
+               "This records the "
                "effective mode, not who changed it or whether it changed automatically with the "
                "power source.";
     }
@@ -229,7 +234,7 @@ std::string_view SystemActivity::coverageExplanation() const {
         return "Recorded while Kestrune is awake and running with network history enabled. The new "
                "link state must remain stable for 2 seconds; shorter reconnect fluctuations are "
                "filtered. Initial and unavailable link metadata establish a new starting point; "
-               "macOS may coalesce very rapid transitions.";
+               "the kernel may coalesce very rapid transitions.";
     case Kind::bluetoothPowerChanged:
         return "Recorded while Kestrune is awake and running with Bluetooth history enabled and "
                "permitted. The initial radio state and unknown or unavailable states are not power "

@@ -4,8 +4,6 @@
 #include "core/platform/PropertyList.h"
 #include "core/platform/Text.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
@@ -24,16 +22,6 @@ bool isApplicationName(std::string_view name) {
 const std::string* textUnder(const PlistValue::Dictionary& info, const std::string& key) {
     const auto found = info.find(key);
     return found == info.end() ? nullptr : found->second.text();
-}
-
-// The content-modification time of the bundle folder itself, when the system reports one.
-std::optional<Date> modificationDate(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return Date::fromUnix(static_cast<double>(status.st_mtim.tv_sec) +
-                          static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
 }
 
 class Search {
@@ -155,8 +143,8 @@ private:
         result_.items.push_back(std::move(*application));
     }
 
-    static Application describe(const PlistValue::Dictionary& info, const std::string& bundleID,
-                                const std::string& bundle, std::string_view fileName) {
+    Application describe(const PlistValue::Dictionary& info, const std::string& bundleID,
+                         const std::string& bundle, std::string_view fileName) {
         Application application;
         application.bundleID = bundleID;
         if (const std::string* display = textUnder(info, "CFBundleDisplayName")) {
@@ -211,6 +199,16 @@ private:
         const std::string wrappedInfo = Paths::appending(wrapped.front(), "Info.plist");
         requireNoLink(wrappedInfo);
         return Files::readBounded(wrappedInfo, Files::defaultReadLimit, fs_);
+    }
+
+    // The content-modification time of the bundle folder itself, when the system reports one.
+    std::optional<Date> modificationDate(const std::string& path) {
+        try {
+            const std::optional<FileStatus> status = fs_.status(path, false);
+            return status ? status->modified : std::nullopt;
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
     }
 
     // Fails when the path is missing, cannot be examined or is a symbolic link.

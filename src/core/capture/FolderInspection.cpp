@@ -1,6 +1,5 @@
 #include "core/capture/FolderInspection.h"
 
-#include "core/journal/StorageBreakdown.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
@@ -292,7 +291,7 @@ std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>&
         row.after = side(later, after, row.id, row.name);
         row.beforeBytes = row.before ? row.before->bytes : std::nullopt;
         row.afterBytes = row.after ? row.after->bytes : std::nullopt;
-        const std::int64_t change = StorageBreakdown::magnitude(
+        const std::int64_t change = Checked::abs(
             Checked::sub(row.afterBytes.value_or(0), row.beforeBytes.value_or(0)));
         const std::int64_t size = row.afterBytes ? *row.afterBytes : row.beforeBytes.value_or(0);
         keyed.push_back({std::move(row), change, size});

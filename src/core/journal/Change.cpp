@@ -129,16 +129,24 @@ std::string_view Change::caseName() const {
 
 Change Change::decode(JsonValue& value) {
     std::optional<Payload> payload;
-    value.forEachField([&](std::string_view key, JsonValue& inner) {
-        const auto index = caseIndex(key);
-        if (!index) {
-            return;
-        }
-        if (payload) {
-            failKeyCount(value);
-        }
-        payload = readPayload(*index, inner);
-    });
+    // Two case keys fail as such, before either payload is read.
+    int caseKeys = 0;
+    value.forEachFieldKeysFirst(
+        [&](std::string_view key) {
+            if (caseIndex(key) && ++caseKeys > 1) {
+                failKeyCount(value);
+            }
+        },
+        [&](std::string_view key, JsonValue& inner) {
+            const auto index = caseIndex(key);
+            if (!index) {
+                return;
+            }
+            if (payload) {
+                failKeyCount(value);
+            }
+            payload = readPayload(*index, inner);
+        });
     if (!payload) {
         failKeyCount(value);
     }

@@ -23,7 +23,7 @@ namespace {
 using PathSet = std::set<std::string, std::less<>>;
 
 std::int64_t difference(std::int64_t before, std::int64_t after) {
-    return StorageBreakdown::magnitude(Checked::sub(after, before));
+    return Checked::abs(Checked::sub(after, before));
 }
 
 // True when some member of `set` followed by "/" begins `path`: each "/" of the path ends one
@@ -265,8 +265,7 @@ bool hasSignificantChildChange(const FolderSize& before, const FolderSize& after
     return std::any_of(breakdown.contributions.begin(), breakdown.contributions.end(),
                        [](const StorageContribution& contribution) {
                            return contribution.name != FolderSize::directFilesKey &&
-                                  StorageBreakdown::magnitude(contribution.delta()) >=
-                                      childFolderThreshold;
+                                  Checked::abs(contribution.delta()) >= childFolderThreshold;
                        });
 }
 

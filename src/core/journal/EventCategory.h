@@ -34,6 +34,12 @@ template <> struct RawValues<EventCategory> {
     };
 };
 
+// The name shown for a category: its raw value, except that the stored "Mac Activity" is shown
+// as "System Activity" on this platform.
+constexpr std::string_view displayName(EventCategory category) {
+    return category == EventCategory::system ? "System Activity" : toRaw(category);
+}
+
 // Every category in declaration order.
 inline constexpr std::array<EventCategory, 8> allEventCategories = {
     EventCategory::applications, EventCategory::background, EventCategory::storage,

@@ -54,7 +54,7 @@ std::string titleForChange(const Change& change, const std::string& stored) {
             if constexpr (std::is_same_v<Case, Change::MetadataChanged>) {
                 return stored;
             } else if constexpr (std::is_same_v<Case, Change::OperatingSystemChanged>) {
-                return "macOS Changed";
+                return "Linux Changed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationInstalled>) {
                 return c.application.name + " Installed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationRemoved>) {
@@ -104,8 +104,7 @@ std::string Event::displaySubtitle() const {
     if (volumeContext) {
         text = volumeContext->name + " · ";
     }
-    const std::int64_t change =
-        StorageBreakdown::magnitude(Checked::sub(freeSpace->after, freeSpace->before));
+    const std::int64_t change = Checked::abs(Checked::sub(freeSpace->after, freeSpace->before));
     text += byteString(change);
     text += freeSpace->after < freeSpace->before ? " decrease" : " increase";
     text += " in free space · ";

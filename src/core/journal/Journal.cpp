@@ -53,7 +53,10 @@ Journal Journal::decode(JsonValue& value) {
 void Journal::encode(JsonWriter& writer) const {
     writer.beginObject();
     writer.field("schemaVersion", schemaVersion);
-    writer.field("snapshots", snapshots);
+    // Snapshots make up most of a journal; encoding several at once keeps a save of hundreds of
+    // megabytes close to the time of writing them.
+    writer.key("snapshots");
+    writer.writeInParallel(snapshots);
     writer.field("events", events);
     writer.field("baselines", baselines);
     writer.field("lastChecked", lastChecked);

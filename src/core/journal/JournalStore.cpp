@@ -25,17 +25,18 @@ std::string_view messageFor(JournalStore::StoreError::Code code) {
     return "The history couldn’t be saved.";
 }
 
-// Where the backup's copy of the journal is being written.
+// Where the backup's copy of the journal is being written. A failure to write it is kept for
+// later: the journal's own errors are reported first.
 struct JournalCopy {
     int fd;
     std::string path;
+    std::optional<FileError> failure;
 };
 
 // Decodes the journal while reading it, so that the whole text is never in memory at once: the
 // journal can reach hundreds of megabytes. With a copy, every byte read is also written to it,
 // so that a backup holds exactly what was read.
-Journal readJournal(const std::string& path, FileSystem& fs,
-                    const std::optional<JournalCopy>& copy) {
+Journal readJournal(const std::string& path, FileSystem& fs, std::optional<JournalCopy>& copy) {
     auto reading = [&](auto&& step) {
         try {
             return step();
@@ -50,11 +51,11 @@ Journal readJournal(const std::string& path, FileSystem& fs,
     auto read = [&](char* buffer, std::size_t size) {
         const std::size_t count = reading([&] { return fs.read(file.get(), buffer, size); });
         try {
-            for (std::size_t written = 0; copy && written < count;) {
+            for (std::size_t written = 0; copy && !copy->failure && written < count;) {
                 written += fs.write(copy->fd, buffer + written, count - written);
             }
         } catch (const FileError& error) {
-            throw FileError::fromCode(error.code, copy->path, "Couldn’t save");
+            copy->failure = FileError::fromCode(error.code, copy->path, "Couldn’t save");
         }
         return count;
     };
@@ -159,14 +160,28 @@ Journal JournalStore::loadLocked() {
         return Journal{};
     }
 
-    const std::unique_ptr<PendingBackup> backup = beginBackup(source);
+    // The backup begins before the read so that it copies the very bytes decoded, but its
+    // failures wait: the read, decoding and version errors come first.
+    std::unique_ptr<PendingBackup> backup;
+    std::optional<FileError> backupFailure;
+    try {
+        backup = beginBackup(source);
+    } catch (const FileError& error) {
+        backupFailure = error;
+    }
     std::optional<JournalCopy> copy;
     if (backup) {
-        copy = JournalCopy{backup->journalCopy->get(), backup->journalCopyPath};
+        copy = JournalCopy{backup->journalCopy->get(), backup->journalCopyPath, std::nullopt};
     }
     Journal journal = readJournal(source, fs_, copy);
     if (journal.schemaVersion != 1) {
         throw StoreError(StoreError::Code::unsupportedVersion);
+    }
+    if (copy && copy->failure) {
+        backupFailure = copy->failure;
+    }
+    if (backupFailure) {
+        throw *backupFailure;
     }
     finishBackup(backup.get(), source);
 
@@ -183,7 +198,9 @@ void JournalStore::saveLocked(const Journal& journal) {
     if (!folder.empty()) {
         Files::createDirectories(folder, fs_);
     }
-    Files::writeAtomically(url_, encodeJson(journal), fs_);
+    // Encoded straight into the file: a journal can reach hundreds of megabytes.
+    Files::writeAtomicallyFrom(
+        url_, [&](FunctionRef<void(std::string_view)> write) { encodeJson(journal, write); }, fs_);
     Files::removeTemporaryFiles(url_, fs_);
 }
 

@@ -11,18 +11,6 @@
 
 namespace kestrune {
 
-// How long a quiet stretch after a capture may last before it counts as a gap in the captures.
-namespace ObservationGapRule {
-
-// The threshold for a capture interval of `interval` seconds: the larger of twice the interval and
-// the interval plus 15 minutes. Nothing for an interval that is absent, not finite or not above 0.
-std::optional<double> threshold(std::optional<double> interval);
-
-// The threshold the coverage report uses for a capture whose interval is not valid: one day.
-constexpr double fallbackThreshold = 86400;
-
-} // namespace ObservationGapRule
-
 // One access problem that one capture reported. Not persisted.
 struct ObservationAccessIssue {
     // The capture's time.

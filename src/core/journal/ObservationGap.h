@@ -12,6 +12,18 @@ namespace kestrune {
 struct Event;
 struct Snapshot;
 
+// How long a quiet stretch after a capture may last before it counts as a gap in the captures.
+namespace ObservationGapRule {
+
+// The threshold for a capture interval of `interval` seconds: the larger of twice the interval and
+// the interval plus 15 minutes. Nothing for an interval that is absent, not finite or not above 0.
+std::optional<double> threshold(std::optional<double> interval);
+
+// The threshold the coverage report uses for a capture whose interval is not valid: one day.
+constexpr double fallbackThreshold = 86400;
+
+} // namespace ObservationGapRule
+
 // One interval without saved captures although the schedule called for them.
 struct ObservationGap {
     // The capture before the interval, or the window's start when the interval began earlier.
@@ -26,8 +38,7 @@ struct ObservationGap {
     std::string id() const;
 
     // The "Captures Resumed" event for the interval between two consecutive captures, `from` the
-    // earlier one, or nothing when the interval is not longer than their schedules allow. Defined
-    // with the coverage report; include "core/journal/ObservationCoverage.h" to call it.
+    // earlier one, or nothing when the interval is not longer than their schedules allow.
     static std::optional<Event> completedEvent(const Snapshot& from, const Snapshot& to);
 
     static ObservationGap decode(JsonValue& value);

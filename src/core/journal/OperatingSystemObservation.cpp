@@ -69,10 +69,11 @@ OperatingSystemObservation OperatingSystemObservation::collect() {
 }
 
 std::string OperatingSystemObservation::label() const {
-    if (!build) {
-        return version;
+    std::string text = "Linux " + version;
+    if (build) {
+        text += " (" + *build + ")";
     }
-    return version + " (" + *build + ")";
+    return text;
 }
 
 bool OperatingSystemObservation::differs(const OperatingSystemObservation& from) const {

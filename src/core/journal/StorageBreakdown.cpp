@@ -11,13 +11,6 @@ std::int64_t StorageContribution::delta() const {
     return Checked::sub(after, before);
 }
 
-std::int64_t StorageBreakdown::magnitude(std::int64_t value) {
-    if (value == Checked::minimum) {
-        return Checked::maximum;
-    }
-    return value < 0 ? -value : value;
-}
-
 StorageBreakdown StorageBreakdown::make(const FolderSize& before, const FolderSize& after,
                                         std::int64_t limit) {
     StorageBreakdown result;
@@ -52,8 +45,8 @@ StorageBreakdown StorageBreakdown::make(const FolderSize& before, const FolderSi
 
     std::sort(changed.begin(), changed.end(),
               [](const StorageContribution& a, const StorageContribution& b) {
-                  const std::int64_t magnitudeA = magnitude(a.delta());
-                  const std::int64_t magnitudeB = magnitude(b.delta());
+                  const std::int64_t magnitudeA = Checked::abs(a.delta());
+                  const std::int64_t magnitudeB = Checked::abs(b.delta());
                   if (magnitudeA != magnitudeB) {
                       return magnitudeA > magnitudeB;
                   }

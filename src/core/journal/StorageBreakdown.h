@@ -41,9 +41,6 @@ struct StorageBreakdown {
     static StorageBreakdown make(const FolderSize& before, const FolderSize& after,
                                  std::int64_t limit);
 
-    // |value|, the most negative value saturating to the largest one.
-    static std::int64_t magnitude(std::int64_t value);
-
     friend bool operator==(const StorageBreakdown&, const StorageBreakdown&) = default;
 };
 

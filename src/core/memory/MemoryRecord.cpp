@@ -1,14 +1,9 @@
 #include "core/memory/MemoryRecord.h"
 
-#include "core/platform/LocalDay.h"
 #include "core/platform/Sha256.h"
 #include "core/platform/Uuid.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <map>
-#include <memory>
 
 namespace kestrune {
 
@@ -77,19 +72,22 @@ std::string_view MemoryRecord::activity(Kind kind) {
 std::string_view MemoryRecord::explanation() const {
     switch (kind) {
     case Kind::fileOpened:
-        return "macOS Spotlight last-used metadata. It may be delayed or unavailable and does not "
+        return "Last-used metadata from the desktop's recent-files list. It may be delayed or "
+               "unavailable and does not "
                "identify which application opened the file.";
     case Kind::fileModified:
     case Kind::fileCreated:
-        return "macOS Spotlight metadata, not a complete filesystem audit. Indexed files only; "
+        return "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
+               "Listed files only; "
                "times may precede Kestrune's observation.";
     case Kind::downloaded:
-        return "Download metadata supplied by macOS Spotlight. A last-used date is not proof of "
+        return "Download metadata supplied by the desktop's recent-files list. A last-used date is "
+               "not proof of "
                "reading a document. Missing metadata is unknown.";
     case Kind::appLaunched:
-        return "Observed macOS application launch notification while Kestrune was recording.";
+        return "Observed system application launch notification while Kestrune was recording.";
     case Kind::appClosed:
-        return "Observed macOS application termination notification while Kestrune was "
+        return "Observed system application termination notification while Kestrune was "
                "recording. Closing a window alone does not quit the application.";
     case Kind::appUsage:
         return "Legacy foreground-time record. Kestrune no longer collects foreground sessions.";
@@ -137,40 +135,6 @@ void MemoryRecord::encode(JsonWriter& writer) const {
     writer.field("lastOpened", lastOpened);
     writer.field("observedAt", observedAt);
     writer.endObject();
-}
-
-std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records) {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    return groupedByDay(records, *zone);
-}
-
-std::vector<MemoryDayGroup> groupedByDay(const std::vector<MemoryRecord>& records,
-                                         const icu::TimeZone& zone) {
-    DayStarts days(zone);
-    std::vector<MemoryDayGroup> groups;
-    std::map<Date, std::size_t> groupOfDay;
-    for (const MemoryRecord& record : records) {
-        const Date day = days.startOfDay(record.timestamp);
-        if (std::isnan(day.secondsSince2001)) {
-            // Not a day at all, and no valid map key: kept apart.
-            groups.push_back(MemoryDayGroup{day, {record}});
-            continue;
-        }
-        const auto [entry, added] = groupOfDay.try_emplace(day, groups.size());
-        if (added) {
-            groups.push_back(MemoryDayGroup{day, {}});
-        }
-        groups[entry->second].records.push_back(record);
-    }
-    // Latest first; a day that is not a number sorts last, so the order stays strict.
-    const auto sortKey = [](const MemoryDayGroup& group) {
-        const double seconds = group.day.secondsSince2001;
-        return std::isnan(seconds) ? -std::numeric_limits<double>::infinity() : seconds;
-    };
-    std::stable_sort(
-        groups.begin(), groups.end(),
-        [&](const MemoryDayGroup& a, const MemoryDayGroup& b) { return sortKey(a) > sortKey(b); });
-    return groups;
 }
 
 } // namespace kestrune

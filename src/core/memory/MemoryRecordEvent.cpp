@@ -2,6 +2,7 @@
 
 #include "core/journal/Event.h"
 #include "core/memory/MemoryRecord.h"
+#include "core/platform/Paths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,23 +13,6 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view separator = " · ";
-
-// The folder that holds `path`, without a trailing slash: "/Users/a/Documents" for
-// "/Users/a/Documents/Report.pdf", "/" for a file directly under the root, "" for a bare name.
-std::string enclosingFolder(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) {
-        return {};
-    }
-    std::string_view folder = path.substr(0, slash);
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.remove_suffix(1);
-    }
-    return folder.empty() ? std::string("/") : std::string(folder);
-}
 
 // Whole seconds toward zero. Stored durations come from older files a person could edit: a value
 // that is negative or not a number reads as 0, and one beyond the integer range as its limit.
@@ -53,7 +37,9 @@ std::string fileSubtitle(const MemoryRecord& record) {
     std::string subtitle(record.activity());
     if (record.path) {
         subtitle += separator;
-        subtitle += enclosingFolder(*record.path);
+        // The folder that holds the file: "/" for a file directly under the root, "" for a bare
+        // name.
+        subtitle += Paths::parent(*record.path);
     }
     return subtitle;
 }

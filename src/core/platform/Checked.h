@@ -41,6 +41,14 @@ constexpr std::int64_t mul(std::int64_t a, std::int64_t b) {
     return result;
 }
 
+// |value|, the most negative value saturating to the largest one.
+constexpr std::int64_t abs(std::int64_t value) {
+    if (value == minimum) {
+        return maximum;
+    }
+    return value < 0 ? -value : value;
+}
+
 // The true sum of the projected elements, clamped once at the end. Clamping at every step would
 // make the result depend on the order ({max, 1, -1} would give max - 1).
 template <std::ranges::input_range Range, typename Projection = std::identity>

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrune {
@@ -45,6 +49,8 @@ FileStatus statusFrom(const struct stat& raw) {
     }
     status.size = static_cast<std::int64_t>(raw.st_size);
     status.permissions = static_cast<unsigned>(raw.st_mode & 07777);
+    status.modified = Date::fromUnix(static_cast<double>(raw.st_mtim.tv_sec) +
+                                     static_cast<double>(raw.st_mtim.tv_nsec) / 1e9);
     return status;
 }
 
@@ -248,6 +254,86 @@ void writeAll(FileSystem& fs, int fd, const std::uint8_t* data, std::size_t size
     }
 }
 
+// Writes pieces to a file on a thread of its own while the caller makes the next piece, so that
+// producing and writing overlap: a large save then costs about the larger of the two rather than
+// their sum. It holds a copy of one piece at a time besides the one being written.
+class PieceWriter {
+public:
+    PieceWriter(FileSystem& fs, int fd) : fs_(fs), fd_(fd), thread_([this] { run(); }) {}
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+    ~PieceWriter() { stop(); }
+
+    // Waits for the piece before the last to be written, then hands this one over. Throws what
+    // writing an earlier piece threw.
+    void write(std::string_view piece) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !hasPending_ || failure_; });
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        pending_.assign(piece);
+        hasPending_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until every piece is written; throws what writing any of them threw.
+    void finish() {
+        stop();
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+private:
+    void run() {
+        std::string piece;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return hasPending_ || stopping_; });
+                if (!hasPending_) {
+                    return;
+                }
+                piece.swap(pending_);
+                hasPending_ = false;
+                changed_.notify_all();
+            }
+            try {
+                writeAll(fs_, fd_, reinterpret_cast<const std::uint8_t*>(piece.data()),
+                         piece.size());
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    FileSystem& fs_;
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string pending_;
+    bool hasPending_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    // Last: it starts running once everything above is ready.
+    std::thread thread_;
+};
+
 // Reads to the end, or stops once more than limit bytes have arrived.
 Bytes readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit) {
     Bytes bytes(std::min(sizeHint, limit) + 1);
@@ -304,8 +390,9 @@ bool isTemporaryName(std::string_view entry, const std::string& name) {
 
 constexpr int maxTemporaryAttempts = 8;
 
-void writeAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                     FileSystem& fs) {
+// Writes the temporary file through `write`, which is given its descriptor, then moves it over
+// path. An exception from `write` other than a FileError passes through unchanged.
+void writeAtomically(const std::string& path, FunctionRef<void(int fd)> write, FileSystem& fs) {
     constexpr std::string_view action = "Couldn’t save";
     std::string name = Paths::lastComponent(path);
     if (name.empty() || name == "/") {
@@ -328,13 +415,16 @@ void writeAtomically(const std::string& path, const std::uint8_t* data, std::siz
         OpenFile file(fs, fd);
         // The umask (or a default ACL) may have narrowed the creation mode.
         fs.fchmod(file.get(), 0600);
-        writeAll(fs, file.get(), data, size);
+        write(file.get());
         fs.fsync(file.get());
         file.close();
         fs.rename(temporary, path);
     } catch (const FileError& error) {
         unlinkQuietly(fs, temporary);
         throw FileError::fromCode(error.code, path, action);
+    } catch (...) {
+        unlinkQuietly(fs, temporary);
+        throw;
     }
     try {
         fs.syncFolder(folder.empty() ? "." : folder);
@@ -393,12 +483,31 @@ FileSystem& FileSystem::real() {
 namespace Files {
 
 void writeAtomically(const std::string& path, const Bytes& contents, FileSystem& fs) {
-    kestrune::writeAtomically(path, contents.data(), contents.size(), fs);
+    kestrune::writeAtomically(
+        path, [&](int fd) { writeAll(fs, fd, contents.data(), contents.size()); }, fs);
 }
 
 void writeAtomically(const std::string& path, std::string_view contents, FileSystem& fs) {
-    kestrune::writeAtomically(path, reinterpret_cast<const std::uint8_t*>(contents.data()),
-                              contents.size(), fs);
+    kestrune::writeAtomically(
+        path,
+        [&](int fd) {
+            writeAll(fs, fd, reinterpret_cast<const std::uint8_t*>(contents.data()),
+                     contents.size());
+        },
+        fs);
+}
+
+void writeAtomicallyFrom(const std::string& path,
+                         FunctionRef<void(FunctionRef<void(std::string_view)> write)> produce,
+                         FileSystem& fs) {
+    kestrune::writeAtomically(
+        path,
+        [&](int fd) {
+            PieceWriter writer(fs, fd);
+            produce([&](std::string_view piece) { writer.write(piece); });
+            writer.finish();
+        },
+        fs);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/Bytes.h"
+#include "core/platform/Date.h"
 #include "core/platform/Error.h"
 #include "core/platform/FunctionRef.h"
 
@@ -41,6 +42,8 @@ struct FileStatus {
     FileKind kind = FileKind::other;
     std::int64_t size = 0;
     unsigned permissions = 0; // the mode's permission bits, e.g. 0600
+    // The contents' last modification.
+    std::optional<Date> modified;
 
     friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
@@ -132,6 +135,13 @@ void writeAtomically(const std::string& path, const Bytes& contents,
                      FileSystem& fs = FileSystem::real());
 void writeAtomically(const std::string& path, std::string_view contents,
                      FileSystem& fs = FileSystem::real());
+// The same for contents too large to hold at once: `produce` hands each piece to the function it
+// is given, which writes it to the temporary file before returning. An exception of `produce`
+// passes through, with the target untouched and no temporary file left. The pieces are written on
+// a thread of the call's own while `produce` makes the next one, so `fs` is used from there too.
+void writeAtomicallyFrom(const std::string& path,
+                         FunctionRef<void(FunctionRef<void(std::string_view piece)> write)> produce,
+                         FileSystem& fs = FileSystem::real());
 
 // Creates path and any missing folders above it with mode 0700 exactly, whatever the umask; a
 // folder never appears with another mode, even when the process is killed midway. Folders that

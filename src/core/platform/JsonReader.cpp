@@ -2,8 +2,10 @@
 
 #include "core/platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <simdjson.h>
 
 namespace kestrune {
@@ -93,6 +95,8 @@ struct JsonValue::Impl {
     JsonDateStrategy dates;
     // Set for a value of a streamed document that has not been parsed yet.
     StreamedValue* stream = nullptr;
+    // Set once anything reads the value; a member nobody read is checked as it is skipped.
+    bool touched = false;
 };
 
 namespace {
@@ -124,6 +128,77 @@ void check(simdjson::error_code error, JsonValue::Impl& impl, const char* expect
     }
 }
 
+// Walks a value that no decoder reads, so that damage inside it fails the document as it would
+// anywhere else: skipping alone only matches brackets.
+void checkWellFormed(ondemand::value value) {
+    ondemand::json_type type{};
+    if (const auto error = value.type().get(type); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    simdjson::error_code error = simdjson::SUCCESS;
+    switch (type) {
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        error = value.get_array().get(array);
+        for (auto item = array.begin(); error == simdjson::SUCCESS && item != array.end(); ++item) {
+            ondemand::value element;
+            error = (*item).get(element);
+            if (error == simdjson::SUCCESS) {
+                checkWellFormed(element);
+            }
+        }
+        break;
+    }
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        error = value.get_object().get(object);
+        for (auto item = object.begin(); error == simdjson::SUCCESS && item != object.end();
+             ++item) {
+            ondemand::field field;
+            std::string_view key;
+            error = (*item).get(field);
+            if (error == simdjson::SUCCESS) {
+                error = field.unescaped_key().get(key);
+            }
+            if (error == simdjson::SUCCESS) {
+                checkWellFormed(field.value());
+            }
+        }
+        break;
+    }
+    case ondemand::json_type::number: {
+        // Numbers beyond every machine type are still well-formed JSON.
+        double number = 0;
+        error = value.get_double().get(number);
+        if (error == simdjson::NUMBER_OUT_OF_RANGE) {
+            error = simdjson::SUCCESS;
+        }
+        break;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        error = value.get_string().get(text);
+        break;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        error = value.get_bool().get(flag);
+        break;
+    }
+    case ondemand::json_type::null: {
+        bool null = false;
+        error = value.is_null().get(null);
+        if (error == simdjson::SUCCESS && !null) {
+            error = simdjson::N_ATOM_ERROR;
+        }
+        break;
+    }
+    }
+    if (error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+}
+
 // --- streamed documents
 // ---------------------------------------------------------------------------
 
@@ -148,28 +223,22 @@ public:
     // The number of bytes available from the current position: at least `count` unless the
     // document ends first.
     std::size_t available(std::size_t count) {
-        while (buffer_.size() - begin_ < count && !ended_) {
-            if (begin_ > 0 && begin_ >= buffer_.size() / 2) {
-                buffer_.erase(0, begin_);
+        while (size_ - begin_ < count && !ended_) {
+            if (begin_ > 0 && begin_ >= size_ / 2) {
+                std::memmove(buffer_.get(), buffer_.get() + begin_, size_ - begin_);
+                size_ -= begin_;
                 begin_ = 0;
             }
-            const std::size_t kept = buffer_.size();
-            const std::size_t wanted = std::max(streamChunkSize, count - (kept - begin_));
-            buffer_.resize(kept + wanted);
-            std::size_t got = 0;
-            try {
-                got = read_(buffer_.data() + kept, wanted);
-            } catch (...) {
-                buffer_.resize(kept);
-                throw;
-            }
-            buffer_.resize(kept + std::min(got, wanted));
+            const std::size_t wanted = std::max(streamChunkSize, count - (size_ - begin_));
+            reserve(size_ + wanted);
+            const std::size_t got = read_(buffer_.get() + size_, wanted);
+            size_ += std::min(got, wanted);
             ended_ = got == 0;
         }
-        return buffer_.size() - begin_;
+        return size_ - begin_;
     }
 
-    const char* data() const { return buffer_.data() + begin_; }
+    const char* data() const { return buffer_.get() + begin_; }
     void consume(std::size_t count) { begin_ += count; }
 
     // The next byte that is not white space, left unconsumed; -1 at the end of the document.
@@ -287,20 +356,34 @@ public:
         return value;
     }
 
-    // Skips the value at the current position, checking only that its text is valid UTF-8.
+    // Skips the value at the current position after checking that it is well-formed.
     void skipValue() {
-        const std::size_t length = valueLength();
-        if (!Text::isValidUtf8(std::string_view(data(), length))) {
-            throwInvalidDocument(simdjson::UTF8_ERROR);
-        }
-        consume(length);
+        ondemand::document document;
+        checkWellFormed(parseValue(valueLength(), document));
     }
 
     const JsonDateStrategy dates;
 
 private:
+    // Grows the buffer to hold at least `capacity` bytes, keeping its contents. New room is left
+    // uninitialised: the reader fills it, and only what it wrote is ever used.
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_) {
+            return;
+        }
+        const std::size_t grown = std::max(capacity, capacity_ * 2);
+        std::unique_ptr<char[]> larger(new char[grown]);
+        if (size_ > 0) {
+            std::memcpy(larger.get(), buffer_.get(), size_);
+        }
+        buffer_ = std::move(larger);
+        capacity_ = grown;
+    }
+
     FunctionRef<std::size_t(char*, std::size_t)> read_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
     std::size_t begin_ = 0;
     bool ended_ = false;
     // One parser and one buffer serve every value: values are parsed one after another, and a
@@ -417,6 +500,11 @@ private:
             if (!Text::isValidUtf8(key)) {
                 throwInvalidDocument(simdjson::UTF8_ERROR);
             }
+            // Control characters must be escaped, as the parser checks everywhere else.
+            if (std::any_of(key.begin(), key.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                throwInvalidDocument(simdjson::UNESCAPED_CHARS);
+            }
             input_.consume(length);
             return key;
         }
@@ -453,6 +541,7 @@ bool streamMembers(JsonValue::Impl& impl, FunctionRef<void(std::string_view, Jso
 } // namespace
 
 JsonValue::Impl& JsonValue::target() {
+    impl_->touched = true;
     return impl_->stream != nullptr ? impl_->stream->parsed() : *impl_;
 }
 
@@ -506,10 +595,14 @@ std::int64_t JsonValue::readIntegerIn(std::int64_t lowest, std::int64_t highest)
             throwMismatch(impl, "an integer");
         }
         // A number written with a fraction part or exponent still fits when its value is whole.
+        // Only below 2^53 is the double exactly the number written, so that rounding can neither
+        // change it nor carry it into range; digits alone beyond 64 bits never fit.
+        const bool plainDigits = token.find_first_of(".eE") == std::string_view::npos;
         double number = 0;
-        constexpr double twoTo63 = 9223372036854775808.0;
-        if (impl.value.get_double().get(number) != simdjson::SUCCESS || !std::isfinite(number) ||
-            number != std::trunc(number) || number < -twoTo63 || number >= twoTo63) {
+        constexpr double twoTo53 = 9007199254740992.0;
+        if (plainDigits || impl.value.get_double().get(number) != simdjson::SUCCESS ||
+            !std::isfinite(number) || number != std::trunc(number) ||
+            std::fabs(number) >= twoTo53) {
             fail("Parsed JSON number <" + std::string(token) + "> does not fit in an integer.");
         }
         integer = static_cast<std::int64_t>(number);
@@ -566,12 +659,24 @@ Bytes JsonValue::readData() {
 }
 
 void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
+    forEachElement([](std::size_t) {}, element);
+}
+
+void JsonValue::forEachElement(FunctionRef<void(std::size_t count)> count,
+                               FunctionRef<void(JsonValue&)> element) {
+    impl_->touched = true;
     if (impl_->stream != nullptr && streamElements(*impl_, element)) {
         return;
     }
     Impl& impl = target();
     ondemand::array array;
     check(impl.value.get_array().get(array), impl, "an array");
+    // Counting only walks the structure the parser has already found, and rewinds.
+    std::size_t elements = 0;
+    if (const auto error = array.count_elements().get(elements); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    count(elements);
     std::size_t index = 0;
     for (auto item : array) {
         Impl child{{}, PathNode{&impl.node, {}, index, true}, impl.dates};
@@ -584,10 +689,57 @@ void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
     }
 }
 
+namespace {
+
+// A key as it stands in the document when it holds no escape; nothing otherwise.
+std::optional<std::string_view> plainKey(ondemand::field& field) {
+    const char* raw = field.key().raw();
+    const char* quote = std::strchr(raw, '"');
+    if (quote == nullptr ||
+        std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) != nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(raw, static_cast<std::size_t>(quote - raw));
+}
+
+void walkFields(ondemand::object& object, JsonValue::Impl& impl,
+                FunctionRef<void(std::string_view, JsonValue&)> member) {
+    for (auto item : object) {
+        ondemand::field field;
+        if (const auto error = std::move(item).get(field); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        // Keys without escapes are compared where they stand in the document.
+        std::string_view key;
+        if (const auto plain = plainKey(field)) {
+            key = *plain;
+        } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        JsonValue::Impl child{field.value(), PathNode{&impl.node, key, 0, false}, impl.dates};
+        JsonValue value(child);
+        member(key, value);
+        if (!child.touched) {
+            checkWellFormed(child.value);
+        }
+    }
+}
+
+} // namespace
+
 void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> member) {
+    impl_->touched = true;
     if (impl_->stream != nullptr && streamMembers(*impl_, member)) {
         return;
     }
+    Impl& impl = target();
+    ondemand::object object;
+    check(impl.value.get_object().get(object), impl, "a dictionary");
+    walkFields(object, impl, member);
+}
+
+void JsonValue::forEachFieldKeysFirst(FunctionRef<void(std::string_view key)> key,
+                                      FunctionRef<void(std::string_view, JsonValue&)> member) {
     Impl& impl = target();
     ondemand::object object;
     check(impl.value.get_object().get(object), impl, "a dictionary");
@@ -596,19 +748,22 @@ void JsonValue::forEachField(FunctionRef<void(std::string_view, JsonValue&)> mem
         if (const auto error = std::move(item).get(field); error != simdjson::SUCCESS) {
             throwInvalidDocument(error);
         }
-        // Keys without escapes are compared where they stand in the document.
-        std::string_view key;
-        const char* raw = field.key().raw();
-        const char* quote = std::strchr(raw, '"');
-        if (quote != nullptr &&
-            std::memchr(raw, '\\', static_cast<std::size_t>(quote - raw)) == nullptr) {
-            key = std::string_view(raw, static_cast<std::size_t>(quote - raw));
-        } else if (const auto error = field.unescaped_key().get(key); error != simdjson::SUCCESS) {
-            throwInvalidDocument(error);
+        // Unescaping a key twice is not safe in the parser's buffer; such keys wait for `member`.
+        if (const auto plain = plainKey(field)) {
+            key(*plain);
         }
-        Impl child{field.value(), PathNode{&impl.node, key, 0, false}, impl.dates};
-        JsonValue value(child);
-        member(key, value);
+    }
+    bool rewound = false;
+    if (const auto error = object.reset().get(rewound); error != simdjson::SUCCESS) {
+        throwInvalidDocument(error);
+    }
+    walkFields(object, impl, member);
+}
+
+void JsonValue::failIfNull() {
+    if (isNull()) {
+        throw DecodingError(DecodingError::Kind::valueNotFound, path(),
+                            "Expected a value but found null instead.");
     }
 }
 

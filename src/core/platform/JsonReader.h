@@ -83,7 +83,16 @@ public:
     Bytes readData();
 
     void forEachElement(FunctionRef<void(JsonValue&)> element);
+    // The same, telling `count` first how many elements follow when that is known without
+    // reading them (it is not for an array read as a stream).
+    void forEachElement(FunctionRef<void(std::size_t count)> count,
+                        FunctionRef<void(JsonValue&)> element);
     void forEachField(FunctionRef<void(std::string_view key, JsonValue&)> member);
+    // For objects whose meaning depends on which keys they hold: hands every key to `key` before
+    // any value is read, then walks the object as forEachField does. A key written with escapes
+    // reaches only `member`.
+    void forEachFieldKeysFirst(FunctionRef<void(std::string_view key)> key,
+                               FunctionRef<void(std::string_view key, JsonValue&)> member);
 
     // Reads an object into bound fields in one pass: unknown keys are skipped, a required key that
     // is missing or null fails, an optional one that is missing or null stays absent.
@@ -94,6 +103,8 @@ public:
     // them.
     template <class T> T read();
 
+    // Fails with a value-not-found error when the value is null.
+    void failIfNull();
     // Fails with a data-corrupted error at this value's path.
     [[noreturn]] void fail(const std::string& debugDescription) const;
     [[noreturn]] void failMissingKey(std::string_view key) const;
@@ -144,10 +155,7 @@ template <class T> void JsonValue::readField(T& target) {
             target.emplace(read<typename T::value_type>());
         }
     } else {
-        if (isNull()) {
-            throw DecodingError(DecodingError::Kind::valueNotFound, path(),
-                                "Expected a value but found null instead.");
-        }
+        failIfNull();
         target = read<T>();
     }
 }
@@ -222,11 +230,15 @@ template <class T> T JsonValue::read() {
         return read<typename T::value_type>();
     } else if constexpr (IsVector<T>::value) {
         T result;
-        forEachElement([&](JsonValue& element) {
-            typename T::value_type item{};
-            element.readField(item);
-            result.push_back(std::move(item));
-        });
+        forEachElement([&](std::size_t count) { result.reserve(count); },
+                       [&](JsonValue& element) {
+                           if constexpr (IsOptional<typename T::value_type>::value) {
+                               result.push_back(element.read<typename T::value_type>());
+                           } else {
+                               element.failIfNull();
+                               result.push_back(element.read<typename T::value_type>());
+                           }
+                       });
         return result;
     } else if constexpr (IsSet<T>::value) {
         T result;

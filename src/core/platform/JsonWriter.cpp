@@ -6,17 +6,51 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace kestrune {
 
+JsonWriter::JsonWriter(Options options, FunctionRef<void(std::string_view)> output)
+    : options_(options), output_(output) {
+    if (options.sortedKeys) {
+        throw std::logic_error("A streaming JSON writer cannot sort keys.");
+    }
+}
+
 void JsonWriter::grow(std::size_t needed) {
-    buffer_.resize(std::max(needed, buffer_.size() * 2 + 4096));
+    if (!output_) {
+        buffer_.resize(std::max(needed, buffer_.size() * 2 + 4096));
+        return;
+    }
+    const std::size_t count = needed - used_;
+    finish();
+    if (count > buffer_.size()) {
+        buffer_.resize(std::max(count, outputPieceSize));
+    }
 }
 
 std::string JsonWriter::take() {
     buffer_.resize(used_);
     used_ = 0;
     return std::move(buffer_);
+}
+
+void JsonWriter::finish() {
+    if (output_ && used_ > 0) {
+        (*output_)(std::string_view(buffer_.data(), used_));
+        used_ = 0;
+    }
+}
+
+void JsonWriter::writeEncoded(std::string_view json) {
+    beforeValue();
+    // A large piece goes out as it is rather than through the buffer.
+    if (output_ && json.size() >= outputPieceSize / 2) {
+        finish();
+        (*output_)(json);
+        return;
+    }
+    put(json);
 }
 
 void JsonWriter::beforeValue() {
@@ -195,9 +229,12 @@ bool isPlainText(std::string_view text, bool escapeSlash) {
 
 void JsonWriter::appendEscaped(std::string_view text) {
     if (isPlainText(text, options_.escapeSlash)) {
-        put('"');
-        put(text);
-        put('"');
+        char* out = room(text.size() + 2);
+        out[0] = '"';
+        if (!text.empty()) {
+            std::memcpy(out + 1, text.data(), text.size());
+        }
+        out[text.size() + 1] = '"';
         return;
     }
     std::string repaired;

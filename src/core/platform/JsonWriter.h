@@ -3,12 +3,15 @@
 #include "core/platform/Bytes.h"
 #include "core/platform/Date.h"
 #include "core/platform/Error.h"
+#include "core/platform/FunctionRef.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/RawEnum.h"
 #include "core/platform/Uuid.h"
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,8 +48,16 @@ public:
         JsonDateStrategy dates = JsonDateStrategy::secondsSince2001;
     };
 
+    // The size of the pieces a streaming writer hands out, and of the one buffer it keeps.
+    static constexpr std::size_t outputPieceSize = std::size_t{1} << 20;
+
     JsonWriter() = default;
     explicit JsonWriter(Options options) : options_(options) {}
+    // Streams instead of keeping the text: whenever its buffer of outputPieceSize bytes is full,
+    // the writer hands the text so far to `output` and starts again; finish() hands out the rest.
+    // Memory stays bounded whatever the size of the document. Not with sortedKeys, which needs
+    // the whole object at hand; `output` must outlive the writer.
+    JsonWriter(Options options, FunctionRef<void(std::string_view text)> output);
 
     void beginObject();
     void endObject();
@@ -66,6 +77,11 @@ public:
 
     // Writes any type that JsonValue::read can read back.
     template <class T> void write(const T& value);
+    // Writes the same text as write(items), encoding a few elements at once on threads of their
+    // own: for arrays of large records, whose encoding waits mostly on memory. At most
+    // parallelElements encoded elements are held at a time.
+    template <class T> void writeInParallel(const std::vector<T>& items);
+    static constexpr std::size_t parallelElements = 3;
 
     // Writes a member; an absent optional writes nothing at all.
     template <class T> void field(std::string_view name, const T& value) {
@@ -84,6 +100,8 @@ public:
     std::string_view text() const { return std::string_view(buffer_.data(), used_); }
     // The text written so far; the writer is empty afterwards.
     std::string take();
+    // A streaming writer hands the text it still holds to its output.
+    void finish();
 
 private:
     struct Frame {
@@ -95,6 +113,8 @@ private:
 
     void beforeValue();
     void appendEscaped(std::string_view text);
+    // A value already encoded by another writer.
+    void writeEncoded(std::string_view json);
 
     // The output is kept in buffer_[0, used_); the rest of buffer_ is room to write into, so
     // that appending a byte is a store rather than a library call.
@@ -115,6 +135,7 @@ private:
     void grow(std::size_t needed);
 
     Options options_;
+    std::optional<FunctionRef<void(std::string_view)>> output_;
     std::string buffer_;
     std::size_t used_ = 0;
     std::vector<Frame> frames_;
@@ -127,9 +148,38 @@ template <class T> std::string encodeJson(const T& value, JsonWriter::Options op
     return writer.take();
 }
 
+// Encodes a value as one compact JSON document handed to `output` in pieces, for documents too
+// large to hold twice; see the streaming JsonWriter.
+template <class T>
+void encodeJson(const T& value, FunctionRef<void(std::string_view text)> output,
+                JsonWriter::Options options = {}) {
+    JsonWriter writer(options, output);
+    writer.write(value);
+    writer.finish();
+}
+
 // The shortest decimal text that reads back as the same double, in fixed notation, with ".0"
 // added to whole values: 1700000000 → "1700000000.0", 0.1 → "0.1". Identifiers are built from it.
 std::string shortestDecimal(double value);
+
+template <class T> void JsonWriter::writeInParallel(const std::vector<T>& items) {
+    Options elementOptions = options_;
+    auto encodeAt = [&items, elementOptions](std::size_t index) {
+        return encodeJson(items[index], elementOptions);
+    };
+    beginArray();
+    // The elements in flight, oldest first; each one is written as soon as it is the oldest.
+    std::deque<std::future<std::string>> pending;
+    std::size_t next = 0;
+    while (next < items.size() || !pending.empty()) {
+        while (next < items.size() && pending.size() < parallelElements) {
+            pending.push_back(std::async(std::launch::async, encodeAt, next++));
+        }
+        writeEncoded(pending.front().get());
+        pending.pop_front();
+    }
+    endArray();
+}
 
 template <class T> void JsonWriter::write(const T& value) {
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||

@@ -1,6 +1,7 @@
 #include "core/platform/PropertyList.h"
 
 #include "core/platform/OldStylePropertyList.h"
+#include "core/platform/XmlPropertyListCheck.h"
 
 #include <plist/plist.h>
 #include <unicode/ustring.h>
@@ -142,31 +143,60 @@ private:
         return value;
     }
 
-    // Arrays, sets and dictionaries; other objects hold no references.
-    std::optional<References> referencesOf(std::uint64_t object) const {
-        std::uint64_t at = offsets[object];
+    // The count in an object's marker, or in the integer after it; `at` moves past both.
+    std::uint64_t countAt(std::uint64_t& at) const {
         const std::uint8_t marker = bytes[at++];
-        const int type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) {
-            return std::nullopt;
-        }
         std::uint64_t count = marker & 0x0F;
         if (count == 0x0F) {
             if (at >= objectsEnd || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0F) > 3) {
-                failBinary("a container has an invalid size");
+                failBinary("an object has an invalid size");
             }
             const std::size_t width = std::size_t{1} << (bytes[at] & 0x0F);
             if (objectsEnd - at - 1 < width) {
-                failBinary("a container has an invalid size");
+                failBinary("an object has an invalid size");
             }
             count = readNumber(at + 1, width);
             at += 1 + width;
         }
+        return count;
+    }
+
+    // Arrays, sets and dictionaries; other objects hold no references.
+    std::optional<References> referencesOf(std::uint64_t object) const {
+        std::uint64_t at = offsets[object];
+        const int type = bytes[at] >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) {
+            return std::nullopt;
+        }
+        const std::uint64_t count = countAt(at);
         const std::uint64_t room = (objectsEnd - at) / refSize;
         if (count > room || (type == 0xD && count > room / 2)) {
             failBinary("a container runs past the end of the objects");
         }
-        return References{at, type == 0xD ? count * 2 : count};
+        const References references{at, type == 0xD ? count * 2 : count};
+        for (std::uint64_t key = 0; type == 0xD && key < count; ++key) {
+            checkKey(referenceAt(references, key));
+        }
+        return references;
+    }
+
+    // A key must be a text without a zero character: libplist aborts the process on one.
+    void checkKey(std::uint64_t object) const {
+        std::uint64_t at = offsets[object];
+        const int type = bytes[at] >> 4;
+        if (type != 0x5 && type != 0x6) {
+            failBinary("a dictionary key is not a text");
+        }
+        const std::uint64_t count = countAt(at);
+        const std::uint64_t width = type == 0x5 ? 1 : 2;
+        if (count > (objectsEnd - at) / width) {
+            failBinary("a text runs past the end of the objects");
+        }
+        for (std::uint64_t unit = 0; unit < count; ++unit) {
+            if (readNumber(at + unit * width, width) == 0) {
+                failBinary("a dictionary key holds a zero character");
+            }
+        }
     }
 
     std::uint64_t referenceAt(const References& references, std::uint64_t index) const {
@@ -237,67 +267,6 @@ private:
     }
 };
 
-[[noreturn]] void failXml() {
-    throw PropertyListError("The XML property list could not be read.");
-}
-
-// libplist's XML reader nests as deep as the document does, so the depth is checked first. Only
-// element nesting is counted; anything malformed is left for libplist to refuse.
-void checkXmlDepth(std::string_view xml) {
-    // <plist>, the containers, and one scalar element inside the deepest container.
-    const int maxElementDepth = maxPropertyListDepth + 2;
-    int depth = 0;
-    std::size_t at = 0;
-    while ((at = xml.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(at);
-        std::string_view closer;
-        if (rest.starts_with("<!--")) {
-            closer = "-->";
-        } else if (rest.starts_with("<![CDATA[")) {
-            closer = "]]>";
-        } else if (rest.starts_with("<?")) {
-            closer = "?>";
-        }
-        if (!closer.empty()) {
-            const std::size_t end = xml.find(closer, at + 2);
-            if (end == std::string_view::npos) {
-                failXml();
-            }
-            at = end + closer.size();
-            continue;
-        }
-        // Find the '>' that ends this markup, past quoted attribute values and DTD brackets.
-        std::size_t end = at + 1;
-        char quote = 0;
-        int brackets = 0;
-        for (; end < xml.size(); ++end) {
-            const char c = xml[end];
-            if (quote != 0) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                brackets = std::max(0, brackets - 1);
-            } else if (c == '>' && brackets == 0) {
-                break;
-            }
-        }
-        if (end >= xml.size()) {
-            failXml();
-        }
-        if (rest.starts_with("</")) {
-            depth = std::max(0, depth - 1);
-        } else if (!rest.starts_with("<!") && xml[end - 1] != '/') {
-            if (++depth > maxElementDepth) {
-                throw PropertyListError(tooDeep);
-            }
-        }
-        at = end + 1;
-    }
-}
-
 struct PlistFree {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
@@ -317,20 +286,30 @@ bool holdsUnsignedAboveSignedRange(plist_t node, std::uint64_t value) {
     return plist_compare_node_value(node, signedProbe.get()) == 0;
 }
 
-Date dateOf(plist_t node) {
+// Nothing for a date beyond the whole seconds libplist keeps in 32 bits.
+std::optional<Date> dateOf(plist_t node) {
     std::int32_t seconds = 0;
     std::int32_t microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
-    // libplist stores whole seconds in 32 bits; a date beyond them arrives as the smallest value.
+    // A date beyond them arrives as the smallest value.
     if (seconds == std::numeric_limits<std::int32_t>::min()) {
-        throw PropertyListError("The property list holds a date outside the supported range.");
+        return std::nullopt;
     }
-    // Microseconds carry no sign of their own: they extend the seconds away from zero.
+    // Microseconds carry no sign of their own: they extend the seconds away from zero. Within
+    // the second before 2001 the seconds are 0 and only a comparison tells the sign.
     const double fraction = microseconds / 1e6;
-    return Date(seconds < 0 ? seconds - fraction : seconds + fraction);
+    bool negative = seconds < 0;
+    if (seconds == 0 && microseconds != 0) {
+        const PlistHandle before2001(plist_new_date(0, -microseconds));
+        // The comparison answers true (1) for equal values.
+        negative = plist_compare_node_value(node, before2001.get()) != 0;
+    }
+    return Date(negative ? seconds - fraction : seconds + fraction);
 }
 
-PlistValue convert(plist_t node, int depth) {
+// Nothing for a value the reader does not support (a binary UID) or a date out of range: such a
+// value is left out where it stands instead of making the whole file unreadable.
+std::optional<PlistValue> convert(plist_t node, int depth) {
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
         if (depth > maxPropertyListDepth) {
@@ -352,7 +331,9 @@ PlistValue convert(plist_t node, int depth) {
                 throw PropertyListError(
                     "The property list holds a dictionary key that is not a text.");
             }
-            entries.insert_or_assign(std::string(key.get()), convert(value, depth + 1));
+            if (auto converted = convert(value, depth + 1)) {
+                entries.insert_or_assign(std::string(key.get()), std::move(*converted));
+            }
         }
         return entries;
     }
@@ -372,7 +353,9 @@ PlistValue convert(plist_t node, int depth) {
             if (element == nullptr) {
                 break;
             }
-            elements.push_back(convert(element, depth + 1));
+            if (auto converted = convert(element, depth + 1)) {
+                elements.push_back(std::move(*converted));
+            }
         }
         return elements;
     }
@@ -400,14 +383,17 @@ PlistValue convert(plist_t node, int depth) {
         return value;
     }
     case PLIST_DATE:
-        return dateOf(node);
+        if (auto date = dateOf(node)) {
+            return *date;
+        }
+        return std::nullopt;
     case PLIST_DATA: {
         std::uint64_t length = 0;
         const auto* data = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &length));
         return data == nullptr ? Bytes() : Bytes(data, data + length);
     }
     default:
-        throw PropertyListError("The property list holds a value of an unsupported kind.");
+        return std::nullopt;
     }
 }
 
@@ -416,7 +402,10 @@ PlistValue convertParsed(plist_t root, const char* failure) {
     if (root == nullptr) {
         throw PropertyListError(failure);
     }
-    return convert(root, 1);
+    if (auto value = convert(root, 1)) {
+        return std::move(*value);
+    }
+    throw PropertyListError("The property list holds nothing the reader supports.");
 }
 
 // Text after a UTF-16 byte-order mark, as UTF-8. Unpaired surrogates make it unreadable.
@@ -488,7 +477,7 @@ PlistValue parsePropertyList(const Bytes& bytes) {
     }
     const std::string_view content = std::string_view(text).substr(start);
     if (looksLikeXml(content)) {
-        checkXmlDepth(content);
+        checkXmlPropertyList(content);
         plist_t root = nullptr;
         plist_from_xml(content.data(), static_cast<std::uint32_t>(content.size()), &root);
         return convertParsed(root, "The XML property list could not be read.");

@@ -81,10 +81,14 @@ public:
 
 // Reads a binary ("bplist00"), XML or old-style text property list; the format is recognised from
 // the first bytes. Text may be UTF-8 (with or without byte-order mark) or UTF-16 with a byte-order
-// mark. Throws PropertyListError for empty, malformed or too deeply nested input.
+// mark. Throws PropertyListError for empty, malformed or too deeply nested input, a scalar whose
+// text does not parse included.
 //
-// Known limits of the XML and binary readers: dates must lie within about 68 years of 2001 and keep
-// microseconds; an integer above the signed 64-bit range comes back as a real.
+// A value the reader cannot represent is left out where it stands, its key or array element
+// dropped, rather than making the whole file unreadable: a value of an unsupported kind (a binary
+// UID) and a date beyond the XML and binary readers' range of about 68 years around 2001. Those
+// readers keep microseconds of a date; an integer above the signed 64-bit range comes back as a
+// real.
 PlistValue parsePropertyList(const Bytes& bytes);
 
 } // namespace kestrune

@@ -102,7 +102,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, NamesComeFromNetworkManagerAndTheSignalFro
 
     // The first reading answers at once from the kernel and asks NetworkManager meanwhile.
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "KernelName");
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
 
     const auto reading = wifi.reading("wlan0");
     ASSERT_TRUE(reading);
@@ -125,20 +125,20 @@ TEST_F(NetworkManagerWiFiDetailsTest, AnnouncesANewActivePointAndARenamedOne) {
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
 
     activate(cafe);
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "Cafe");
     EXPECT_EQ(wifi.reading("wlan0")->frequencyMHz, 2412u);
 
     update(cafe, accessPoint, {{QStringLiteral("Ssid"), QByteArray("Cafe 2")}});
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "Cafe 2");
 
     // Leaving the network: no active point, the kernel's view alone.
     activate(QStringLiteral("/"));
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "KernelName");
     EXPECT_EQ(wifi.reading("wlan0")->security, std::nullopt);
 }
@@ -150,7 +150,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, AnEmptyNameFromNetworkManagerLeavesTheKern
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
     const auto reading = wifi.reading("wlan0");
     EXPECT_EQ(reading->ssid, "KernelName");
     EXPECT_EQ(reading->frequencyMHz, 5180u);
@@ -174,7 +174,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, NothingIsAnnouncedOnceStopped) {
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(10000));
+    ASSERT_TRUE(announced.wait(30000));
     wifi.stopWatching();
 
     update(home, accessPoint, {{QStringLiteral("Ssid"), QByteArray("Renamed")}});

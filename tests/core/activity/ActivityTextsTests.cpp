@@ -48,8 +48,8 @@ struct TextCase {
 
 TEST(ActivityTexts, Titles) {
     const TextCase cases[] = {
-        {"sleep", record(Kind::sleepRequested), "Mac Going to Sleep"},
-        {"wake", record(Kind::woke), "Mac Woke Up"},
+        {"sleep", record(Kind::sleepRequested), "Computer Going to Sleep"},
+        {"wake", record(Kind::woke), "Computer Woke Up"},
         {"power off", record(Kind::powerOffRequested), "Unverified Session-End Notification"},
         {"volume mounted",
          record(Kind::volumeChanged,
@@ -340,77 +340,84 @@ TEST(ActivityTexts, FixedTextsByKind) {
         const char* explanation;
         const char* coverage;
     } cases[] = {
-        {Kind::sleepRequested, "macOS workspace notification",
-         "macOS notified Kestrune that the Mac was about to sleep. This is the notification time, "
+        {Kind::sleepRequested, "logind notification",
+         "logind notified Kestrune that the computer was about to sleep. This is the notification "
+         "time, "
          "not proof of when sleep completed.",
          "Kestrune records these notifications only while running. This is not a complete power "
          "history and does not include display-only sleep."},
-        {Kind::woke, "macOS workspace notification",
-         "macOS notified Kestrune that the Mac woke from sleep.",
+        {Kind::woke, "logind notification",
+         "logind notified Kestrune that the computer woke from sleep.",
          "Kestrune records these notifications only while running. This is not a complete power "
          "history and does not include display-only sleep."},
-        {Kind::powerOffRequested, "macOS workspace notification",
+        {Kind::powerOffRequested, "logind notification",
          "A legacy workspace notification was recorded. It does not establish that the user "
          "requested a shutdown or logout and is excluded from the activity timeline.",
          "Kestrune records these notifications only while running. This is not a complete power "
          "history and does not include display-only sleep."},
-        {Kind::volumeChanged, "macOS volume notification",
+        {Kind::volumeChanged, "kernel volume notification",
          "A visible mounted volume appeared or disappeared. This may be an external drive, disk "
          "image, or network volume; it does not establish that hardware was plugged in or safely "
          "ejected.",
          "Recorded while environment history is enabled and Kestrune is awake and running. Changes "
          "settle for 2 seconds. Startup, wake, and re-enabling establish a baseline; events during "
          "observation gaps cannot be reconstructed."},
-        {Kind::displayChanged, "macOS display-configuration notification",
-         "The displays available to macOS changed. Docking, mirroring, or virtual displays can "
+        {Kind::displayChanged, "system display-configuration notification",
+         "The displays available to the system changed. Docking, mirroring, or virtual displays "
+         "can "
          "affect this inventory. No screen content or display serial numbers are collected.",
          "Recorded while environment history is enabled and Kestrune is awake and running. Changes "
          "settle for 2 seconds. Startup, wake, and re-enabling establish a baseline; events during "
          "observation gaps cannot be reconstructed."},
-        {Kind::thermalChanged, "macOS thermal-state notification",
-         "macOS reported elevated system thermal pressure or recovery. This is not a temperature "
+        {Kind::thermalChanged, "kernel thermal-state notification",
+         "The kernel reported elevated system thermal pressure or recovery. This is not a "
+         "temperature "
          "reading or proof of why an app slowed down. Mild fluctuations are omitted.",
          "Recorded while environment history is enabled and Kestrune is awake and running. Changes "
          "settle for 2 seconds. Startup, wake, and re-enabling establish a baseline; events during "
          "observation gaps cannot be reconstructed."},
-        {Kind::networkChanged, "macOS network path notification",
-         "macOS reported a change in the network path available to Kestrune. An available path "
+        {Kind::networkChanged, "NetworkManager network path notification",
+         "NetworkManager reported a change in the network path available to Kestrune. An available "
+         "path "
          "does not confirm internet access. Interface types do not identify a Wi-Fi network, a VPN "
          "provider, or whether traffic is protected by a VPN.",
          "Recorded only while Kestrune is awake and running with network history enabled. Changes "
          "lasting less than 2 seconds are ignored. A new starting point is established after "
          "sleep, relaunch, or re-enabling history."},
-        {Kind::bluetoothChanged, "macOS Bluetooth connection notification",
-         "A connection change was observed for a paired Bluetooth device exposed by macOS "
-         "IOBluetooth. Brief reconnects are filtered. This is not a complete history of Bluetooth "
+        {Kind::bluetoothChanged, "BlueZ Bluetooth connection notification",
+         "A connection change was observed for a paired Bluetooth device exposed by BlueZ. "
+         "Brief reconnects are filtered. This is not a complete history of Bluetooth "
          "Low Energy devices or nearby devices.",
          "Recorded only while Kestrune is awake and running with Bluetooth history enabled and "
          "permitted. Reconnects shorter than 5 seconds are ignored. Existing connections at "
          "startup are not new events."},
-        {Kind::wifiChanged, "macOS Wi-Fi link notification",
-         "macOS reported a change in the physical Wi-Fi link. This is separate from internet "
+        {Kind::wifiChanged, "kernel Wi-Fi link notification",
+         "The kernel reported a change in the physical Wi-Fi link. This is separate from internet "
          "access and the default network route; Ethernet or a VPN may remain available. Network "
          "names are included only when enabled and permitted.",
          "Recorded while Kestrune is awake and running with network history enabled. The new link "
          "state must remain stable for 2 seconds; shorter reconnect fluctuations are filtered. "
-         "Initial and unavailable link metadata establish a new starting point; macOS may coalesce "
+         "Initial and unavailable link metadata establish a new starting point; the kernel may "
+         "coalesce "
          "very rapid transitions."},
-        {Kind::bluetoothPowerChanged, "macOS Bluetooth power notification",
-         "macOS reported that the Bluetooth radio turned on or off. This is separate from the "
+        {Kind::bluetoothPowerChanged, "BlueZ Bluetooth power notification",
+         "BlueZ reported that the Bluetooth radio turned on or off. This is separate from the "
          "connection state of individual accessories.",
          "Recorded while Kestrune is awake and running with Bluetooth history enabled and "
          "permitted. The initial radio state and unknown or unavailable states are not power "
          "events. Sleep, relaunch, or re-enabling history establishes a new starting point."},
-        {Kind::batteryChanged, "macOS power-source notification",
-         "macOS reported a change in the internal battery or power source. External power does not "
+        {Kind::batteryChanged, "UPower power-source notification",
+         "UPower reported a change in the internal battery or power source. External power does "
+         "not "
          "necessarily mean the battery is charging. Small percentage changes are not timeline "
          "events.",
          "Recorded while Kestrune is awake and running with battery history enabled. Changes "
          "settle for 2 seconds. Initial, missing, and post-sleep observations establish a new "
          "starting point. Low battery is recorded below 20%, then rearmed after recovery to at "
          "least 25% on external power."},
-        {Kind::lowPowerModeChanged, "macOS power-mode notification",
-         "macOS reported that Low Power Mode became enabled or disabled. This records the "
+        {Kind::lowPowerModeChanged, "power-profiles-daemon power-mode notification",
+         "power-profiles-daemon reported that Low Power Mode became enabled or disabled. This "
+         "records the "
          "effective mode, not who changed it or whether it changed automatically with the power "
          "source.",
          "Recorded while Kestrune is awake and running with power and battery history enabled. "

@@ -72,6 +72,8 @@ TEST(Change, DecodingNeedsExactlyOneCaseKey) {
         {"two case keys",
          R"({"applicationInstalled":)" + installed + R"(,"applicationRemoved":)" + installed + "}",
          typeMismatch},
+        {"two case keys, the first payload damaged",
+         R"({"applicationInstalled":{},"applicationRemoved":)" + installed + "}", typeMismatch},
         {"not an object", "[]", typeMismatch},
         {"payload null", R"({"applicationInstalled":null})", typeMismatch},
         {"payload without _0", R"({"applicationInstalled":{}})", keyNotFound},

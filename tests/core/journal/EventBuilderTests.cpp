@@ -589,8 +589,8 @@ TEST_F(EventBuilderTest, ARealisticPairOfSnapshots) {
     }
     {
         Event e = expected(10, {Change::operatingSystemChanged(os, osLater)});
-        e.title = "macOS Changed";
-        e.subtitle = "6.1.0 (6.1.0-18-amd64) → 6.1.0 (6.1.0-21-amd64)";
+        e.title = "Linux Changed";
+        e.subtitle = "Linux 6.1.0 (6.1.0-18-amd64) → Linux 6.1.0 (6.1.0-21-amd64)";
         e.category = EventCategory::system;
         e.symbol = "desktopcomputer";
         want.push_back(e);

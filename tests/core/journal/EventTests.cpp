@@ -165,6 +165,13 @@ TEST(EventTests, NullOptionalsAndUnknownKeysAreAccepted) {
     }
 }
 
+TEST(EventTests, SystemCategoryIsShownAsSystemActivityButStoredAsBefore) {
+    EXPECT_EQ(displayName(EventCategory::system), "System Activity");
+    EXPECT_EQ(toRaw(EventCategory::system), "Mac Activity");
+    EXPECT_EQ(displayName(EventCategory::files), "Recent Files");
+    EXPECT_EQ(displayName(EventCategory::background), "Background items");
+}
+
 TEST(EventTests, EqualityComparesEveryFieldAndChangeOrder) {
     const Event event = fullEvent();
     EXPECT_EQ(event, fullEvent());

@@ -50,7 +50,7 @@ TEST_F(EventTitlesTest, TheFirstChangeDecidesTheTitle) {
              {Change::metadataChanged(std::nullopt, formula), Change::applicationInstalled(tool)}),
          "Stored title"},
         {"operating system", eventWith({Change::operatingSystemChanged(os, newerOs)}),
-         "macOS Changed"},
+         "Linux Changed"},
         {"installed, later changes ignored",
          eventWith({Change::applicationInstalled(tool), Change::backgroundRemoved(item)}),
          "Tool Installed"},

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <typeinfo>
 
 namespace kestrune {
 namespace {
@@ -211,6 +212,35 @@ TEST_F(JournalStoreTest, UnsupportedVersionsAreRefusedBeforeAnyBackup) {
         }
         EXPECT_EQ(tree(), before);
     }
+}
+
+TEST_F(JournalStoreTest, TheJournalsOwnErrorsComeBeforeThoseOfTheBackup) {
+    // A regular file where the backup folder belongs.
+    put(backups_, "in the way");
+    const auto errorOfLoad = [&](const std::string& text) -> std::string {
+        put(journal_, text);
+        try {
+            store()->load();
+        } catch (const std::exception& error) {
+            return typeid(error).name();
+        }
+        return "loaded";
+    };
+    EXPECT_EQ(errorOfLoad(R"({"schemaVersion":2,"snapshots":[],"events":[],"baselines":[]})"),
+              typeid(JournalStore::StoreError).name());
+    EXPECT_EQ(errorOfLoad(R"({"schemaVersion":1,"snapshots":[],"events":[]})"),
+              typeid(DecodingError).name());
+    EXPECT_EQ(errorOfLoad("{"), typeid(DecodingError).name());
+    EXPECT_EQ(errorOfLoad(storedJournal), typeid(FileError).name());
+    EXPECT_EQ(contents(backups_), "in the way");
+
+    // A copy that cannot be written waits for the journal's errors too.
+    stdfs::remove(backups_);
+    put(journal_, R"({"schemaVersion":2,"snapshots":[],"events":[],"baselines":[]})");
+    FaultyFiles faulty;
+    faulty.failPath("write", ".pre-v2-", ENOSPC);
+    EXPECT_THROW(store(faulty)->load(), JournalStore::StoreError);
+    EXPECT_FALSE(temporaryFoldersLeft());
 }
 
 TEST_F(JournalStoreTest, UnreadableJournalIsNeverOverwritten) {

@@ -41,9 +41,9 @@ TEST(OperatingSystemObservation, CollectAlwaysHasThreeComponents) {
 }
 
 TEST(OperatingSystemObservation, Label) {
-    EXPECT_EQ((OS{"14.0.0", "23A344"}.label()), "14.0.0 (23A344)");
-    EXPECT_EQ((OS{"14.0.0", std::nullopt}.label()), "14.0.0");
-    EXPECT_EQ((OS{"14.0.0", ""}.label()), "14.0.0 ()");
+    EXPECT_EQ((OS{"6.1.0", "6.1.0-18-amd64"}.label()), "Linux 6.1.0 (6.1.0-18-amd64)");
+    EXPECT_EQ((OS{"6.1.0", std::nullopt}.label()), "Linux 6.1.0");
+    EXPECT_EQ((OS{"6.1.0", ""}.label()), "Linux 6.1.0 ()");
 }
 
 TEST(OperatingSystemObservation, AMissingBuildNeverDiffersButIsUnequal) {

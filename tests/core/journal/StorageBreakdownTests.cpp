@@ -95,7 +95,6 @@ TEST(StorageBreakdownTest, SizesAtTheIntegerLimitsSaturateInsteadOfOverflowing) 
     EXPECT_EQ(breakdown.contributions[1].delta(), -5);
     // The true remainder, (min − max) − (min − 5), fits again and is not clamped early.
     EXPECT_EQ(breakdown.otherDelta, Checked::minimum + 6);
-    EXPECT_EQ(StorageBreakdown::magnitude(Checked::minimum), Checked::maximum);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/memory/MemoryDayGroup.h"
 #include "core/memory/MemoryRecord.h"
 
 #include "core/platform/LocalDay.h"
@@ -180,8 +181,8 @@ TEST(MemoryRecordTests, KindsKnowTheirActivityAndWhetherTheyAreFiles) {
     MemoryRecord created;
     created.kind = Kind::fileCreated;
     EXPECT_EQ(created.explanation(),
-              "macOS Spotlight metadata, not a complete filesystem audit. Indexed files only; "
-              "times may precede Kestrune's observation.");
+              "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
+              "Listed files only; times may precede Kestrune's observation.");
 }
 
 class MemoryDayGroupingTests : public ::testing::Test {

@@ -55,6 +55,14 @@ TEST(Checked, MulSaturatesByTheSignOfTheProduct) {
     }
 }
 
+TEST(Checked, AbsSaturatesTheMostNegativeValue) {
+    EXPECT_EQ(Checked::abs(Checked::minimum), Checked::maximum);
+    EXPECT_EQ(Checked::abs(Checked::minimum + 1), Checked::maximum);
+    EXPECT_EQ(Checked::abs(-5), 5);
+    EXPECT_EQ(Checked::abs(0), 0);
+    EXPECT_EQ(Checked::abs(Checked::maximum), Checked::maximum);
+}
+
 TEST(Checked, SumClampsOnlyTheFinalTotal) {
     EXPECT_EQ(Checked::sum(std::vector<std::int64_t>{}), 0);
     EXPECT_EQ(Checked::sum(std::vector<std::int64_t>{1, 2, 3}), 6);

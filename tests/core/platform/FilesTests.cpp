@@ -112,6 +112,43 @@ TEST_F(FilesTest, CreateDirectoriesNeverLeavesAHalfMadeFolder) {
     }
 }
 
+TEST_F(FilesTest, ContentsWrittenInPiecesArriveWholeOrNotAtAll) {
+    const std::string file = path("journal.json");
+    put(file, "old");
+    const auto produceTimes = [](int count) {
+        return [count](FunctionRef<void(std::string_view)> write) {
+            for (int index = 0; index < count; ++index) {
+                write(std::to_string(index) + ",");
+            }
+        };
+    };
+    Files::writeAtomicallyFrom(file, produceTimes(1000));
+    std::string expected;
+    for (int index = 0; index < 1000; ++index) {
+        expected += std::to_string(index) + ",";
+    }
+    EXPECT_EQ(contents(file), expected);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // A producer that fails, or a piece that cannot be written, leaves the file as it was.
+    struct ProducerFailure {};
+    EXPECT_THROW(Files::writeAtomicallyFrom(file,
+                                            [](FunctionRef<void(std::string_view)> write) {
+                                                write("half");
+                                                throw ProducerFailure{};
+                                            }),
+                 ProducerFailure);
+    for (int failingWrite : {1, 3}) {
+        FaultyFiles faulty;
+        faulty.failCall("write", failingWrite, ENOSPC);
+        EXPECT_EQ(
+            errorFrom([&] { Files::writeAtomicallyFrom(file, produceTimes(5000), faulty); }).code,
+            ENOSPC);
+    }
+    EXPECT_EQ(contents(file), expected);
+    EXPECT_EQ(entries(root_), std::vector<std::string>{"journal.json"});
+}
+
 TEST_F(FilesTest, LeftoversOfKilledWritesGoAndNothingElse) {
     put(path("journal.json"), "current");
     put(path(".journal.json.tmp-0A1B2C3D"), "half a journal");

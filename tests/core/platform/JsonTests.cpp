@@ -182,6 +182,13 @@ TEST_P(EitherReader, RejectsWhatTheConventionsForbid) {
          DecodingError::Kind::dataCorrupted, "small"},
         {"integer beyond 64 bits", withMember("\"sizes\":{\"a\":9223372036854775808}"),
          DecodingError::Kind::dataCorrupted, "sizes.a"},
+        {"integer below 64 bits", withMember("\"sizes\":{\"a\":-9223372036854775809}"),
+         DecodingError::Kind::dataCorrupted, "sizes.a"},
+        {"integer below 64 bits with a fraction part",
+         withMember("\"sizes\":{\"a\":-9223372036854775809.0}"), DecodingError::Kind::dataCorrupted,
+         "sizes.a"},
+        {"integer beyond 64 bits with an exponent", withMember("\"sizes\":{\"a\":1e19}"),
+         DecodingError::Kind::dataCorrupted, "sizes.a"},
         {"text where a number belongs", withMember("\"ratio\":\"0.1\""),
          DecodingError::Kind::typeMismatch, "ratio"},
         {"number where a Boolean belongs", withMember("\"flag\":1"),
@@ -230,10 +237,40 @@ TEST_P(EitherReader, AcceptsWhatTheConventionsAllow) {
     EXPECT_EQ(encodeJson(sample).find("comment"), std::string::npos);
 }
 
+TEST_P(EitherReader, ValuesNoDecoderReadsMustStillBeWellFormed) {
+    for (const char* member :
+         {"[1,,2]", "[1,2,]", "tru", "nul", "{\"a\" 1 2}", "{\"a\":1,}", "{1:2}", "01", "1.", "-",
+          "\"\\x\"", "\"\t\"", "[\"a\" \"b\"]", "{\"deep\":[{\"x\":[1 2]}]}"}) {
+        SCOPED_TRACE(member);
+        EXPECT_THROW(decodeBy<Sample>(GetParam(), withMember("\"junk\":" + std::string(member))),
+                     DecodingError);
+        EXPECT_THROW(decodeBy<Sample>(GetParam(), withMember("\"inners\":[{\"count\":1,\"junk\":" +
+                                                             std::string(member) + "}]")),
+                     DecodingError);
+    }
+    for (const char* member : {"[1,[2,{}],{\"a\":null}]", "123456789012345678901234567890",
+                               "\"\\u00e9\\n\"", "false", "null", "-0.5E-3"}) {
+        SCOPED_TRACE(member);
+        EXPECT_NO_THROW(
+            decodeBy<Sample>(GetParam(), withMember("\"junk\":" + std::string(member))));
+    }
+}
+
+TEST_P(EitherReader, IntegersAcceptTheWholeRangeOfTheirField) {
+    const auto sizeIn = [&](const std::string& number) {
+        return decodeBy<Sample>(GetParam(), withMember("\"sizes\":{\"a\":" + number + "}"))
+            .sizes.at("a");
+    };
+    EXPECT_EQ(sizeIn("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(sizeIn("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(sizeIn("1700000000.0"), 1700000000);
+    EXPECT_EQ(sizeIn("2.5e3"), 2500);
+}
+
 TEST(JsonReader, StreamingRejectsBrokenStructure) {
     for (const char* json : {"", "{", "{\"name\"", "{\"name\":\"a}", "{\"inners\":[{\"count\":1}",
                              "{\"inners\":[{\"count\":1},]}", "{\"name\":\"a\" \"small\":1}",
-                             "{\"unknown\":\"\xff\"}", "{} []"}) {
+                             "{\"unknown\":\"\xff\"}", "{} []", "{\"tab\tin key\":1}"}) {
         EXPECT_THROW(decodeStreamed<Sample>(json), DecodingError) << json;
     }
 }
@@ -266,6 +303,44 @@ TEST(JsonReader, ReadsFromAStringWithoutCopying) {
     readJsonDocument(buffer,
                      [&](JsonValue& root) { values = root.read<std::vector<std::int64_t>>(); });
     EXPECT_EQ(values, (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST(JsonWriter, StreamingWriterHandsOutTheSameTextInBoundedPieces) {
+    // Large enough for several pieces, with texts longer than a piece among them.
+    std::vector<Sample> samples(8000, decodeJson<Sample>(validSample));
+    samples[7990].name = std::string(3 * JsonWriter::outputPieceSize, 'x');
+    samples[9].name = "é \"quoted\" \n";
+    const std::string whole = encodeJson(samples);
+
+    std::string streamed;
+    std::size_t pieces = 0;
+    std::size_t largestRegularPiece = 0;
+    encodeJson(samples, [&](std::string_view piece) {
+        streamed.append(piece);
+        ++pieces;
+        if (piece.size() < 2 * JsonWriter::outputPieceSize) {
+            largestRegularPiece = std::max(largestRegularPiece, piece.size());
+        }
+    });
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(pieces, 3u);
+    EXPECT_LE(largestRegularPiece, JsonWriter::outputPieceSize);
+
+    // Elements encoded in parallel come out in order, in the same text.
+    samples.erase(samples.begin() + 200, samples.end() - 20);
+    const std::string shorter = encodeJson(samples);
+    JsonWriter parallel;
+    parallel.writeInParallel(samples);
+    EXPECT_EQ(parallel.take(), shorter);
+    std::string parallelStreamed;
+    const auto append = [&](std::string_view piece) { parallelStreamed.append(piece); };
+    JsonWriter streaming({}, append);
+    streaming.writeInParallel(samples);
+    streaming.finish();
+    EXPECT_EQ(parallelStreamed, shorter);
+    JsonWriter empty;
+    empty.writeInParallel(std::vector<Sample>{});
+    EXPECT_EQ(empty.take(), "[]");
 }
 
 TEST(JsonWriter, SortedKeysOrderEveryLevelByCodePoint) {

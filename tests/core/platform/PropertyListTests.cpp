@@ -1,6 +1,9 @@
 #include "core/platform/PropertyList.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include <plist/plist.h>
 
 #include <cstring>
@@ -289,7 +292,9 @@ TEST(PropertyList, BooleanIntegerRealAndTextStayDistinct) {
 }
 
 TEST(PropertyList, DatesKeepTheirFractionAndSign) {
-    const struct { double seconds; } cases[] = {{730987205.25}, {-1.5}, {0}, {-86400.75}};
+    const struct {
+        double seconds;
+    } cases[] = {{730987205.25}, {-1.5}, {0}, {-86400.75}, {-0.5}, {0.5}, {-0.000001}};
     for (const auto& c : cases) {
         EXPECT_EQ(parsePropertyList(binaryPlist({binaryDate(c.seconds)})),
                   PlistValue(Date(c.seconds)))
@@ -298,11 +303,51 @@ TEST(PropertyList, DatesKeepTheirFractionAndSign) {
     EXPECT_EQ(parseText(xmlDocument("<date>2001-01-01T00:00:00Z</date>")), PlistValue(Date(0)));
 }
 
-TEST(PropertyList, DateBeyondTheReaderRangeIsRefusedRatherThanWrapped) {
-    for (double seconds : {Date::distantFuture().secondsSince2001, -3e9}) {
-        EXPECT_THROW(parsePropertyList(binaryPlist({binaryDate(seconds)})), PropertyListError)
-            << seconds;
+// A binary dictionary { a = 1; b = value } from the raw encoding of value.
+Bytes binaryDictionaryWith(const Bytes& value) {
+    return binaryPlist({{0xD2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4},
+                        {0x51, 'a'},
+                        {0x51, 'b'},
+                        {0x10, 0x01},
+                        value});
+}
+
+TEST(PropertyList, ValuesTheReaderCannotRepresentAreLeftOutRatherThanWrapped) {
+    const Bytes uid{0x80, 0x07};
+    for (const Bytes& value :
+         {binaryDate(Date::distantFuture().secondsSince2001), binaryDate(-3e9), uid}) {
+        EXPECT_EQ(parsePropertyList(binaryDictionaryWith(value)), PlistValue(Dictionary{{"a", 1}}));
+        EXPECT_EQ(parsePropertyList(binaryPlist({binaryArray({1, 2}), binaryTrue, value})),
+                  PlistValue(Array{true}));
+        // With nothing else in the file there is nothing to read.
+        EXPECT_THROW(parsePropertyList(binaryPlist({value})), PropertyListError);
     }
+    EXPECT_EQ(parseText(xmlDocument("<dict><key>old</key><date>1900-01-01T00:00:00Z</date>"
+                                    "<key>a</key><true/></dict>")),
+              PlistValue(Dictionary{{"a", true}}));
+}
+
+TEST(PropertyList, XmlScalarsInEveryFormTheWriterUses) {
+    const struct {
+        const char* body;
+        PlistValue expected;
+    } cases[] = {
+        {"<integer> 0x1F </integer>", 31},
+        {"<integer>+12</integer>", 12},
+        {"<integer>-9223372036854775808</integer>", std::numeric_limits<std::int64_t>::min()},
+        {"<real>1e3</real>", 1000.0},
+        {"<real>-.5</real>", -0.5},
+        {"<real>+infinity</real>", std::numeric_limits<double>::infinity()},
+        {"<date>\n2024-03-01T12:00:05Z </date>", Date::fromUnix(1709294405)},
+        {"<data>\n  AAEC\n  /w==\n</data>", Bytes{0x00, 0x01, 0x02, 0xFF}},
+        {"<data/>", Bytes{}},
+        {"<string><![CDATA[a<b>]]> &amp; c</string>", "a<b> & c"},
+        {"<!-- note --><dict><!-- inside --><key>k</key><string/></dict>", Dictionary{{"k", ""}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseText(xmlDocument(c.body)), c.expected) << c.body;
+    }
+    EXPECT_TRUE(std::isnan(*parseText(xmlDocument("<real>nan</real>")).real()));
 }
 
 TEST(PropertyList, OldStyleSyntax) {
@@ -388,6 +433,30 @@ TEST(PropertyList, MalformedInputThrows) {
         {"unclosed XML tag", bytesOf(xmlDocument("<dict><key>a</key><string>b</dict>"))},
         {"unclosed XML container", bytesOf(xmlDocument("<array><true/>"))},
         {"unknown XML element", bytesOf(xmlDocument("<thing/>"))},
+        {"XML integer that is not a number", bytesOf(xmlDocument("<integer>abc</integer>"))},
+        {"empty XML integer", bytesOf(xmlDocument("<integer></integer>"))},
+        {"XML integer beyond 64 bits",
+         bytesOf(xmlDocument("<integer>99999999999999999999999</integer>"))},
+        {"XML integer with a fraction", bytesOf(xmlDocument("<integer>1.5</integer>"))},
+        {"XML real that is not a number", bytesOf(xmlDocument("<real>abc</real>"))},
+        {"XML real with trailing text", bytesOf(xmlDocument("<real>1.5x</real>"))},
+        {"XML date that is not a date", bytesOf(xmlDocument("<date>yesterday</date>"))},
+        {"XML date with a fraction", bytesOf(xmlDocument("<date>2024-03-01T12:00:05.5Z</date>"))},
+        {"XML date in month 13", bytesOf(xmlDocument("<date>2024-13-01T12:00:05Z</date>"))},
+        {"XML data that is not Base64", bytesOf(xmlDocument("<data>!!!</data>"))},
+        {"XML Boolean with text", bytesOf(xmlDocument("<true>yes</true>"))},
+        {"XML key without a value",
+         bytesOf(xmlDocument("<dict><key>a</key><true/><key>b</key></dict>"))},
+        {"XML value without a key", bytesOf(xmlDocument("<dict><true/></dict>"))},
+        {"XML key outside a dictionary", bytesOf(xmlDocument("<array><key>a</key></array>"))},
+        {"second XML value", bytesOf(xmlDocument("<true/><false/>"))},
+        {"second XML root element", bytesOf(xmlDocument("<true/>") + "<plist><false/></plist>")},
+        {"text between XML elements", bytesOf(xmlDocument("<array>junk<true/></array>"))},
+        {"element inside an XML scalar", bytesOf(xmlDocument("<string>a<true/></string>"))},
+        {"binary key with a zero character",
+         binaryPlist({{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, {0x53, 'a', 0, 'b'}, binaryTrue})},
+        {"binary UTF-16 key with a zero character",
+         binaryPlist({{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, {0x62, 0, 'a', 0, 0}, binaryTrue})},
         {"XML without a value", bytesOf(xmlDocument(""))},
         {"unterminated XML comment", bytesOf("<?xml version=\"1.0\"?><plist><!-- <true/>")},
         {"XML external entity", bytesOf("<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY x "
