@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kestrune::bench {
 
@@ -58,5 +59,41 @@ IterationTimes timeIterations(
     }
     return times;
 }
+
+// Elapsed seconds of one call of `body`.
+template <class Body> double secondsOf(Body&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs of a measured body paired with runs of its baseline, taken in turns so that both see the
+// same load on a shared machine: the fastest of each, their ratio, and the median ratio of the
+// pairs, which varies less when the machine is busy.
+class PairedRuns {
+public:
+    void add(double measured, double baseline) {
+        bestMeasured_ = std::min(bestMeasured_, measured);
+        bestBaseline_ = std::min(bestBaseline_, baseline);
+        ratios_.push_back(measured / baseline);
+    }
+
+    // Sets the counters <measured>_ms, <baseline>_ms, <measured>_vs_<baseline> and median_ratio.
+    void report(benchmark::State& state, const std::string& measured, const std::string& baseline) {
+        if (ratios_.empty()) {
+            return;
+        }
+        std::ranges::sort(ratios_);
+        state.counters[measured + "_ms"] = bestMeasured_ * 1e3;
+        state.counters[baseline + "_ms"] = bestBaseline_ * 1e3;
+        state.counters[measured + "_vs_" + baseline] = bestMeasured_ / bestBaseline_;
+        state.counters["median_ratio"] = ratios_[ratios_.size() / 2];
+    }
+
+private:
+    double bestMeasured_ = std::numeric_limits<double>::infinity();
+    double bestBaseline_ = std::numeric_limits<double>::infinity();
+    std::vector<double> ratios_;
+};
 
 } // namespace kestrune::bench

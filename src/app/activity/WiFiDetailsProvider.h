@@ -23,9 +23,10 @@ class WiFiDetailsProvider : public QObject {
 public:
     static constexpr const char* namesKey = "wifiNetworkNamesEnabled";
     static constexpr const char* grantedText = "Wi-Fi name access is enabled.";
+    // Linux has no location permission, so this is only seen with a fake permission; its pane
+    // does not exist here and is not named.
     static constexpr const char* missingText =
-        "In System Settings \u2192 Privacy & Security \u2192 Location Services, enable Location "
-        "Services and Kestrune.";
+        "In system settings, allow Kestrune to see Wi-Fi network names.";
 
     // Reads the stored switch (a value that is not a Boolean reads as off) and refreshes. Asks
     // for nothing and calls no `changed`. The three services must outlive the provider.

@@ -90,9 +90,10 @@ std::optional<std::string> blockDeviceName(const MountEntry& mount,
     return Paths::lastComponent(byNumber);
 }
 
-std::optional<std::string> labelOf(const std::string& device,
-                                   const VolumeContext::Sources& sources) {
-    const std::string folder = Paths::appending(sources.devRoot, "disk/by-label");
+// The name of the link in <devRoot>/disk/<kind> that points at the block device, if any.
+std::optional<std::string> deviceLinkName(const std::string& device, std::string_view kind,
+                                          const VolumeContext::Sources& sources) {
+    const std::string folder = Paths::appending(sources.devRoot, "disk/" + std::string(kind));
     std::vector<std::string> entries;
     try {
         entries = FileSystem::real().list(folder);
@@ -101,14 +102,28 @@ std::optional<std::string> labelOf(const std::string& device,
     }
     for (const std::string& entry : entries) {
         const std::string target = Paths::resolvingSymlinks(Paths::appending(folder, entry));
-        if (Paths::lastComponent(target) == device) {
-            std::string label = decodeLabel(entry);
-            if (!label.empty()) {
-                return label;
-            }
+        if (Paths::lastComponent(target) == device && !entry.empty()) {
+            return entry;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> labelOf(const std::string& device,
+                                   const VolumeContext::Sources& sources) {
+    const auto name = deviceLinkName(device, "by-label", sources);
+    if (!name) {
+        return std::nullopt;
+    }
+    std::string label = decodeLabel(*name);
+    if (label.empty()) {
+        return std::nullopt;
+    }
+    return label;
+}
+
+std::optional<std::string> mountInfoText(const VolumeContext::Sources& sources) {
+    return sources.mountInfo ? sources.mountInfo : readText("/proc/self/mountinfo", mountInfoLimit);
 }
 
 std::optional<bool> removableFlag(const std::string& folder) {
@@ -166,9 +181,7 @@ std::optional<VolumeContext> VolumeContext::read(const std::string& path, const 
     context.readOnly = (info.f_flag & ST_RDONLY) != 0;
 
     std::optional<std::string> label;
-    const std::optional<std::string> mountInfo =
-        sources.mountInfo ? sources.mountInfo : readText("/proc/self/mountinfo", mountInfoLimit);
-    if (mountInfo) {
+    if (const std::optional<std::string> mountInfo = mountInfoText(sources)) {
         if (const auto mount = mountContaining(parseMountInfo(*mountInfo), realPath(path))) {
             if (!mount->fileSystemType.empty()) {
                 context.fileSystem = mount->fileSystemType;
@@ -182,6 +195,20 @@ std::optional<VolumeContext> VolumeContext::read(const std::string& path, const 
     }
     context.name = label ? *label : Paths::lastComponent(path);
     return context;
+}
+
+std::optional<std::string> volumeUuid(const std::string& path,
+                                      const VolumeContext::Sources& sources) {
+    const std::optional<std::string> mountInfo = mountInfoText(sources);
+    if (!mountInfo) {
+        return std::nullopt;
+    }
+    const auto mount = mountContaining(parseMountInfo(*mountInfo), realPath(path));
+    if (!mount) {
+        return std::nullopt;
+    }
+    const auto device = blockDeviceName(*mount, sources);
+    return device ? deviceLinkName(*device, "by-uuid", sources) : std::nullopt;
 }
 
 VolumeContext VolumeContext::decode(JsonValue& value) {

@@ -49,4 +49,9 @@ struct VolumeContext {
     friend bool operator==(const VolumeContext&, const VolumeContext&) = default;
 };
 
+// The file-system UUID of the volume that holds `path`, as <devRoot>/disk/by-uuid names it, or
+// nothing when the volume has no block device or the device has no UUID link. Never throws.
+std::optional<std::string> volumeUuid(const std::string& path,
+                                      const VolumeContext::Sources& sources = {});
+
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #include "core/capture/ComponentStorageScanner.h"
 
+#include "core/capture/FolderListing.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
 
@@ -230,6 +231,31 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
     std::ranges::stable_sort(report.records, [](const auto& a, const auto& b) {
         return Text::localizedStandardLess(a.item.name, b.item.name);
     });
+    return report;
+}
+
+FolderStorageReport ComponentStorageScanner::collectFolder(std::string_view path, double seconds,
+                                                           std::stop_token stop) {
+    // The listing touches nothing of the scanner, so it runs without the lock.
+    FolderListing listing = FolderListing::read(path, stop, clock_, tree_);
+    double remaining = seconds - (clock_.continuousNow() - listing.startedAt);
+    if (!(remaining > 0)) {
+        remaining = 0;
+    }
+    StorageMeasurementReport children = collect(listing.folders, remaining, 0, {}, stop);
+
+    FolderStorageReport report;
+    report.name = Paths::lastComponent(listing.rootPath);
+    if (report.name == ".Trash") {
+        report.name = "Trash";
+    }
+    report.path = std::move(listing.rootPath);
+    report.directFileBytes = listing.directFileBytes;
+    report.children = std::move(children);
+    report.sampledAt = clock_.now();
+    report.itemCount = listing.itemCount;
+    report.directAllocatedBytes = listing.directAllocatedBytes;
+    report.directFileSizes = std::move(listing.directFileSizes);
     return report;
 }
 

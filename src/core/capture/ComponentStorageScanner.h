@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capture/FolderStorageReport.h"
 #include "core/capture/StorageMeasurement.h"
 #include "core/capture/StorageMeasurementCache.h"
 #include "core/capture/StorageMeasurementFailure.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -85,6 +87,14 @@ public:
     StorageMeasurementReport collect(const std::vector<StorageMeasurementItem>& items,
                                      double seconds, double refreshInterval,
                                      const Measure& measure = {}, std::stop_token stop = {});
+
+    // The report of one storage root: its direct entries as FolderListing::read lists them
+    // (within the listing's own limits), then its child folders collected with what is left of
+    // `seconds` (never below 0) and a refresh interval of 0, so that every child is due. Throws
+    // StorageMeasurementError when the listing fails, which leaves the scanner untouched, and
+    // whatever collect throws.
+    FolderStorageReport collectFolder(std::string_view path, double seconds,
+                                      std::stop_token stop = {});
 
     // The name the load kept a cache file that did not decode under, beside the cache, if it
     // did; measuring then started from an empty cache.

@@ -2,6 +2,7 @@
 
 #include "core/journal/BackgroundItem.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,14 @@ struct ObservationOptions {
     std::vector<BackgroundRoot> backgroundRoots;
     // Folders whose sizes are measured.
     std::vector<std::string> storageRoots;
+
+    // Absent lists take the defaults, naming the home folder as it is at the call: applications
+    // in "/Applications" and ~/Applications; launch agents in ~/Library/LaunchAgents and
+    // "/Library/LaunchAgents", launch daemons in "/Library/LaunchDaemons". A list that is given,
+    // even an empty one, is kept unchanged.
+    static ObservationOptions make(std::optional<std::vector<std::string>> applicationRoots,
+                                   std::optional<std::vector<BackgroundRoot>> backgroundRoots,
+                                   std::vector<std::string> storageRoots);
 
     friend bool operator==(const ObservationOptions&, const ObservationOptions&) = default;
 };

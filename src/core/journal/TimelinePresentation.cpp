@@ -69,13 +69,36 @@ TimelinePresentation::build(const std::vector<Event>& from, Date after, Date thr
                             std::optional<EventCategory> category,
                             const std::optional<std::set<EventCategory>>& categories,
                             std::string_view search, const icu::TimeZone& timeZone) {
+    return buildKept(
+        from, [](const Event&) { return true; }, after, through, category, categories, search,
+        timeZone);
+}
+
+TimelinePresentation
+TimelinePresentation::build(const std::vector<Event>& from, FunctionRef<bool(const Event&)> include,
+                            Date after, Date through, std::optional<EventCategory> category,
+                            const std::optional<std::set<EventCategory>>& categories,
+                            std::string_view search) {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return buildKept(from, include, after, through, category, categories, search, *zone);
+}
+
+bool TimelinePresentation::keeps(const Event& event, Date after, Date through,
+                                 std::string_view search) {
+    return event.timestamp > after && event.timestamp <= through &&
+           (search.empty() || matchesSearch(event, search));
+}
+
+TimelinePresentation
+TimelinePresentation::buildKept(const std::vector<Event>& from,
+                                FunctionRef<bool(const Event&)> include, Date after, Date through,
+                                std::optional<EventCategory> category,
+                                const std::optional<std::set<EventCategory>>& categories,
+                                std::string_view search, const icu::TimeZone& timeZone) {
     TimelinePresentation presentation;
     DayStarts days(timeZone);
     for (const Event& event : from) {
-        if (!(event.timestamp > after && event.timestamp <= through)) {
-            continue;
-        }
-        if (!search.empty() && !matchesSearch(event, search)) {
+        if (!include(event) || !keeps(event, after, through, search)) {
             continue;
         }
         ++counter(presentation, event.category);

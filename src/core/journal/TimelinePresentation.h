@@ -3,6 +3,7 @@
 #include "core/journal/Event.h"
 #include "core/journal/EventCategory.h"
 #include "core/platform/Date.h"
+#include "core/platform/FunctionRef.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,17 @@ struct TimelinePresentation {
                                       std::optional<EventCategory> category,
                                       const std::optional<std::set<EventCategory>>& categories,
                                       std::string_view search);
+    // The same over the events of `from` that `include` accepts, without copying the others
+    // first: the rest are neither counted nor shown.
+    static TimelinePresentation build(const std::vector<Event>& from,
+                                      FunctionRef<bool(const Event&)> include, Date after,
+                                      Date through, std::optional<EventCategory> category,
+                                      const std::optional<std::set<EventCategory>>& categories,
+                                      std::string_view search);
+
+    // Whether build() keeps the event before any category selection: inside the window and
+    // matching the search.
+    static bool keeps(const Event& event, Date after, Date through, std::string_view search);
 
     // The events sorted newest first; equal times by identifier in ascending text order; equal
     // in both keep their order.
@@ -69,6 +81,13 @@ struct TimelinePresentation {
     std::int64_t count(EventCategory category) const;
 
     friend bool operator==(const TimelinePresentation&, const TimelinePresentation&) = default;
+
+private:
+    static TimelinePresentation buildKept(const std::vector<Event>& from,
+                                          FunctionRef<bool(const Event&)> include, Date after,
+                                          Date through, std::optional<EventCategory> category,
+                                          const std::optional<std::set<EventCategory>>& categories,
+                                          std::string_view search, const icu::TimeZone& timeZone);
 };
 
 } // namespace kestrune

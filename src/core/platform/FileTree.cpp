@@ -60,6 +60,8 @@ public:
         out.blocks = static_cast<std::int64_t>(raw.st_blocks);
         out.device = raw.st_dev;
         out.inode = raw.st_ino;
+        out.modifiedSeconds = static_cast<std::int64_t>(raw.st_mtim.tv_sec);
+        out.modifiedNanoseconds = static_cast<std::int64_t>(raw.st_mtim.tv_nsec);
         return 0;
     }
 

@@ -18,6 +18,9 @@ struct TreeEntryStatus {
     std::int64_t blocks = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // st_mtim: seconds and nanoseconds after 1970-01-01 UTC.
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
 
     bool isDirectory() const;
     bool isRegular() const;

@@ -1,0 +1,219 @@
+// The application model's history on the main thread, at full size: a journal at full retention
+// (10,000 events), 200 imported installations, 2,000 activity records and 10,200 memory records.
+// Each stored activity record reassigns the records, which rebuilds the merged history and
+// refreshes the presentation; that is timed with an empty and with a rare search text, and so is
+// a navigation to another destination. The baseline is the least any presentation of the same
+// history needs: sorting the merged events newest first plus one presentation build of them with
+// the same search. AppModelRatios sets the figures side by side; target: at most 3× the baseline.
+
+#include "app/model/AppModel.h"
+#include "core/history/JournalInstallations.h"
+#include "support/FakeModelServices.h"
+#include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using Kind = SystemActivity::Kind;
+
+// A text that occurs in a few dozen events only.
+constexpr std::string_view rareSearch = "Keyboard K380 pairing";
+
+SystemActivity activityRecord(int step, Date first) {
+    static constexpr Kind kinds[] = {Kind::sleepRequested, Kind::woke,
+                                     Kind::volumeChanged,  Kind::thermalChanged,
+                                     Kind::networkChanged, Kind::bluetoothPowerChanged,
+                                     Kind::batteryChanged};
+    auto record = SystemActivity::make(Uuid::random(), first.addingSeconds(step * 150.0),
+                                       kinds[step % std::size(kinds)]);
+    if (step % 97 == 0) {
+        record.kind = Kind::bluetoothChanged;
+        record.bluetoothChange = BluetoothConnectionChange::make("Keyboard K380 pairing", true,
+                                                                 "Keyboard", std::nullopt);
+    }
+    return record;
+}
+
+MemoryRecord memoryRecord(int step, Date first) {
+    using K = MemoryRecord::Kind;
+    static constexpr K kinds[] = {K::fileOpened, K::fileModified, K::downloaded,  K::appLaunched,
+                                  K::appClosed,  K::clipboard,    K::fileCreated, K::appUsage};
+    MemoryRecord record;
+    record.kind = kinds[step % std::size(kinds)];
+    record.id = "record-" + std::to_string(step);
+    record.timestamp = first.addingSeconds(step * 29.5);
+    record.observedAt = record.timestamp;
+    if (record.isFile()) {
+        record.path = "/home/user/Documents/project-" + std::to_string(step % 400) + "/notes.txt";
+        record.title = "notes.txt";
+    } else if (record.kind == K::clipboard) {
+        record.title = "Copied text";
+        record.text = "Meeting notes, item " + std::to_string(step);
+    } else {
+        record.title = "Editor";
+        record.appName = "Editor";
+    }
+    return record;
+}
+
+class Fixture {
+public:
+    Fixture() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "kestrune_bench";
+            static char* argv[] = {name, nullptr};
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        Journal journal = bench::generatedJournal();
+        const Date first = journal.events.front().timestamp;
+        std::vector<InstallationRecord> installed;
+        for (int step = 0; step < 200; ++step) {
+            installed.push_back({.name = "package-" + std::to_string(step),
+                                 .version = "1." + std::to_string(step),
+                                 .recordedAt = first.addingSeconds(step * 300.0),
+                                 .packageSource = "package_source_apt",
+                                 .importedAt = first});
+        }
+        importInstallations(journal, installed);
+        for (int step = 0; step < 2000; ++step) {
+            activity.push_back(activityRecord(step, first));
+        }
+        for (int step = 0; step < 10200; ++step) {
+            memory.push_back(memoryRecord(step, first));
+        }
+
+        clock.setNow(journal.events.back().timestamp.addingSeconds(60));
+        AppModelArguments arguments;
+        arguments.dataHome = "/nonexistent/kestrune-bench";
+        arguments.clock = &clock;
+        model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
+        model->setRange("all");
+        model->setJournal(std::move(journal));
+        model->setSystemActivity(activity);
+        services.memory->replace(memory);
+        merged = model->historyEvents();
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock;
+    std::unique_ptr<AppModel> model;
+    std::vector<SystemActivity> activity;
+    std::vector<MemoryRecord> memory;
+    // The merged history the model shows, for the baseline.
+    std::vector<Event> merged;
+    // The fastest iteration of each benchmark, in seconds, for AppModelRatios.
+    std::map<std::string, double> fastest;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+template <class Body, class Before = void (*)()>
+void timed(
+    benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
+    fixture().fastest[name] = bench::timeIterations(state, body, before);
+    state.counters["events"] = static_cast<double>(fixture().merged.size());
+    state.counters["shown"] = static_cast<double>(fixture().model->presentation().events.size());
+}
+
+void searchFor(benchmark::State& state) {
+    fixture().model->setSearch(state.range(0) == 0 ? "" : std::string(rareSearch));
+}
+
+std::string named(const char* name, benchmark::State& state) {
+    return std::string(name) + (state.range(0) == 0 ? "" : "_search");
+}
+
+void AppModelBaseline(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string search = state.range(0) == 0 ? "" : std::string(rareSearch);
+    TimelinePresentation presentation;
+    timed(state, named("baseline", state), [&] {
+        const auto sorted = TimelinePresentation::newestFirst(f.merged);
+        presentation = TimelinePresentation::build(
+            sorted, Date::distantPast(), Date::distantFuture(), std::nullopt, std::nullopt, search);
+    });
+}
+
+// What every stored activity record costs the main thread.
+void AppModelActivityRebuild(benchmark::State& state) {
+    Fixture& f = fixture();
+    searchFor(state);
+    std::vector<SystemActivity> records;
+    timed(
+        state, named("rebuild", state), [&] { f.model->setSystemActivity(std::move(records)); },
+        [&] { records = f.activity; });
+}
+
+void AppModelNavigation(benchmark::State& state) {
+    Fixture& f = fixture();
+    searchFor(state);
+    timed(
+        state, named("navigation", state),
+        [&] { f.model->navigate(WorkspaceDestination::applications, false); },
+        [&] { f.model->navigate(WorkspaceDestination::timeline, false); });
+}
+
+void AppModelRatios(benchmark::State& state) {
+    auto& times = fixture().fastest;
+    for (const char* needed : {"baseline", "rebuild", "navigation"}) {
+        if (!times.contains(needed)) {
+            state.SkipWithError("run all the AppModel benchmarks together for the ratio");
+            return;
+        }
+    }
+    for (auto _ : state) {
+    }
+    for (const char* suffix : {"", "_search"}) {
+        const std::string baseline = std::string("baseline") + suffix;
+        for (const char* name : {"rebuild", "navigation"}) {
+            const std::string measured = std::string(name) + suffix;
+            if (times.contains(measured) && times.contains(baseline)) {
+                state.counters[measured + "_x_baseline"] = times[measured] / times[baseline];
+            }
+        }
+    }
+    for (const auto& [name, seconds] : times) {
+        state.counters[name + "_ms"] = seconds * 1e3;
+    }
+}
+
+BENCHMARK(AppModelBaseline)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(AppModelActivityRebuild)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(AppModelNavigation)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(AppModelRatios)->Iterations(1);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,173 @@
+#include "app/model/AppModel.h"
+
+#include "app/access/AdditionalHistoryOptions.h"
+#include "app/access/BookmarkOperations.h"
+#include "app/access/FolderAccess.h"
+#include "app/platform/FolderProbe.h"
+#include "app/platform/Preferences.h"
+#include "core/history/HistoryTimeWindow.h"
+#include "core/journal/JournalStore.h"
+#include "core/platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view memoryFileName = "memory-history.json";
+
+ComparisonRunner normalPriorityRunner() {
+    return [](std::function<std::vector<Event>()> work) {
+        return QtConcurrent::run(QThreadPool::globalInstance(), std::move(work));
+    };
+}
+
+} // namespace
+
+AppModel::NoDataFolderError::NoDataFolderError()
+    : Error("Kestrune can’t find a folder for its history: neither XDG_DATA_HOME nor a home "
+            "folder is set.") {}
+
+AppModel::AppModel(Preferences& preferences, ModelServices& services, AppModelArguments arguments,
+                   QObject* parent)
+    : QObject(parent), preferences_(preferences), scheduler_(arguments.scheduler),
+      clock_(*arguments.clock),
+      comparisons_(arguments.comparisons ? std::move(arguments.comparisons)
+                                         : normalPriorityRunner()),
+      scanProgress_(std::make_unique<CaptureProgress>()), observationNow_(clock_.now()) {
+    // Checked first, so that a model that cannot be built has written no setting.
+    if (!arguments.dataHome) {
+        throw NoDataFolderError();
+    }
+    readSettings();
+    buildServices(services, arguments);
+
+    // The memory history's own change notifications pass through as the model's, and its archive
+    // is delivered now and at each replacement.
+    QPointer<AppModel> self(this);
+    connect(memory_.get(), &MemoryHistory::changed, this, &AppModel::memoryStateChanged);
+    connect(memory_.get(), &MemoryHistory::recordsChanged, this, &AppModel::applyArchive);
+    applyArchive();
+    memory_->setCollectionAllowed([self] { return self && self->canRecord(); });
+}
+
+AppModel::~AppModel() {
+    if (comparisonTask_) {
+        comparisonTask_->cancelled = true;
+    }
+}
+
+void AppModel::readSettings() {
+    // Corrected values are not written back here; only a later assignment stores them.
+    listingTextSize_ =
+        std::clamp(preferences_.integer(listingTextSizeKey).value_or(minimumListingTextSize),
+                   minimumListingTextSize, maximumListingTextSize);
+    customWindowDays_ = std::clamp(preferences_.integer(customWindowDaysKey).value_or(3),
+                                   std::int64_t{1}, std::int64_t{365});
+    const auto storedRange = preferences_.text(timeWindowKey);
+    range_ = storedRange && fromRaw<HistoryTimeWindow>(*storedRange) ? *storedRange : "week";
+}
+
+void AppModel::buildServices(ModelServices& services, AppModelArguments& arguments) {
+    connectionMonitor_ = services.connectionMonitor(preferences_);
+    additionalHistory_ = std::make_unique<AdditionalHistoryOptions>(preferences_);
+    environmentMonitor_ = services.environmentMonitor(preferences_);
+    batteryMonitor_ = services.batteryMonitor(preferences_);
+    sandboxed_ = arguments.sandboxed;
+    recentHistory_ =
+        arguments.recentHistory ? std::move(arguments.recentHistory) : services.recentHistory();
+
+    const auto storedSchedule = preferences_.text(captureScheduleKey);
+    captureSchedule_ =
+        storedSchedule
+            ? fromRaw<CaptureSchedule>(*storedSchedule).value_or(CaptureSchedule::halfHourly)
+            : CaptureSchedule::halfHourly;
+
+    // Folder access reads this switch when it migrates the stored grants, so the former
+    // product's value must be in place before it is built.
+    if (!preferences_.boolValue(storageEnabledKey) && !sandboxed_ &&
+        arguments.legacyStorageEnabled) {
+        preferences_.setBool(storageEnabledKey, *arguments.legacyStorageEnabled);
+    }
+    folderAccess_ = arguments.folderAccess;
+    if (folderAccess_ == nullptr) {
+        // Linux has no security-scoped bookmarks: both editions open folders directly.
+        const FolderProbe& probe = FolderProbe::system();
+        ownedFolderAccess_ = std::make_unique<FolderAccess>(
+            preferences_, BookmarkOperations::direct(probe), sandboxed_, probe);
+        folderAccess_ = ownedFolderAccess_.get();
+    }
+
+    const AppDataLocation& location = arguments.location;
+    const std::string dataFolder = location.dataFolder(*arguments.dataHome);
+    const bool storeGiven = arguments.store != nullptr;
+    if (storeGiven) {
+        store_ = std::move(arguments.store);
+    } else {
+        std::optional<std::string> legacy;
+        if (!sandboxed_ && !location.isFirstRunBuild() && !location.isBetaBuild()) {
+            legacy = location.legacyJournal(*arguments.dataHome);
+        }
+        store_ = std::make_shared<JournalStore>(
+            Paths::appending(dataFolder, JournalStore::journalFileName), legacy,
+            Paths::appending(dataFolder, JournalStore::backupFolderPath));
+    }
+
+    const std::string filesFolder = storeGiven ? Paths::parent(store_->url()) : dataFolder;
+    memory_ = services.memoryHistory(Paths::appending(filesFolder, memoryFileName), preferences_,
+                                     !storeGiven);
+    activityURL_ = Paths::appending(filesFolder, JournalStore::activityFileName);
+    auto scanner = services.storageScanner(
+        Paths::appending(filesFolder, JournalStore::measurementsFileName), storageEntriesPerSlice);
+    if (arguments.observe) {
+        observe_ = std::move(arguments.observe);
+    } else {
+        QPointer<CaptureProgress> progress(scanProgress_.get());
+        observe_ = services.defaultCapture(std::move(scanner), [progress](std::string stage) {
+            // Stage texts may come from the capture's thread; they are stored on the main one.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [progress, stage = std::move(stage)]() mutable {
+                    if (progress) {
+                        progress->setStage(std::move(stage));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void AppModel::applyArchive() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::vector<MemoryRecord>& records = memory_->records();
+    memoryEvents_.clear();
+    memoryEvents_.reserve(records.size());
+    for (const MemoryRecord& record : records) {
+        memoryEvents_.push_back(record.event());
+    }
+    rebuildHistory(false);
+
+    // A selected memory item that the archive no longer holds goes; other events stay selected.
+    if (selected_ && selected_->memory) {
+        const std::string& id = selected_->memory->id;
+        const bool kept =
+            std::any_of(records.begin(), records.end(),
+                        [&id](const MemoryRecord& record) { return record.id == id; });
+        if (!kept) {
+            setSelected(std::nullopt);
+        }
+    }
+}
+
+void AppModel::setObservationNow(Date now) {
+    assign(observationNow_, now, &AppModel::observationNowChanged);
+}
+
+} // namespace kestrune

@@ -1,0 +1,327 @@
+#pragma once
+
+#include "app/model/ActivityMonitor.h"
+#include "app/model/AppDataLocation.h"
+#include "app/model/CaptureProgress.h"
+#include "app/model/CaptureSchedule.h"
+#include "app/model/MemoryHistory.h"
+#include "app/model/ModelServices.h"
+#include "app/model/RecordingMode.h"
+#include "app/model/SidebarDestination.h"
+#include "app/model/SnapshotViewMode.h"
+#include "app/model/WorkspaceDestination.h"
+#include "core/activity/SystemActivity.h"
+#include "core/history/HistoryExport.h"
+#include "core/journal/Event.h"
+#include "core/journal/Journal.h"
+#include "core/journal/ObservationCoverage.h"
+#include "core/journal/TimelinePresentation.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Error.h"
+#include "core/platform/Uuid.h"
+
+#include <QFuture>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+class AdditionalHistoryOptions;
+class CaptureScheduler;
+class FolderAccess;
+class JournalStore;
+class Preferences;
+
+// Runs the comparison of a saved snapshot with the latest one away from the main thread. The
+// work owns copies of both snapshots and never fails.
+using ComparisonRunner =
+    std::function<QFuture<std::vector<Event>>(std::function<std::vector<Event>()> work)>;
+
+// What the application passes to the model; every member has the value the application uses.
+struct AppModelArguments {
+    // A journal store to use instead of one on the data folder. The other data files then lie
+    // beside its journal, and the memory history does not observe live activity.
+    std::shared_ptr<JournalStore> store;
+    // The application's scheduler (not owned); start-up hands it the model's check.
+    CaptureScheduler* scheduler = nullptr;
+    bool sandboxed = false;
+    // A folder-access service to use (not owned) instead of one the model builds.
+    FolderAccess* folderAccess = nullptr;
+    // The former product's storage switch.
+    std::optional<bool> legacyStorageEnabled;
+    // Absent: the services' reader.
+    RecentHistoryReader recentHistory;
+    // Absent: the services' default capture.
+    CaptureFunction observe;
+    AppDataLocation location = AppDataLocation::current();
+    // Where data folders go; nothing when the environment names no home (construction then
+    // fails).
+    std::optional<std::string> dataHome = DataHomeSources::current().dataHome();
+    Clock* clock = &systemClock();
+    // Absent: a pool of normal priority.
+    ComparisonRunner comparisons;
+};
+
+// A choice of the time-window menu.
+struct TimeWindowOption {
+    std::string identifier;
+    std::string title;
+    friend bool operator==(const TimeWindowOption&, const TimeWindowOption&) = default;
+};
+
+// The one model of the application: it owns the journal store and the journal, the live-activity
+// monitors, the memory history, folder access and the capture function, and holds every piece of
+// state the windows read. Bound to the main thread.
+//
+// Every property has a getter and a change signal that fires only when the value really changes.
+// Change handlers run inside the setter. Every assignment of the journal or of the activity
+// records rebuilds the merged history, also of an equal value; the memory archive does the same
+// whenever it is replaced. Every change of what the timeline shows ends in a presentation refresh.
+//
+// Construction reads settings only: no file of the data folder is read or written and nothing is
+// started.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Settings keys of the model itself.
+    static constexpr const char* listingTextSizeKey = "listingTextSize";
+    static constexpr const char* customWindowDaysKey = "historyCustomWindowDays";
+    static constexpr const char* timeWindowKey = "historyTimeWindow";
+    static constexpr const char* captureScheduleKey = "captureSchedule";
+    static constexpr const char* storageEnabledKey = "storageEnabled";
+
+    static constexpr std::int64_t minimumListingTextSize = 13;
+    static constexpr std::int64_t maximumListingTextSize = 26;
+    // Slices of the storage scanner, in entries.
+    static constexpr std::int64_t storageEntriesPerSlice = 1000000;
+
+    // Construction without a data folder: there is no home folder to keep the history in.
+    class NoDataFolderError : public Error {
+    public:
+        NoDataFolderError();
+    };
+
+    // Throws NoDataFolderError when `arguments.dataHome` is absent.
+    AppModel(Preferences& preferences, ModelServices& services, AppModelArguments arguments,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // --- services and constants ---
+    Preferences& preferences() const { return preferences_; }
+    CaptureScheduler* scheduler() const { return scheduler_; }
+    bool sandboxed() const { return sandboxed_; }
+    FolderAccess& folderAccess() const { return *folderAccess_; }
+    AdditionalHistoryOptions& additionalHistory() const { return *additionalHistory_; }
+    ActivityMonitor& connectionMonitor() const { return *connectionMonitor_; }
+    ActivityMonitor& environmentMonitor() const { return *environmentMonitor_; }
+    ActivityMonitor& batteryMonitor() const { return *batteryMonitor_; }
+    MemoryHistory& memory() const { return *memory_; }
+    JournalStore& store() const { return *store_; }
+    const std::string& activityURL() const { return activityURL_; }
+    CaptureProgress& scanProgress() const { return *scanProgress_; }
+    const CaptureFunction& observe() const { return observe_; }
+    const RecentHistoryReader& recentHistory() const { return recentHistory_; }
+
+    // --- history ---
+    const Journal& journal() const { return journal_; }
+    // Rebuilds the merged history and forgets cached comparisons, also for an equal journal.
+    void setJournal(Journal journal);
+    const std::vector<SystemActivity>& systemActivity() const { return systemActivity_; }
+    // Rebuilds the merged history, also for equal records.
+    void setSystemActivity(std::vector<SystemActivity> records);
+    std::int64_t historyRevision() const { return historyRevision_; }
+    // The merged history newest first, without foreground-time memory records.
+    std::vector<Event> historyEvents() const;
+    // historyEvents() without recent files, downloads and clipboard items.
+    std::vector<Event> timelineEvents() const;
+    const TimelinePresentation& presentation() const { return presentation_; }
+    const std::map<WorkspaceDestination, std::int64_t>& sidebarCounts() const {
+        return sidebarCounts_;
+    }
+    bool isComparing() const { return isComparing_; }
+    Date observationNow() const { return observationNow_; }
+    void setObservationNow(Date now);
+
+    // --- observation state, computed at each read ---
+    // The journal's last snapshot, or null; valid until the journal is assigned again.
+    const Snapshot* latest() const;
+    // The saved snapshot named by activeBaselineID(), or null; valid until the journal is
+    // assigned again.
+    const Baseline* selectedBaseline() const;
+    bool isStateComparison() const;
+    bool hasIncompleteSnapshotHistory() const;
+    ObservationCoverageReport observationCoverage() const;
+    std::string emptyTimelineTitle() const;
+    std::string emptyTimelineExplanation() const;
+
+    // --- window settings ---
+    const std::string& range() const { return range_; }
+    void setRange(std::string range);
+    std::int64_t customWindowDays() const { return customWindowDays_; }
+    void setCustomWindowDays(std::int64_t days);
+    std::int64_t listingTextSize() const { return listingTextSize_; }
+    void setListingTextSize(std::int64_t size);
+    void changeListingTextSize(std::int64_t step);
+    const std::string& search() const { return search_; }
+    void setSearch(std::string search);
+    SnapshotViewMode snapshotViewMode() const { return snapshotViewMode_; }
+    void setSnapshotViewMode(SnapshotViewMode mode);
+    // Where the current time window starts when it ends at `date`; an unknown window is all.
+    Date timeWindowCutoff(Date date) const;
+    std::vector<TimeWindowOption> timeWindowOptions() const;
+    const std::optional<HistoryExport>& exportReport() const { return exportReport_; }
+    // Asks for an export of the visible history; nothing while comparing or with nothing shown.
+    void beginExport();
+    void clearExportReport();
+
+    CaptureSchedule captureSchedule() const { return captureSchedule_; }
+    // Stores every assignment, also of the current schedule.
+    void setCaptureSchedule(CaptureSchedule schedule);
+    std::optional<Date> nextAutomaticCapture() const;
+
+    RecordingMode recordingMode() const { return recordingMode_; }
+    bool canRecord() const { return recordingMode_ == RecordingMode::recording; }
+
+    // --- navigation ---
+    WorkspaceDestination workspace() const { return workspace_; }
+    const std::set<WorkspaceDestination>& systemFilters() const { return systemFilters_; }
+    const std::optional<SidebarDestination>& navigation() const { return navigation_; }
+    void setNavigation(std::optional<SidebarDestination> navigation);
+    const std::set<EventCategory>& categoryFilters() const { return categoryFilters_; }
+    const std::optional<Uuid>& activeBaselineID() const { return activeBaselineID_; }
+    const std::optional<Event>& selected() const { return selected_; }
+    void setSelected(std::optional<Event> event);
+    const Uuid& historyScrollRequest() const { return historyScrollRequest_; }
+
+    void navigate(WorkspaceDestination destination, bool clearSearch);
+    void toggleSystemFilter(WorkspaceDestination destination);
+    bool includesWorkspaceEvent(const Event& event) const;
+    void openSnapshot(const Uuid& id);
+    void openEvent(const Event& event);
+
+signals:
+    void journalChanged();
+    void systemActivityChanged();
+    void historyRevisionChanged();
+    void presentationChanged();
+    void sidebarCountsChanged();
+    void isComparingChanged();
+    void observationNowChanged();
+    void rangeChanged();
+    void customWindowDaysChanged();
+    void listingTextSizeChanged();
+    void searchChanged();
+    void snapshotViewModeChanged();
+    void exportReportChanged();
+    void captureScheduleChanged();
+    void workspaceChanged();
+    void systemFiltersChanged();
+    void navigationChanged();
+    void categoryFiltersChanged();
+    void activeBaselineIDChanged();
+    void selectedChanged();
+    void historyScrollRequestChanged();
+    // Some state of the memory history changed.
+    void memoryStateChanged();
+
+private:
+    // The comparison started last; a refresh cancels it so that its result is dropped.
+    struct PendingComparison {
+        bool cancelled = false;
+    };
+
+    // Stores the value and emits `changed` when it differs from the one held; true then.
+    template <class T, class Value>
+    bool assign(T& field, Value&& value, void (AppModel::*changed)()) {
+        if (field == value) {
+            return false;
+        }
+        field = std::forward<Value>(value);
+        emit(this->*changed)();
+        return true;
+    }
+
+    void readSettings();
+    void buildServices(ModelServices& services, AppModelArguments& arguments);
+    void applyArchive();
+    void rebuildHistory(bool journalAssigned);
+    void refreshPresentation();
+    void applyPresentation(const std::vector<Event>& events, bool timelineOnly, Date cutoff,
+                           Date through);
+    std::map<WorkspaceDestination, std::int64_t> countDestinations(const std::vector<Event>& source,
+                                                                   bool timelineOnly, Date cutoff,
+                                                                   Date through) const;
+    void countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const;
+    void startComparison(const Baseline& saved, const Snapshot& latest);
+    QCoro::Task<> compare(Snapshot saved, Snapshot latest, Uuid id, std::uint64_t revision,
+                          std::shared_ptr<PendingComparison> pending);
+
+    void setWorkspace(WorkspaceDestination destination);
+    void setSystemFilters(std::set<WorkspaceDestination> filters);
+    void setCategoryFilters(std::set<EventCategory> filters);
+    void setActiveBaselineID(std::optional<Uuid> id);
+    void setPresentation(TimelinePresentation presentation);
+    void setIsComparing(bool comparing);
+    void setExportReport(std::optional<HistoryExport> report);
+
+    Preferences& preferences_;
+    CaptureScheduler* const scheduler_;
+    Clock& clock_;
+    ComparisonRunner comparisons_;
+    bool sandboxed_ = false;
+
+    std::unique_ptr<ActivityMonitor> connectionMonitor_;
+    std::unique_ptr<AdditionalHistoryOptions> additionalHistory_;
+    std::unique_ptr<ActivityMonitor> environmentMonitor_;
+    std::unique_ptr<ActivityMonitor> batteryMonitor_;
+    std::unique_ptr<FolderAccess> ownedFolderAccess_;
+    FolderAccess* folderAccess_ = nullptr;
+    std::shared_ptr<JournalStore> store_;
+    std::unique_ptr<MemoryHistory> memory_;
+    std::string activityURL_;
+    std::unique_ptr<CaptureProgress> scanProgress_;
+    CaptureFunction observe_;
+    RecentHistoryReader recentHistory_;
+
+    Journal journal_;
+    std::vector<SystemActivity> systemActivity_;
+    std::vector<Event> memoryEvents_;
+    std::vector<Event> fullHistory_;
+    std::int64_t historyRevision_ = 0;
+    TimelinePresentation presentation_;
+    std::map<WorkspaceDestination, std::int64_t> sidebarCounts_;
+    bool isComparing_ = false;
+    std::map<Uuid, std::vector<Event>> baselineEvents_;
+    std::shared_ptr<PendingComparison> comparisonTask_;
+    std::uint64_t presentationRevision_ = 0;
+    Date observationNow_;
+
+    std::string range_ = "week";
+    std::int64_t customWindowDays_ = 3;
+    std::int64_t listingTextSize_ = minimumListingTextSize;
+    std::string search_;
+    SnapshotViewMode snapshotViewMode_ = SnapshotViewMode::timeline;
+    std::map<Uuid, SnapshotViewMode> snapshotModes_;
+    std::optional<HistoryExport> exportReport_;
+    CaptureSchedule captureSchedule_ = CaptureSchedule::halfHourly;
+    RecordingMode recordingMode_ = RecordingMode::recording;
+
+    WorkspaceDestination workspace_ = WorkspaceDestination::timeline;
+    std::set<WorkspaceDestination> systemFilters_;
+    std::optional<SidebarDestination> navigation_ = SidebarDestination::timeline();
+    std::set<EventCategory> categoryFilters_;
+    std::optional<Uuid> activeBaselineID_;
+    std::optional<Event> selected_;
+    Uuid historyScrollRequest_ = Uuid::random();
+};
+
+} // namespace kestrune

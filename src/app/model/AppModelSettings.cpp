@@ -1,0 +1,146 @@
+#include "app/model/AppModel.h"
+
+#include "app/platform/Preferences.h"
+#include "core/history/HistoryTimeWindow.h"
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+std::int64_t clampedDays(std::int64_t days) {
+    return std::clamp<std::int64_t>(days, 1, 365);
+}
+
+std::int64_t clampedTextSize(std::int64_t size) {
+    return std::clamp(size, AppModel::minimumListingTextSize, AppModel::maximumListingTextSize);
+}
+
+} // namespace
+
+void AppModel::setRange(std::string range) {
+    if (!assign(range_, std::move(range), &AppModel::rangeChanged)) {
+        return;
+    }
+    preferences_.set(timeWindowKey, {range_});
+    setSelected(std::nullopt);
+    refreshPresentation();
+}
+
+void AppModel::setCustomWindowDays(std::int64_t days) {
+    assign(customWindowDays_, days, &AppModel::customWindowDaysChanged);
+    // A value out of bounds is replaced, and the replacement's own run stores it.
+    if (clampedDays(days) != days) {
+        setCustomWindowDays(clampedDays(days));
+        return;
+    }
+    preferences_.set(customWindowDaysKey, {days});
+    if (range_ == toRaw(HistoryTimeWindow::custom)) {
+        setSelected(std::nullopt);
+        refreshPresentation();
+    }
+}
+
+void AppModel::setListingTextSize(std::int64_t size) {
+    assign(listingTextSize_, size, &AppModel::listingTextSizeChanged);
+    if (clampedTextSize(size) != size) {
+        setListingTextSize(clampedTextSize(size));
+        return;
+    }
+    // The windows read the size directly; the presentation stays.
+    preferences_.set(listingTextSizeKey, {size});
+}
+
+void AppModel::changeListingTextSize(std::int64_t step) {
+    setListingTextSize(clampedTextSize(listingTextSize_ + step));
+}
+
+void AppModel::setSearch(std::string search) {
+    if (assign(search_, std::move(search), &AppModel::searchChanged)) {
+        refreshPresentation();
+    }
+}
+
+void AppModel::setSnapshotViewMode(SnapshotViewMode mode) {
+    const bool changed = assign(snapshotViewMode_, mode, &AppModel::snapshotViewModeChanged);
+    if (activeBaselineID_) {
+        snapshotModes_[*activeBaselineID_] = mode;
+    }
+    if (changed) {
+        setSelected(std::nullopt);
+        refreshPresentation();
+    }
+}
+
+Date AppModel::timeWindowCutoff(Date date) const {
+    const HistoryTimeWindow window =
+        fromRaw<HistoryTimeWindow>(range_).value_or(HistoryTimeWindow::all);
+    return cutoff(window, date, customWindowDays_);
+}
+
+std::vector<TimeWindowOption> AppModel::timeWindowOptions() const {
+    std::vector<TimeWindowOption> options;
+    for (HistoryTimeWindow window : allHistoryTimeWindows) {
+        std::string title;
+        switch (window) {
+        case HistoryTimeWindow::day:
+            title = "24 hours";
+            break;
+        case HistoryTimeWindow::threeDays:
+            title = "3 days";
+            break;
+        case HistoryTimeWindow::week:
+            title = "7 days";
+            break;
+        case HistoryTimeWindow::month:
+            title = "30 days";
+            break;
+        case HistoryTimeWindow::custom:
+            title = "Custom: " + std::to_string(customWindowDays_) + " days";
+            break;
+        case HistoryTimeWindow::all:
+            title = "All history";
+            break;
+        }
+        options.push_back({std::string(toRaw(window)), std::move(title)});
+    }
+    return options;
+}
+
+void AppModel::beginExport() {
+    if (isComparing_ || presentation_.events.empty()) {
+        return;
+    }
+    setExportReport(HistoryExport{
+        .events = presentation_.events,
+        .mode = std::string(
+            toRaw(isStateComparison() ? SnapshotViewMode::states : SnapshotViewMode::timeline)),
+        .exportedAt = clock_.now(),
+    });
+}
+
+void AppModel::clearExportReport() {
+    setExportReport(std::nullopt);
+}
+
+void AppModel::setExportReport(std::optional<HistoryExport> report) {
+    // A new request always counts as a change: it carries its own time.
+    if (!report && !exportReport_) {
+        return;
+    }
+    exportReport_ = std::move(report);
+    emit exportReportChanged();
+}
+
+void AppModel::setCaptureSchedule(CaptureSchedule schedule) {
+    assign(captureSchedule_, schedule, &AppModel::captureScheduleChanged);
+    preferences_.set(captureScheduleKey, {std::string(toRaw(schedule))});
+}
+
+std::optional<Date> AppModel::nextAutomaticCapture() const {
+    const Snapshot* newest = latest();
+    return nextCapture(captureSchedule_, newest ? std::optional(newest->timestamp) : std::nullopt);
+}
+
+} // namespace kestrune

@@ -1,0 +1,35 @@
+#include "app/model/ReadingCommands.h"
+
+#include "app/model/AppModel.h"
+
+namespace kestrune {
+
+std::vector<ReadingCommands::Item> ReadingCommands::items() const {
+    const std::int64_t size = model_.listingTextSize();
+    const bool canIncrease = size < AppModel::maximumListingTextSize;
+    return {
+        {"Increase Listing Text", "Ctrl+=", canIncrease},
+        {"Increase Listing Text (+)", "Ctrl+Shift+=", canIncrease},
+        {"Decrease Listing Text", "Ctrl+-", size >= 14},
+        {"Reset Listing Text Size", "Ctrl+0", true},
+    };
+}
+
+void ReadingCommands::trigger(std::size_t index) {
+    switch (index) {
+    case 0:
+    case 1:
+        model_.changeListingTextSize(1);
+        break;
+    case 2:
+        model_.changeListingTextSize(-1);
+        break;
+    case 3:
+        model_.setListingTextSize(AppModel::minimumListingTextSize);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kestrune

@@ -1,0 +1,101 @@
+#include "app/model/StandardModelServices.h"
+
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/Log.h"
+#include "core/history/InstallationHistory.h"
+#include "core/history/InstallationLogs.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Error.h"
+
+#include <QCoroFuture>
+
+#include <exception>
+#include <memory>
+#include <variant>
+
+namespace kestrune {
+
+namespace {
+
+class IdleActivityMonitor final : public ActivityMonitor {
+public:
+    void start(RecordClosure) override {}
+    void stop() override {}
+    std::map<std::string, bool> switches() const override { return {}; }
+    void setSwitch(const std::string&, bool) override {}
+};
+
+class MemoryHistoryOff final : public MemoryHistory {
+public:
+    MemoryHistoryOff() {
+        qCInfo(logCaptures, "Memory history is off: this version does not record it yet");
+    }
+
+    const std::vector<MemoryRecord>& records() const override { return records_; }
+    QCoro::Task<> load() override { co_return; }
+    void start() override {}
+    void stopCollectors() override {}
+    void setCollectionAllowed(std::function<bool()>) override {}
+    QCoro::Task<> finishWrites() override { co_return; }
+    const std::optional<std::string>& failure() const override { return failure_; }
+
+private:
+    std::vector<MemoryRecord> records_;
+    std::optional<std::string> failure_ =
+        std::string("Activity history is off: this version does not record it yet.");
+};
+
+class UnbuiltStorageScanner final : public StorageScanner {};
+
+} // namespace
+
+std::unique_ptr<ActivityMonitor> StandardModelServices::connectionMonitor(Preferences&) {
+    return std::make_unique<IdleActivityMonitor>();
+}
+
+std::unique_ptr<ActivityMonitor> StandardModelServices::environmentMonitor(Preferences&) {
+    return std::make_unique<IdleActivityMonitor>();
+}
+
+std::unique_ptr<ActivityMonitor> StandardModelServices::batteryMonitor(Preferences&) {
+    return std::make_unique<IdleActivityMonitor>();
+}
+
+std::unique_ptr<MemoryHistory> StandardModelServices::memoryHistory(std::string, Preferences&,
+                                                                    bool) {
+    return std::make_unique<MemoryHistoryOff>();
+}
+
+std::shared_ptr<StorageScanner> StandardModelServices::storageScanner(std::string, std::int64_t) {
+    return std::make_shared<UnbuiltStorageScanner>();
+}
+
+CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageScanner>,
+                                                      CaptureProgressReport) {
+    return [](ObservationOptions) -> QCoro::Task<Snapshot> {
+        throw Error("Capturing is not available in this version yet.");
+        co_return Snapshot{};
+    };
+}
+
+RecentHistoryReader StandardModelServices::recentHistory() {
+    return []() -> QCoro::Task<std::vector<InstallationRecord>> {
+        using Outcome = std::variant<std::vector<InstallationRecord>, std::exception_ptr>;
+        QFuture<Outcome> reading = BackgroundWork::run([]() -> Outcome {
+            try {
+                SystemInstallationLogs logs;
+                const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+                return InstallationHistory::collect(systemClock().now(), logs, *zone).records;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+        Outcome outcome = co_await reading;
+        if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+            std::rethrow_exception(*failure);
+        }
+        co_return std::get<std::vector<InstallationRecord>>(std::move(outcome));
+    };
+}
+
+} // namespace kestrune

@@ -1,0 +1,224 @@
+#include "core/capture/ApplicationsCollector.h"
+#include "core/capture/StorageCollector.h"
+#include "core/capture/SystemObserver.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace kestrune::SystemObserver {
+
+namespace {
+
+constexpr std::string_view scanningInventory = "Scanning Applications and Background Items…";
+constexpr std::string_view scanningBundles = "Scanning Application Bundles…";
+constexpr std::string_view saving = "Saving Observation…";
+
+std::string storageIssue(const std::string& component, std::string_view message) {
+    return "Storage · " + component + ": " + std::string(message);
+}
+
+// The state one progressive capture carries from stage to stage.
+class ProgressiveCapture {
+public:
+    ProgressiveCapture(const ObservationOptions& options, ComponentStorageScanner* scanner,
+                       const Progress& progress, std::stop_token stop, const Machine& machine)
+        : options_(options), scanner_(scanner), progress_(progress), stop_(std::move(stop)),
+          machine_(machine), clock_(*machine.clock) {}
+
+    Snapshot run() {
+        const Date start = clock_.now();
+        report(scanningInventory);
+        if (scanner_ != nullptr) {
+            scanner_->beginCapture();
+            scanner_->retainCursors(options_.storageRoots);
+        }
+        ObservationOptions inventory = options_;
+        inventory.storageRoots.clear();
+        snapshot_ = capture(inventory, stop_, machine_);
+        timings_.push_back({"Applications and Background Inventory",
+                            clock_.now().secondsSince(start), snapshot_.coverage.issues.empty()});
+        deadline_ = clock_.continuousNow() + storageBudgetSeconds;
+
+        std::vector<std::string> roots = options_.storageRoots;
+        std::ranges::stable_sort(roots, {},
+                                 [](const std::string& root) { return Text::graphemeCount(root); });
+        for (const std::string& root : roots) {
+            measureRoot(root);
+        }
+        if (scanner_ != nullptr) {
+            if (!bundleRoots_.empty()) {
+                measureBundles();
+            }
+            scanner_->endCapture();
+        }
+
+        snapshot_.timestamp = clock_.now();
+        snapshot_.captureDuration = snapshot_.timestamp.secondsSince(start);
+        snapshot_.scanTimings = std::move(timings_);
+        report(saving);
+        return std::move(snapshot_);
+    }
+
+private:
+    void report(std::string_view text) {
+        if (progress_) {
+            progress_(text);
+        }
+    }
+
+    std::vector<std::string>& issues() { return snapshot_.coverage.issues; }
+
+    bool isBundleRoot(const std::string& root) const {
+        return Paths::lastComponent(root) == "Applications" ||
+               std::ranges::find(options_.applicationRoots, root) !=
+                   options_.applicationRoots.end();
+    }
+
+    void measureRoot(const std::string& root) {
+        if (scanner_ != nullptr && isBundleRoot(root)) {
+            bundleRoots_.push_back(root);
+            return;
+        }
+        const std::string component = Paths::lastComponent(root);
+        report("Scanning " + (component == ".Trash" ? std::string("Trash") : component) + "…");
+        const Date rootStart = clock_.now();
+        const std::size_t issuesBefore = issues().size();
+        const double remaining = deadline_ - clock_.continuousNow();
+        if (!(remaining > 0) || stop_.stop_requested()) {
+            issues().push_back(storageIssue(component,
+                                            "The overall storage scan was paused or reached its "
+                                            "time limit. No size comparison was made."));
+        } else if (scanner_ != nullptr) {
+            measureWithScanner(root, component, std::min(remaining, perRootSeconds));
+        } else {
+            measureByWalking(root, component, std::min(remaining, perRootSeconds));
+        }
+        timings_.push_back(
+            {component, clock_.now().secondsSince(rootStart), issues().size() == issuesBefore});
+    }
+
+    void measureWithScanner(const std::string& root, const std::string& component, double seconds) {
+        FolderStorageReport report;
+        try {
+            report = scanner_->collectFolder(root, seconds, stop_);
+        } catch (const StorageMeasurementError& error) {
+            issues().push_back(storageIssue(
+                component,
+                error.what() + std::string(" Earlier sizes are preserved; no partial total is "
+                                           "compared.")));
+            return;
+        } catch (...) {
+            // The cache could not be read or saved, or another collection was running.
+            issues().push_back(
+                storageIssue(component, "Could not completely read or save this folder. Earlier "
+                                        "sizes are preserved; no partial total is compared."));
+            return;
+        }
+        if (!snapshot_.folderStorage) {
+            snapshot_.folderStorage.emplace();
+        }
+        snapshot_.folderStorage->push_back(report);
+        const std::size_t records = report.children.records.size();
+        if (auto size = report.folderSize()) {
+            snapshot_.folders.push_back(std::move(*size));
+            if (report.children.matchingCount() < static_cast<std::int64_t>(records)) {
+                issues().push_back(storageIssue(
+                    component, "Some child-folder sizes are awaiting refresh. The displayed total "
+                               "retains their earlier dated measurements."));
+            }
+        } else {
+            issues().push_back(storageIssue(
+                component, std::to_string(report.children.measuredCount()) + " of " +
+                               std::to_string(records) +
+                               " child folders measured. Completed measurements are retained; "
+                               "unfinished work continues on later checks."));
+        }
+    }
+
+    void measureByWalking(const std::string& root, const std::string& component, double seconds) {
+        StorageMeasurementResult result = StorageCollector::measureProgressively(
+            root, seconds, progressiveWalkEntryLimit, progressiveWalkBatch, progressiveWalkPause,
+            stop_, clock_, *machine_.tree);
+        if (auto* size = std::get_if<FolderSize>(&result)) {
+            snapshot_.folders.push_back(std::move(*size));
+        } else {
+            issues().push_back(storageIssue(
+                component, std::string(toRaw(std::get<StorageMeasurementFailure>(result))) +
+                               " No size comparison was made."));
+        }
+    }
+
+    void measureBundles() {
+        report(scanningBundles);
+        const Date stageStart = clock_.now();
+        const std::size_t issuesBefore = issues().size();
+        const ApplicationsCollector::Result found =
+            ApplicationsCollector::collect(bundleRoots_, stop_, clock_, *machine_.files);
+        issues().insert(issues().end(), found.issues.begin(), found.issues.end());
+
+        std::vector<StorageMeasurementItem> items;
+        items.reserve(found.items.size());
+        for (const Application& application : found.items) {
+            items.push_back(StorageMeasurementItem::application(application));
+        }
+        const double left = std::floor(deadline_ - clock_.continuousNow());
+        const double seconds = left > 0 ? left : 0;
+        try {
+            StorageMeasurementReport measured =
+                scanner_->collect(items, seconds, bundleRefreshSeconds, {}, stop_);
+            for (const StorageMeasurementRecord& record : measured.records) {
+                if (auto size = record.folderSize()) {
+                    snapshot_.folders.push_back(std::move(*size));
+                }
+            }
+            if (!snapshot_.coverage.notes) {
+                snapshot_.coverage.notes.emplace();
+            }
+            snapshot_.coverage.notes->push_back(
+                "Application storage records individual app bundles, not all files in "
+                "Applications. Last-measured sizes may have different dates; unfinished bundles "
+                "do not contribute a size.");
+            const auto records = static_cast<std::int64_t>(measured.records.size());
+            if (measured.matchingCount() < records) {
+                issues().push_back(
+                    "Application storage: " + std::to_string(measured.matchingCount()) + " of " +
+                    std::to_string(records) +
+                    " app bundles have measurements matching their observed "
+                    "metadata. Remaining measurements will be retried on later "
+                    "checks; existing sizes are retained with their dates.");
+            }
+            snapshot_.applicationStorage = std::move(measured);
+        } catch (const std::exception& error) {
+            issues().push_back("Application size history could not be read or saved. Existing "
+                               "data was preserved. " +
+                               std::string(error.what()));
+        }
+        timings_.push_back({"Application Bundle Sizes", clock_.now().secondsSince(stageStart),
+                            issues().size() == issuesBefore});
+    }
+
+    const ObservationOptions& options_;
+    ComponentStorageScanner* scanner_;
+    const Progress& progress_;
+    std::stop_token stop_;
+    const Machine& machine_;
+    Clock& clock_;
+
+    Snapshot snapshot_;
+    std::vector<ScanTiming> timings_;
+    std::vector<std::string> bundleRoots_;
+    double deadline_ = 0;
+};
+
+} // namespace
+
+Snapshot captureProgressively(const ObservationOptions& options, ComponentStorageScanner* scanner,
+                              const Progress& progress, std::stop_token stop,
+                              const Machine& machine) {
+    return ProgressiveCapture(options, scanner, progress, std::move(stop), machine).run();
+}
+
+} // namespace kestrune::SystemObserver

@@ -1,0 +1,237 @@
+#include "AppModelTesting.h"
+
+#include "core/history/JournalInstallations.h"
+
+namespace kestrune::testing {
+namespace {
+
+using D = WorkspaceDestination;
+using K = MemoryRecord::Kind;
+
+class HistoryPresentation : public ModelTest {
+protected:
+    void SetUp() override { make(); }
+
+    // Two captures an hour apart, the later one with an application installed, and a snapshot
+    // saved of the earlier one.
+    Journal comparableJournal() {
+        Snapshot before = snapshot(testNow.addingSeconds(-7200));
+        before.coverage = Coverage::make({"/Applications"});
+        Snapshot after = snapshot(testNow.addingSeconds(-3600));
+        after.coverage = before.coverage;
+        after.applications.push_back({.bundleID = "org.example.editor",
+                                      .name = "Editor",
+                                      .version = "1.0",
+                                      .path = "/Applications/Editor.app"});
+        Journal journal;
+        journal.snapshots = {before, after};
+        journal.baselines = {Baseline::make("Before", before)};
+        journal.events = {event("journal", testNow.addingSeconds(-3600))};
+        return journal;
+    }
+
+    void showStates(const Journal& journal) {
+        model->setJournal(journal);
+        model->openSnapshot(journal.baselines[0].id);
+        model->setSnapshotViewMode(SnapshotViewMode::states);
+    }
+};
+
+TEST_F(HistoryPresentation, EveryAssignmentRebuildsButSignalsOnlyRealChanges) {
+    int journalSignals = 0;
+    int activitySignals = 0;
+    QObject::connect(model.get(), &AppModel::journalChanged, [&] { ++journalSignals; });
+    QObject::connect(model.get(), &AppModel::systemActivityChanged, [&] { ++activitySignals; });
+
+    model->setJournal(Journal());
+    EXPECT_EQ(model->historyRevision(), 2);
+    EXPECT_EQ(journalSignals, 0);
+    model->setSystemActivity({});
+    EXPECT_EQ(model->historyRevision(), 3);
+    EXPECT_EQ(activitySignals, 0);
+
+    model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow)});
+    EXPECT_EQ(activitySignals, 1);
+    EXPECT_EQ(model->historyRevision(), 4);
+}
+
+TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
+    Journal journal;
+    journal.events = {event("journal-new", testNow.addingSeconds(-50)),
+                      event("journal-old", testNow.addingSeconds(-500))};
+    InstallationRecord installed{
+        .name = "editor", .version = "1.0", .recordedAt = testNow.addingSeconds(-300)};
+    importInstallations(journal, {installed});
+    model->setJournal(journal);
+    SystemActivity sleep =
+        activity(SystemActivity::Kind::sleepRequested, testNow.addingSeconds(-50));
+    model->setSystemActivity({sleep, activity(SystemActivity::Kind::powerOffRequested, testNow)});
+    services.memory->replace({memoryRecord("usage", K::appUsage, testNow.addingSeconds(-10)),
+                              memoryRecord("file", K::fileOpened, testNow.addingSeconds(-20), "/f"),
+                              memoryRecord("app", K::appLaunched, testNow.addingSeconds(-400))});
+
+    const std::string installation = installationEvents(journal)[0].id;
+    // Equal times by identifier; foreground-time records never appear.
+    const std::vector<std::string> history = {"memory-file", sleep.event().id, "journal-new",
+                                              installation,  "memory-app",     "journal-old"};
+    EXPECT_EQ(ids(model->historyEvents()), history);
+    const std::vector<std::string> timeline = {sleep.event().id, "journal-new", installation,
+                                               "memory-app", "journal-old"};
+    EXPECT_EQ(ids(model->timelineEvents()), timeline);
+    EXPECT_EQ(ids(model->presentation().events), timeline);
+}
+
+TEST_F(HistoryPresentation, WindowCutoffExcludesItsOwnMomentButMemoryCountsIt) {
+    model->setRange("day");
+    const Date start = testNow.addingSeconds(-86400);
+    Journal journal;
+    journal.events = {event("at-cutoff", start), event("inside", start.addingSeconds(1))};
+    model->setJournal(journal);
+    services.memory->replace({memoryRecord("clip", K::clipboard, start)});
+
+    EXPECT_EQ(ids(model->presentation().events), std::vector<std::string>{"inside"});
+    EXPECT_EQ(model->sidebarCounts().at(D::applications), 1);
+    EXPECT_EQ(model->sidebarCounts().at(D::clipboard), 1);
+
+    model->setRange("all");
+    EXPECT_EQ(model->sidebarCounts().at(D::applications), 2);
+}
+
+TEST_F(HistoryPresentation, SidebarCountsTable) {
+    model->setRange("all");
+    Journal journal;
+    journal.events = {event("app", testNow, EventCategory::applications),
+                      event("disk", testNow, EventCategory::storage),
+                      event("bg", testNow, EventCategory::background)};
+    model->setJournal(journal);
+    model->setSystemActivity({activity(SystemActivity::Kind::sleepRequested, testNow),
+                              activity(SystemActivity::Kind::volumeChanged, testNow),
+                              activity(SystemActivity::Kind::bluetoothChanged, testNow)});
+    services.memory->replace({
+        memoryRecord("d1", K::downloaded, testNow, "/dl/a.zip"),
+        memoryRecord("d2", K::downloaded, testNow, "/dl/a.zip"),
+        memoryRecord("f1", K::fileOpened, testNow, "/doc"),
+        memoryRecord("f2", K::fileModified, testNow),
+        memoryRecord("c1", K::clipboard, testNow),
+        memoryRecord("c2", K::clipboard, testNow),
+        memoryRecord("u1", K::appUsage, testNow),
+        memoryRecord("l1", K::appLaunched, testNow),
+    });
+
+    const std::map<D, std::int64_t> expected = {
+        // The three journal events, three activity events and the launch.
+        {D::timeline, 7},
+        // The same download twice counts once; a record without a path counts by its id.
+        {D::files, 3},
+        {D::downloads, 1},
+        // Clipboard items are not de-duplicated.
+        {D::clipboard, 2},
+        // The journal's application event and the launch.
+        {D::applications, 2},
+        {D::storage, 1},
+        {D::background, 1},
+        {D::macActivity, 1},
+        {D::devices, 2},
+        {D::network, 1},
+    };
+    EXPECT_EQ(model->sidebarCounts(), expected);
+}
+
+TEST_F(HistoryPresentation, MemoryCountsMatchTheSearchOverTheirTexts) {
+    model->setRange("all");
+    MemoryRecord download = memoryRecord("d", K::downloaded, testNow, "/dl/report.pdf", "Report");
+    download.sourceURL = "https://example.org/quarterly";
+    MemoryRecord clip = memoryRecord("c", K::clipboard, testNow, std::nullopt, "Copied text");
+    clip.text = "QUARTERLY numbers";
+    services.memory->replace({download, clip, memoryRecord("o", K::fileOpened, testNow, "/x")});
+
+    model->setSearch("quarterly");
+    EXPECT_EQ(model->sidebarCounts().at(D::downloads), 1);
+    EXPECT_EQ(model->sidebarCounts().at(D::files), 1);
+    EXPECT_EQ(model->sidebarCounts().at(D::clipboard), 1);
+}
+
+TEST_F(HistoryPresentation, MemoryCountsFollowTheTimeWindowWhileASnapshotIsShown) {
+    Journal journal = comparableJournal();
+    model->setJournal(journal);
+    model->setRange("day");
+    services.memory->replace({memoryRecord("old", K::clipboard, testNow.addingSeconds(-200000)),
+                              memoryRecord("new", K::clipboard, testNow)});
+    model->openSnapshot(journal.baselines[0].id);
+    EXPECT_EQ(model->sidebarCounts().at(D::clipboard), 1);
+    // The snapshot's timeline starts at its capture, whatever the window.
+    EXPECT_EQ(ids(model->presentation().events), std::vector<std::string>{"journal"});
+}
+
+TEST_F(HistoryPresentation, StateComparisonIsComputedAwayAndCachedUntilTheJournalChanges) {
+    const Journal journal = comparableJournal();
+    model->setRange("all");
+    model->setJournal(journal);
+    const auto countsBefore = model->sidebarCounts();
+    showStates(journal);
+
+    EXPECT_TRUE(model->isComparing());
+    EXPECT_TRUE(model->presentation().events.empty());
+    EXPECT_EQ(model->sidebarCounts(), countsBefore);
+    model->beginExport();
+    EXPECT_FALSE(model->exportReport()) << "no export while comparing";
+
+    comparisons.finish();
+    EXPECT_FALSE(model->isComparing());
+    ASSERT_EQ(model->presentation().events.size(), 1u);
+    EXPECT_EQ(model->presentation().events[0].category, EventCategory::applications);
+    EXPECT_EQ(model->sidebarCounts().at(D::applications), 1);
+    model->beginExport();
+    ASSERT_TRUE(model->exportReport());
+    EXPECT_EQ(model->exportReport()->mode, "Compare States");
+
+    // Other views and activity changes reuse the cached comparison.
+    model->setSnapshotViewMode(SnapshotViewMode::timeline);
+    model->setSnapshotViewMode(SnapshotViewMode::states);
+    model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow)});
+    model->setSearch("Editor");
+    EXPECT_FALSE(model->isComparing());
+    EXPECT_EQ(comparisons.started(), 1);
+
+    // A journal assignment, even of the same journal, computes it again.
+    model->setJournal(journal);
+    EXPECT_TRUE(model->isComparing());
+    EXPECT_EQ(comparisons.started(), 2);
+}
+
+TEST_F(HistoryPresentation, ARefreshDuringAComparisonDropsItsResult) {
+    const Journal journal = comparableJournal();
+    showStates(journal);
+    ASSERT_EQ(comparisons.pending(), 1u);
+
+    model->setSearch("Edit");
+    ASSERT_EQ(comparisons.pending(), 2u);
+    comparisons.finish(0);
+    EXPECT_TRUE(model->isComparing()) << "the outdated result is dropped";
+    EXPECT_TRUE(model->presentation().events.empty());
+
+    comparisons.finish(0);
+    EXPECT_FALSE(model->isComparing());
+    EXPECT_EQ(model->presentation().events.size(), 1u);
+}
+
+TEST_F(HistoryPresentation, AComparisonOutlivingTheModelIsDropped) {
+    showStates(comparableJournal());
+    model.reset();
+    comparisons.finish(0);
+    SUCCEED();
+}
+
+TEST_F(HistoryPresentation, NavigationIsOneRefreshAtTheEndOfWhichTheFinalStateShows) {
+    model->setRange("all");
+    Journal journal;
+    journal.events = {event("app", testNow), event("disk", testNow, EventCategory::storage)};
+    model->setJournal(journal);
+    model->navigate(D::storage, false);
+    EXPECT_EQ(ids(model->presentation().events), std::vector<std::string>{"disk"});
+    EXPECT_EQ(model->presentation().storageCount, 1);
+    EXPECT_EQ(model->presentation().applicationCount, 0) << "the workspace filter comes first";
+}
+
+} // namespace
+} // namespace kestrune::testing

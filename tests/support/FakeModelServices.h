@@ -1,0 +1,208 @@
+#pragma once
+
+#include "app/model/AppModel.h"
+#include "app/model/ModelServices.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+// A monitor that records its calls and hands records to its closure when a test says so.
+class FakeActivityMonitor final : public ActivityMonitor {
+public:
+    void start(RecordClosure record) override {
+        ++starts;
+        if (!record_) {
+            record_ = std::move(record);
+        }
+    }
+    void stop() override {
+        ++stops;
+        record_ = nullptr;
+    }
+    std::map<std::string, bool> switches() const override { return switches_; }
+    void setSwitch(const std::string& key, bool enabled) override { switches_[key] = enabled; }
+
+    // Delivers a record as the monitor's history would; nothing while stopped.
+    void deliver(const SystemActivity& record) {
+        if (record_) {
+            record_(record);
+        }
+    }
+
+    Preferences* preferences = nullptr;
+    int starts = 0;
+    int stops = 0;
+
+private:
+    RecordClosure record_;
+    std::map<std::string, bool> switches_;
+};
+
+// A memory history whose archive a test replaces.
+class FakeMemoryHistory final : public MemoryHistory {
+public:
+    FakeMemoryHistory(std::string url, bool observeLive)
+        : url(std::move(url)), observeLive(observeLive) {}
+
+    const std::vector<MemoryRecord>& records() const override { return records_; }
+    QCoro::Task<> load() override {
+        ++loads;
+        co_return;
+    }
+    void start() override { ++starts; }
+    void stopCollectors() override { ++collectorStops; }
+    void setCollectionAllowed(std::function<bool()> allowed) override {
+        collectionAllowed = std::move(allowed);
+    }
+    QCoro::Task<> finishWrites() override { co_return; }
+    const std::optional<std::string>& failure() const override { return failure_; }
+
+    // Replaces the archive and announces it, as a service does after collecting or pruning.
+    void replace(std::vector<MemoryRecord> records) {
+        records_ = std::move(records);
+        emit recordsChanged();
+        emit changed();
+    }
+
+    const std::string url;
+    const bool observeLive;
+    std::function<bool()> collectionAllowed;
+    int loads = 0;
+    int starts = 0;
+    int collectorStops = 0;
+
+private:
+    std::vector<MemoryRecord> records_;
+    std::optional<std::string> failure_;
+};
+
+class FakeStorageScanner final : public StorageScanner {
+public:
+    FakeStorageScanner(std::string url, std::int64_t entriesPerSlice)
+        : url(std::move(url)), entriesPerSlice(entriesPerSlice) {}
+    const std::string url;
+    const std::int64_t entriesPerSlice;
+};
+
+// A factory that keeps what it built and the arguments it was given.
+class FakeModelServices final : public ModelServices {
+public:
+    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override {
+        calls.push_back("connectionMonitor");
+        return monitor(preferences, connection);
+    }
+    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override {
+        calls.push_back("environmentMonitor");
+        return monitor(preferences, environment);
+    }
+    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& preferences) override {
+        calls.push_back("batteryMonitor");
+        return monitor(preferences, battery);
+    }
+    std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences&,
+                                                 bool observeLive) override {
+        calls.push_back("memoryHistory");
+        auto created = std::make_unique<FakeMemoryHistory>(std::move(url), observeLive);
+        memory = created.get();
+        return created;
+    }
+    std::shared_ptr<StorageScanner> storageScanner(std::string url,
+                                                   std::int64_t entriesPerSlice) override {
+        calls.push_back("storageScanner");
+        auto created = std::make_shared<FakeStorageScanner>(std::move(url), entriesPerSlice);
+        scanner = created;
+        return created;
+    }
+    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> given,
+                                   CaptureProgressReport progress) override {
+        calls.push_back("defaultCapture");
+        captureScanner = std::dynamic_pointer_cast<FakeStorageScanner>(given);
+        captureProgress = std::move(progress);
+        return [](ObservationOptions) -> QCoro::Task<Snapshot> { co_return Snapshot{}; };
+    }
+    RecentHistoryReader recentHistory() override {
+        calls.push_back("recentHistory");
+        return []() -> QCoro::Task<std::vector<InstallationRecord>> { co_return {}; };
+    }
+
+    std::vector<std::string> calls;
+    FakeActivityMonitor* connection = nullptr;
+    FakeActivityMonitor* environment = nullptr;
+    FakeActivityMonitor* battery = nullptr;
+    FakeMemoryHistory* memory = nullptr;
+    std::shared_ptr<FakeStorageScanner> scanner;
+    std::shared_ptr<FakeStorageScanner> captureScanner;
+    CaptureProgressReport captureProgress;
+
+private:
+    static std::unique_ptr<ActivityMonitor> monitor(Preferences& preferences,
+                                                    FakeActivityMonitor*& kept) {
+        auto created = std::make_unique<FakeActivityMonitor>();
+        created->preferences = &preferences;
+        kept = created.get();
+        return created;
+    }
+};
+
+// Comparisons that wait until the test finishes them, in any order. Every comparison left open is
+// finished when this object goes, so no waiting coroutine is left behind.
+class ControllableComparisons {
+public:
+    ~ControllableComparisons() {
+        while (!pending_.empty()) {
+            finish(0);
+        }
+        deliver();
+    }
+
+    ComparisonRunner runner() {
+        return [this](std::function<std::vector<Event>()> work) {
+            auto promise = std::make_shared<QPromise<std::vector<Event>>>();
+            promise->start();
+            QFuture<std::vector<Event>> future = promise->future();
+            pending_.push_back({std::move(work), std::move(promise)});
+            ++started_;
+            return future;
+        };
+    }
+
+    std::size_t pending() const { return pending_.size(); }
+    int started() const { return started_; }
+
+    // Runs the comparison started `index`-th among those still open, and lets the model see the
+    // result.
+    void finish(std::size_t index = 0) {
+        Pending item = std::move(pending_.at(index));
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+        item.promise->addResult(item.work());
+        item.promise->finish();
+        deliver();
+    }
+
+    // Hands finished futures to the coroutines waiting for them.
+    static void deliver() {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    struct Pending {
+        std::function<std::vector<Event>()> work;
+        std::shared_ptr<QPromise<std::vector<Event>>> promise;
+    };
+    std::deque<Pending> pending_;
+    int started_ = 0;
+};
+
+} // namespace kestrune
