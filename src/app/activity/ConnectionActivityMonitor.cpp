@@ -89,6 +89,18 @@ void ConnectionActivityMonitor::stop() {
     disconnect(wakeObserver_);
 }
 
+std::map<std::string, bool> ConnectionActivityMonitor::switches() const {
+    return {{networkKey, networkEnabled_}, {bluetoothKey, bluetoothEnabled_}};
+}
+
+void ConnectionActivityMonitor::setSwitch(const std::string& key, bool enabled) {
+    if (key == networkKey) {
+        setNetworkEnabled(enabled);
+    } else if (key == bluetoothKey) {
+        setBluetoothEnabled(enabled);
+    }
+}
+
 void ConnectionActivityMonitor::setNetworkEnabled(bool enabled) {
     if (enabled == networkEnabled_) {
         return;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/model/ActivityMonitor.h"
+
 #include <QCoroTask>
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,14 +18,12 @@ class Bluetooth;
 struct BluetoothDevice;
 class BluetoothPermission;
 class Clock;
-struct Date;
 class Delays;
 class LocationPermission;
 struct NetworkConnectionState;
 struct NetworkPath;
 class NetworkPaths;
 class Preferences;
-struct SystemActivity;
 class SystemEvents;
 class WiFiDetails;
 class WiFiDetailsProvider;
@@ -38,7 +39,7 @@ class WiFiLinks;
 // Bound to the main thread. Readings that arrive from other threads are handed to the main
 // thread; every late reading, notification and wait checks that it still belongs to the current
 // observation before it touches anything. Destroying the monitor ends its observations quietly.
-class ConnectionActivityMonitor : public QObject {
+class ConnectionActivityMonitor : public QObject, public ActivityMonitor {
     Q_OBJECT
     Q_PROPERTY(bool networkEnabled READ networkEnabled WRITE setNetworkEnabled NOTIFY
                    networkEnabledChanged)
@@ -46,7 +47,7 @@ class ConnectionActivityMonitor : public QObject {
                    bluetoothEnabledChanged)
 
 public:
-    using Record = std::function<void(const SystemActivity& record)>;
+    using Record = RecordClosure;
 
     // The desktop facilities the monitor observes; all must outlive it.
     struct Services {
@@ -72,9 +73,13 @@ public:
 
     // Begins observing; the record callback gets each record on the main thread, in order. While
     // started, a second start does nothing and keeps the first callback.
-    void start(Record record);
+    void start(Record record) override;
     // Ends every observation and drops the record callback.
-    void stop();
+    void stop() override;
+
+    // The two switches by their settings keys; other keys are ignored.
+    std::map<std::string, bool> switches() const override;
+    void setSwitch(const std::string& key, bool enabled) override;
 
     // The switches store themselves when they change; setting the current value does nothing.
     bool networkEnabled() const { return networkEnabled_; }

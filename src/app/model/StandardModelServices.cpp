@@ -1,5 +1,6 @@
 #include "app/model/StandardModelServices.h"
 
+#include "app/activity/SystemConnectionActivityMonitor.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "core/history/InstallationHistory.h"
@@ -49,8 +50,12 @@ class UnbuiltStorageScanner final : public StorageScanner {};
 
 } // namespace
 
-std::unique_ptr<ActivityMonitor> StandardModelServices::connectionMonitor(Preferences&) {
-    return std::make_unique<IdleActivityMonitor>();
+StandardModelServices::StandardModelServices(SystemEvents& events, QDBusConnection systemBus)
+    : events_(events), systemBus_(std::move(systemBus)) {}
+
+std::unique_ptr<ActivityMonitor>
+StandardModelServices::connectionMonitor(Preferences& preferences) {
+    return std::make_unique<SystemConnectionActivityMonitor>(preferences, events_, systemBus_);
 }
 
 std::unique_ptr<ActivityMonitor> StandardModelServices::environmentMonitor(Preferences&) {

@@ -56,6 +56,17 @@ TEST_F(ConnectionMonitorTest, SettingASwitchToItsValueWritesNothing) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(ConnectionMonitorTest, TheModelSetsSwitchesByTheirKeys) {
+    monitor->setSwitch(ConnectionActivityMonitor::bluetoothKey, false);
+    monitor->setSwitch("batteryHistoryEnabled", false);
+    EXPECT_FALSE(monitor->bluetoothEnabled());
+    EXPECT_TRUE(monitor->networkEnabled());
+    EXPECT_EQ(monitor->switches(),
+              (std::map<std::string, bool>{{ConnectionActivityMonitor::networkKey, true},
+                                           {ConnectionActivityMonitor::bluetoothKey, false}}));
+    EXPECT_FALSE(preferences->value("batteryHistoryEnabled"));
+}
+
 TEST_F(ConnectionMonitorTest, RecordsASettledPathChangeDatedWhenFirstSeen) {
     start();
     EXPECT_EQ(monitor->wifiStatus(), "Wi-Fi link observation active");
