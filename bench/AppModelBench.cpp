@@ -128,7 +128,7 @@ Fixture& fixture() {
 template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
-    fixture().fastest[name] = bench::timeIterations(state, body, before);
+    fixture().fastest[name] = bench::timeIterations(state, body, before).fastest;
     state.counters["events"] = static_cast<double>(fixture().merged.size());
     state.counters["shown"] = static_cast<double>(fixture().model->presentation().events.size());
 }

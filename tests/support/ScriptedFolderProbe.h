@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/platform/FolderProbe.h"
+#include "support/Gate.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,21 +27,12 @@ public:
     }
 
     // Until release(), every probe waits: a test changes things on the main thread meanwhile.
-    void hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
+    void hold() { gate_.hold(); }
+    void release() { gate_.release(); }
 
     int openError(const std::string& path) const override {
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [this] { return !held_; });
+        gate_.pass();
+        std::lock_guard lock(mutex_);
         probed_.push_back(path);
         probedOnMainThread_ |= QThread::currentThread() == QCoreApplication::instance()->thread();
         const auto found = errors_.find(path);
@@ -59,8 +50,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable released_;
-    bool held_ = false;
+    Gate gate_;
     std::map<std::string, int> errors_;
     mutable std::vector<std::string> probed_;
     mutable bool probedOnMainThread_ = false;

@@ -1,8 +1,16 @@
 #include "app/model/StandardModelServices.h"
 
+#include "app/activity/BatteryActivityMonitor.h"
+#include "app/activity/EnvironmentActivityMonitor.h"
 #include "app/activity/SystemConnectionActivityMonitor.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Delays.h"
 #include "app/platform/Log.h"
+#include "app/platform/MountInfoVolumes.h"
+#include "app/platform/PowerProfilesLowPowerMode.h"
+#include "app/platform/QtDisplays.h"
+#include "app/platform/SysfsPowerSources.h"
+#include "app/platform/SysfsThermal.h"
 #include "core/history/InstallationHistory.h"
 #include "core/history/InstallationLogs.h"
 #include "core/platform/Clock.h"
@@ -48,22 +56,59 @@ private:
 
 class UnbuiltStorageScanner final : public StorageScanner {};
 
+// Waits on the system's continuous clock; it keeps no state a wait needs.
+Delays& systemDelays() {
+    static ClockDelays delays(systemClock());
+    return delays;
+}
+
+// The readings go with the monitor: as its children they are deleted after its destructor has
+// stopped observing them.
+void adopt(QObject& monitor, std::initializer_list<QObject*> readings) {
+    for (QObject* reading : readings) {
+        reading->setParent(&monitor);
+    }
+}
+
 } // namespace
 
-StandardModelServices::StandardModelServices(SystemEvents& events, QDBusConnection systemBus)
+StandardModelServices::StandardModelServices(SystemEvents* events,
+                                             std::optional<QDBusConnection> systemBus)
     : events_(events), systemBus_(std::move(systemBus)) {}
 
 std::unique_ptr<ActivityMonitor>
 StandardModelServices::connectionMonitor(Preferences& preferences) {
-    return std::make_unique<SystemConnectionActivityMonitor>(preferences, events_, systemBus_);
+    if (events_ == nullptr) {
+        return std::make_unique<IdleActivityMonitor>();
+    }
+    return std::make_unique<SystemConnectionActivityMonitor>(
+        preferences, *events_, systemBus_.value_or(QDBusConnection::systemBus()));
 }
 
-std::unique_ptr<ActivityMonitor> StandardModelServices::environmentMonitor(Preferences&) {
-    return std::make_unique<IdleActivityMonitor>();
+std::unique_ptr<ActivityMonitor>
+StandardModelServices::environmentMonitor(Preferences& preferences) {
+    if (events_ == nullptr) {
+        return std::make_unique<IdleActivityMonitor>();
+    }
+    auto* volumes = new MountInfoVolumes;
+    auto* displays = new QtDisplays;
+    auto* thermal = new SysfsThermal;
+    auto monitor = std::make_unique<EnvironmentActivityMonitor>(
+        preferences, *events_, *volumes, *displays, *thermal, systemClock(), systemDelays());
+    adopt(*monitor, {volumes, displays, thermal});
+    return monitor;
 }
 
-std::unique_ptr<ActivityMonitor> StandardModelServices::batteryMonitor(Preferences&) {
-    return std::make_unique<IdleActivityMonitor>();
+std::unique_ptr<ActivityMonitor> StandardModelServices::batteryMonitor(Preferences& preferences) {
+    if (events_ == nullptr) {
+        return std::make_unique<IdleActivityMonitor>();
+    }
+    auto* sources = new SysfsPowerSources;
+    auto* lowPowerMode = new PowerProfilesLowPowerMode;
+    auto monitor = std::make_unique<BatteryActivityMonitor>(
+        preferences, *events_, *sources, *lowPowerMode, systemClock(), systemDelays());
+    adopt(*monitor, {sources, lowPowerMode});
+    return monitor;
 }
 
 std::unique_ptr<MemoryHistory> StandardModelServices::memoryHistory(std::string, Preferences&,

@@ -4,21 +4,24 @@
 
 #include <QDBusConnection>
 
+#include <optional>
+
 namespace kestrune {
 
 class SystemEvents;
 
-// The services of the running application. The connection monitor observes NetworkManager and
-// BlueZ on `systemBus` and sleep and wake through `events`. Services this version does not have
-// yet stand in quietly: the other monitors observe nothing, the memory history stays off and says
-// so in failure(), and the default capture refuses with an error rather than record an empty
-// computer. The recent installation history is read from Debian's package logs, off the main
-// thread.
+// The services of the running application. The battery and environment monitors observe the
+// Linux readings (sysfs, UPower, power-profiles-daemon, the mount table, Qt's screens, thermal
+// zones), the connection monitor NetworkManager and BlueZ on `systemBus`, all with the given
+// system events; without events they observe nothing. The memory history stays off and says so in
+// failure(), and the default capture refuses with an error rather than record an empty computer.
+// The recent installation history is read from Debian's package logs, off the main thread.
 class StandardModelServices final : public ModelServices {
 public:
     // `events` must outlive every monitor made here.
-    explicit StandardModelServices(SystemEvents& events,
-                                   QDBusConnection systemBus = QDBusConnection::systemBus());
+    // `systemBus`: the machine's system bus when not given.
+    explicit StandardModelServices(SystemEvents* events = nullptr,
+                                   std::optional<QDBusConnection> systemBus = std::nullopt);
 
     std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override;
     std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override;
@@ -32,8 +35,8 @@ public:
     RecentHistoryReader recentHistory() override;
 
 private:
-    SystemEvents& events_;
-    QDBusConnection systemBus_;
+    SystemEvents* events_;
+    std::optional<QDBusConnection> systemBus_;
 };
 
 } // namespace kestrune

@@ -19,8 +19,7 @@ QDBusConnection noBus() {
 
 TEST(StandardModelServices, MemoryHistoryIsOffAndSaysSo) {
     MemoryPreferences preferences;
-    FakeSystemEvents events;
-    StandardModelServices services(events, noBus());
+    StandardModelServices services;
     ManualClock clock(testNow);
     AppModelArguments arguments;
     arguments.dataHome = testDataHome;
@@ -46,8 +45,7 @@ QCoro::Task<bool> refuses(CaptureFunction capture) {
 }
 
 TEST(StandardModelServices, DefaultCaptureRefusesInsteadOfRecordingNothing) {
-    FakeSystemEvents events;
-    StandardModelServices services(events, noBus());
+    StandardModelServices services;
     const CaptureFunction capture = services.defaultCapture(
         services.storageScanner("/nonexistent/storage-measurements.json", 1), [](std::string) {});
     EXPECT_TRUE(QCoro::waitFor(refuses(capture)));
@@ -56,7 +54,7 @@ TEST(StandardModelServices, DefaultCaptureRefusesInsteadOfRecordingNothing) {
 TEST(StandardModelServices, TheConnectionMonitorReadsItsSwitchesFromTheGivenSettings) {
     MemoryPreferences preferences({{ConnectionActivityMonitor::bluetoothKey, {false}}});
     FakeSystemEvents events;
-    StandardModelServices services(events, noBus());
+    StandardModelServices services(&events, noBus());
     const std::unique_ptr<ActivityMonitor> monitor = services.connectionMonitor(preferences);
     ASSERT_TRUE(dynamic_cast<ConnectionActivityMonitor*>(monitor.get()));
     EXPECT_EQ(monitor->switches(),

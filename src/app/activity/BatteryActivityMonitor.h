@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/model/ActivityMonitor.h"
+#include "core/activity/BatteryHistory.h"
+#include "core/activity/LowPowerModeHistory.h"
+#include "core/activity/PowerSupplies.h"
+#include "core/activity/SystemActivity.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+class Clock;
+class Delays;
+class LowPowerMode;
+class PowerSources;
+class Preferences;
+class SystemEvents;
+
+// Records changes of the power source and the internal battery (power connected, switched to
+// battery, fully charged, battery low) once they have held for 2 seconds, and every change of
+// Low Power Mode at once. Sleep drops the baselines and the pending wait; the first reading after
+// start, wake, switching on or any new subscription only sets a starting point.
+//
+// Bound to the main thread. The sources, events, clock and delays must outlive the monitor.
+class BatteryActivityMonitor : public QObject, public ActivityMonitor {
+    Q_OBJECT
+
+public:
+    using Record = RecordClosure;
+
+    static constexpr const char* enabledKey = "batteryHistoryEnabled";
+
+    static constexpr const char* notObservingYet = "Not observing yet";
+    static constexpr const char* off = "Off";
+    static constexpr const char* observing = "Observing power and battery changes";
+    static constexpr const char* observingWithoutBattery =
+        "Observing power mode \u00B7 no readable internal battery";
+    static constexpr const char* unavailable = "Battery observation unavailable";
+
+    // Reads the switch from "batteryHistoryEnabled" (true when absent or not a Boolean).
+    // Registers nothing.
+    BatteryActivityMonitor(Preferences& preferences, SystemEvents& events, PowerSources& sources,
+                           LowPowerMode& lowPowerMode, Clock& clock, Delays& delays,
+                           QObject* parent = nullptr);
+    // Unsubscribes from the power sources.
+    ~BatteryActivityMonitor() override;
+
+    // Begins observing sleep and wake and, while switched on, the power sources and Low Power
+    // Mode. Does nothing while started: the first closure stays.
+    void start(Record record) override;
+    // Ends all observation and drops the closure; the status stays as it was.
+    void stop() override;
+
+    // The user's switch "Power and battery changes". Setting a new value stores it and
+    // subscribes (when started) or unsubscribes with the status "Off"; setting the value it
+    // already has does nothing.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // The switch under its settings key.
+    std::map<std::string, bool> switches() const override { return {{enabledKey, enabled_}}; }
+    void setSwitch(const std::string& key, bool enabled) override;
+
+    // One line for the settings pane.
+    const std::string& status() const { return status_; }
+
+    // The reading of the first present internal battery, or none.
+    std::optional<BatteryObservation> readBattery() const;
+    static std::optional<BatteryObservation> readBattery(const PowerSources& sources);
+    // The reading of one power-source description, or none.
+    static std::optional<BatteryObservation> parse(const PowerSourceDescription& description);
+
+signals:
+    void enabledChanged();
+    void statusChanged();
+
+private:
+    void setStatus(std::string status);
+    void subscribe();
+    void unsubscribe();
+    void resetHistory();
+    void observe();
+    void observeLowPowerMode();
+    void cancelSettle() { ++settleTicket_; }
+    QCoro::Task<> settleAfterDelay(std::uint64_t ticket);
+    bool active() const { return started_ && enabled_ && !sleeping_; }
+
+    Preferences& preferences_;
+    SystemEvents& events_;
+    PowerSources& sources_;
+    LowPowerMode& lowPowerMode_;
+    Clock& clock_;
+    Delays& delays_;
+    bool enabled_;
+    std::string status_ = notObservingYet;
+    QMetaObject::Connection lowPowerToken_;
+    LowPowerModeHistory lowPowerHistory_;
+    QMetaObject::Connection sourcesToken_;
+    std::vector<QMetaObject::Connection> tokens_;
+    // Raised to cancel the pending settle wait: a wait whose ticket is no longer current ends
+    // without settling.
+    std::uint64_t settleTicket_ = 0;
+    BatteryHistory history_;
+    Record record_;
+    bool started_ = false;
+    bool sleeping_ = false;
+};
+
+} // namespace kestrune
