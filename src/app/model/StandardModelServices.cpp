@@ -2,6 +2,7 @@
 
 #include "app/activity/BatteryActivityMonitor.h"
 #include "app/activity/EnvironmentActivityMonitor.h"
+#include "app/activity/SystemConnectionActivityMonitor.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Delays.h"
 #include "app/platform/Log.h"
@@ -71,8 +72,17 @@ void adopt(QObject& monitor, std::initializer_list<QObject*> readings) {
 
 } // namespace
 
-std::unique_ptr<ActivityMonitor> StandardModelServices::connectionMonitor(Preferences&) {
-    return std::make_unique<IdleActivityMonitor>();
+StandardModelServices::StandardModelServices(SystemEvents* events,
+                                             std::optional<QDBusConnection> systemBus)
+    : events_(events), systemBus_(std::move(systemBus)) {}
+
+std::unique_ptr<ActivityMonitor>
+StandardModelServices::connectionMonitor(Preferences& preferences) {
+    if (events_ == nullptr) {
+        return std::make_unique<IdleActivityMonitor>();
+    }
+    return std::make_unique<SystemConnectionActivityMonitor>(
+        preferences, *events_, systemBus_.value_or(QDBusConnection::systemBus()));
 }
 
 std::unique_ptr<ActivityMonitor>

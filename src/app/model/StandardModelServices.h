@@ -2,20 +2,26 @@
 
 #include "app/model/ModelServices.h"
 
+#include <QDBusConnection>
+
+#include <optional>
+
 namespace kestrune {
 
 class SystemEvents;
 
 // The services of the running application. The battery and environment monitors observe the
 // Linux readings (sysfs, UPower, power-profiles-daemon, the mount table, Qt's screens, thermal
-// zones) and the given system events; without events they, like the monitors this version does
-// not have yet, observe nothing. The memory history stays off and says so in failure(),
-// and the default capture refuses with an error rather than record an empty computer. The recent
-// installation history is read from Debian's package logs, off the main thread.
+// zones), the connection monitor NetworkManager and BlueZ on `systemBus`, all with the given
+// system events; without events they observe nothing. The memory history stays off and says so in
+// failure(), and the default capture refuses with an error rather than record an empty computer.
+// The recent installation history is read from Debian's package logs, off the main thread.
 class StandardModelServices final : public ModelServices {
 public:
     // `events` must outlive every monitor made here.
-    explicit StandardModelServices(SystemEvents* events = nullptr) : events_(events) {}
+    // `systemBus`: the machine's system bus when not given.
+    explicit StandardModelServices(SystemEvents* events = nullptr,
+                                   std::optional<QDBusConnection> systemBus = std::nullopt);
 
     std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override;
     std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override;
@@ -30,6 +36,7 @@ public:
 
 private:
     SystemEvents* events_;
+    std::optional<QDBusConnection> systemBus_;
 };
 
 } // namespace kestrune

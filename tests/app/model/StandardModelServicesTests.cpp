@@ -1,14 +1,21 @@
 #include "AppModelTesting.h"
 
 #include "app/access/FolderAccess.h"
+#include "app/activity/ConnectionActivityMonitor.h"
 #include "app/model/StandardModelServices.h"
 #include "core/platform/Error.h"
+#include "support/FakeSystemEvents.h"
 #include "support/ScriptedFolderProbe.h"
 
 #include <QCoroTask>
 
 namespace kestrune::testing {
 namespace {
+
+// A bus connection that never connects: these tests touch no bus of the machine.
+QDBusConnection noBus() {
+    return QDBusConnection(QStringLiteral("kestrune-no-bus"));
+}
 
 TEST(StandardModelServices, MemoryHistoryIsOffAndSaysSo) {
     MemoryPreferences preferences;
@@ -42,6 +49,17 @@ TEST(StandardModelServices, DefaultCaptureRefusesInsteadOfRecordingNothing) {
     const CaptureFunction capture = services.defaultCapture(
         services.storageScanner("/nonexistent/storage-measurements.json", 1), [](std::string) {});
     EXPECT_TRUE(QCoro::waitFor(refuses(capture)));
+}
+
+TEST(StandardModelServices, TheConnectionMonitorReadsItsSwitchesFromTheGivenSettings) {
+    MemoryPreferences preferences({{ConnectionActivityMonitor::bluetoothKey, {false}}});
+    FakeSystemEvents events;
+    StandardModelServices services(&events, noBus());
+    const std::unique_ptr<ActivityMonitor> monitor = services.connectionMonitor(preferences);
+    ASSERT_TRUE(dynamic_cast<ConnectionActivityMonitor*>(monitor.get()));
+    EXPECT_EQ(monitor->switches(),
+              (std::map<std::string, bool>{{ConnectionActivityMonitor::networkKey, true},
+                                           {ConnectionActivityMonitor::bluetoothKey, false}}));
 }
 
 TEST_F(ModelTest, AGivenFolderAccessIsUsedAsItIs) {
