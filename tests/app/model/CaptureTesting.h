@@ -31,6 +31,9 @@ namespace kestrune::testing {
 class ControllableCapture {
 public:
     ~ControllableCapture() {
+        for (int round = 0; round < 100 && pending_.empty(); ++round) {
+            deliver();
+        }
         while (!pending_.empty()) {
             fail("Ended with the test.");
         }
@@ -70,6 +73,14 @@ public:
 
 private:
     void end(std::optional<Snapshot> made) {
+        // Folder access is opened before the capture function runs.
+        for (int round = 0; round < 100 && pending_.empty(); ++round) {
+            deliver();
+        }
+        if (pending_.empty()) {
+            ADD_FAILURE() << "no capture is waiting";
+            return;
+        }
         auto promise = pending_.front();
         pending_.pop_front();
         promise->addResult(std::move(made));
@@ -104,6 +115,16 @@ protected:
 
     std::string journalPath() const { return tree.path("data/journal.json"); }
     std::string activityPath() const { return tree.path("data/system-activity.json"); }
+
+    // Starts a scan and lets it reach the capture function (or its refusal).
+    QCoro::Task<> startScan(bool allowDuringFolderSetup = false) {
+        const std::size_t waiting = capture.pending();
+        auto running = model->scan(allowDuringFolderSetup);
+        for (int round = 0; round < 100 && capture.pending() == waiting; ++round) {
+            ControllableCapture::deliver();
+        }
+        return running;
+    }
 
     // Runs one scan to its end with a capture that returns `made`.
     void scanOnce(Snapshot made) {
