@@ -154,8 +154,7 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
     // process activity to hold.
     QPointer<AppModel> self(this);
     QPointer<CaptureProgress> progress(scanProgress_.get());
-    QCoro::Task<std::unique_ptr<FolderCaptureAccess>> opening =
-        folderAccess_->beginCapture(true);
+    QCoro::Task<std::unique_ptr<FolderCaptureAccess>> opening = folderAccess_->beginCapture(true);
     std::shared_ptr<FolderCaptureAccess> access = co_await opening;
     // Ends folder access and the stage text on every way out.
     struct Closing {
@@ -181,9 +180,8 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
     if (homebrew || diagnostics || !files.empty()) {
         scanProgress_->setStage(std::string(additionalHistoryStage));
         const Date started = clock_.now();
-        QFuture<std::vector<MetadataReport>> reading =
-            BackgroundWork::run([homebrew, diagnostics, files = std::move(files),
-                                 home = Paths::home()] {
+        QFuture<std::vector<MetadataReport>> reading = BackgroundWork::run(
+            [homebrew, diagnostics, files = std::move(files), home = Paths::home()] {
                 return AdditionalObservations::collect(homebrew, diagnostics, files, home);
             });
         std::vector<MetadataReport> reports = co_await reading;

@@ -99,10 +99,9 @@ void AppModel::startActivityMonitors() {
     };
     std::shared_ptr<PowerActivityMonitor> created;
     try {
-        created = std::make_shared<PowerActivityMonitor>(activityURL_, *sleepWakeCenter_,
-                                                         std::move(didRecord), std::move(didFail),
-                                                         std::move(battery), clock_,
-                                                         *activityFiles_);
+        created = std::make_shared<PowerActivityMonitor>(
+            activityURL_, *sleepWakeCenter_, std::move(didRecord), std::move(didFail),
+            std::move(battery), clock_, *activityFiles_);
     } catch (const std::exception&) {
         setActivityError(
             "Activity history couldn’t be opened. The existing file has not been replaced.");

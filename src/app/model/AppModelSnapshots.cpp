@@ -70,8 +70,8 @@ QCoro::Task<> AppModel::prepareSnapshotDraft() {
 
 QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
     const std::string trimmedName = Text::trimmed(name);
-    if (!canRecord() || !loaded_ || !saveSnapshotPresented_ || isPreparingSnapshot_ ||
-        isSaving_ || !snapshotDraft_ || trimmedName.empty()) {
+    if (!canRecord() || !loaded_ || !saveSnapshotPresented_ || isPreparingSnapshot_ || isSaving_ ||
+        !snapshotDraft_ || trimmedName.empty()) {
         co_return false;
     }
     QPointer<AppModel> self(this);

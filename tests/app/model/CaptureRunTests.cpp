@@ -12,7 +12,8 @@
 namespace kestrune::testing {
 namespace {
 
-// Ten days before the tests' noon: far enough apart that a comparison adds a "Captures Resumed" gap.
+// Ten days before the tests' noon: far enough apart that a comparison adds a "Captures Resumed"
+// gap.
 const Date longAgo = testNow.addingSeconds(-10 * 86400);
 
 // A journal holding one capture from longAgo, taken every 30 minutes.

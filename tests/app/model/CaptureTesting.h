@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModelTesting.h"
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
@@ -11,12 +12,12 @@
 #include "support/FixtureTree.h"
 #include "support/MemoryPreferences.h"
 #include "support/ScriptedFolderProbe.h"
-#include "AppModelTesting.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QTest>
 
 #include <deque>
 #include <memory>
@@ -31,9 +32,7 @@ namespace kestrune::testing {
 class ControllableCapture {
 public:
     ~ControllableCapture() {
-        for (int round = 0; round < 100 && pending_.empty(); ++round) {
-            deliver();
-        }
+        deliver();
         while (!pending_.empty()) {
             fail("Ended with the test.");
         }
@@ -74,9 +73,8 @@ public:
 private:
     void end(std::optional<Snapshot> made) {
         // Folder access is opened before the capture function runs.
-        for (int round = 0; round < 100 && pending_.empty(); ++round) {
-            deliver();
-        }
+        // Folder access opens on a worker thread; wait for it, not for a number of rounds.
+        QTest::qWaitFor([this] { return !pending_.empty(); });
         if (pending_.empty()) {
             ADD_FAILURE() << "no capture is waiting";
             return;
@@ -99,12 +97,16 @@ class CaptureModelTest : public ::testing::Test {
 protected:
     AppModel& make(bool loaded = true) {
         AppModelArguments arguments;
-        arguments.store = std::make_shared<JournalStore>(journalPath(), std::nullopt,
-                                                         std::nullopt, files);
+        arguments.store =
+            std::make_shared<JournalStore>(journalPath(), std::nullopt, std::nullopt, files);
         arguments.observe = capture.function();
         arguments.folderAccess = &access;
         arguments.systemEvents = &events;
         arguments.activityFiles = &files;
+        arguments.readBattery = [this] {
+            ++batteryReadings;
+            return std::optional(BatteryObservation{.externalPower = true});
+        };
         arguments.dataHome = testDataHome;
         arguments.clock = &clock;
         arguments.comparisons = comparisons.runner();
@@ -120,9 +122,7 @@ protected:
     QCoro::Task<> startScan(bool allowDuringFolderSetup = false) {
         const std::size_t waiting = capture.pending();
         auto running = model->scan(allowDuringFolderSetup);
-        for (int round = 0; round < 100 && capture.pending() == waiting; ++round) {
-            ControllableCapture::deliver();
-        }
+        QTest::qWaitFor([&] { return capture.pending() != waiting; });
         return running;
     }
 
@@ -137,6 +137,7 @@ protected:
         return preferences.boolValue(AppModel::needsRecordingBaselineKey).value_or(false);
     }
 
+    int batteryReadings = 0;
     FixtureTree tree;
     FaultyFiles files;
     MemoryPreferences preferences;
