@@ -21,6 +21,7 @@ class FakeActivityMonitor final : public ActivityMonitor {
 public:
     void start(RecordClosure record) override {
         ++starts;
+        lastGiven = record;
         if (!record_) {
             record_ = std::move(record);
         }
@@ -40,6 +41,8 @@ public:
     }
 
     Preferences* preferences = nullptr;
+    // The closure of the latest start(), kept after stop(): a late record a test sends through it.
+    RecordClosure lastGiven;
     int starts = 0;
     int stops = 0;
 

@@ -3,8 +3,11 @@
 #include "app/access/AdditionalHistoryOptions.h"
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
+#include "app/activity/SystemEventsSleepWakeCenter.h"
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/SystemEvents.h"
+#include "core/activity/PowerActivityMonitor.h"
 #include "core/history/HistoryTimeWindow.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
@@ -81,6 +84,15 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     environmentMonitor_ = services.environmentMonitor(preferences_);
     batteryMonitor_ = services.batteryMonitor(preferences_);
     sandboxed_ = arguments.sandboxed;
+    systemEvents_ = arguments.systemEvents;
+    if (systemEvents_ == nullptr) {
+        quietEvents_ = std::make_unique<SystemEvents>();
+        systemEvents_ = quietEvents_.get();
+    }
+    sleepWakeCenter_ = std::make_unique<SystemEventsSleepWakeCenter>(*systemEvents_);
+    readBattery_ = std::move(arguments.readBattery);
+    activityFiles_ = arguments.activityFiles;
+    storeWork_ = std::make_unique<SerialExecutor>();
     recentHistory_ =
         arguments.recentHistory ? std::move(arguments.recentHistory) : services.recentHistory();
 

@@ -10,6 +10,8 @@
 #include "app/model/SidebarDestination.h"
 #include "app/model/SnapshotViewMode.h"
 #include "app/model/WorkspaceDestination.h"
+#include "app/platform/SerialExecutor.h"
+#include "core/activity/BatteryObservation.h"
 #include "core/activity/SystemActivity.h"
 #include "core/history/HistoryExport.h"
 #include "core/journal/Event.h"
@@ -18,6 +20,7 @@
 #include "core/journal/TimelinePresentation.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Error.h"
+#include "core/platform/Files.h"
 #include "core/platform/Uuid.h"
 
 #include <QFuture>
@@ -38,7 +41,10 @@ class AdditionalHistoryOptions;
 class CaptureScheduler;
 class FolderAccess;
 class JournalStore;
+class PowerActivityMonitor;
 class Preferences;
+class SleepWakeCenter;
+class SystemEvents;
 
 // Runs the comparison of a saved snapshot with the latest one away from the main thread. The
 // work owns copies of both snapshots and never fails.
@@ -68,6 +74,12 @@ struct AppModelArguments {
     Clock* clock = &systemClock();
     // Absent: a pool of normal priority.
     ComparisonRunner comparisons;
+    // Tells the activity recorder of sleep and wake (not owned); absent: none come.
+    SystemEvents* systemEvents = nullptr;
+    // The present power-source reading for sleep and wake records; absent: none.
+    std::function<std::optional<BatteryObservation>()> readBattery;
+    // The activity recorder's files.
+    FileSystem* activityFiles = &FileSystem::real();
 };
 
 // A choice of the time-window menu.
@@ -98,6 +110,12 @@ public:
     static constexpr const char* timeWindowKey = "historyTimeWindow";
     static constexpr const char* captureScheduleKey = "captureSchedule";
     static constexpr const char* storageEnabledKey = "storageEnabled";
+    static constexpr const char* recordingModeKey = "recordingMode";
+    static constexpr const char* needsRecordingBaselineKey = "needsRecordingBaseline";
+    // The battery monitor's switch that lets sleep and wake records carry a reading.
+    static constexpr const char* batteryHistoryKey = "batteryHistoryEnabled";
+    // Saved snapshot names keep this many user-perceived characters.
+    static constexpr std::size_t snapshotNameLimit = 80;
 
     static constexpr std::int64_t minimumListingTextSize = 13;
     static constexpr std::int64_t maximumListingTextSize = 26;
@@ -188,8 +206,58 @@ public:
     void setCaptureSchedule(CaptureSchedule schedule);
     std::optional<Date> nextAutomaticCapture() const;
 
+    // --- work flags; busy() is their union with the model not yet loaded ---
+    bool loaded() const { return loaded_; }
+    // Start-up sets it once the history is loaded.
+    void setLoaded(bool loaded);
+    // The failure text the main window shows.
+    const std::optional<std::string>& error() const { return error_; }
+    void setError(std::optional<std::string> error);
+    bool isScanning() const { return isScanning_; }
+    bool isSaving() const { return isSaving_; }
+    bool isCheckingRecommendedAccess() const { return isCheckingRecommendedAccess_; }
+    void setIsCheckingRecommendedAccess(bool checking);
+    bool folderManagerPresented() const { return folderManagerPresented_; }
+    void setFolderManagerPresented(bool presented);
+    bool isManagingFolders() const { return isManagingFolders_; }
+    void setIsManagingFolders(bool managing);
+    bool isReadingImport() const { return isReadingImport_; }
+    void setIsReadingImport(bool reading);
+    bool busy() const;
+
+    // --- capture run ---
+    // One capture into the history, or nothing when other work could conflict. Never throws;
+    // failures end in error().
+    QCoro::Task<> scan(bool allowDuringFolderSetup = false);
+
+    // --- recording ---
     RecordingMode recordingMode() const { return recordingMode_; }
     bool canRecord() const { return recordingMode_ == RecordingMode::recording; }
+    bool canChangeRecording() const;
+    std::string recordingStatus() const;
+    // The symbol name of the menu-bar icon.
+    std::string menuSymbol() const;
+    // Why the activity file is not being kept; stays until the application quits.
+    const std::optional<std::string>& activityError() const { return activityError_; }
+    // Pauses or resumes everything that records; ignored while the mode cannot change.
+    void setRecordingMode(RecordingMode mode);
+    // Opens the activity recorder and starts the monitors; start-up calls it while recording. A
+    // second call while the recorder is open starts nothing.
+    void startActivityMonitors();
+
+    // --- named snapshots ---
+    bool saveSnapshotPresented() const { return saveSnapshotPresented_; }
+    void setSaveSnapshotPresented(bool presented);
+    bool isPreparingSnapshot() const { return isPreparingSnapshot_; }
+    const std::optional<Snapshot>& snapshotDraft() const { return snapshotDraft_; }
+    const std::optional<std::string>& snapshotError() const { return snapshotError_; }
+    // Opens the save-snapshot sheet and captures its draft.
+    QCoro::Task<> beginSavedSnapshot();
+    // Captures a fresh draft while the sheet is open.
+    QCoro::Task<> prepareSnapshotDraft();
+    // Saves the draft under the trimmed name; true when saved.
+    QCoro::Task<bool> saveNamedSnapshot(std::string name);
+    void cancelSavedSnapshot();
 
     // --- navigation ---
     WorkspaceDestination workspace() const { return workspace_; }
@@ -232,6 +300,20 @@ signals:
     void historyScrollRequestChanged();
     // Some state of the memory history changed.
     void memoryStateChanged();
+    void loadedChanged();
+    void errorChanged();
+    void isScanningChanged();
+    void isSavingChanged();
+    void isCheckingRecommendedAccessChanged();
+    void folderManagerPresentedChanged();
+    void isManagingFoldersChanged();
+    void isReadingImportChanged();
+    void recordingModeChanged();
+    void activityErrorChanged();
+    void saveSnapshotPresentedChanged();
+    void isPreparingSnapshotChanged();
+    void snapshotDraftChanged();
+    void snapshotErrorChanged();
 
 private:
     // The comparison started last; a refresh cancels it so that its result is dropped.
@@ -273,6 +355,23 @@ private:
     void setIsComparing(bool comparing);
     void setExportReport(std::optional<HistoryExport> report);
 
+    // The capture function with folder access, extra sources and the system version; throws the
+    // capture's error. Writes no log line and leaves the journal alone.
+    QCoro::Task<Snapshot> captureObservation();
+    // Saves the journal through the store's executor and publishes it once on disk; true then.
+    // A failure reports "History couldn’t be saved. " in error().
+    QCoro::Task<bool> commit(Journal journal);
+    // Writes the journal on the store's executor; the failure's text, or nothing when saved.
+    QFuture<std::optional<std::string>> saveJournal(Journal journal);
+    bool needsRecordingBaseline() const;
+    void setIsScanning(bool scanning);
+    void setIsSaving(bool saving);
+    void setActivityError(std::string text);
+    void stopActivityMonitors();
+    void setIsPreparingSnapshot(bool preparing);
+    void setSnapshotDraft(std::optional<Snapshot> draft);
+    void setSnapshotError(std::optional<std::string> text);
+
     Preferences& preferences_;
     CaptureScheduler* const scheduler_;
     Clock& clock_;
@@ -288,6 +387,16 @@ private:
     std::shared_ptr<JournalStore> store_;
     std::unique_ptr<MemoryHistory> memory_;
     std::string activityURL_;
+    SystemEvents* systemEvents_ = nullptr;
+    // Announces nothing; used when the application gives no system events.
+    std::unique_ptr<SystemEvents> quietEvents_;
+    std::unique_ptr<SleepWakeCenter> sleepWakeCenter_;
+    std::function<std::optional<BatteryObservation>()> readBattery_;
+    FileSystem* activityFiles_ = nullptr;
+    // Present only while live activity is recorded.
+    std::shared_ptr<PowerActivityMonitor> powerMonitor_;
+    // The journal store's operations run here, one at a time, off the main thread.
+    std::unique_ptr<SerialExecutor> storeWork_;
     std::unique_ptr<CaptureProgress> scanProgress_;
     CaptureFunction observe_;
     RecentHistoryReader recentHistory_;
@@ -314,6 +423,24 @@ private:
     std::optional<HistoryExport> exportReport_;
     CaptureSchedule captureSchedule_ = CaptureSchedule::halfHourly;
     RecordingMode recordingMode_ = RecordingMode::recording;
+    // Raised at every change of the recording mode; a capture that started under another one is
+    // dropped.
+    std::uint64_t recordingGeneration_ = 0;
+    std::optional<std::string> activityError_;
+
+    bool loaded_ = false;
+    std::optional<std::string> error_;
+    bool isScanning_ = false;
+    bool isSaving_ = false;
+    bool isCheckingRecommendedAccess_ = false;
+    bool folderManagerPresented_ = false;
+    bool isManagingFolders_ = false;
+    bool isReadingImport_ = false;
+
+    bool saveSnapshotPresented_ = false;
+    bool isPreparingSnapshot_ = false;
+    std::optional<Snapshot> snapshotDraft_;
+    std::optional<std::string> snapshotError_;
 
     WorkspaceDestination workspace_ = WorkspaceDestination::timeline;
     std::set<WorkspaceDestination> systemFilters_;

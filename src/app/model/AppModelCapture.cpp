@@ -1,0 +1,228 @@
+#include "app/model/AppModel.h"
+
+#include "app/access/AdditionalHistoryOptions.h"
+#include "app/access/FolderAccess.h"
+#include "app/access/FolderCaptureAccess.h"
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/Log.h"
+#include "app/platform/Preferences.h"
+#include "core/capture/AdditionalObservations.h"
+#include "core/journal/JournalStore.h"
+#include "core/journal/OperatingSystemObservation.h"
+#include "core/platform/Paths.h"
+
+#include <QCoroFuture>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <chrono>
+#include <exception>
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* additionalHistoryStage = "Scanning Additional History";
+
+// The text of a thrown error, for the messages that end in it.
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+} // namespace
+
+void AppModel::setLoaded(bool loaded) {
+    assign(loaded_, loaded, &AppModel::loadedChanged);
+}
+
+void AppModel::setError(std::optional<std::string> error) {
+    assign(error_, std::move(error), &AppModel::errorChanged);
+}
+
+void AppModel::setIsScanning(bool scanning) {
+    assign(isScanning_, scanning, &AppModel::isScanningChanged);
+}
+
+void AppModel::setIsSaving(bool saving) {
+    assign(isSaving_, saving, &AppModel::isSavingChanged);
+}
+
+void AppModel::setIsCheckingRecommendedAccess(bool checking) {
+    assign(isCheckingRecommendedAccess_, checking, &AppModel::isCheckingRecommendedAccessChanged);
+}
+
+void AppModel::setFolderManagerPresented(bool presented) {
+    assign(folderManagerPresented_, presented, &AppModel::folderManagerPresentedChanged);
+}
+
+void AppModel::setIsManagingFolders(bool managing) {
+    assign(isManagingFolders_, managing, &AppModel::isManagingFoldersChanged);
+}
+
+void AppModel::setIsReadingImport(bool reading) {
+    assign(isReadingImport_, reading, &AppModel::isReadingImportChanged);
+}
+
+bool AppModel::busy() const {
+    return isCheckingRecommendedAccess_ || isScanning_ || isSaving_ || isReadingImport_ ||
+           isPreparingSnapshot_ || saveSnapshotPresented_ || folderManagerPresented_ ||
+           isManagingFolders_ || !loaded_;
+}
+
+bool AppModel::needsRecordingBaseline() const {
+    return preferences_.boolValue(needsRecordingBaselineKey).value_or(false);
+}
+
+QFuture<std::optional<std::string>> AppModel::saveJournal(Journal journal) {
+    return storeWork_->run(
+        [store = store_, journal = std::move(journal)]() -> std::optional<std::string> {
+            try {
+                store->save(journal);
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        });
+}
+
+QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
+    // The refusals and the raising of isScanning have no wait between them, so at most one run
+    // exists at a time.
+    if (!canRecord() || !loaded_ || isCheckingRecommendedAccess_ || isScanning_ || isSaving_ ||
+        isReadingImport_ || isPreparingSnapshot_ || saveSnapshotPresented_ ||
+        (!allowDuringFolderSetup && (folderManagerPresented_ || isManagingFolders_))) {
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    setObservationNow(clock_.now());
+    setIsScanning(true);
+    const std::uint64_t generation = recordingGeneration_;
+    qCInfo(logCaptures, "Capture started");
+
+    std::optional<std::string> failure;
+    try {
+        QCoro::Task<Snapshot> capture = captureObservation();
+        Snapshot snapshot = co_await capture;
+        if (!self) {
+            co_return;
+        }
+        if (canRecord() && recordingGeneration_ == generation) {
+            Journal copy = journal_;
+            copy.append(std::move(snapshot), !needsRecordingBaseline());
+            QFuture<std::optional<std::string>> saving = saveJournal(copy);
+            failure = co_await saving;
+            if (!self) {
+                co_return;
+            }
+            if (!failure) {
+                setJournal(std::move(copy));
+                setError(std::nullopt);
+                if (recordingGeneration_ == generation) {
+                    preferences_.setBool(needsRecordingBaselineKey, false);
+                }
+                qCInfo(logCaptures, "Capture saved");
+            }
+        }
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure && canRecord() && recordingGeneration_ == generation) {
+        qCCritical(logCaptures, "Capture failed: %s", failure->c_str());
+        setError("The observation couldn’t be saved. " + *failure);
+    }
+
+    setIsScanning(false);
+    if (canRecord() && recordingGeneration_ != generation) {
+        // Recording was paused and resumed meanwhile: the resumption's own request was refused
+        // while this run held isScanning, so this run asks again.
+        QMetaObject::invokeMethod(
+            this, [this] { scan(false); }, Qt::QueuedConnection);
+    }
+}
+
+QCoro::Task<Snapshot> AppModel::captureObservation() {
+    // Linux suspends no application during work, and idle sleep stays allowed: there is no
+    // process activity to hold.
+    QPointer<AppModel> self(this);
+    QPointer<CaptureProgress> progress(scanProgress_.get());
+    QCoro::Task<std::unique_ptr<FolderCaptureAccess>> opening = folderAccess_->beginCapture(true);
+    std::shared_ptr<FolderCaptureAccess> access = co_await opening;
+    // Ends folder access and the stage text on every way out.
+    struct Closing {
+        std::shared_ptr<FolderCaptureAccess> access;
+        QPointer<CaptureProgress> progress;
+        ~Closing() {
+            access->finish();
+            if (progress) {
+                progress->setStage(std::nullopt);
+            }
+        }
+    } closing{access, progress};
+
+    QCoro::Task<Snapshot> capturing = observe_(access->options());
+    Snapshot snapshot = co_await capturing;
+    if (!self) {
+        co_return snapshot;
+    }
+
+    const bool homebrew = additionalHistory_->homebrew();
+    const bool diagnostics = additionalHistory_->diagnostics();
+    std::vector<std::string> files = additionalHistory_->files();
+    if (homebrew || diagnostics || !files.empty()) {
+        scanProgress_->setStage(std::string(additionalHistoryStage));
+        const Date started = clock_.now();
+        QFuture<std::vector<MetadataReport>> reading = BackgroundWork::run(
+            [homebrew, diagnostics, files = std::move(files), home = Paths::home()] {
+                return AdditionalObservations::collect(homebrew, diagnostics, files, home);
+            });
+        std::vector<MetadataReport> reports = co_await reading;
+        if (!self) {
+            co_return snapshot;
+        }
+        snapshot.captureDuration =
+            snapshot.captureDuration.value_or(0) + clock_.now().secondsSince(started);
+        for (const MetadataReport& report : reports) {
+            if (report.issue) {
+                snapshot.coverage.issues.push_back(*report.issue);
+            }
+        }
+        snapshot.additionalReports = std::move(reports);
+    } else {
+        snapshot.additionalReports = std::vector<MetadataReport>{};
+    }
+    snapshot.operatingSystem = OperatingSystemObservation::collect();
+    snapshot.expectedCaptureInterval = interval(captureSchedule_);
+    const std::vector<std::string>& accessIssues = access->issues();
+    snapshot.coverage.issues.insert(snapshot.coverage.issues.end(), accessIssues.begin(),
+                                    accessIssues.end());
+    co_return snapshot;
+}
+
+QCoro::Task<bool> AppModel::commit(Journal journal) {
+    QPointer<AppModel> self(this);
+    setIsSaving(true);
+    QFuture<std::optional<std::string>> saving = saveJournal(journal);
+    const std::optional<std::string> failure = co_await saving;
+    if (!self) {
+        co_return false;
+    }
+    if (failure) {
+        setError("History couldn’t be saved. " + *failure);
+        setIsSaving(false);
+        co_return false;
+    }
+    setJournal(std::move(journal));
+    setIsSaving(false);
+    co_return true;
+}
+
+} // namespace kestrune

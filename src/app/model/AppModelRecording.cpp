@@ -1,0 +1,131 @@
+#include "app/model/AppModel.h"
+
+#include "app/platform/Preferences.h"
+#include "core/activity/PowerActivityMonitor.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace kestrune {
+
+bool AppModel::canChangeRecording() const {
+    return loaded_ && !isSaving_ && !isPreparingSnapshot_ && !saveSnapshotPresented_ &&
+           !isReadingImport_;
+}
+
+std::string AppModel::recordingStatus() const {
+    if (recordingMode_ == RecordingMode::paused) {
+        return "Paused";
+    }
+    if (isScanning_) {
+        return "Observing…";
+    }
+    return loaded_ ? "Recording" : "Starting…";
+}
+
+std::string AppModel::menuSymbol() const {
+    if (recordingMode_ == RecordingMode::paused) {
+        return "pause.circle";
+    }
+    if (error_ || activityError_ || memory_->failure()) {
+        return "exclamationmark.circle";
+    }
+    return isScanning_ ? "arrow.triangle.2.circlepath" : "clock.arrow.circlepath";
+}
+
+void AppModel::setActivityError(std::string text) {
+    assign(activityError_, std::optional(std::move(text)), &AppModel::activityErrorChanged);
+}
+
+void AppModel::setRecordingMode(RecordingMode mode) {
+    if (!canChangeRecording() || mode == recordingMode_) {
+        return;
+    }
+    ++recordingGeneration_;
+    assign(recordingMode_, mode, &AppModel::recordingModeChanged);
+    refreshPresentation();
+    preferences_.set(recordingModeKey, {std::string(toRaw(mode))});
+
+    if (mode == RecordingMode::paused) {
+        preferences_.setBool(needsRecordingBaselineKey, true);
+        memory_->stopCollectors();
+        stopActivityMonitors();
+        return;
+    }
+    memory_->start();
+    startActivityMonitors();
+    // The fresh capture becomes the new starting point.
+    QMetaObject::invokeMethod(
+        this, [this] { scan(false); }, Qt::QueuedConnection);
+}
+
+void AppModel::stopActivityMonitors() {
+    connectionMonitor_->stop();
+    environmentMonitor_->stop();
+    batteryMonitor_->stop();
+    if (powerMonitor_) {
+        powerMonitor_->stop();
+        powerMonitor_.reset();
+    }
+}
+
+void AppModel::startActivityMonitors() {
+    if (!canRecord() || powerMonitor_) {
+        return;
+    }
+    QPointer<AppModel> self(this);
+    auto didRecord = [self](const std::vector<SystemActivity>& records) {
+        if (self) {
+            self->setObservationNow(self->clock_.now());
+            self->setSystemActivity(records);
+        }
+    };
+    auto didFail = [self](const Error&) {
+        if (self) {
+            self->setActivityError(
+                "Activity history could not be saved. Activity history may be incomplete.");
+        }
+    };
+    auto battery = [self]() -> std::optional<BatteryObservation> {
+        if (!self || !self->readBattery_) {
+            return std::nullopt;
+        }
+        const auto switches = self->batteryMonitor_->switches();
+        const auto enabled = switches.find(batteryHistoryKey);
+        if (enabled != switches.end() && !enabled->second) {
+            return std::nullopt;
+        }
+        return self->readBattery_();
+    };
+    std::shared_ptr<PowerActivityMonitor> created;
+    try {
+        created = std::make_shared<PowerActivityMonitor>(
+            activityURL_, *sleepWakeCenter_, std::move(didRecord), std::move(didFail),
+            std::move(battery), clock_, *activityFiles_);
+    } catch (const std::exception&) {
+        setActivityError(
+            "Activity history couldn’t be opened. The existing file has not been replaced.");
+        return;
+    }
+    // The recorder keeps an undecodable file aside and starts afresh; the user is told where.
+    if (created->keptUnreadableFile()) {
+        setActivityError(unreadableActivityHistoryMessage(*created->keptUnreadableFile()));
+    }
+    created->collectionAllowed = [self] { return self && self->canRecord(); };
+    powerMonitor_ = created;
+    setSystemActivity(created->records());
+
+    // The monitors' closures hold the recorder, not the model, weakly: once a pause drops the
+    // recorder, a late record goes nowhere.
+    const std::weak_ptr<PowerActivityMonitor> recorder = created;
+    const auto record = [recorder](const SystemActivity& activity) {
+        if (const auto kept = recorder.lock()) {
+            kept->record(activity);
+        }
+    };
+    connectionMonitor_->start(record);
+    environmentMonitor_->start(record);
+    batteryMonitor_->start(record);
+}
+
+} // namespace kestrune

@@ -1,0 +1,113 @@
+#include "app/model/AppModel.h"
+
+#include "app/platform/Preferences.h"
+#include "core/journal/Baseline.h"
+#include "core/platform/Text.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <exception>
+
+namespace kestrune {
+
+void AppModel::setSaveSnapshotPresented(bool presented) {
+    assign(saveSnapshotPresented_, presented, &AppModel::saveSnapshotPresentedChanged);
+}
+
+void AppModel::setIsPreparingSnapshot(bool preparing) {
+    assign(isPreparingSnapshot_, preparing, &AppModel::isPreparingSnapshotChanged);
+}
+
+void AppModel::setSnapshotDraft(std::optional<Snapshot> draft) {
+    assign(snapshotDraft_, std::move(draft), &AppModel::snapshotDraftChanged);
+}
+
+void AppModel::setSnapshotError(std::optional<std::string> text) {
+    assign(snapshotError_, std::move(text), &AppModel::snapshotErrorChanged);
+}
+
+QCoro::Task<> AppModel::beginSavedSnapshot() {
+    if (!canRecord() || busy()) {
+        co_return;
+    }
+    setSaveSnapshotPresented(true);
+    QCoro::Task<> preparing = prepareSnapshotDraft();
+    co_await preparing;
+}
+
+QCoro::Task<> AppModel::prepareSnapshotDraft() {
+    if (!canRecord() || !loaded_ || !saveSnapshotPresented_ || isPreparingSnapshot_ ||
+        isScanning_ || isSaving_) {
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    setIsPreparingSnapshot(true);
+    setSnapshotDraft(std::nullopt);
+    setSnapshotError(std::nullopt);
+
+    std::optional<Snapshot> captured;
+    std::optional<std::string> failure;
+    try {
+        QCoro::Task<Snapshot> capture = captureObservation();
+        captured = co_await capture;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "Unknown error.";
+    }
+    if (!self) {
+        co_return;
+    }
+    // A sheet closed meanwhile, or a pause, drops what the capture brought.
+    if (captured && canRecord() && saveSnapshotPresented_) {
+        setSnapshotDraft(std::move(captured));
+    } else if (failure && saveSnapshotPresented_) {
+        setSnapshotError("Couldn’t capture a fresh snapshot. " + *failure);
+    }
+    setIsPreparingSnapshot(false);
+}
+
+QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
+    const std::string trimmedName = Text::trimmed(name);
+    if (!canRecord() || !loaded_ || !saveSnapshotPresented_ || isPreparingSnapshot_ || isSaving_ ||
+        !snapshotDraft_ || trimmedName.empty()) {
+        co_return false;
+    }
+    QPointer<AppModel> self(this);
+    setIsSaving(true);
+    setSnapshotError(std::nullopt);
+
+    Journal copy = journal_;
+    copy.append(*snapshotDraft_, !needsRecordingBaseline());
+    const Baseline saved =
+        Baseline::make(Text::graphemePrefix(trimmedName, snapshotNameLimit), *snapshotDraft_);
+    copy.baselines.push_back(saved);
+    QFuture<std::optional<std::string>> saving = saveJournal(copy);
+    const std::optional<std::string> failure = co_await saving;
+    if (!self) {
+        co_return false;
+    }
+    if (failure) {
+        setSnapshotError("The snapshot couldn’t be saved. " + *failure);
+        setIsSaving(false);
+        co_return false;
+    }
+    setJournal(std::move(copy));
+    preferences_.setBool(needsRecordingBaselineKey, false);
+    setWorkspace(WorkspaceDestination::snapshots);
+    setNavigation(SidebarDestination::baseline(saved.id));
+    setSelected(std::nullopt);
+    setSnapshotDraft(std::nullopt);
+    setSaveSnapshotPresented(false);
+    setIsSaving(false);
+    co_return true;
+}
+
+void AppModel::cancelSavedSnapshot() {
+    setSaveSnapshotPresented(false);
+    setSnapshotDraft(std::nullopt);
+    setSnapshotError(std::nullopt);
+}
+
+} // namespace kestrune

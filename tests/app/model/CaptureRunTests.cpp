@@ -1,0 +1,253 @@
+#include "CaptureTesting.h"
+
+#include "app/access/AdditionalHistoryOptions.h"
+#include "core/platform/Paths.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <functional>
+#include <future>
+
+namespace kestrune::testing {
+namespace {
+
+// Ten days before the tests' noon: far enough apart that a comparison adds a "Captures Resumed"
+// gap.
+const Date longAgo = testNow.addingSeconds(-10 * 86400);
+
+// A journal holding one capture from longAgo, taken every 30 minutes.
+Journal journalFromLongAgo() {
+    Snapshot earlier = snapshot(longAgo);
+    earlier.expectedCaptureInterval = 1800;
+    Journal journal;
+    journal.append(earlier, false);
+    return journal;
+}
+
+class CaptureRunTest : public CaptureModelTest {};
+
+struct Refusal {
+    const char* name;
+    std::function<void(AppModel&)> arrange;
+    bool allowDuringFolderSetup = false;
+};
+
+TEST_F(CaptureRunTest, EachBusyStateRefusesTheCaptureQuietly) {
+    const Refusal refusals[] = {
+        {"paused", [](AppModel& m) { m.setRecordingMode(RecordingMode::paused); }},
+        {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
+        {"checking access", [](AppModel& m) { m.setIsCheckingRecommendedAccess(true); }},
+        {"reading an import", [](AppModel& m) { m.setIsReadingImport(true); }},
+        {"sheet open", [](AppModel& m) { m.setSaveSnapshotPresented(true); }},
+        {"folder setup shown", [](AppModel& m) { m.setFolderManagerPresented(true); }},
+        {"managing folders", [](AppModel& m) { m.setIsManagingFolders(true); }},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        AppModel& m = make();
+        refusal.arrange(m);
+        const int before = capture.started;
+        QCoro::waitFor(m.scan());
+        EXPECT_EQ(capture.started, before);
+        EXPECT_FALSE(m.isScanning());
+        EXPECT_FALSE(m.error());
+    }
+}
+
+TEST_F(CaptureRunTest, FolderSetupRefusesOnlyWhenNotAllowed) {
+    AppModel& m = make();
+    m.setIsManagingFolders(true);
+    auto running = startScan(true);
+    EXPECT_EQ(capture.started, 1);
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(running));
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+}
+
+TEST_F(CaptureRunTest, ASecondRequestWhileOneRunsIsRefused) {
+    AppModel& m = make();
+    auto first = startScan();
+    QCoro::waitFor(m.scan());
+    EXPECT_EQ(capture.started, 1);
+    EXPECT_TRUE(m.isScanning());
+    EXPECT_EQ(m.recordingStatus(), "Observing…");
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(first));
+    EXPECT_FALSE(m.isScanning());
+}
+
+TEST_F(CaptureRunTest, ASaveUnderWayRefusesTheCapture) {
+    AppModel& m = make();
+    m.setSaveSnapshotPresented(true);
+    auto drafting = m.prepareSnapshotDraft();
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(drafting));
+
+    // Hold the journal write until the refusal has been tested.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    files.beforeNext("open", [opened] { opened.wait(); });
+    auto saving = m.saveNamedSnapshot("Before");
+    ASSERT_TRUE(m.isSaving());
+    m.setSaveSnapshotPresented(false);
+    QCoro::waitFor(m.scan());
+    EXPECT_EQ(capture.started, 1);
+    gate.set_value();
+    EXPECT_TRUE(QCoro::waitFor(std::move(saving)));
+}
+
+TEST_F(CaptureRunTest, ASavedCaptureIsPublishedWithItsFields) {
+    AppModel& m = make();
+    m.setError("earlier failure");
+    m.setCaptureSchedule(CaptureSchedule::daily);
+    clock.setNow(testNow.addingSeconds(5));
+    Snapshot made = snapshot(testNow);
+    made.captureDuration = 2;
+    made.coverage.issues = {"capture issue"};
+    scanOnce(made);
+
+    ASSERT_EQ(m.journal().snapshots.size(), 1u);
+    const Snapshot& saved = m.journal().snapshots.back();
+    EXPECT_EQ(saved.additionalReports, std::vector<MetadataReport>{})
+        << "no extra source gives an empty, present list";
+    EXPECT_EQ(saved.captureDuration, 2.0);
+    EXPECT_EQ(saved.expectedCaptureInterval, 86400.0);
+    EXPECT_TRUE(saved.operatingSystem);
+    ASSERT_FALSE(saved.coverage.issues.empty());
+    EXPECT_EQ(saved.coverage.issues.front(), "capture issue") << "folder issues come after";
+    EXPECT_FALSE(m.error());
+    EXPECT_EQ(m.observationNow(), testNow.addingSeconds(5));
+    EXPECT_FALSE(m.scanProgress().stage());
+    EXPECT_EQ(JournalStore(journalPath()).load().snapshots.size(), 1u) << "on disk before shown";
+}
+
+TEST_F(CaptureRunTest, AManualScheduleLeavesTheExpectedIntervalOut) {
+    AppModel& m = make();
+    m.setCaptureSchedule(CaptureSchedule::manual);
+    scanOnce(snapshot(testNow));
+    EXPECT_FALSE(m.journal().snapshots.back().expectedCaptureInterval);
+}
+
+TEST_F(CaptureRunTest, ExtraSourcesComeOffTheMainThreadWithTheirIssuesFirst) {
+    const Paths::ScopedHome home(tree.folder("home"));
+    preferences.setTextList(AdditionalHistoryOptions::filesKey, {tree.folder("conf.d")});
+    AppModel& withFiles = make();
+    std::vector<std::optional<std::string>> stages;
+    QObject::connect(&withFiles.scanProgress(), &CaptureProgress::stageChanged,
+                     [&] { stages.push_back(withFiles.scanProgress().stage()); });
+
+    auto running = startScan();
+    Snapshot made = snapshot(testNow);
+    made.captureDuration = 2;
+    capture.finish(made);
+    QCoro::waitFor(std::move(running));
+
+    ASSERT_EQ(withFiles.journal().snapshots.size(), 1u);
+    const Snapshot& saved = withFiles.journal().snapshots.back();
+    ASSERT_TRUE(saved.additionalReports);
+    ASSERT_EQ(saved.additionalReports->size(), 1u);
+    ASSERT_TRUE(saved.additionalReports->front().issue);
+    ASSERT_GE(saved.coverage.issues.size(), 2u) << "the folder-access issues follow";
+    EXPECT_EQ(saved.coverage.issues.front(), *saved.additionalReports->front().issue);
+    EXPECT_GE(saved.captureDuration.value_or(0), 2.0);
+    EXPECT_EQ(stages, (std::vector<std::optional<std::string>>{
+                          std::string("Scanning Additional History"), std::nullopt}));
+}
+
+TEST_F(CaptureRunTest, TheBaselineFlagDecidesWhetherTheCaptureIsCompared) {
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline);
+        AppModel& m = make();
+        m.setJournal(journalFromLongAgo());
+        preferences.setBool(AppModel::needsRecordingBaselineKey, baseline);
+        scanOnce(snapshot(testNow));
+        EXPECT_EQ(m.journal().snapshots.size(), 2u);
+        EXPECT_EQ(m.journal().events.empty(), baseline);
+        EXPECT_FALSE(baselineNeeded());
+    }
+}
+
+TEST_F(CaptureRunTest, AFailedSaveKeepsJournalFileAndBaselineFlag) {
+    AppModel& m = make();
+    scanOnce(snapshot(longAgo));
+    preferences.setBool(AppModel::needsRecordingBaselineKey, true);
+    files.failPath("open", tree.path("data"), EACCES);
+    scanOnce(snapshot(testNow));
+
+    ASSERT_TRUE(m.error());
+    EXPECT_EQ(m.error()->rfind("The observation couldn’t be saved. ", 0), 0u) << *m.error();
+    EXPECT_GT(m.error()->size(), std::string("The observation couldn’t be saved. ").size());
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+    EXPECT_TRUE(baselineNeeded());
+    EXPECT_EQ(m.menuSymbol(), "exclamationmark.circle");
+    files.clearFaults();
+    EXPECT_EQ(JournalStore(journalPath()).load().snapshots.size(), 1u);
+}
+
+TEST_F(CaptureRunTest, AFailedCaptureReportsItsError) {
+    AppModel& m = make();
+    auto running = startScan();
+    capture.fail("The disk went away.");
+    QCoro::waitFor(std::move(running));
+    EXPECT_EQ(m.error(), "The observation couldn’t be saved. The disk went away.");
+    EXPECT_FALSE(m.isScanning());
+    EXPECT_FALSE(m.scanProgress().stage());
+}
+
+TEST_F(CaptureRunTest, PausingDuringTheCaptureDropsItWithoutErrorOrFollowUp) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        AppModel& m = make();
+        const int before = capture.started;
+        auto running = startScan();
+        m.setRecordingMode(RecordingMode::paused);
+        if (fails) {
+            capture.fail("Stopped.");
+        } else {
+            capture.finish(snapshot(testNow));
+        }
+        QCoro::waitFor(std::move(running));
+        ControllableCapture::deliver();
+        EXPECT_TRUE(m.journal().snapshots.empty());
+        EXPECT_FALSE(m.error());
+        EXPECT_FALSE(m.isScanning());
+        EXPECT_EQ(capture.started, before + 1);
+    }
+}
+
+TEST_F(CaptureRunTest, PauseAndResumeDuringTheCaptureStartsAFreshUncomparedOne) {
+    AppModel& m = make();
+    m.setJournal(journalFromLongAgo());
+    auto running = startScan();
+    m.setRecordingMode(RecordingMode::paused);
+    m.setRecordingMode(RecordingMode::recording);
+    ControllableCapture::deliver();
+    EXPECT_EQ(capture.started, 1) << "the resumption's request is refused while the run lasts";
+
+    capture.finish(snapshot(testNow.addingSeconds(-60)));
+    QCoro::waitFor(std::move(running));
+    ControllableCapture::deliver();
+    EXPECT_EQ(m.journal().snapshots.size(), 1u) << "the first run's snapshot is dropped";
+    ASSERT_EQ(capture.started, 2) << "the closing step asks again";
+    EXPECT_TRUE(m.isScanning());
+
+    capture.finish(snapshot(testNow));
+    // The follow-up's save runs on the store's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.isScanning(); }));
+    EXPECT_EQ(m.journal().snapshots.size(), 2u);
+    EXPECT_TRUE(m.journal().events.empty()) << "stored as a new starting point";
+    EXPECT_FALSE(baselineNeeded());
+}
+
+TEST_F(CaptureRunTest, BusyIsTheUnionOfTheWorkFlagsAndLoading) {
+    AppModel& m = make(false);
+    EXPECT_TRUE(m.busy());
+    m.setLoaded(true);
+    EXPECT_FALSE(m.busy());
+    m.setFolderManagerPresented(true);
+    EXPECT_TRUE(m.busy());
+}
+
+} // namespace
+} // namespace kestrune::testing
