@@ -156,6 +156,11 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
     QPointer<CaptureProgress> progress(scanProgress_.get());
     QCoro::Task<std::unique_ptr<FolderCaptureAccess>> opening = folderAccess_->beginCapture(true);
     std::shared_ptr<FolderCaptureAccess> access = co_await opening;
+    if (!self) {
+        // The model went while its folders were opened; nothing is captured for it.
+        access->finish();
+        co_return Snapshot{};
+    }
     // Ends folder access and the stage text on every way out.
     struct Closing {
         std::shared_ptr<FolderCaptureAccess> access;
