@@ -75,8 +75,8 @@ void ConnectionActivityMonitor::refreshBluetooth() {
         permission == BluetoothPermission::denied) {
         clearBluetoothListeners();
         state_->bluetoothPower.reset();
-        setBluetoothStatus("Bluetooth permission is unavailable. Review Privacy & Security "
-                           "\u2192 Bluetooth in System Settings.");
+        setBluetoothStatus("Bluetooth permission is unavailable. Review Bluetooth access in "
+                           "system settings.");
         return;
     }
     if (permission == BluetoothPermission::notDetermined) {

@@ -209,8 +209,8 @@ TEST_F(ConnectionBluetoothTest, AnUnknownRadioStateBreaksThePowerChain) {
 }
 
 TEST_F(ConnectionBluetoothTest, PermissionDecidesWhatIsObserved) {
-    const std::string denied = "Bluetooth permission is unavailable. Review Privacy & Security "
-                               "\u2192 Bluetooth in System Settings.";
+    const std::string denied = "Bluetooth permission is unavailable. Review Bluetooth access in "
+                               "system settings.";
     struct Case {
         int permission;
         std::string status;
