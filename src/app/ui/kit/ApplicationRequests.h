@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+namespace kestrune {
+
+// Requests that travel across the application's windows without any of them knowing the others:
+// a menu command or a button asks, whichever window is concerned answers. One per process.
+class ApplicationRequests final : public QObject {
+    Q_OBJECT
+
+public:
+    static ApplicationRequests& shared();
+
+signals:
+    // The Find command: the main window focuses its search field if it is open; nothing opens.
+    void focusSearch();
+    // Show the settings window (the sidebar's gear, the menu's settings item).
+    void openSettings();
+    // Show the one main window, raising it when it is already open.
+    void openMainWindow();
+
+private:
+    ApplicationRequests() = default;
+};
+
+} // namespace kestrune
