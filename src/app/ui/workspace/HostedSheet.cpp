@@ -15,7 +15,8 @@ HostedSheet::HostedSheet(QWidget& window, std::function<QWidget*(Sheet&)> conten
     Typography::setListingTextScale(*sheet_, 1.0);
     auto* layout = new QVBoxLayout(sheet_);
     layout->setContentsMargins(0, 0, 0, 0);
-    binding_ = new SheetBinding(*sheet_, [this](bool) { dismissed_(); }, this);
+    binding_ = new SheetBinding(
+        *sheet_, [this](bool) { dismissed_(); }, this);
     connect(sheet_, &QDialog::finished, this, &HostedSheet::finished);
 }
 

@@ -109,8 +109,7 @@ QWidget* HostedViews::placeholderMemoryInspector(AppModel&, const std::string&,
 }
 
 QWidget* HostedViews::placeholderFolderInspector(AppModel&, const FolderEventComparison* comparison,
-                                                 FolderInspectorActions actions,
-                                                 QWidget* parent) {
+                                                 FolderInspectorActions actions, QWidget* parent) {
     const QString title = comparison ? QString::fromStdString(comparison->after.name)
                                      : QStringLiteral("Folder Sizes");
     return placeholderPane(title, std::move(actions.close), parent);

@@ -47,8 +47,7 @@ struct HostedViews {
     SheetContent saveSnapshot = placeholderSheet("Save a snapshot");
     SheetContent importHistory = placeholderSheet("Import History");
     SheetContent observationCoverage = placeholderSheet("Observation Coverage");
-    std::function<QWidget*(const HistoryExport&, Sheet& sheet)> exportHistory =
-        placeholderExport;
+    std::function<QWidget*(const HistoryExport&, Sheet& sheet)> exportHistory = placeholderExport;
 
     // The inspector's views.
     std::function<QWidget*(AppModel&, const Event&, EventDetailActions, QWidget* parent)>

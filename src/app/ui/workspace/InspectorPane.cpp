@@ -40,8 +40,7 @@ InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedVi
     layout_->setSpacing(0);
     const auto rebuildWhen = [this](std::initializer_list<InspectorContent> kinds) {
         return [this, kinds = std::vector<InspectorContent>(kinds)] {
-            const bool concerned =
-                std::find(kinds.begin(), kinds.end(), content_) != kinds.end();
+            const bool concerned = std::find(kinds.begin(), kinds.end(), content_) != kinds.end();
             refresh(concerned);
         };
     };
@@ -88,17 +87,18 @@ void InspectorPane::refresh(bool force) {
             {[this] { view_.showAllFolders(); }, [this] { view_.closeFolders(); }}, this);
         break;
     case InspectorContent::memoryRecord:
-        shown_ = hosted_.memoryInspector(model_, *id, [this] { closeSelection(); }, this);
+        shown_ = hosted_.memoryInspector(
+            model_, *id, [this] { closeSelection(); }, this);
         break;
     case InspectorContent::eventDetail: {
         const Event event = *selected;
-        shown_ = hosted_.eventDetail(
-            model_, event,
-            {[this, event](FolderSize before, FolderSize after) {
-                 view_.inspectFolder(event, std::move(before), std::move(after));
-             },
-             [this] { closeSelection(); }},
-            this);
+        shown_ = hosted_.eventDetail(model_, event,
+                                     {[this, event](FolderSize before, FolderSize after) {
+                                          view_.inspectFolder(event, std::move(before),
+                                                              std::move(after));
+                                      },
+                                      [this] { closeSelection(); }},
+                                     this);
         break;
     }
     case InspectorContent::overview:
@@ -127,8 +127,8 @@ QWidget* InspectorPane::buildOverview() {
     header->addStretch(1);
     auto* hide = new QToolButton(overview);
     hide->setAutoRaise(true);
-    hide->setIcon(QIcon(icons_.pixmap("xmark", palette().color(QPalette::WindowText), 12,
-                                      devicePixelRatioF())));
+    hide->setIcon(QIcon(
+        icons_.pixmap("xmark", palette().color(QPalette::WindowText), 12, devicePixelRatioF())));
     hide->setToolTip(QStringLiteral("Hide inspector"));
     hide->setAccessibleName(QStringLiteral("Hide inspector"));
     connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });

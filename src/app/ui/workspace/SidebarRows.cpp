@@ -46,10 +46,9 @@ SidebarRows sidebarRows(const SidebarInputs& in) {
                                           in.activeBaselineID == baseline.id});
         }
     }
-    std::stable_sort(rows.snapshots.begin(), rows.snapshots.end(),
-                     [](const SnapshotRow& a, const SnapshotRow& b) {
-                         return b.timestamp < a.timestamp;
-                     });
+    std::stable_sort(
+        rows.snapshots.begin(), rows.snapshots.end(),
+        [](const SnapshotRow& a, const SnapshotRow& b) { return b.timestamp < a.timestamp; });
     rows.saveEnabled = !in.busy && in.canRecord;
     return rows;
 }

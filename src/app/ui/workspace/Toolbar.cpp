@@ -43,8 +43,7 @@ private:
     const CompactActivityIndicator& indicator_;
 };
 
-Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
-                 const Icons& icons)
+Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent, const Icons& icons)
     : QWidget(parent), model_(model), indicator_(new CompactActivityIndicator(appearance, this)) {
     indicator_->hide();
     ringIcons_ = std::make_unique<RingIcons>(icons, *indicator_);
@@ -69,16 +68,17 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
         QStringLiteral("Check Now"), "arrow.clockwise",
         {Theme::checkNowForeground, Theme::checkNowBackground, true, false}, this, *ringIcons_);
     recording_ = new CompactToolbarButton(
-        QStringLiteral("Pause"), "pause", {Theme::storage, Theme::storageButtonBackground, true, false},
-        this, icons);
-    export_ = new CompactToolbarButton(QStringLiteral("Export"), "square.and.arrow.up",
-                                       {Theme::exportForeground, Theme::exportBackground, true, false},
-                                       this, icons);
+        QStringLiteral("Pause"), "pause",
+        {Theme::storage, Theme::storageButtonBackground, true, false}, this, icons);
+    export_ = new CompactToolbarButton(
+        QStringLiteral("Export"), "square.and.arrow.up",
+        {Theme::exportForeground, Theme::exportBackground, true, false}, this, icons);
     export_->setToolTip(QStringLiteral("Export the events in this view"));
     export_->setAccessibleName(QStringLiteral("Export history"));
     darkMode_ = new AppearanceSwitch(QStringLiteral("Dark Mode"), true, appearance, this, icons);
     darkMode_->setToolTip(QStringLiteral("Switch between Light Mode and Dark Mode"));
-    for (QWidget* item : std::initializer_list<QWidget*>{capture_, recording_, export_, darkMode_}) {
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{capture_, recording_, export_, darkMode_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);
     }
 
@@ -86,15 +86,18 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
         // Runs on by itself; the capture reports its own failures through the model.
         QCoro::Task<> capture = model_.scan(false);
     });
-    connect(recording_, &QAbstractButton::clicked, this,
-            [this] { model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
-                                                                : RecordingMode::recording); });
+    connect(recording_, &QAbstractButton::clicked, this, [this] {
+        model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
+                                                   : RecordingMode::recording);
+    });
     connect(export_, &QAbstractButton::clicked, this, [this] { model_.beginExport(); });
     // Only the person's clicks write the setting; following the appearance writes nothing.
     connect(darkMode_, &QAbstractButton::clicked, this, [this](bool on) {
-        model_.preferences().set("appearanceMode", PreferenceValue{std::string(appearanceModeFor(on))});
+        model_.preferences().set("appearanceMode",
+                                 PreferenceValue{std::string(appearanceModeFor(on))});
     });
-    connect(indicator_, &CompactActivityIndicator::turned, capture_, [this] { capture_->update(); });
+    connect(indicator_, &CompactActivityIndicator::turned, capture_,
+            [this] { capture_->update(); });
 
     connectBusyChanges(model_, this, &Toolbar::refresh,
                        {&AppModel::recordingModeChanged, &AppModel::presentationChanged,

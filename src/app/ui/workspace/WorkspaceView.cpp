@@ -129,7 +129,9 @@ void WorkspaceView::buildSheets() {
     });
     export_ = new HostedSheet(
         *this,
-        [this](Sheet& sheet) { return services_.hosted.exportHistory(*model_.exportReport(), sheet); },
+        [this](Sheet& sheet) {
+            return services_.hosted.exportHistory(*model_.exportReport(), sheet);
+        },
         [this] { model_.clearExportReport(); }, this);
     coverage_ = sheet(hosted.observationCoverage, [this] { state_.setCoveragePresented(false); });
 

@@ -45,7 +45,8 @@ void startAt(WorkspaceViewState& state, Column column) {
 }
 
 Column columnOf(const WorkspaceViewState& state) {
-    return {state.inspectorVisible(), state.folderInspectorActive(), state.folderEvent() != nullptr};
+    return {state.inspectorVisible(), state.folderInspectorActive(),
+            state.folderEvent() != nullptr};
 }
 
 TEST(WorkspaceViewStateTest, StartsWithTheInspectorShownOnTheSelection) {
@@ -64,32 +65,58 @@ TEST(WorkspaceViewStateTest, ReactionsAndInspectorActionsMoveTheColumnAsTabled) 
         Column after;
     };
     const Case cases[] = {
-        {"shown on Folder Sizes", {false, false, true},
-         [](auto& s) { s.shown(D::folderSizes); }, {true, true, true}},
-        {"shown elsewhere", {false, false, true}, [](auto& s) { s.shown(D::timeline); },
+        {"shown on Folder Sizes",
+         {false, false, true},
+         [](auto& s) { s.shown(D::folderSizes); },
+         {true, true, true}},
+        {"shown elsewhere",
+         {false, false, true},
+         [](auto& s) { s.shown(D::timeline); },
          {false, false, true}},
-        {"new selection", {false, true, true}, [](auto& s) { s.selectionChanged("x"); },
+        {"new selection",
+         {false, true, true},
+         [](auto& s) { s.selectionChanged("x"); },
          {true, false, true}},
-        {"selection cleared", {false, true, true},
-         [](auto& s) { s.selectionChanged(std::nullopt); }, {false, true, true}},
-        {"destination Folder Sizes", {false, false, true},
-         [](auto& s) { s.destinationChanged(D::folderSizes); }, {true, true, false}},
-        {"destination elsewhere, column closed", {false, true, true},
-         [](auto& s) { s.destinationChanged(D::timeline); }, {false, false, false}},
-        {"destination elsewhere, column open", {true, true, true},
-         [](auto& s) { s.destinationChanged(D::storage); }, {true, false, false}},
-        {"sidebar to Folder Sizes", {false, false, true},
-         [](auto& s) { s.openFolderSizes(); }, {true, true, false}},
-        {"close selection", {true, false, true}, [](auto& s) { s.closeSelection(); },
-         {false, false, true}},
-        {"show all folders", {true, true, true}, [](auto& s) { s.showAllFolders(); },
-         {true, true, false}},
-        {"close folders", {true, true, true}, [](auto& s) { s.closeFolders(); },
-         {false, false, true}},
-        {"hide inspector", {true, true, true}, [](auto& s) { s.hideInspector(); },
+        {"selection cleared",
+         {false, true, true},
+         [](auto& s) { s.selectionChanged(std::nullopt); },
          {false, true, true}},
-        {"inspect folder", {false, false, false},
-         [&](auto& s) { s.inspectFolder(shown, folder("a"), folder("a")); }, {true, true, true}},
+        {"destination Folder Sizes",
+         {false, false, true},
+         [](auto& s) { s.destinationChanged(D::folderSizes); },
+         {true, true, false}},
+        {"destination elsewhere, column closed",
+         {false, true, true},
+         [](auto& s) { s.destinationChanged(D::timeline); },
+         {false, false, false}},
+        {"destination elsewhere, column open",
+         {true, true, true},
+         [](auto& s) { s.destinationChanged(D::storage); },
+         {true, false, false}},
+        {"sidebar to Folder Sizes",
+         {false, false, true},
+         [](auto& s) { s.openFolderSizes(); },
+         {true, true, false}},
+        {"close selection",
+         {true, false, true},
+         [](auto& s) { s.closeSelection(); },
+         {false, false, true}},
+        {"show all folders",
+         {true, true, true},
+         [](auto& s) { s.showAllFolders(); },
+         {true, true, false}},
+        {"close folders",
+         {true, true, true},
+         [](auto& s) { s.closeFolders(); },
+         {false, false, true}},
+        {"hide inspector",
+         {true, true, true},
+         [](auto& s) { s.hideInspector(); },
+         {false, true, true}},
+        {"inspect folder",
+         {false, false, false},
+         [&](auto& s) { s.inspectFolder(shown, folder("a"), folder("a")); },
+         {true, true, true}},
     };
     for (const Case& item : cases) {
         WorkspaceViewState state;
@@ -214,11 +241,19 @@ TEST(ToolbarStateTest, CaptureButtonFollowsScanningBusyAndRecording) {
         const char* toolTip;
     };
     const Case cases[] = {
-        {"idle", {.busy = false, .canRecord = true}, false, true, true,
+        {"idle",
+         {.busy = false, .canRecord = true},
+         false,
+         true,
+         true,
          "Check for changes (Ctrl+R)"},
         {"not loaded", {.busy = true}, false, false, true, "Check for changes (Ctrl+R)"},
         {"paused", {.canRecord = false}, false, false, true, "Check for changes (Ctrl+R)"},
-        {"capture running", {.isScanning = true, .busy = true}, true, false, false,
+        {"capture running",
+         {.isScanning = true, .busy = true},
+         true,
+         false,
+         false,
          "Checking for changes…"},
     };
     for (const Case& item : cases) {
@@ -298,7 +333,8 @@ TEST(SidebarRowsTest, FiltersAreSelectedByMembershipOthersOnlyWithoutFilters) {
         {D::snapshots, {}, {}},
     };
     for (const Case& item : cases) {
-        const SidebarRows rows = sidebarRows({.workspace = item.workspace, .systemFilters = item.filters});
+        const SidebarRows rows =
+            sidebarRows({.workspace = item.workspace, .systemFilters = item.filters});
         EXPECT_EQ(selectedRows(rows), item.selected) << toRaw(item.workspace);
     }
 }
@@ -306,8 +342,8 @@ TEST(SidebarRowsTest, FiltersAreSelectedByMembershipOthersOnlyWithoutFilters) {
 TEST(SidebarRowsTest, GroupsTitlesBadgesAndHelpTexts) {
     const std::string locale = Text::locale();
     Text::setLocale("en_US");
-    const SidebarRows rows = sidebarRows(
-        {.counts = {{D::timeline, 1234}, {D::applications, 0}, {D::macActivity, 3}}});
+    const SidebarRows rows =
+        sidebarRows({.counts = {{D::timeline, 1234}, {D::applications, 0}, {D::macActivity, 3}}});
     Text::setLocale(locale);
     ASSERT_EQ(rows.groups.size(), 2u);
     EXPECT_EQ(rows.groups[0].heading, "YOUR COMPUTER");
@@ -317,8 +353,7 @@ TEST(SidebarRowsTest, GroupsTitlesBadgesAndHelpTexts) {
     EXPECT_EQ(rowOf(rows, D::applications).badge, "0");
     EXPECT_EQ(rowOf(rows, D::folderSizes).badge, std::nullopt);
     EXPECT_EQ(rowOf(rows, D::macActivity).title, "System Activity");
-    EXPECT_EQ(rowOf(rows, D::macActivity).toolTip,
-              "Toggle System Activity in the timeline filter");
+    EXPECT_EQ(rowOf(rows, D::macActivity).toolTip, "Toggle System Activity in the timeline filter");
     EXPECT_TRUE(rowOf(rows, D::macActivity).systemFilter);
     EXPECT_EQ(rowOf(rows, D::downloads).toolTip, "Downloads");
     EXPECT_FALSE(rowOf(rows, D::folderSizes).systemFilter);
@@ -337,9 +372,8 @@ TEST(SidebarRowsTest, SnapshotsNewestFirstEqualTimesInJournalOrderAndOneActive) 
         }
         return result;
     };
-    const SidebarRows open = sidebarRows({.workspace = D::snapshots,
-                                          .baselines = &baselines,
-                                          .activeBaselineID = baselines[0].id});
+    const SidebarRows open = sidebarRows(
+        {.workspace = D::snapshots, .baselines = &baselines, .activeBaselineID = baselines[0].id});
     EXPECT_EQ(names(open), (std::vector<std::string>{"first twin", "second twin", "old*"}));
     EXPECT_EQ(baselines[0].name, "old"); // the journal is not reordered
     const SidebarRows elsewhere = sidebarRows(
