@@ -9,6 +9,7 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/Divider.h"
+#include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/SearchField.h"
@@ -41,12 +42,7 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     setMinimumSize(1180, 520);
     setFont(Typography::font(12));
     tint(*this, QPalette::Highlight, Theme::accent);
-    const auto applyScale = [this] {
-        Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
-        update();
-    };
-    applyScale();
-    connect(&model_, &AppModel::listingTextSizeChanged, this, applyScale);
+    Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
 
     toolbar_ = new Toolbar(model_, services_.appearance, this, services_.icons);
     toolbar_->setFixedHeight(toolbarHeight);
@@ -71,6 +67,12 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     row->addWidget(inspectorDivider_);
     row->addWidget(inspector_);
     column->addLayout(row, 1);
+
+    connect(&model_, &AppModel::listingTextSizeChanged, this, [this] {
+        Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
+        // The list reads the scale when it lays its rows out again.
+        content_->historyList()->rebuild();
+    });
 
     buildSheets();
 
@@ -111,7 +113,10 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     }
 }
 
-WorkspaceView::~WorkspaceView() = default;
+WorkspaceView::~WorkspaceView() {
+    // The panes refer to the view state, a member: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void WorkspaceView::buildSheets() {
     const auto sheet = [this](HostedViews::SheetContent content, std::function<void()> dismissed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ComputerName.h"
 #include "app/platform/Icons.h"
 #include "app/ui/kit/PathActions.h"
 #include "app/ui/workspace/HostedViews.h"
@@ -37,7 +38,7 @@ struct WorkspaceServices {
     // the folder-access setup. Nothing until the application passes it.
     std::function<QCoro::Task<>()> resumePermissionSetup = {};
     // Asked once, as the window is made.
-    std::function<QCoro::Task<std::string>()> computerName = {};
+    std::function<QCoro::Task<std::string>()> computerName = [] { return lookUpComputerName(); };
     TextWidth textWidth = systemTextWidth();
     // Writes the import request's flag back when the import sheet closes.
     std::function<void()> dismissImport = {};

@@ -2,6 +2,7 @@
 #include "app/ui/kit/AppearanceSwitch.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
@@ -307,6 +308,8 @@ TEST_F(WorkspaceViewTest, ListingScaleReachesThePanesButNotTheSheets) {
     EXPECT_EQ(Typography::listingTextScale(view->contentPane()), 2.0);
     EXPECT_EQ(Typography::listingTextScale(&view->exportSheet().sheet()), 1.0);
     EXPECT_EQ(view->font(), Typography::font(12));
+    model->setListingTextSize(13);
+    EXPECT_EQ(view->contentPane()->historyList()->delegate().textScale(), 1.0);
 }
 
 } // namespace
