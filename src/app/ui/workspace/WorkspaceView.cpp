@@ -140,8 +140,13 @@ void WorkspaceView::buildSheets() {
         [this] { model_.clearExportReport(); }, this);
     coverage_ = sheet(hosted.observationCoverage, [this] { state_.setCoveragePresented(false); });
 
-    const auto follow = [](HostedSheet* target, auto presented) {
-        return [target, presented] { target->setPresented(presented()); };
+    // Before the window shows, the flags wait: showing it opens what they ask for.
+    const auto follow = [this](HostedSheet* target, auto presented) {
+        return [this, target, presented] {
+            if (shown_) {
+                target->setPresented(presented());
+            }
+        };
     };
     connect(&model_, &AppModel::folderManagerPresentedChanged, this,
             follow(folderSetup_, [this] { return model_.folderManagerPresented(); }));
@@ -175,11 +180,16 @@ void WorkspaceView::showEvent(QShowEvent* event) {
     folderSetup_->setPresented(model_.folderManagerPresented());
     saveSnapshot_->setPresented(model_.saveSnapshotPresented());
     export_->setPresented(model_.exportReport().has_value());
+    import_->setPresented(importRequested_);
+    coverage_->setPresented(state_.coveragePresented());
     showError();
 }
 
 void WorkspaceView::setImportRequest(bool presented, bool inSettings) {
-    import_->setPresented(presented && !inSettings);
+    importRequested_ = presented && !inSettings;
+    if (shown_) {
+        import_->setPresented(importRequested_);
+    }
 }
 
 void WorkspaceView::showError() {

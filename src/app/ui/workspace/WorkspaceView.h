@@ -106,6 +106,7 @@ private:
     HostedSheet* import_ = nullptr;
     HostedSheet* export_ = nullptr;
     HostedSheet* coverage_ = nullptr;
+    bool importRequested_ = false;
     bool shown_ = false;
 };
 

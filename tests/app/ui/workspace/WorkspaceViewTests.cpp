@@ -192,6 +192,19 @@ TEST_F(WorkspaceViewTest, ExportSheetOpensOnTheReportAndClosingEitherWayClearsIt
     EXPECT_FALSE(model->exportReport().has_value());
 }
 
+TEST_F(WorkspaceViewTest, FlagsRaisedBeforeTheWindowShowsOpenTheirSheetsWithIt) {
+    view = std::make_unique<WorkspaceView>(*model, services());
+    model->setFolderManagerPresented(true);
+    model->setError("failed to load");
+    EXPECT_FALSE(view->folderSetupSheet().sheet().isVisible());
+    EXPECT_FALSE(view->alert()->isVisible());
+    view->show();
+    EXPECT_TRUE(view->folderSetupSheet().sheet().isVisible());
+    EXPECT_TRUE(view->alert()->isVisible());
+    view->folderSetupSheet().sheet().reject();
+    EXPECT_FALSE(model->folderManagerPresented());
+}
+
 TEST_F(WorkspaceViewTest, ImportSheetStaysClosedWhileSettingsShowsThePreview) {
     int dismissed = 0;
     WorkspaceServices made = services();
