@@ -1,10 +1,12 @@
 #include "app/model/AppModelTesting.h"
+#include "app/model/CaptureTesting.h"
 #include "app/ui/kit/AppearanceSwitch.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/CompactActivityIndicator.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/FolderEventComparison.h"
 #include "app/ui/workspace/HistoryListView.h"
@@ -13,6 +15,7 @@
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/Sidebar.h"
 #include "app/ui/workspace/SidebarRowButtons.h"
+#include "app/ui/workspace/SidebarScanStatus.h"
 #include "app/ui/workspace/Toolbar.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/FakeSystemEvents.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 
@@ -257,7 +261,15 @@ TEST_F(WorkspaceViewTest, FocusSearchRequestFocusesTheShownSearchField) {
 
     view->navigate(D::files);
     view->contentPane()->historyList()->setFocus();
-    emit ApplicationRequests::shared().focusSearch();
+    int requests = 0;
+    QObject::connect(&ApplicationRequests::shared(), &ApplicationRequests::focusSearch, view.get(),
+                     [&] { ++requests; });
+    // Ctrl+F asks the whole application, as the menu command will.
+    auto* find = view->findChild<QShortcut*>();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->key(), QKeySequence(QKeySequence::Find));
+    emit find->activated();
+    EXPECT_EQ(requests, 1);
     EXPECT_EQ(view->focusWidget(), view->contentPane()->memorySearch()->lineEdit());
 }
 
@@ -323,6 +335,45 @@ TEST_F(WorkspaceViewTest, ListingScaleReachesThePanesButNotTheSheets) {
     EXPECT_EQ(view->font(), Typography::font(12));
     model->setListingTextSize(13);
     EXPECT_EQ(view->contentPane()->historyList()->delegate().textScale(), 1.0);
+}
+
+} // namespace
+} // namespace kestrune::testing
+
+namespace kestrune::testing {
+namespace {
+
+class WorkspaceCaptureTest : public CaptureModelTest {
+protected:
+    RecordingPathServices paths;
+    ScriptedAppearance appearance;
+};
+
+TEST_F(WorkspaceCaptureTest, RunningCaptureShowsTheTurningIndicatorAndTheScanStatus) {
+    make();
+    WorkspaceServices services{paths.services(), appearance};
+    services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada"; };
+    WorkspaceView view(*model, services);
+    view.resize(1180, 700);
+    view.show();
+    Toolbar& toolbar = *view.toolbar();
+    EXPECT_EQ(toolbar.captureButton()->text(), "Check Now");
+    EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
+
+    QCoro::Task<> running = startScan();
+    EXPECT_EQ(toolbar.captureButton()->text(), "Checking…");
+    EXPECT_EQ(toolbar.captureButton()->toolTip(), "Checking for changes…");
+    EXPECT_FALSE(toolbar.captureButton()->isEnabled());
+    EXPECT_TRUE(toolbar.activityIndicator()->isTurning());
+    EXPECT_TRUE(view.sidebar()->scanStatus()->isVisible());
+    EXPECT_EQ(view.sidebar()->scanStatus()->text(), "Scanning…");
+    EXPECT_FALSE(view.sidebar()->saveButton()->isEnabled());
+
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(running));
+    EXPECT_EQ(toolbar.captureButton()->text(), "Check Now");
+    EXPECT_FALSE(toolbar.activityIndicator()->isTurning());
+    EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
 }
 
 } // namespace
