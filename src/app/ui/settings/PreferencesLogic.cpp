@@ -68,6 +68,10 @@ bool importRecentHistoryEnabled(const SettingsWorkState& state) {
     return !state.busy;
 }
 
+bool importSheetShownHere(bool importPresented, bool importInSettings) {
+    return importPresented && importInSettings;
+}
+
 std::string searchShortcutValue(bool shortcutAvailable) {
     return shortcutAvailable ? "Control–Shift–Space" : "Shortcut unavailable; use the menu bar";
 }

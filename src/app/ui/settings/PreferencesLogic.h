@@ -61,6 +61,9 @@ struct SettingsWorkState {
 bool monitoredFoldersEnabled(const SettingsWorkState& state);
 bool importRecentHistoryEnabled(const SettingsWorkState& state);
 
+// The import preview opens in the settings window only when a preview started there asks for it.
+bool importSheetShownHere(bool importPresented, bool importInSettings);
+
 // The value of the search-shortcut line.
 std::string searchShortcutValue(bool shortcutAvailable);
 

@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kestrune {
 
 namespace {
@@ -259,17 +261,34 @@ QWidget* PreferencesView::historySection() {
     return section;
 }
 
-void PreferencesView::presentFolders() {
-    if (foldersPresented_ || !inputs_.folderManager) {
-        return;
-    }
-    foldersPresented_ = true;
+Sheet* PreferencesView::openSheet(const PaneMaker& content, std::function<void()> closed) {
     auto* sheet = new Sheet(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* content = new QVBoxLayout(sheet);
-    content->addWidget(inputs_.folderManager(sheet));
-    connect(sheet, &QDialog::finished, this, [this] { foldersPresented_ = false; });
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(content(sheet));
+    connect(sheet, &QDialog::finished, this, std::move(closed));
     sheet->open();
+    return sheet;
+}
+
+void PreferencesView::presentFolders() {
+    if (folderSheet_ || !inputs_.folderManager) {
+        return;
+    }
+    folderSheet_ = openSheet(inputs_.folderManager, [] {});
+}
+
+void PreferencesView::showImportSheet(bool shown) {
+    if (shown && !importSheet_ && inputs_.importSheet) {
+        importSheet_ = openSheet(inputs_.importSheet, [this] {
+            // A close asked for by the model is not reported back to it.
+            if (std::exchange(importSheet_, nullptr) && inputs_.importClosed) {
+                inputs_.importClosed();
+            }
+        });
+    } else if (!shown && importSheet_) {
+        std::exchange(importSheet_, nullptr)->reject();
+    }
 }
 
 void PreferencesView::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@ namespace kestrune {
 class AppModel;
 class LoginItems;
 class LoginLaunchController;
+class Sheet;
 class SystemEvents;
 
 // Makes one embedded pane; the form owns what it makes.
@@ -40,6 +42,10 @@ struct PreferencesInputs {
     PaneMaker wifiNames;
     // The content of the folder-setup sheet.
     PaneMaker folderManager;
+    // The content of the import-preview sheet, and what closing it by hand does (it writes false
+    // to the model's import presentation, and nothing else).
+    PaneMaker importSheet;
+    std::function<void()> importClosed;
     // Routes the next import preview to this window; runs before previewImport.
     std::function<void()> routeImportHere;
     std::function<void()> previewImport;
@@ -58,6 +64,10 @@ public:
 
     LoginLaunchController& loginLaunch() const { return *loginLaunch_; }
 
+    // Opens or closes the import-preview sheet; whoever owns the model's import state calls it
+    // with importSheetShownHere() whenever that state changes.
+    void showImportSheet(bool shown);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -69,6 +79,8 @@ private:
     QWidget* historySection();
     QWidget* embedded(const PaneMaker& maker);
     void presentFolders();
+    // A sheet over this view with the maker's content; `closed` runs when it finishes.
+    Sheet* openSheet(const PaneMaker& content, std::function<void()> closed);
     void applicationBecameActive();
     void refresh();
     void refreshLogin();
@@ -77,7 +89,8 @@ private:
     PreferencesInputs inputs_;
     std::unique_ptr<LoginItems> ownedLoginItems_;
     std::unique_ptr<LoginLaunchController> loginLaunch_;
-    bool foldersPresented_ = false;
+    QPointer<Sheet> folderSheet_;
+    QPointer<Sheet> importSheet_;
 
     QAbstractButton* folders_ = nullptr;
     QCheckBox* openAtLogin_ = nullptr;

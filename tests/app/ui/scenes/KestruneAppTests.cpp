@@ -1,5 +1,6 @@
 #include "app/model/CaptureTesting.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "support/FakeLoginItems.h"
 #include "support/ScriptedAppearance.h"
@@ -99,6 +100,23 @@ TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
     EXPECT_EQ(settings->minimumWidth(), 600);
     EXPECT_EQ(settings->maximumWidth(), 600);
     EXPECT_EQ(&scenes.openSettings(), settings);
+}
+
+TEST_F(KestruneAppTest, TheStoredAppearanceAppliesToTheWholeApplicationAtOnce) {
+    makeApp().start();
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    const auto scheme = [] { return schemeOf(QApplication::palette()); };
+    EXPECT_EQ(scheme(), ColorScheme::light);
+    preferences.set("appearanceMode", {std::string("dark")});
+    EXPECT_EQ(scheme(), ColorScheme::dark);
+    preferences.set("appearanceMode", {std::string("light")});
+    appearance.setSystemScheme(ColorScheme::dark);
+    EXPECT_EQ(scheme(), ColorScheme::light);
+    // Any other text follows the desktop.
+    preferences.set("appearanceMode", {std::string("sepia")});
+    EXPECT_EQ(scheme(), ColorScheme::dark);
+    appearance.setSystemScheme(ColorScheme::light);
+    EXPECT_EQ(scheme(), ColorScheme::light);
 }
 
 } // namespace

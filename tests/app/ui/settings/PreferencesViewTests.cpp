@@ -1,5 +1,7 @@
 #include "app/model/AppModelTesting.h"
 #include "app/model/LoginLaunchController.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/settings/PreferencesLogic.h"
 #include "app/ui/settings/PreferencesView.h"
 #include "app/ui/settings/SearchShortcutStatus.h"
 #include "support/FakeLoginItems.h"
@@ -128,6 +130,30 @@ TEST_F(PreferencesViewTest, TheSearchLineAppearsOnlyWithASearchController) {
     EXPECT_EQ(line->value(), "Shortcut unavailable; use the menu bar");
     line->setShortcutAvailable(true);
     EXPECT_EQ(line->value(), "Control–Shift–Space");
+}
+
+TEST_F(PreferencesViewTest, TheImportSheetOpensHereAndAHandCloseWritesOnlyItsPresentation) {
+    int closes = 0;
+    PreferencesInputs inputs;
+    inputs.importSheet = [](QWidget* parent) { return new QLabel("preview", parent); };
+    inputs.importClosed = [&] { ++closes; };
+    makeView(std::move(inputs));
+    EXPECT_FALSE(importSheetShownHere(true, false));
+    EXPECT_FALSE(importSheetShownHere(false, true));
+    ASSERT_TRUE(importSheetShownHere(true, true));
+
+    view->showImportSheet(true);
+    auto* sheet = view->findChild<Sheet*>();
+    ASSERT_NE(sheet, nullptr);
+    view->showImportSheet(true);
+    EXPECT_EQ(view->findChildren<Sheet*>().size(), 1);
+    sheet->reject();
+    EXPECT_EQ(closes, 1);
+
+    // Closed by the model, the sheet reports nothing back.
+    view->showImportSheet(true);
+    view->showImportSheet(false);
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace
