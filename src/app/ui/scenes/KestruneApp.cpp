@@ -5,7 +5,6 @@
 #include "app/platform/Icons.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
-#include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/scenes/AppCommands.h"
 
@@ -34,13 +33,6 @@ QWidget* placeholder(QWidget* parent) {
     auto* empty = new QWidget(parent);
     empty->setAutoFillBackground(true);
     return empty;
-}
-
-// The control colour for selections and focus in the settings window and the tray panel.
-void tintWithControlColour(QWidget& widget) {
-    QPalette tinted = widget.palette();
-    tinted.setColor(QPalette::Highlight, Theme::control.resolve(ColorScheme::light));
-    widget.setPalette(tinted);
 }
 
 } // namespace
@@ -189,7 +181,6 @@ QWidget& KestruneApp::openSettings() {
         settingsWindow_->setObjectName("settings");
         settingsWindow_->setWindowTitle("Settings");
         settingsWindow_->setFont(Typography::body());
-        tintWithControlColour(*settingsWindow_);
         settingsWindow_->setFixedWidth(settingsWidth);
         auto* layout = new QVBoxLayout(settingsWindow_);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -222,7 +213,6 @@ void KestruneApp::showTrayPanel() {
     if (!trayPanel_) {
         trayPanel_ = new QFrame(nullptr, Qt::Popup);
         trayPanel_->setFont(Typography::body());
-        tintWithControlColour(*trayPanel_);
         auto* layout = new QVBoxLayout(trayPanel_);
         layout->setContentsMargins(0, 0, 0, 0);
         QWidget* content =
