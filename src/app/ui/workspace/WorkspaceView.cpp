@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -103,10 +102,6 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
 
     connect(&ApplicationRequests::shared(), &ApplicationRequests::focusSearch, this,
             &WorkspaceView::focusSearch);
-    // Until the application's menu carries the Find command.
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this,
-            [] { emit ApplicationRequests::shared().focusSearch(); });
 
     if (services_.computerName) {
         QCoro::Task<> naming = showComputerName();

@@ -77,7 +77,8 @@ public:
 
     // The sidebar's navigation: the search is always cleared; Folder Sizes opens its inspector.
     void navigate(WorkspaceDestination destination);
-    // The Find command: keyboard focus into the search field on show.
+    // The Find command (the application-wide request): keyboard focus into the search field
+    // on show.
     void focusSearch();
 
 protected:

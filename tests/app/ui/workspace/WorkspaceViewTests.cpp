@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 
@@ -261,15 +260,7 @@ TEST_F(WorkspaceViewTest, FocusSearchRequestFocusesTheShownSearchField) {
 
     view->navigate(D::files);
     view->contentPane()->historyList()->setFocus();
-    int requests = 0;
-    QObject::connect(&ApplicationRequests::shared(), &ApplicationRequests::focusSearch, view.get(),
-                     [&] { ++requests; });
-    // Ctrl+F asks the whole application, as the menu command will.
-    auto* find = view->findChild<QShortcut*>();
-    ASSERT_NE(find, nullptr);
-    EXPECT_EQ(find->key(), QKeySequence(QKeySequence::Find));
-    emit find->activated();
-    EXPECT_EQ(requests, 1);
+    emit ApplicationRequests::shared().focusSearch();
     EXPECT_EQ(view->focusWidget(), view->contentPane()->memorySearch()->lineEdit());
 }
 
