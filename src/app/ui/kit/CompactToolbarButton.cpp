@@ -39,6 +39,21 @@ CompactToolbarButton::CompactToolbarButton(const QString& title, std::string sym
                   QSizePolicy::Fixed);
 }
 
+void CompactToolbarButton::setSymbol(std::string symbol) {
+    if (symbol != symbol_) {
+        symbol_ = std::move(symbol);
+        updateGeometry();
+        update();
+    }
+}
+
+void CompactToolbarButton::setDimsWhenDisabled(bool dims) {
+    if (dims != style_.dimsWhenDisabled) {
+        style_.dimsWhenDisabled = dims;
+        update();
+    }
+}
+
 qreal CompactToolbarButton::contentWidth() const {
     const qreal title = QFontMetricsF(font()).horizontalAdvance(text());
     if (symbol_.empty()) {

@@ -39,6 +39,10 @@ public:
     CompactToolbarButton(const QString& title, std::string symbol, CompactButtonStyle style,
                          QWidget* parent = nullptr, const Icons& icons = standardIcons());
 
+    // For a button whose label follows a state: another symbol ("" for none) and fading rule.
+    void setSymbol(std::string symbol);
+    void setDimsWhenDisabled(bool dims);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -4,6 +4,7 @@
 #include "app/ui/kit/EventContextMenu.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
+#include "app/ui/workspace/Divider.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
@@ -22,11 +23,7 @@ namespace kestrune {
 namespace {
 
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
+    return dividerLine(QFrame::HLine, parent);
 }
 
 QHBoxLayout* headerRow(QWidget* header, int spacing) {

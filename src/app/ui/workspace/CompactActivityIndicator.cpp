@@ -1,0 +1,75 @@
+#include "app/ui/workspace/CompactActivityIndicator.h"
+
+#include "app/platform/Appearance.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace kestrune {
+
+void paintActivityRing(QPainter& painter, const QRectF& box, const QColor& colour, qreal turn) {
+    const qreal line = std::max<qreal>(1.5, box.width() / 7);
+    const QRectF ring = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor faint = colour;
+    faint.setAlphaF(colour.alphaF() * 0.25);
+    painter.setPen(QPen(faint, line));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(colour, line, Qt::SolidLine, Qt::RoundCap));
+    // Qt counts angles in sixteenths of a degree, anticlockwise from three o'clock.
+    painter.drawArc(ring, static_cast<int>((90 - turn * 360) * 16), -90 * 16);
+    painter.restore();
+}
+
+CompactActivityIndicator::CompactActivityIndicator(const Appearance& appearance, QWidget* parent)
+    : QWidget(parent), appearance_(appearance), animation_(new QVariantAnimation(this)) {
+    setFixedSize(14, 14);
+    setFocusPolicy(Qt::NoFocus);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(900);
+    animation_->setLoopCount(-1);
+    animation_->setEasingCurve(QEasingCurve::Linear);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        turn_ = value.toDouble();
+        update();
+        emit turned();
+    });
+    connect(&appearance_, &Appearance::reduceMotionChanged, this,
+            &CompactActivityIndicator::follow);
+}
+
+bool CompactActivityIndicator::isTurning() const {
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void CompactActivityIndicator::setKeptTurning(bool kept) {
+    keptTurning_ = kept;
+    follow();
+}
+
+void CompactActivityIndicator::follow() {
+    if ((isVisible() || keptTurning_) && !appearance_.reduceMotion()) {
+        if (!isTurning()) {
+            animation_->start();
+        }
+        return;
+    }
+    animation_->stop();
+}
+
+void CompactActivityIndicator::showEvent(QShowEvent*) {
+    follow();
+}
+
+void CompactActivityIndicator::hideEvent(QHideEvent*) {
+    follow();
+}
+
+void CompactActivityIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintActivityRing(painter, QRectF(rect()), palette().color(QPalette::WindowText), turn_);
+}
+
+} // namespace kestrune

@@ -1,0 +1,53 @@
+#include "app/ui/workspace/InspectorLayout.h"
+
+#include "app/ui/kit/Typography.h"
+#include "core/journal/Event.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrune {
+
+TextWidth systemTextWidth() {
+    return [](const std::string& text) {
+        return QFontMetricsF(Typography::font(12)).horizontalAdvance(QString::fromStdString(text));
+    };
+}
+
+double preferredInspectorWidth(bool folderInspectorActive, const std::optional<Event>& selected,
+                               const TextWidth& textWidth) {
+    if (folderInspectorActive) {
+        return 560;
+    }
+    if (!selected) {
+        return 360;
+    }
+    if (selected->memory && selected->memory->contentType == "Image") {
+        return 480;
+    }
+    const double base = !selected->memory && !selected->changes.empty() ? 420 : 360;
+    if (!selected->path) {
+        return base;
+    }
+    const double fitted = std::min(std::ceil(textWidth(*selected->path) + 28), 460.0);
+    return std::max(fitted, base);
+}
+
+double inspectorWidth(double windowWidth, double preferred) {
+    return std::min(std::max(windowWidth - 202 - 380 - 2, 360.0), preferred);
+}
+
+InspectorContent inspectorContent(bool folderInspectorActive,
+                                  const std::optional<Event>& selected) {
+    if (folderInspectorActive) {
+        return InspectorContent::folderInspector;
+    }
+    if (selected && selected->memory) {
+        return InspectorContent::memoryRecord;
+    }
+    return selected ? InspectorContent::eventDetail : InspectorContent::overview;
+}
+
+} // namespace kestrune

@@ -1,0 +1,176 @@
+#include "app/ui/workspace/InspectorPane.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/Divider.h"
+#include "app/ui/workspace/HistoryPaneState.h"
+#include "app/ui/workspace/WorkspaceViewState.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    return dividerLine(QFrame::HLine, parent);
+}
+
+QLabel* secondary(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = plainLabel(text, font, parent);
+    tint(*label, QPalette::WindowText, Theme::secondaryText);
+    return label;
+}
+
+} // namespace
+
+InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedViews hosted,
+                             QWidget* parent, const Icons& icons)
+    : QWidget(parent), model_(model), view_(view), hosted_(std::move(hosted)), icons_(icons),
+      layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    const auto rebuildWhen = [this](std::initializer_list<InspectorContent> kinds) {
+        return [this, kinds = std::vector<InspectorContent>(kinds)] {
+            const bool concerned = std::find(kinds.begin(), kinds.end(), content_) != kinds.end();
+            refresh(concerned);
+        };
+    };
+    connect(&view_, &WorkspaceViewState::folderInspectorActiveChanged, this,
+            [this] { refresh(false); });
+    connect(&view_, &WorkspaceViewState::folderEventChanged, this,
+            rebuildWhen({InspectorContent::folderInspector}));
+    connect(&model_, &AppModel::selectedChanged, this,
+            rebuildWhen({InspectorContent::eventDetail}));
+    for (auto signal : {&AppModel::journalChanged, &AppModel::snapshotViewModeChanged,
+                        &AppModel::activeBaselineIDChanged}) {
+        connect(&model_, signal, this,
+                rebuildWhen({InspectorContent::eventDetail, InspectorContent::overview}));
+    }
+    for (auto signal : {&AppModel::workspaceChanged, &AppModel::historyRevisionChanged}) {
+        connect(&model_, signal, this, rebuildWhen({InspectorContent::overview}));
+    }
+    refresh(true);
+}
+
+void InspectorPane::refresh(bool force) {
+    const std::optional<Event>& selected = model_.selected();
+    const InspectorContent content = inspectorContent(view_.folderInspectorActive(), selected);
+    std::optional<std::string> id;
+    if (content == InspectorContent::memoryRecord) {
+        id = selected->memory->id;
+    } else if (content == InspectorContent::eventDetail) {
+        id = selected->id;
+    }
+    if (!force && shown_ && content == content_ && id == shownId_) {
+        return;
+    }
+    content_ = content;
+    shownId_ = id;
+    if (shown_) {
+        // Later: the old content may be running the click that replaced it.
+        shown_->hide();
+        shown_->deleteLater();
+    }
+    switch (content) {
+    case InspectorContent::folderInspector:
+        shown_ = hosted_.folderInspector(
+            model_, view_.folderEvent(),
+            {[this] { view_.showAllFolders(); }, [this] { view_.closeFolders(); }}, this);
+        break;
+    case InspectorContent::memoryRecord:
+        shown_ = hosted_.memoryInspector(
+            model_, *id, [this] { closeSelection(); }, this);
+        break;
+    case InspectorContent::eventDetail: {
+        const Event event = *selected;
+        shown_ = hosted_.eventDetail(model_, event,
+                                     {[this, event](FolderSize before, FolderSize after) {
+                                          view_.inspectFolder(event, std::move(before),
+                                                              std::move(after));
+                                      },
+                                      [this] { closeSelection(); }},
+                                     this);
+        break;
+    }
+    case InspectorContent::overview:
+        shown_ = buildOverview();
+        break;
+    }
+    layout_->addWidget(shown_);
+}
+
+void InspectorPane::closeSelection() {
+    model_.setSelected(std::nullopt);
+    view_.closeSelection();
+}
+
+QWidget* InspectorPane::buildOverview() {
+    auto* overview = new QWidget(this);
+    overview->setAutoFillBackground(true);
+    tint(*overview, QPalette::Window, Theme::detailBackground);
+    auto* column = new QVBoxLayout(overview);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(
+        secondary(QStringLiteral("CONTEXT"), Typography::font(10, QFont::DemiBold), overview));
+    header->addStretch(1);
+    auto* hide = new QToolButton(overview);
+    hide->setAutoRaise(true);
+    hide->setIcon(QIcon(
+        icons_.pixmap("xmark", palette().color(QPalette::WindowText), 12, devicePixelRatioF())));
+    hide->setToolTip(QStringLiteral("Hide inspector"));
+    hide->setAccessibleName(QStringLiteral("Hide inspector"));
+    connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });
+    header->addWidget(hide);
+    column->addLayout(header);
+
+    const WorkspaceDestination destination = model_.workspace();
+    column->addWidget(new SymbolView(std::string(symbol(destination)), 24,
+                                     colourOf(tint(destination)), overview, icons_));
+    column->addWidget(plainLabel(QString::fromStdString(std::string(displayTitle(destination))),
+                                 Typography::font(18, QFont::DemiBold), overview));
+    column->addWidget(divider(overview));
+
+    const auto count = static_cast<std::int64_t>(model_.historyEvents().size());
+    const Snapshot* latest = model_.latest();
+    const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
+    const std::pair<const char*, std::string> fields[] = {
+        {"History", Formats::groupedInteger(count) + " recorded events"},
+        {"Latest observation",
+         latest ? Formats::abbreviatedDateTime(latest->timestamp) : "Not yet observed"},
+        {"Saved snapshots", Formats::groupedInteger(baselines)},
+    };
+    for (const auto& [title, value] : fields) {
+        column->addWidget(new InspectorField(QString::fromUtf8(title),
+                                             QString::fromStdString(value), false, overview));
+    }
+    column->addWidget(divider(overview));
+    column->addWidget(secondary(
+        QStringLiteral("Select an event to inspect its source, observation interval, and details."),
+        Typography::font(12), overview));
+    column->addWidget(secondary(QStringLiteral("History is stored locally. Changes between "
+                                               "observations are not exact activity timestamps."),
+                                Typography::font(11), overview));
+    column->addStretch(1);
+    auto* coverage = new QToolButton(overview);
+    coverage->setText(QStringLiteral("Observation coverage…"));
+    coverage->setAutoRaise(true);
+    coverage->setCursor(Qt::PointingHandCursor);
+    tint(*coverage, QPalette::ButtonText, Theme::accent);
+    connect(coverage, &QToolButton::clicked, &view_, [this] { view_.setCoveragePresented(true); });
+    column->addWidget(coverage, 0, Qt::AlignLeft);
+    return overview;
+}
+
+} // namespace kestrune

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/platform/Icons.h"
+#include "app/ui/workspace/HostedViews.h"
+#include "app/ui/workspace/InspectorLayout.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QVBoxLayout;
+
+namespace kestrune {
+
+class AppModel;
+class WorkspaceViewState;
+
+// The main window's right column: the folder-sizes inspector, the memory record, the selected
+// event's detail or, with nothing selected, the overview of the destination and the history. It
+// keeps no state of its own; the window decides its width and whether it shows.
+class InspectorPane final : public QWidget {
+    Q_OBJECT
+
+public:
+    InspectorPane(AppModel& model, WorkspaceViewState& view, HostedViews hosted,
+                  QWidget* parent = nullptr, const Icons& icons = standardIcons());
+
+    InspectorContent content() const { return content_; }
+    QWidget* contentWidget() const { return shown_; }
+
+private:
+    // Makes the content again when what it shows changed, or always with `force`.
+    void refresh(bool force);
+    QWidget* buildOverview();
+    void closeSelection();
+
+    AppModel& model_;
+    WorkspaceViewState& view_;
+    HostedViews hosted_;
+    const Icons& icons_;
+    QVBoxLayout* layout_;
+    QWidget* shown_ = nullptr;
+    InspectorContent content_ = InspectorContent::overview;
+    std::optional<std::string> shownId_;
+};
+
+} // namespace kestrune

@@ -1,0 +1,49 @@
+#include "app/ui/workspace/SidebarScanStatus.h"
+
+#include "app/model/CaptureProgress.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QFontMetrics>
+
+namespace kestrune {
+
+std::optional<QString> scanStatusText(bool active, const std::optional<std::string>& stage) {
+    if (stage) {
+        return QString::fromStdString(*stage);
+    }
+    if (active) {
+        return QStringLiteral("Scanning…");
+    }
+    return std::nullopt;
+}
+
+SidebarScanStatus::SidebarScanStatus(CaptureProgress& progress, QWidget* parent)
+    : QLabel(parent), progress_(progress) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setFont(Typography::font(11));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMaximumHeight(QFontMetrics(font()).lineSpacing() * 2);
+    tint(*this, QPalette::WindowText, Theme::activity);
+    connect(&progress_, &CaptureProgress::stageChanged, this, &SidebarScanStatus::refresh);
+    refresh();
+}
+
+void SidebarScanStatus::setActive(bool active) {
+    if (active != active_) {
+        active_ = active;
+        refresh();
+    }
+}
+
+void SidebarScanStatus::refresh() {
+    const std::optional<QString> text = scanStatusText(active_, progress_.stage());
+    setText(text.value_or(QString()));
+    setToolTip(text ? plainToolTip(*text) : QString());
+    setVisible(text.has_value());
+}
+
+} // namespace kestrune

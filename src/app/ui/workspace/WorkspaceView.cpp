@@ -1,0 +1,266 @@
+#include "app/ui/workspace/WorkspaceView.h"
+
+#include "app/model/AppModel.h"
+#include "app/platform/SystemEvents.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/ContentPane.h"
+#include "app/ui/workspace/Divider.h"
+#include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/InspectorPane.h"
+#include "app/ui/workspace/SearchField.h"
+#include "app/ui/workspace/Sidebar.h"
+#include "app/ui/workspace/Toolbar.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+std::optional<std::string> selectedId(const AppModel& model) {
+    return model.selected() ? std::optional(model.selected()->id) : std::nullopt;
+}
+
+} // namespace
+
+WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services)) {
+    setMinimumSize(1180, 520);
+    setFont(Typography::font(12));
+    tint(*this, QPalette::Highlight, Theme::accent);
+    Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
+
+    toolbar_ = new Toolbar(model_, services_.appearance, this, services_.icons);
+    toolbar_->setFixedHeight(toolbarHeight);
+    sidebar_ = new Sidebar(
+        model_, [this](WorkspaceDestination destination) { navigate(destination); }, this,
+        services_.icons);
+    sidebar_->setFixedWidth(sidebarWidth);
+    content_ = new ContentPane(model_, state_, services_.paths, services_.hosted, this);
+    inspectorDivider_ = dividerLine(QFrame::VLine, this);
+    inspector_ = new InspectorPane(model_, state_, services_.hosted, this, services_.icons);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(toolbar_);
+    column->addWidget(dividerLine(QFrame::HLine, this));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(sidebar_);
+    row->addWidget(dividerLine(QFrame::VLine, this));
+    row->addWidget(content_, 1);
+    row->addWidget(inspectorDivider_);
+    row->addWidget(inspector_);
+    column->addLayout(row, 1);
+
+    connect(&model_, &AppModel::listingTextSizeChanged, this, [this] {
+        Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
+        // The list reads the scale when it lays its rows out again.
+        content_->historyList()->rebuild();
+    });
+
+    buildSheets();
+
+    connect(&model_, &AppModel::selectedChanged, this, [this] {
+        state_.selectionChanged(selectedId(model_));
+        layOutInspector();
+    });
+    state_.rememberSelection(selectedId(model_));
+    connect(&model_, &AppModel::workspaceChanged, this,
+            [this] { state_.destinationChanged(model_.workspace()); });
+    connect(&state_, &WorkspaceViewState::inspectorVisibleChanged, this,
+            &WorkspaceView::layOutInspector);
+    connect(&state_, &WorkspaceViewState::folderInspectorActiveChanged, this,
+            &WorkspaceView::layOutInspector);
+    layOutInspector();
+
+    if (services_.systemEvents) {
+        connect(services_.systemEvents, &SystemEvents::applicationBecameActive, this,
+                &WorkspaceView::activated);
+    } else {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) {
+                        activated();
+                    }
+                });
+    }
+
+    connect(&ApplicationRequests::shared(), &ApplicationRequests::focusSearch, this,
+            &WorkspaceView::focusSearch);
+
+    if (services_.computerName) {
+        QCoro::Task<> naming = showComputerName();
+    }
+}
+
+WorkspaceView::~WorkspaceView() {
+    // The panes refer to the view state, a member: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void WorkspaceView::buildSheets() {
+    const auto sheet = [this](HostedViews::SheetContent content, std::function<void()> dismissed) {
+        return new HostedSheet(
+            *this, [this, content](Sheet& sheet) { return content(model_, sheet); },
+            std::move(dismissed), this);
+    };
+    const HostedViews& hosted = services_.hosted;
+    folderSetup_ = sheet(hosted.folderManager, [this] { model_.setFolderManagerPresented(false); });
+    saveSnapshot_ = sheet(hosted.saveSnapshot, [this] { model_.setSaveSnapshotPresented(false); });
+    import_ = sheet(hosted.importHistory, [this] {
+        if (services_.dismissImport) {
+            services_.dismissImport();
+        }
+    });
+    export_ = new HostedSheet(
+        *this,
+        [this](Sheet& sheet) {
+            return services_.hosted.exportHistory(*model_.exportReport(), sheet);
+        },
+        [this] { model_.clearExportReport(); }, this);
+    coverage_ = sheet(hosted.observationCoverage, [this] { state_.setCoveragePresented(false); });
+
+    // Before the window shows, the flags wait: showing it opens what they ask for.
+    const auto follow = [this](HostedSheet* target, auto presented) {
+        return [this, target, presented] {
+            if (shown_) {
+                target->setPresented(presented());
+            }
+        };
+    };
+    connect(&model_, &AppModel::folderManagerPresentedChanged, this,
+            follow(folderSetup_, [this] { return model_.folderManagerPresented(); }));
+    connect(&model_, &AppModel::saveSnapshotPresentedChanged, this,
+            follow(saveSnapshot_, [this] { return model_.saveSnapshotPresented(); }));
+    connect(&model_, &AppModel::exportReportChanged, this,
+            follow(export_, [this] { return model_.exportReport().has_value(); }));
+    connect(&state_, &WorkspaceViewState::coveragePresentedChanged, this,
+            follow(coverage_, [this] { return state_.coveragePresented(); }));
+
+    alert_ = new QMessageBox(this);
+    alert_->setWindowModality(Qt::WindowModal);
+    alert_->setIcon(QMessageBox::Warning);
+    alert_->setTextFormat(Qt::PlainText);
+    alert_->setText(QStringLiteral("Kestrune needs your attention"));
+    alert_->setStandardButtons(QMessageBox::Ok);
+    Typography::setListingTextScale(*alert_, 1.0);
+    // Every way the alert ends clears the error.
+    connect(alert_, &QDialog::finished, this, [this] { model_.setError(std::nullopt); });
+    connect(&model_, &AppModel::errorChanged, this, &WorkspaceView::showError);
+}
+
+void WorkspaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    state_.shown(model_.workspace());
+    // Flags the model raised before the window existed.
+    folderSetup_->setPresented(model_.folderManagerPresented());
+    saveSnapshot_->setPresented(model_.saveSnapshotPresented());
+    export_->setPresented(model_.exportReport().has_value());
+    import_->setPresented(importRequested_);
+    coverage_->setPresented(state_.coveragePresented());
+    showError();
+}
+
+void WorkspaceView::setImportRequest(bool presented, bool inSettings) {
+    importRequested_ = presented && !inSettings;
+    if (shown_) {
+        import_->setPresented(importRequested_);
+    }
+}
+
+void WorkspaceView::showError() {
+    const std::optional<std::string>& error = model_.error();
+    if (!error) {
+        if (alert_->isVisible()) {
+            alert_->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    alert_->setInformativeText(QString::fromStdString(*error));
+    // The message is data: never markup.
+    if (auto* message = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        message->setTextFormat(Qt::PlainText);
+    }
+    if (!alert_->isVisible() && isVisible()) {
+        alert_->open();
+    }
+}
+
+void WorkspaceView::navigate(WorkspaceDestination destination) {
+    model_.navigate(destination, true);
+    if (destination == WorkspaceDestination::folderSizes) {
+        state_.openFolderSizes();
+    }
+}
+
+void WorkspaceView::focusSearch() {
+    SearchField* field =
+        content_->showsMemory() ? content_->memorySearch() : content_->historySearch();
+    field->focusSearch();
+    state_.setSearchFocused(true);
+}
+
+void WorkspaceView::activated() {
+    if (services_.resumePermissionSetup) {
+        // Runs on by itself; the model opens the folder setup when it decides to.
+        QCoro::Task<> resuming = services_.resumePermissionSetup();
+    }
+}
+
+QCoro::Task<> WorkspaceView::showComputerName() {
+    const QPointer<WorkspaceView> self(this);
+    QCoro::Task<std::string> lookUp = services_.computerName();
+    const std::string name = co_await lookUp;
+    if (self) {
+        self->sidebar_->setComputerName(QString::fromStdString(name));
+    }
+}
+
+void WorkspaceView::layOutInspector() {
+    const bool visible = state_.inspectorVisible();
+    inspectorDivider_->setVisible(visible);
+    inspector_->setVisible(visible);
+    if (!visible) {
+        return;
+    }
+    const double preferred = preferredInspectorWidth(state_.folderInspectorActive(),
+                                                     model_.selected(), services_.textWidth);
+    inspector_->setFixedWidth(static_cast<int>(inspectorWidth(width(), preferred)));
+}
+
+void WorkspaceView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOutInspector();
+}
+
+void WorkspaceView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::canvas.resolve(*this));
+    painter.fillRect(toolbar_->geometry(), Theme::detailBackground.resolve(*this));
+    const QRectF sidebar(sidebar_->geometry());
+    QLinearGradient gradient(sidebar.topLeft(), sidebar.bottomRight());
+    gradient.setColorAt(0, Theme::sidebarTop.resolve(*this));
+    gradient.setColorAt(1, Theme::sidebarBottom.resolve(*this));
+    painter.fillRect(sidebar, gradient);
+}
+
+} // namespace kestrune
