@@ -153,11 +153,10 @@ void AppModel::restoreRecordingMode() {
     const RecordingMode mode = stored && (*stored == "privateMode" || *stored == "paused")
                                    ? RecordingMode::paused
                                    : RecordingMode::recording;
-    if (mode != recordingMode_) {
-        ++recordingGeneration_;
-        assign(recordingMode_, mode, &AppModel::recordingModeChanged);
-        refreshPresentation();
-    }
+    // The mode's own change handling runs: a stored pause marks the next capture as a new
+    // starting point and keeps every recorder stopped. Nothing else runs yet to refuse it.
+    setRecordingMode(mode);
+    // Written back also when unchanged, so that the former name is replaced.
     preferences_.set(recordingModeKey, {std::string(toRaw(mode))});
     preferences_.remove(privateUntilKey);
 }

@@ -118,6 +118,7 @@ TEST_F(StartupTest, FormerPrivateModeStartsPausedShowingTheRecordedActivityOnly)
     EXPECT_EQ(m.recordingMode(), RecordingMode::paused);
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "paused");
     EXPECT_EQ(preferences.value("privateUntil"), nullptr);
+    EXPECT_TRUE(baselineNeeded());
     EXPECT_EQ(services.connection->starts, 0);
     EXPECT_EQ(services.memory->starts, 0);
     EXPECT_EQ(m.systemActivity(), recorded);
