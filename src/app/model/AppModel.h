@@ -210,6 +210,8 @@ public:
 
     // --- work flags; busy() is their union with the model not yet loaded ---
     bool loaded() const { return loaded_; }
+    // Start-up sets it; public for the window tests, which start no model.
+    void setLoaded(bool loaded);
     // The failure text the main window shows.
     const std::optional<std::string>& error() const { return error_; }
     void setError(std::optional<std::string> error);
@@ -221,6 +223,8 @@ public:
     bool isManagingFolders() const { return isManagingFolders_; }
     void setIsManagingFolders(bool managing);
     bool isReadingImport() const { return isReadingImport_; }
+    // The imports set it; public for the window tests.
+    void setIsReadingImport(bool reading);
     bool busy() const;
 
     // --- start-up, refresh and stop ---
@@ -411,9 +415,7 @@ private:
     // Writes the journal on the store's executor; the failure's text, or nothing when saved.
     QFuture<std::optional<std::string>> saveJournal(Journal journal);
     bool needsRecordingBaseline() const;
-    void setLoaded(bool loaded);
     void setIsCheckingRecommendedAccess(bool checking);
-    void setIsReadingImport(bool reading);
     void setIsScanning(bool scanning);
     void setIsSaving(bool saving);
     void setActivityError(std::string text);

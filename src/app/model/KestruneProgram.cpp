@@ -32,7 +32,7 @@ int reportNoDataFolder(const std::exception& error) {
 
 } // namespace
 
-int runKestrune(int& argc, char** argv, const std::function<void(AppDelegate&)>& showWindows) {
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrune");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -67,12 +67,11 @@ int runKestrune(int& argc, char** argv, const std::function<void(AppDelegate&)>&
                      &AppDelegate::requestQuit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
-    if (showWindows) {
-        showWindows(*delegate);
-    }
+    std::unique_ptr<QObject> windows = makeWindows ? makeWindows(*delegate) : nullptr;
     QTimer::singleShot(0, delegate.get(), &AppDelegate::launchFinished);
     const int code = QApplication::exec();
-    // Work still queued on the pools finishes before the services it uses go.
+    windows.reset();
+    // The model's store work finishes before the services it uses go.
     delegate.reset();
     return code;
 }

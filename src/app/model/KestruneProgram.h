@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
+
 #include <functional>
+#include <memory>
 
 namespace kestrune {
 
@@ -9,9 +12,12 @@ class AppDelegate;
 // The whole program: makes the application (which stays when its last window closes), the
 // settings, the system events and the delegate; runs launch-finished once the event loop runs;
 // sends SIGTERM, SIGINT and every quit request to the delegate's quit handler; and runs the
-// termination steps when the loop is about to end. `showWindows`, when given, is called with the
-// delegate before the event loop starts. Without a folder for the history it shows the error (and
-// writes it to stderr) and returns 1. Returns the event loop's exit code.
-int runKestrune(int& argc, char** argv, const std::function<void(AppDelegate&)>& showWindows = {});
+// termination steps when the loop is about to end. Without a folder for the history it shows the
+// error (and writes it to stderr) and returns 1. Returns the event loop's exit code.
+//
+// `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
+// what it returns lives until the loop has ended and goes before the delegate.
+using WindowsMaker = std::function<std::unique_ptr<QObject>(AppDelegate& delegate)>;
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows = {});
 
 } // namespace kestrune

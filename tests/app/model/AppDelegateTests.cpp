@@ -126,8 +126,8 @@ TEST_F(AppDelegateTest, TheBusyTestChecksTheModelsWorkAndAnswersFalseOnceTheDele
     AppDelegate& d = make();
     const std::function<bool()> busy = d.busyTest();
     EXPECT_FALSE(busy());
-    AppModelProbe::setLoaded(d.model(), true);
-    AppModelProbe::setIsReadingImport(d.model(), true);
+    d.model().setLoaded(true);
+    d.model().setIsReadingImport(true);
     EXPECT_TRUE(busy());
     delegate.reset();
     EXPECT_FALSE(busy());

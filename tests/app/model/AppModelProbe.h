@@ -8,10 +8,6 @@ namespace kestrune {
 // test can put a model in a state without running the operation that leads there.
 class AppModelProbe {
 public:
-    static void setLoaded(AppModel& model, bool loaded) { model.setLoaded(loaded); }
-    static void setIsReadingImport(AppModel& model, bool reading) {
-        model.setIsReadingImport(reading);
-    }
     static void setIsCheckingRecommendedAccess(AppModel& model, bool checking) {
         model.setIsCheckingRecommendedAccess(checking);
     }

@@ -36,10 +36,10 @@ struct Refusal {
 TEST_F(CaptureRunTest, EachBusyStateRefusesTheCaptureQuietly) {
     const Refusal refusals[] = {
         {"paused", [](AppModel& m) { m.setRecordingMode(RecordingMode::paused); }},
-        {"not loaded", [](AppModel& m) { AppModelProbe::setLoaded(m, false); }},
+        {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
         {"checking access",
          [](AppModel& m) { AppModelProbe::setIsCheckingRecommendedAccess(m, true); }},
-        {"reading an import", [](AppModel& m) { AppModelProbe::setIsReadingImport(m, true); }},
+        {"reading an import", [](AppModel& m) { m.setIsReadingImport(true); }},
         {"sheet open", [](AppModel& m) { m.setSaveSnapshotPresented(true); }},
         {"folder setup shown", [](AppModel& m) { m.setFolderManagerPresented(true); }},
         {"managing folders", [](AppModel& m) { m.setIsManagingFolders(true); }},
@@ -245,7 +245,7 @@ TEST_F(CaptureRunTest, PauseAndResumeDuringTheCaptureStartsAFreshUncomparedOne) 
 TEST_F(CaptureRunTest, BusyIsTheUnionOfTheWorkFlagsAndLoading) {
     AppModel& m = make(false);
     EXPECT_TRUE(m.busy());
-    AppModelProbe::setLoaded(m, true);
+    m.setLoaded(true);
     EXPECT_FALSE(m.busy());
     m.setFolderManagerPresented(true);
     EXPECT_TRUE(m.busy());

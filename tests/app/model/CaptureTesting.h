@@ -118,7 +118,7 @@ protected:
         arguments.clock = &clock;
         arguments.comparisons = comparisons.runner();
         model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
-        AppModelProbe::setLoaded(*model, loaded);
+        model->setLoaded(loaded);
         return *model;
     }
 

@@ -152,9 +152,9 @@ TEST_F(FolderSetupTest, ResumeServesARequestOnceAndReopensTheSheet) {
 
 TEST_F(FolderSetupTest, ResumeLeavesARequestPendingWhileWorkRunsOrBeforeLoading) {
     const std::vector<std::pair<std::string, std::function<void(AppModel&)>>> blocks = {
-        {"not loaded", [](AppModel& m) { AppModelProbe::setLoaded(m, false); }},
+        {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
         {"checking", [](AppModel& m) { AppModelProbe::setIsCheckingRecommendedAccess(m, true); }},
-        {"reading an import", [](AppModel& m) { AppModelProbe::setIsReadingImport(m, true); }},
+        {"reading an import", [](AppModel& m) { m.setIsReadingImport(true); }},
         {"snapshot sheet", [](AppModel& m) { m.setSaveSnapshotPresented(true); }},
     };
     for (const auto& [name, block] : blocks) {

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ImportTest, TheInitialImportRunsOnlyOnABrandNewJournalWhileRecordingAndIdle) {
     const std::vector<std::pair<std::string, std::function<void(AppModel&)>>> refusals = {
-        {"not loaded", [](AppModel& m) { AppModelProbe::setLoaded(m, false); }},
+        {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
         {"paused", [](AppModel& m) { m.setRecordingMode(RecordingMode::paused); }},
         {"busy", [](AppModel& m) { m.setFolderManagerPresented(true); }},
         {"completed before",

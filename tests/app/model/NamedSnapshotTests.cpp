@@ -75,7 +75,7 @@ TEST_F(NamedSnapshotTest, EachGuardRefusesTheSaveAndChangesNothing) {
              m.setRecordingMode(RecordingMode::paused);
              m.setSaveSnapshotPresented(true);
          }},
-        {"not loaded", [](AppModel& m) { AppModelProbe::setLoaded(m, false); }},
+        {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
         {"sheet closed", [](AppModel& m) { m.setSaveSnapshotPresented(false); }},
         {"no draft",
          [](AppModel& m) {
@@ -148,10 +148,10 @@ TEST_F(NamedSnapshotTest, CancellingDuringTheCaptureDropsItsResult) {
 
 TEST_F(NamedSnapshotTest, TheSheetOpensOnlyWhenRecordingAndIdle) {
     AppModel& m = make();
-    AppModelProbe::setIsReadingImport(m, true);
+    m.setIsReadingImport(true);
     QCoro::waitFor(m.beginSavedSnapshot());
     EXPECT_FALSE(m.saveSnapshotPresented());
-    AppModelProbe::setIsReadingImport(m, false);
+    m.setIsReadingImport(false);
     m.setRecordingMode(RecordingMode::paused);
     QCoro::waitFor(m.beginSavedSnapshot());
     EXPECT_FALSE(m.saveSnapshotPresented());

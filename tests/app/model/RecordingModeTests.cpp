@@ -56,7 +56,7 @@ TEST_F(RecordingModeTest, StatusAndSymbolFollowTheirOrder) {
         if (c.paused) {
             m.setRecordingMode(RecordingMode::paused);
         }
-        AppModelProbe::setLoaded(m, c.loaded);
+        m.setLoaded(c.loaded);
         EXPECT_EQ(m.recordingStatus(), c.status);
         EXPECT_EQ(m.menuSymbol(), c.symbol);
         if (running) {
@@ -72,13 +72,13 @@ TEST_F(RecordingModeTest, StatusAndSymbolFollowTheirOrder) {
 TEST_F(RecordingModeTest, ChangesAreRefusedWhileWorkOrTheSheetIsUnderWay) {
     AppModel& m = make(false);
     EXPECT_FALSE(m.canChangeRecording());
-    AppModelProbe::setLoaded(m, true);
+    m.setLoaded(true);
     EXPECT_TRUE(m.canChangeRecording());
     m.setSaveSnapshotPresented(true);
     m.setRecordingMode(RecordingMode::paused);
     EXPECT_EQ(m.recordingMode(), RecordingMode::recording);
     m.setSaveSnapshotPresented(false);
-    AppModelProbe::setIsReadingImport(m, true);
+    m.setIsReadingImport(true);
     EXPECT_FALSE(m.canChangeRecording());
 }
 

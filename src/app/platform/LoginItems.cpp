@@ -1,0 +1,168 @@
+#include "app/platform/LoginItems.h"
+
+#include "core/platform/Error.h"
+#include "core/platform/Paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kestrune {
+
+namespace {
+
+// A desktop file is small; anything larger is not one we wrote.
+constexpr std::size_t entryReadLimit = 64 * 1024;
+
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+struct EntryKeys {
+    std::optional<std::string> exec;
+    bool hidden = false;
+};
+
+// The keys of the [Desktop Entry] group that decide whether the entry is ours.
+EntryKeys readEntry(std::string_view contents) {
+    EntryKeys keys;
+    bool inMainGroup = false;
+    while (!contents.empty()) {
+        const std::size_t end = contents.find('\n');
+        const std::string_view line = trimmed(contents.substr(0, end));
+        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inMainGroup || equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (key == "Exec") {
+            keys.exec = std::string(value);
+        } else if (key == "Hidden") {
+            keys.hidden = value == "true";
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+XdgAutostartLoginItems::XdgAutostartLoginItems(std::string entryPath,
+                                               std::optional<std::string> executable,
+                                               FileSystem& files)
+    : entryPath_(std::move(entryPath)), executable_(std::move(executable)), files_(files) {}
+
+std::string XdgAutostartLoginItems::entryPathFor(std::string_view identifier) {
+    const char* configured = std::getenv("XDG_CONFIG_HOME");
+    const std::string configHome = configured && configured[0] == '/'
+                                       ? std::string(configured)
+                                       : Paths::appending(Paths::home(), ".config");
+    return Paths::appending(Paths::appending(configHome, "autostart"),
+                            std::string(identifier) + ".desktop");
+}
+
+std::optional<std::string> XdgAutostartLoginItems::runningExecutable() {
+    std::error_code failure;
+    const std::filesystem::path target = std::filesystem::read_symlink("/proc/self/exe", failure);
+    if (failure || target.empty()) {
+        return std::nullopt;
+    }
+    return target.string();
+}
+
+std::string XdgAutostartLoginItems::execValue(std::string_view executable) {
+    // The command line quotes the path; the desktop file's own escaping then doubles every
+    // backslash that quoting produced.
+    std::string quoted = "\"";
+    for (const char c : executable) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        } else if (c == '%') {
+            quoted += '%';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    std::string escaped;
+    for (const char c : quoted) {
+        if (c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+LoginItemStatus XdgAutostartLoginItems::status() const {
+    if (!executable_) {
+        return LoginItemStatus::notFound;
+    }
+    Bytes contents;
+    try {
+        contents = Files::readBounded(entryPath_, entryReadLimit, files_);
+    } catch (const FileError&) {
+        return LoginItemStatus::notRegistered;
+    }
+    const EntryKeys keys = readEntry(
+        std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
+    if (keys.exec == execValue(*executable_) && !keys.hidden) {
+        return LoginItemStatus::enabled;
+    }
+    return LoginItemStatus::notRegistered;
+}
+
+void XdgAutostartLoginItems::registerItem() {
+    if (!executable_) {
+        throw Error("The location of Kestrune’s program file is unknown.");
+    }
+    if (hasControlCharacter(*executable_)) {
+        throw Error("The location of Kestrune’s program file can’t be written to an autostart "
+                    "entry.");
+    }
+    const std::string contents = "[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=Kestrune\n"
+                                 "Exec=" +
+                                 execValue(*executable_) +
+                                 "\n"
+                                 "X-GNOME-Autostart-enabled=true\n";
+    Files::createDirectories(Paths::parent(entryPath_), files_);
+    Files::writeAtomically(entryPath_, std::string_view(contents), files_);
+}
+
+QCoro::Task<> XdgAutostartLoginItems::unregisterItem() {
+    try {
+        files_.unlink(entryPath_);
+    } catch (const FileError& failure) {
+        if (failure.code != ENOENT) {
+            throw;
+        }
+    }
+    co_return;
+}
+
+} // namespace kestrune

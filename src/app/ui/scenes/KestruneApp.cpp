@@ -1,0 +1,228 @@
+#include "app/ui/scenes/KestruneApp.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/ReadingCommands.h"
+#include "app/platform/Icons.h"
+#include "app/ui/kit/AppearanceMode.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/scenes/AppCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Stands in for a scene's content until its own view exists.
+QWidget* placeholder(QWidget* parent) {
+    auto* empty = new QWidget(parent);
+    empty->setAutoFillBackground(true);
+    return empty;
+}
+
+} // namespace
+
+KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs inputs,
+                         QObject* parent)
+    : QObject(parent), model_(model), appearance_(appearance), inputs_(std::move(inputs)),
+      commands_(std::make_unique<AppCommands>(model, inputs_.search)),
+      reading_(std::make_unique<ReadingCommands>(model)) {
+    buildActions();
+    for (auto signal :
+         {&AppModel::loadedChanged, &AppModel::isScanningChanged, &AppModel::isSavingChanged,
+          &AppModel::isReadingImportChanged, &AppModel::isPreparingSnapshotChanged,
+          &AppModel::saveSnapshotPresentedChanged, &AppModel::folderManagerPresentedChanged,
+          &AppModel::isManagingFoldersChanged, &AppModel::isCheckingRecommendedAccessChanged,
+          &AppModel::recordingModeChanged, &AppModel::presentationChanged,
+          &AppModel::isComparingChanged, &AppModel::exportReportChanged,
+          &AppModel::listingTextSizeChanged}) {
+        connect(&model_, signal, this, &KestruneApp::refreshCommands);
+    }
+    refreshCommands();
+    ApplicationRequests& requests = ApplicationRequests::shared();
+    connect(&requests, &ApplicationRequests::openMainWindow, this, [this] { openMainWindow(); });
+    connect(&requests, &ApplicationRequests::openSettings, this, [this] { openSettings(); });
+}
+
+KestruneApp::~KestruneApp() {
+    delete trayPanel_;
+    delete settingsWindow_;
+    delete mainWindow_;
+}
+
+void KestruneApp::start() {
+    keepAppearanceApplied(model_.preferences(), appearance_, *this);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        showTrayPanel();
+                    }
+                });
+        for (auto signal : {&AppModel::recordingModeChanged, &AppModel::isScanningChanged,
+                            &AppModel::errorChanged, &AppModel::activityErrorChanged,
+                            &AppModel::memoryStateChanged}) {
+            connect(&model_, signal, this, &KestruneApp::refreshTray);
+        }
+        refreshTray();
+        tray_->show();
+    }
+    openMainWindow();
+}
+
+void KestruneApp::buildActions() {
+    for (const AppCommands::Item& item : commands_->items()) {
+        auto* action = new QAction(qt(item.title), this);
+        if (!item.shortcut.empty()) {
+            action->setShortcut(QKeySequence(qt(item.shortcut)));
+        }
+        const AppCommands::Command command = item.command;
+        connect(action, &QAction::triggered, this,
+                [this, command] { commands_->trigger(command); });
+        fileActions_.emplace_back(int(command), action);
+    }
+    const std::vector<ReadingCommands::Item> reading = reading_->items();
+    for (std::size_t index = 0; index < reading.size(); ++index) {
+        auto* action = new QAction(qt(reading[index].title), this);
+        action->setShortcut(QKeySequence(qt(reading[index].shortcut)));
+        connect(action, &QAction::triggered, this, [this, index] { reading_->trigger(index); });
+        readingActions_.push_back(action);
+    }
+    settingsAction_ = new QAction("Settings…", this);
+    settingsAction_->setShortcut(QKeySequence::Preferences);
+    settingsAction_->setMenuRole(QAction::PreferencesRole);
+    connect(settingsAction_, &QAction::triggered, this, [this] { openSettings(); });
+    quitAction_ = new QAction("Quit Kestrune", this);
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setMenuRole(QAction::QuitRole);
+    connect(quitAction_, &QAction::triggered, this, [this] {
+        if (inputs_.quit) {
+            inputs_.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    if (inputs_.checkForUpdates) {
+        updatesAction_ = inputs_.checkForUpdates(this);
+    }
+}
+
+void KestruneApp::refreshCommands() {
+    for (const auto& [command, action] : fileActions_) {
+        action->setEnabled(commands_->enabled(AppCommands::Command(command)));
+    }
+    const std::vector<ReadingCommands::Item> reading = reading_->items();
+    for (std::size_t index = 0; index < reading.size() && index < readingActions_.size(); ++index) {
+        readingActions_[index]->setEnabled(reading[index].enabled);
+    }
+}
+
+void KestruneApp::fillMenus(QMainWindow& window) {
+    QMenuBar* bar = window.menuBar();
+    QMenu* application = bar->addMenu("Kestrune");
+    if (updatesAction_) {
+        application->addAction(updatesAction_);
+        application->addSeparator();
+    }
+    application->addAction(settingsAction_);
+    application->addSeparator();
+    application->addAction(quitAction_);
+    QMenu* file = bar->addMenu("File");
+    for (const auto& [command, action] : fileActions_) {
+        file->addAction(action);
+    }
+    QMenu* view = bar->addMenu("View");
+    for (QAction* action : readingActions_) {
+        view->addAction(action);
+    }
+    for (QMenu* menu : {application, file, view}) {
+        connect(menu, &QMenu::aboutToShow, this, &KestruneApp::refreshCommands);
+    }
+}
+
+QMainWindow& KestruneApp::openMainWindow() {
+    if (!mainWindow_) {
+        mainWindow_ = new QMainWindow;
+        mainWindow_->setObjectName("main");
+        mainWindow_->setWindowTitle("Kestrune");
+        mainWindow_->setFont(Typography::body());
+        mainWindow_->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
+        mainWindow_->resize(mainDefaultWidth, mainDefaultHeight);
+        mainWindow_->setCentralWidget(inputs_.mainContent ? inputs_.mainContent(mainWindow_)
+                                                          : placeholder(mainWindow_));
+        fillMenus(*mainWindow_);
+    }
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+    return *mainWindow_;
+}
+
+QWidget& KestruneApp::openSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = new QWidget(nullptr, Qt::Window);
+        settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        settingsWindow_->setObjectName("settings");
+        settingsWindow_->setWindowTitle("Settings");
+        settingsWindow_->setFont(Typography::body());
+        settingsWindow_->setFixedWidth(settingsWidth);
+        auto* layout = new QVBoxLayout(settingsWindow_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(settingsWindow_);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(new PreferencesView(model_, inputs_.preferences, scroll));
+        layout->addWidget(scroll);
+        // The menu commands' shortcuts work here too.
+        for (const auto& [command, action] : fileActions_) {
+            settingsWindow_->addAction(action);
+        }
+        settingsWindow_->addActions({readingActions_.begin(), readingActions_.end()});
+        settingsWindow_->addActions({settingsAction_, quitAction_});
+        settingsWindow_->resize(settingsWidth, 720);
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+    return *settingsWindow_;
+}
+
+void KestruneApp::refreshTray() {
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    tray_->setIcon(QIcon(standardIcons().pixmap(model_.menuSymbol(), ink, 22)));
+    tray_->setToolTip(qt("Kestrune · " + model_.recordingStatus()));
+}
+
+void KestruneApp::showTrayPanel() {
+    if (!trayPanel_) {
+        trayPanel_ = new QFrame(nullptr, Qt::Popup);
+        trayPanel_->setFont(Typography::body());
+        auto* layout = new QVBoxLayout(trayPanel_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* content =
+            inputs_.menuContent ? inputs_.menuContent(trayPanel_) : placeholder(trayPanel_);
+        layout->addWidget(content);
+        trayPanel_->resize(trayPanel_->sizeHint().expandedTo(QSize(320, 200)));
+    }
+    const QRect icon = tray_->geometry();
+    trayPanel_->move(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+    trayPanel_->show();
+}
+
+} // namespace kestrune

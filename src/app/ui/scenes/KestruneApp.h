@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/ui/settings/PreferencesView.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace kestrune {
+
+class AppCommands;
+class AppModel;
+class Appearance;
+class ReadingCommands;
+
+// What the application delegate hands the scenes. Every member may stay absent.
+struct SceneInputs {
+    // Quits the application; absent: the event loop ends.
+    std::function<void()> quit;
+    // Shows the search panel; absent: "Search History…" is left out.
+    std::function<void()> search;
+    // The main window's content; absent: an empty placeholder.
+    PaneMaker mainContent;
+    // The content of the panel under the tray icon; absent: a placeholder.
+    PaneMaker menuContent;
+    // The "Check for Updates…" item of the first menu; absent when updates are unavailable.
+    std::function<QAction*(QObject* parent)> checkForUpdates;
+    // What the settings window embeds (its updates section among them).
+    PreferencesInputs preferences;
+};
+
+// The application's three scenes (the one main window, the tray icon with its panel, the
+// settings window), the menu commands and the appearance. Holds no model of its own: every scene
+// and command reaches the shared model. Bound to the main thread; lives for the whole process.
+class KestruneApp final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int mainMinimumWidth = 1180;
+    static constexpr int mainMinimumHeight = 520;
+    static constexpr int mainDefaultWidth = 1280;
+    static constexpr int mainDefaultHeight = 780;
+    static constexpr int settingsWidth = 600;
+
+    // `model` and `appearance` must outlive the application object.
+    KestruneApp(AppModel& model, Appearance& appearance, SceneInputs inputs = {},
+                QObject* parent = nullptr);
+    ~KestruneApp() override;
+
+    // Applies the appearance, shows the tray icon where the desktop has a tray, and opens the
+    // main window.
+    void start();
+
+    // Shows the one main window, creating it the first time and raising it afterwards.
+    QMainWindow& openMainWindow();
+    // Shows the settings window, fresh after each close.
+    QWidget& openSettings();
+
+    QMainWindow* mainWindow() const { return mainWindow_; }
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+
+private:
+    void buildActions();
+    void fillMenus(QMainWindow& window);
+    void refreshCommands();
+    void refreshTray();
+    void showTrayPanel();
+
+    AppModel& model_;
+    Appearance& appearance_;
+    SceneInputs inputs_;
+    std::unique_ptr<AppCommands> commands_;
+    std::unique_ptr<ReadingCommands> reading_;
+    // Every command's action, shared by the menus and the settings window so shortcuts work in
+    // both.
+    std::vector<std::pair<int, QAction*>> fileActions_;
+    std::vector<QAction*> readingActions_;
+    QAction* settingsAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* updatesAction_ = nullptr;
+
+    QPointer<QMainWindow> mainWindow_;
+    QPointer<QWidget> settingsWindow_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QPointer<QWidget> trayPanel_;
+};
+
+} // namespace kestrune

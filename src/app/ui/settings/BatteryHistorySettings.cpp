@@ -1,0 +1,39 @@
+#include "app/ui/settings/BatteryHistorySettings.h"
+
+#include "app/activity/BatteryActivityMonitor.h"
+#include "app/ui/settings/ActivityPaneRows.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+namespace kestrune {
+
+BatteryHistorySettings::BatteryHistorySettings(BatteryActivityMonitor& monitor, QWidget* parent)
+    : QWidget(parent), monitor_(monitor) {
+    SettingsSection* section =
+        SettingsSection::filling(*this, "Battery History", SettingsSection::Header::heading);
+    toggle_ = new QCheckBox("Power and battery changes", section);
+    status_ = new SecondaryLabel(QString(), section);
+    section->addRow(toggle_);
+    section->addRow(status_);
+    section->addRow(
+        new SecondaryLabel("Includes Low Power Mode, charging, and low battery.", section));
+
+    connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { monitor_.setEnabled(on); });
+    connect(&monitor_, &BatteryActivityMonitor::enabledChanged, this,
+            &BatteryHistorySettings::refresh);
+    connect(&monitor_, &BatteryActivityMonitor::statusChanged, this,
+            &BatteryHistorySettings::refresh);
+    refresh();
+}
+
+void BatteryHistorySettings::refresh() {
+    const QSignalBlocker quiet(toggle_);
+    toggle_->setChecked(monitor_.enabled());
+    const std::optional<std::string> status =
+        batteryStatusRow(monitor_.enabled(), monitor_.status());
+    status_->setText(QString::fromStdString(status.value_or("")));
+    status_->setVisible(status.has_value());
+}
+
+} // namespace kestrune

@@ -1,0 +1,83 @@
+#include "app/ui/settings/PreferencesLogic.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/kit/Formats.h"
+
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <memory>
+
+namespace kestrune {
+
+std::vector<PreferencesSection> preferencesSections(bool hasUpdater) {
+    using enum PreferencesSection;
+    std::vector<PreferencesSection> sections = {monitoredFolders, observation, recordingAndPrivacy,
+                                                memoryHistory};
+    if (hasUpdater) {
+        sections.push_back(appUpdates);
+    }
+    sections.insert(sections.end(), {connectionHistory, additionalHistory, environmentHistory,
+                                     batteryHistory, readingAndTimeWindow, history});
+    return sections;
+}
+
+std::vector<std::string> scheduleFooter(CaptureSchedule schedule, std::optional<Date> nextCapture,
+                                        const icu::TimeZone& zone) {
+    if (schedule == CaptureSchedule::manual) {
+        return {"Use Check Now to capture manually."};
+    }
+    std::vector<std::string> lines;
+    if (nextCapture) {
+        lines.push_back("Next capture due: " + Formats::abbreviatedDateTime(*nextCapture, zone));
+    }
+    lines.push_back("Keep Kestrune running to record changes.");
+    return lines;
+}
+
+std::vector<std::string> scheduleFooter(CaptureSchedule schedule, std::optional<Date> nextCapture) {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return scheduleFooter(schedule, nextCapture, *zone);
+}
+
+std::int64_t listingPercentage(std::int64_t size) {
+    return std::llround(static_cast<double>(size) / 13.0 * 100.0);
+}
+
+std::string listingTextLabel(std::int64_t size) {
+    return "Listing text: " + std::to_string(listingPercentage(size)) + "%";
+}
+
+SettingsWorkState SettingsWorkState::of(const AppModel& model) {
+    return {.loaded = model.loaded(),
+            .isSaving = model.isSaving(),
+            .isPreparingSnapshot = model.isPreparingSnapshot(),
+            .isReadingImport = model.isReadingImport(),
+            .saveSnapshotPresented = model.saveSnapshotPresented(),
+            .isCheckingRecommendedAccess = model.isCheckingRecommendedAccess(),
+            .busy = model.busy()};
+}
+
+bool monitoredFoldersEnabled(const SettingsWorkState& state) {
+    return state.loaded && !state.isSaving && !state.isPreparingSnapshot &&
+           !state.isReadingImport && !state.saveSnapshotPresented &&
+           !state.isCheckingRecommendedAccess;
+}
+
+bool importRecentHistoryEnabled(const SettingsWorkState& state) {
+    return !state.busy;
+}
+
+bool importSheetShownHere(bool importPresented, bool importInSettings) {
+    return importPresented && importInSettings;
+}
+
+std::string searchShortcutValue(bool shortcutAvailable) {
+    return shortcutAvailable ? "Control–Shift–Space" : "Shortcut unavailable; use the menu bar";
+}
+
+bool showsLoginApprovalNote(LoginItemStatus status) {
+    return status == LoginItemStatus::requiresApproval;
+}
+
+} // namespace kestrune

@@ -1,0 +1,337 @@
+#include "app/ui/settings/PreferencesView.h"
+
+#include "app/activity/BatteryActivityMonitor.h"
+#include "app/activity/ConnectionActivityMonitor.h"
+#include "app/activity/EnvironmentActivityMonitor.h"
+#include "app/model/AppDataLocation.h"
+#include "app/model/AppModel.h"
+#include "app/model/LoginLaunchController.h"
+#include "app/platform/LoginItems.h"
+#include "app/platform/SystemEvents.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/settings/BatteryHistorySettings.h"
+#include "app/ui/settings/ConnectionHistorySettings.h"
+#include "app/ui/settings/EnvironmentHistorySettings.h"
+#include "app/ui/settings/PreferencesLogic.h"
+#include "app/ui/settings/SettingsSection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString joinedLines(const std::vector<std::string>& lines) {
+    QStringList joined;
+    for (const std::string& line : lines) {
+        joined << qt(line);
+    }
+    return joined.join('\n');
+}
+
+} // namespace
+
+PreferencesView::PreferencesView(AppModel& model, PreferencesInputs inputs, QWidget* parent)
+    : QWidget(parent), model_(model), inputs_(std::move(inputs)) {
+    LoginItems* items = inputs_.loginItems;
+    if (!items) {
+        ownedLoginItems_ = std::make_unique<XdgAutostartLoginItems>(
+            XdgAutostartLoginItems::entryPathFor(AppDataLocation::current().identifier),
+            XdgAutostartLoginItems::runningExecutable());
+        items = ownedLoginItems_.get();
+    }
+    loginLaunch_ = std::make_unique<LoginLaunchController>(*items);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+    for (const PreferencesSection section : preferencesSections(bool(inputs_.updateSettings))) {
+        QWidget* made = nullptr;
+        switch (section) {
+        case PreferencesSection::monitoredFolders:
+            made = monitoredFoldersSection();
+            break;
+        case PreferencesSection::observation:
+            made = observationSection();
+            break;
+        case PreferencesSection::recordingAndPrivacy:
+            made = recordingSection();
+            break;
+        case PreferencesSection::memoryHistory:
+            made = embedded(inputs_.memorySettings);
+            break;
+        case PreferencesSection::appUpdates:
+            made = embedded(inputs_.updateSettings);
+            break;
+        case PreferencesSection::connectionHistory:
+            if (auto* monitor =
+                    dynamic_cast<ConnectionActivityMonitor*>(&model_.connectionMonitor())) {
+                made = new ConnectionHistorySettings(*monitor, inputs_.systemEvents,
+                                                     inputs_.wifiNames, this);
+            }
+            break;
+        case PreferencesSection::additionalHistory:
+            made = embedded(inputs_.additionalHistorySettings);
+            break;
+        case PreferencesSection::environmentHistory:
+            if (auto* monitor =
+                    dynamic_cast<EnvironmentActivityMonitor*>(&model_.environmentMonitor())) {
+                made = new EnvironmentHistorySettings(*monitor, this);
+            }
+            break;
+        case PreferencesSection::batteryHistory:
+            if (auto* monitor = dynamic_cast<BatteryActivityMonitor*>(&model_.batteryMonitor())) {
+                made = new BatteryHistorySettings(*monitor, this);
+            }
+            break;
+        case PreferencesSection::readingAndTimeWindow:
+            made = readingSection();
+            break;
+        case PreferencesSection::history:
+            made = historySection();
+            break;
+        }
+        if (made) {
+            layout->addWidget(made);
+        }
+    }
+    layout->addStretch();
+
+    for (auto signal :
+         {&AppModel::captureScheduleChanged, &AppModel::journalChanged,
+          &AppModel::listingTextSizeChanged, &AppModel::recordingModeChanged,
+          &AppModel::loadedChanged, &AppModel::isSavingChanged, &AppModel::isScanningChanged,
+          &AppModel::isPreparingSnapshotChanged, &AppModel::isReadingImportChanged,
+          &AppModel::saveSnapshotPresentedChanged, &AppModel::isCheckingRecommendedAccessChanged,
+          &AppModel::folderManagerPresentedChanged, &AppModel::isManagingFoldersChanged}) {
+        connect(&model_, signal, this, &PreferencesView::refresh);
+    }
+    for (auto signal : {&LoginLaunchController::statusChanged, &LoginLaunchController::errorChanged,
+                        &LoginLaunchController::busyChanged}) {
+        connect(loginLaunch_.get(), signal, this, &PreferencesView::refreshLogin);
+    }
+    if (inputs_.systemEvents) {
+        connect(inputs_.systemEvents, &SystemEvents::applicationBecameActive, this,
+                &PreferencesView::applicationBecameActive);
+    }
+    refresh();
+    refreshLogin();
+}
+
+PreferencesView::~PreferencesView() = default;
+
+QWidget* PreferencesView::embedded(const PaneMaker& maker) {
+    return maker ? maker(this) : nullptr;
+}
+
+QWidget* PreferencesView::monitoredFoldersSection() {
+    auto* section =
+        new SettingsSection("Monitored Folders", SettingsSection::Header::heading, this);
+    folders_ = new ActionButton("Monitored Folders", section);
+    folders_->setObjectName("monitoredFolders");
+    connect(folders_, &QAbstractButton::clicked, this, &PreferencesView::presentFolders);
+    section->addRow(folders_);
+    return section;
+}
+
+QWidget* PreferencesView::observationSection() {
+    auto* section = new SettingsSection("Observation", SettingsSection::Header::heading, this);
+    openAtLogin_ = new QCheckBox("Open at Login", section);
+    openAtLogin_->setObjectName("openAtLogin");
+    connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool wanted) {
+        // The switch shows what the system reports once the change has ended.
+        QCoro::Task<> changing = loginLaunch_->setEnabled(wanted);
+        refreshLogin();
+    });
+    section->addRow(openAtLogin_);
+
+    approval_ = new QWidget(section);
+    auto* approvalRows = new QVBoxLayout(approval_);
+    approvalRows->setContentsMargins(0, 0, 0, 0);
+    approvalRows->addWidget(new SecondaryLabel(
+        "Allow Kestrune in Login Items to finish enabling this setting.", approval_));
+    auto* openLoginItems = new ActionButton("Open Login Items", approval_);
+    connect(openLoginItems, &QAbstractButton::clicked, this,
+            [this] { loginLaunch_->openSystemSettings(); });
+    approvalRows->addWidget(openLoginItems, 0, Qt::AlignLeft);
+    section->addRow(approval_);
+
+    loginError_ = new QLabel(section);
+    loginError_->setTextFormat(Qt::PlainText);
+    loginError_->setWordWrap(true);
+    loginError_->setFont(Typography::secondary());
+    QPalette red = loginError_->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    loginError_->setPalette(red);
+    section->addRow(loginError_);
+
+    schedule_ = new QComboBox(section);
+    schedule_->setObjectName("captureSchedule");
+    for (const CaptureSchedule schedule : allCaptureSchedules) {
+        schedule_->addItem(qt(std::string(title(schedule))), qt(std::string(toRaw(schedule))));
+    }
+    connect(schedule_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const std::optional<CaptureSchedule> chosen =
+            fromRaw<CaptureSchedule>(schedule_->itemData(index).toString().toStdString());
+        if (chosen) {
+            model_.setCaptureSchedule(*chosen);
+        }
+    });
+    section->addRow(new QLabel("Automatic captures", section), schedule_);
+
+    scheduleFooter_ = new SecondaryLabel(QString(), section);
+    scheduleFooter_->setObjectName("scheduleFooter");
+    section->addRow(scheduleFooter_);
+    return section;
+}
+
+QWidget* PreferencesView::recordingSection() {
+    auto* section =
+        new SettingsSection("Recording & Privacy", SettingsSection::Header::plainTitle, this);
+    recordingStatus_ = new QLabel(section);
+    recordingStatus_->setTextFormat(Qt::PlainText);
+    section->addRow(recordingStatus_);
+    if (QWidget* controls = embedded(inputs_.recordingControls)) {
+        section->addRow(controls);
+    }
+    section->addRow(new SecondaryLabel(
+        "Pause stops collection. Resuming starts a fresh observation; saved snapshot comparisons "
+        "can still reveal net changes made during the interval.",
+        section));
+    if (QWidget* status = embedded(inputs_.searchShortcutStatus)) {
+        section->addRow(status);
+    }
+    return section;
+}
+
+QWidget* PreferencesView::readingSection() {
+    auto* section =
+        new SettingsSection("Reading & Time Window", SettingsSection::Header::plainTitle, this);
+    listingLabel_ = new QLabel(section);
+    listingLabel_->setObjectName("listingTextLabel");
+    listingSize_ = new QSpinBox(section);
+    listingSize_->setObjectName("listingTextSize");
+    listingSize_->setRange(int(AppModel::minimumListingTextSize),
+                           int(AppModel::maximumListingTextSize));
+    listingSize_->setSingleStep(1);
+    connect(listingSize_, &QSpinBox::valueChanged, this,
+            [this](int size) { model_.setListingTextSize(size); });
+    section->addRow(listingLabel_, listingSize_);
+    section->addRow(new SecondaryLabel(
+        "Use Ctrl++ or Ctrl+− to resize timeline, file, download, clipboard and search listings. "
+        "Ctrl+0 restores the default.",
+        section));
+    if (QWidget* control = embedded(inputs_.timeWindowControl)) {
+        section->addRow(control);
+    }
+    section->addRow(new SecondaryLabel("Time windows filter retained history. Saved snapshot "
+                                       "comparisons use their own observation interval.",
+                                       section));
+    return section;
+}
+
+QWidget* PreferencesView::historySection() {
+    auto* section = new SettingsSection("History", SettingsSection::Header::heading, this);
+    section->addRow(new SecondaryLabel(
+        "Import available installation records from the last seven days.", section));
+    import_ = new ActionButton("Import Recent History", section);
+    import_->setObjectName("importRecentHistory");
+    connect(import_, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.routeImportHere) {
+            inputs_.routeImportHere();
+        }
+        if (inputs_.previewImport) {
+            inputs_.previewImport();
+        }
+    });
+    section->addRow(import_);
+    return section;
+}
+
+Sheet* PreferencesView::openSheet(const PaneMaker& content, std::function<void()> closed) {
+    auto* sheet = new Sheet(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(content(sheet));
+    connect(sheet, &QDialog::finished, this, std::move(closed));
+    sheet->open();
+    return sheet;
+}
+
+void PreferencesView::presentFolders() {
+    if (folderSheet_ || !inputs_.folderManager) {
+        return;
+    }
+    folderSheet_ = openSheet(inputs_.folderManager, [] {});
+}
+
+void PreferencesView::showImportSheet(bool shown) {
+    if (shown && !importSheet_ && inputs_.importSheet) {
+        importSheet_ = openSheet(inputs_.importSheet, [this] {
+            // A close asked for by the model is not reported back to it.
+            if (std::exchange(importSheet_, nullptr) && inputs_.importClosed) {
+                inputs_.importClosed();
+            }
+        });
+    } else if (!shown && importSheet_) {
+        std::exchange(importSheet_, nullptr)->reject();
+    }
+}
+
+void PreferencesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    loginLaunch_->refreshStatus();
+}
+
+void PreferencesView::applicationBecameActive() {
+    loginLaunch_->refreshStatus();
+    if (inputs_.resumePermissionSetup) {
+        inputs_.resumePermissionSetup();
+    }
+}
+
+void PreferencesView::refresh() {
+    {
+        const QSignalBlocker quiet(schedule_);
+        schedule_->setCurrentIndex(
+            schedule_->findData(qt(std::string(toRaw(model_.captureSchedule())))));
+    }
+    scheduleFooter_->setText(
+        joinedLines(scheduleFooter(model_.captureSchedule(), model_.nextAutomaticCapture())));
+    recordingStatus_->setText(qt(model_.recordingStatus()));
+    {
+        const QSignalBlocker quiet(listingSize_);
+        listingSize_->setValue(int(model_.listingTextSize()));
+    }
+    listingLabel_->setText(qt(listingTextLabel(model_.listingTextSize())));
+    const SettingsWorkState work = SettingsWorkState::of(model_);
+    folders_->setEnabled(monitoredFoldersEnabled(work));
+    import_->setEnabled(importRecentHistoryEnabled(work));
+}
+
+void PreferencesView::refreshLogin() {
+    {
+        const QSignalBlocker quiet(openAtLogin_);
+        openAtLogin_->setChecked(loginLaunch_->enabled());
+    }
+    openAtLogin_->setEnabled(!loginLaunch_->busy());
+    approval_->setVisible(showsLoginApprovalNote(loginLaunch_->status()));
+    const std::optional<std::string>& error = loginLaunch_->error();
+    loginError_->setText(qt(error.value_or("")));
+    loginError_->setVisible(error.has_value());
+}
+
+} // namespace kestrune

@@ -1,0 +1,86 @@
+#include "app/model/LoginLaunchController.h"
+#include "support/FakeLoginItems.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using Status = LoginItemStatus;
+
+TEST(LoginLaunchController, ReadsTheStatusAtOnceAndCountsApprovalAsOn) {
+    const struct {
+        Status status;
+        bool enabled;
+    } cases[] = {{Status::notRegistered, false},
+                 {Status::enabled, true},
+                 {Status::requiresApproval, true},
+                 {Status::notFound, false}};
+    for (const auto& c : cases) {
+        FakeLoginItems items;
+        items.scripted = c.status;
+        LoginLaunchController controller(items);
+        EXPECT_EQ(controller.status(), c.status);
+        EXPECT_EQ(controller.enabled(), c.enabled);
+        EXPECT_FALSE(controller.busy());
+        EXPECT_FALSE(controller.error());
+    }
+}
+
+TEST(LoginLaunchController, ASuccessfulChangeEndsOnTheReportedStatus) {
+    FakeLoginItems items;
+    LoginLaunchController controller(items);
+    QCoro::waitFor(controller.setEnabled(true));
+    EXPECT_EQ(items.registers, 1);
+    EXPECT_TRUE(controller.enabled());
+
+    // An item awaiting approval is switched off by unregistering it.
+    items.scripted = Status::requiresApproval;
+    controller.refreshStatus();
+    QCoro::waitFor(controller.setEnabled(false));
+    EXPECT_EQ(items.unregisters, 1);
+    EXPECT_EQ(controller.status(), Status::notRegistered);
+    EXPECT_FALSE(controller.busy());
+}
+
+TEST(LoginLaunchController, ARefusalShowsThePrefixedErrorAndTheSystemsStatus) {
+    FakeLoginItems items;
+    items.refusal = "Not allowed.";
+    LoginLaunchController controller(items);
+    const int readsBefore = items.statusReads;
+    QCoro::waitFor(controller.setEnabled(true));
+    EXPECT_EQ(controller.error(), "Couldn’t change Open at Login. Not allowed.");
+    EXPECT_FALSE(controller.enabled());
+    EXPECT_EQ(items.statusReads, readsBefore + 1);
+    EXPECT_FALSE(controller.busy());
+
+    // The next change clears the old error when it starts.
+    items.refusal.reset();
+    QCoro::waitFor(controller.setEnabled(true));
+    EXPECT_FALSE(controller.error());
+    EXPECT_TRUE(controller.enabled());
+}
+
+TEST(LoginLaunchController, ARequestWhileAnUnregisterIsPendingIsDropped) {
+    FakeLoginItems items;
+    items.scripted = Status::enabled;
+    items.holdUnregister = true;
+    LoginLaunchController controller(items);
+    QCoro::Task<> unregistering = controller.setEnabled(false);
+    ASSERT_TRUE(items.unregisterPending());
+    EXPECT_TRUE(controller.busy());
+
+    QCoro::waitFor(controller.setEnabled(true));
+    EXPECT_EQ(items.registers, 0);
+
+    items.finishUnregister();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.busy(); }));
+    EXPECT_FALSE(controller.busy());
+    EXPECT_EQ(controller.status(), Status::notRegistered);
+}
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,123 @@
+#include "app/model/CaptureTesting.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "support/FakeLoginItems.h"
+#include "support/ScriptedAppearance.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+namespace kestrune::testing {
+namespace {
+
+class KestruneAppTest : public CaptureModelTest {
+protected:
+    KestruneApp& makeApp() {
+        make();
+        SceneInputs inputs;
+        inputs.preferences.loginItems = &loginItems;
+        app = std::make_unique<KestruneApp>(*model, appearance, std::move(inputs));
+        return *app;
+    }
+
+    void TearDown() override { app.reset(); }
+
+    // Presses the keys in the main window, made the active one.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QMainWindow& window = app->openMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, key, modifiers);
+    }
+
+    static int mainWindows() {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += widget->objectName() == "main" ? 1 : 0;
+        }
+        return count;
+    }
+
+    FakeLoginItems loginItems;
+    ScriptedAppearance appearance;
+    std::unique_ptr<KestruneApp> app;
+};
+
+TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
+    KestruneApp& scenes = makeApp();
+    QMainWindow& first = scenes.openMainWindow();
+    EXPECT_EQ(first.size(), QSize(1280, 780));
+    EXPECT_EQ(first.minimumSize(), QSize(1180, 520));
+    EXPECT_EQ(first.windowTitle(), "Kestrune");
+
+    first.close();
+    emit ApplicationRequests::shared().openMainWindow();
+    EXPECT_EQ(scenes.mainWindow(), &first);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(&scenes.openMainWindow(), &first);
+    EXPECT_EQ(mainWindows(), 1);
+
+    QStringList menus;
+    for (QAction* menu : first.menuBar()->actions()) {
+        menus << menu->text();
+    }
+    EXPECT_EQ(menus, (QStringList{"Kestrune", "File", "View"}));
+}
+
+TEST_F(KestruneAppTest, CtrlRChecksForChanges) {
+    makeApp();
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.pending() == 1; }));
+    EXPECT_TRUE(model->isScanning());
+    capture.fail("ended by the test");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }));
+
+    // Paused, the command is disabled and its shortcut does nothing.
+    model->setRecordingMode(RecordingMode::paused);
+    press(Qt::Key_R, Qt::ControlModifier);
+    ControllableCapture::deliver();
+    EXPECT_EQ(capture.started, 1);
+}
+
+TEST_F(KestruneAppTest, CtrlShiftSOpensTheSaveSnapshotSheet) {
+    makeApp();
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->saveSnapshotPresented(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.pending() == 1; }));
+    capture.fail("ended by the test");
+    model->cancelSavedSnapshot();
+}
+
+TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
+    KestruneApp& scenes = makeApp();
+    emit ApplicationRequests::shared().openSettings();
+    QWidget* settings = scenes.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->width(), 600);
+    EXPECT_EQ(settings->minimumWidth(), 600);
+    EXPECT_EQ(settings->maximumWidth(), 600);
+    EXPECT_EQ(&scenes.openSettings(), settings);
+}
+
+TEST_F(KestruneAppTest, TheStoredAppearanceAppliesToTheWholeApplicationAtOnce) {
+    makeApp().start();
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    const auto scheme = [] { return schemeOf(QApplication::palette()); };
+    EXPECT_EQ(scheme(), ColorScheme::light);
+    preferences.set("appearanceMode", {std::string("dark")});
+    EXPECT_EQ(scheme(), ColorScheme::dark);
+    preferences.set("appearanceMode", {std::string("light")});
+    appearance.setSystemScheme(ColorScheme::dark);
+    EXPECT_EQ(scheme(), ColorScheme::light);
+    // Any other text follows the desktop.
+    preferences.set("appearanceMode", {std::string("sepia")});
+    EXPECT_EQ(scheme(), ColorScheme::dark);
+    appearance.setSystemScheme(ColorScheme::light);
+    EXPECT_EQ(scheme(), ColorScheme::light);
+}
+
+} // namespace
+} // namespace kestrune::testing
