@@ -47,7 +47,10 @@ void AppModel::setImportInSettings(bool inSettings) {
 }
 
 void AppModel::setImportPreview(std::optional<InstallationPreview> preview) {
-    // Previews are not compared: each reading is announced.
+    // Two readings are not compared: each one is announced. Clearing an empty preview is not.
+    if (!preview && !importPreview_) {
+        return;
+    }
     importPreview_ = std::move(preview);
     emit importPreviewChanged();
 }
