@@ -131,6 +131,17 @@ TEST_F(FolderSetupTest, TheRecommendedCheckClearsTheRequestAndGrantsReadableFold
     EXPECT_EQ(access.grants().size(), RecommendedFolder::current().size());
 }
 
+TEST_F(FolderSetupTest, TheRecommendedCheckIsRefusedWhileACaptureRuns) {
+    preferences.setBool(FolderAccess::diskAccessCheckRequestedKey, true);
+    AppModel& m = make();
+    auto scanning = startScan();
+    QCoro::waitFor(m.checkRecommendedAccess([](const std::string&) { return true; }));
+    EXPECT_EQ(preferences.boolValue(FolderAccess::diskAccessCheckRequestedKey), true);
+    EXPECT_TRUE(access.grants().empty());
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(scanning));
+}
+
 TEST_F(FolderSetupTest, ResumeServesARequestOnceAndReopensTheSheet) {
     preferences.setBool(FolderAccess::diskAccessCheckRequestedKey, true);
     AppModel& m = make();
