@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test bench fuzz clean
+.PHONY: deps test bench fuzz run clean
 
 JOBS ?= $(shell nproc)
 # How long `make fuzz` runs each target.
@@ -23,6 +23,12 @@ fuzz: deps
 		-DKESTRUNE_TESTS=OFF -DKESTRUNE_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
+
+# Builds the program without sanitizers and starts it in this session.
+run: deps
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
+	cmake --build build/run -j $(JOBS) --target kestrune
+	build/run/src/app/kestrune
 
 clean:
 	rm -rf build

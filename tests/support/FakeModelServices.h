@@ -4,6 +4,7 @@
 #include "app/model/ModelServices.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 
@@ -60,6 +61,9 @@ public:
     const std::vector<MemoryRecord>& records() const override { return records_; }
     QCoro::Task<> load() override {
         ++loads;
+        if (loadFailure) {
+            throw Error(*loadFailure);
+        }
         co_return;
     }
     void start() override { ++starts; }
@@ -67,7 +71,22 @@ public:
     void setCollectionAllowed(std::function<bool()> allowed) override {
         collectionAllowed = std::move(allowed);
     }
-    QCoro::Task<> finishWrites() override { co_return; }
+    // Waits for the write a test left pending with holdWrite(), until it ends it with endWrite().
+    QCoro::Task<> finishWrites() override {
+        ++writerReads;
+        if (pendingWrite_) {
+            QFuture<void> writing = pendingWrite_->future();
+            co_await writing;
+        }
+    }
+    void holdWrite() {
+        pendingWrite_ = std::make_shared<QPromise<void>>();
+        pendingWrite_->start();
+    }
+    void endWrite() {
+        pendingWrite_->finish();
+        pendingWrite_.reset();
+    }
     const std::optional<std::string>& failure() const override { return failure_; }
 
     // Replaces the archive and announces it, as a service does after collecting or pruning.
@@ -80,6 +99,9 @@ public:
     const std::string url;
     const bool observeLive;
     std::function<bool()> collectionAllowed;
+    // Set: load() throws an error with this text.
+    std::optional<std::string> loadFailure;
+    int writerReads = 0;
     int loads = 0;
     int starts = 0;
     int collectorStops = 0;
@@ -87,6 +109,7 @@ public:
 private:
     std::vector<MemoryRecord> records_;
     std::optional<std::string> failure_;
+    std::shared_ptr<QPromise<void>> pendingWrite_;
 };
 
 class FakeStorageScanner final : public StorageScanner {
@@ -138,6 +161,21 @@ public:
         return []() -> QCoro::Task<std::vector<InstallationRecord>> { co_return {}; };
     }
 
+    // The preview reader hands out what `preview` gives; absent, an empty preview.
+    InstallationPreviewReader installationPreview() override {
+        return [this]() -> QCoro::Task<InstallationPreview> {
+            ++previewReads;
+            if (preview) {
+                QCoro::Task<InstallationPreview> reading = preview();
+                InstallationPreview read = co_await reading;
+                co_return read;
+            }
+            co_return InstallationPreview{};
+        };
+    }
+
+    InstallationPreviewReader preview;
+    int previewReads = 0;
     std::vector<std::string> calls;
     FakeActivityMonitor* connection = nullptr;
     FakeActivityMonitor* environment = nullptr;

@@ -95,6 +95,7 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     storeWork_ = std::make_unique<SerialExecutor>();
     recentHistory_ =
         arguments.recentHistory ? std::move(arguments.recentHistory) : services.recentHistory();
+    previewReader_ = services.installationPreview();
 
     const auto storedSchedule = preferences_.text(captureScheduleKey);
     captureSchedule_ =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/access/FolderPurpose.h"
 #include "app/model/ActivityMonitor.h"
 #include "app/model/AppDataLocation.h"
 #include "app/model/CaptureProgress.h"
@@ -14,6 +15,7 @@
 #include "core/activity/BatteryObservation.h"
 #include "core/activity/SystemActivity.h"
 #include "core/history/HistoryExport.h"
+#include "core/history/InstallationHistory.h"
 #include "core/journal/Event.h"
 #include "core/journal/Journal.h"
 #include "core/journal/ObservationCoverage.h"
@@ -208,7 +210,7 @@ public:
 
     // --- work flags; busy() is their union with the model not yet loaded ---
     bool loaded() const { return loaded_; }
-    // Start-up sets it once the history is loaded.
+    // Start-up sets it; public for the window tests, which start no model.
     void setLoaded(bool loaded);
     // The failure text the main window shows.
     const std::optional<std::string>& error() const { return error_; }
@@ -216,14 +218,57 @@ public:
     bool isScanning() const { return isScanning_; }
     bool isSaving() const { return isSaving_; }
     bool isCheckingRecommendedAccess() const { return isCheckingRecommendedAccess_; }
-    void setIsCheckingRecommendedAccess(bool checking);
     bool folderManagerPresented() const { return folderManagerPresented_; }
     void setFolderManagerPresented(bool presented);
     bool isManagingFolders() const { return isManagingFolders_; }
     void setIsManagingFolders(bool managing);
     bool isReadingImport() const { return isReadingImport_; }
+    // The imports set it; public for the window tests.
     void setIsReadingImport(bool reading);
     bool busy() const;
+
+    // --- start-up, refresh and stop ---
+    // Loads the history, restores the recording mode, starts the recorders, restores folder
+    // access and ends in folder setup, a capture or a check whether one is due. Nothing while
+    // loaded or while another start-up runs; a start-up stopped by an unreadable file runs again
+    // at the scheduler's next check. Never throws.
+    QCoro::Task<> start();
+    bool isStarting() const { return isStarting_; }
+    // Captures when the schedule says one is due at `now`.
+    QCoro::Task<> refreshIfNeeded(Date now);
+    // Stops the scheduler, the memory collectors and every monitor; changes no setting and no
+    // observable state.
+    void stopAutomaticCaptures();
+
+    // --- folder setup ---
+    // The access check of the folder-setup operations: true when the folder can be read. Called
+    // off the main thread.
+    using FolderCheck = std::function<bool(const std::string& path)>;
+    void beginFolderManagement();
+    QCoro::Task<> finishFolderManagement();
+    // Absent check: the folder-access service's own.
+    QCoro::Task<> checkRecommendedAccess(FolderCheck check = {});
+    QCoro::Task<> resumePermissionSetupOnActivation(FolderCheck check = {});
+
+    // --- installation-history import ---
+    bool importPresented() const { return importPresented_; }
+    void setImportPresented(bool presented);
+    bool importInSettings() const { return importInSettings_; }
+    void setImportInSettings(bool inSettings);
+    const std::optional<InstallationPreview>& importPreview() const { return importPreview_; }
+    const std::optional<std::string>& importError() const { return importError_; }
+    const std::optional<std::string>& initialHistoryMessage() const {
+        return initialHistoryMessage_;
+    }
+    bool isImportingInitialHistory() const { return isImportingInitialHistory_; }
+    // The identities of the records the journal holds.
+    std::set<std::string> importedIDs() const;
+    // The automatic import of a brand-new journal.
+    QCoro::Task<> importInitialHistoryIfNeeded();
+    // Opens the import sheet and reads the preview into it.
+    QCoro::Task<> previewImport();
+    // Imports the records not yet in the journal and shows them.
+    QCoro::Task<> importHistory(std::vector<InstallationRecord> records);
 
     // --- capture run ---
     // One capture into the history, or nothing when other work could conflict. Never throws;
@@ -241,9 +286,6 @@ public:
     const std::optional<std::string>& activityError() const { return activityError_; }
     // Pauses or resumes everything that records; ignored while the mode cannot change.
     void setRecordingMode(RecordingMode mode);
-    // Opens the activity recorder and starts the monitors; start-up calls it while recording. A
-    // second call while the recorder is open starts nothing.
-    void startActivityMonitors();
 
     // --- named snapshots ---
     bool saveSnapshotPresented() const { return saveSnapshotPresented_; }
@@ -314,8 +356,17 @@ signals:
     void isPreparingSnapshotChanged();
     void snapshotDraftChanged();
     void snapshotErrorChanged();
+    void importPresentedChanged();
+    void importInSettingsChanged();
+    void importPreviewChanged();
+    void importErrorChanged();
+    void initialHistoryMessageChanged();
+    void isImportingInitialHistoryChanged();
 
 private:
+    // Lets the tests set the flags that only the model's own operations set.
+    friend class AppModelProbe;
+
     // The comparison started last; a refresh cancels it so that its result is dropped.
     struct PendingComparison {
         bool cancelled = false;
@@ -364,10 +415,29 @@ private:
     // Writes the journal on the store's executor; the failure's text, or nothing when saved.
     QFuture<std::optional<std::string>> saveJournal(Journal journal);
     bool needsRecordingBaseline() const;
+    void setIsCheckingRecommendedAccess(bool checking);
     void setIsScanning(bool scanning);
     void setIsSaving(bool saving);
     void setActivityError(std::string text);
+    // Opens the activity recorder and starts the monitors; a second call while the recorder is
+    // open starts nothing.
+    void startActivityMonitors();
     void stopActivityMonitors();
+    // The part of start-up after the history is loaded.
+    QCoro::Task<> finishStart();
+    void restoreRecordingMode();
+    // While paused: the recorded activity for display, read off the main thread; failures ignored.
+    QCoro::Task<> showRecordedActivity();
+    void failStart(const std::string& reason);
+    // The scheduler's check: start-up until it has completed once, then the refresh.
+    QCoro::Task<> scheduledCheck();
+    bool folderSetupNeeded() const;
+    void setIsImportingInitialHistory(bool importing);
+    void setImportPreview(std::optional<InstallationPreview> preview);
+    void setImportError(std::optional<std::string> text);
+    void setInitialHistoryMessage(std::optional<std::string> text);
+    // Both flags of the initial import, cleared together.
+    void endInitialImport(std::optional<std::string> message);
     void setIsPreparingSnapshot(bool preparing);
     void setSnapshotDraft(std::optional<Snapshot> draft);
     void setSnapshotError(std::optional<std::string> text);
@@ -400,6 +470,7 @@ private:
     std::unique_ptr<CaptureProgress> scanProgress_;
     CaptureFunction observe_;
     RecentHistoryReader recentHistory_;
+    InstallationPreviewReader previewReader_;
 
     Journal journal_;
     std::vector<SystemActivity> systemActivity_;
@@ -436,6 +507,14 @@ private:
     bool folderManagerPresented_ = false;
     bool isManagingFolders_ = false;
     bool isReadingImport_ = false;
+    bool isStarting_ = false;
+    std::optional<std::map<std::string, std::set<FolderPurpose>>> folderSelectionAtOpen_;
+    bool importPresented_ = false;
+    bool importInSettings_ = false;
+    std::optional<InstallationPreview> importPreview_;
+    std::optional<std::string> importError_;
+    std::optional<std::string> initialHistoryMessage_;
+    bool isImportingInitialHistory_ = false;
 
     bool saveSnapshotPresented_ = false;
     bool isPreparingSnapshot_ = false;

@@ -3,6 +3,7 @@
 #include "app/access/AdditionalHistoryOptions.h"
 #include "app/access/FolderAccess.h"
 #include "app/access/FolderCaptureAccess.h"
+#include "app/model/FailureText.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
@@ -23,17 +24,6 @@ namespace kestrune {
 namespace {
 
 constexpr const char* additionalHistoryStage = "Scanning Additional History";
-
-// The text of a thrown error, for the messages that end in it.
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
 
 } // namespace
 
@@ -130,7 +120,7 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
             }
         }
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = describeFailure(std::current_exception());
     }
     if (!self) {
         co_return;

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/FailureText.h"
 #include "app/platform/Preferences.h"
 #include "core/journal/Baseline.h"
 #include "core/platform/Text.h"
@@ -51,10 +52,8 @@ QCoro::Task<> AppModel::prepareSnapshotDraft() {
     try {
         QCoro::Task<Snapshot> capture = captureObservation();
         captured = co_await capture;
-    } catch (const std::exception& error) {
-        failure = error.what();
     } catch (...) {
-        failure = "Unknown error.";
+        failure = describeFailure(std::current_exception());
     }
     if (!self) {
         co_return;

@@ -3,6 +3,7 @@
 #include "app/model/ActivityMonitor.h"
 #include "app/model/MemoryHistory.h"
 #include "core/capture/ObservationOptions.h"
+#include "core/history/InstallationHistory.h"
 #include "core/history/InstallationRecord.h"
 #include "core/journal/Snapshot.h"
 
@@ -22,6 +23,9 @@ class Preferences;
 using CaptureFunction = std::function<QCoro::Task<Snapshot>(ObservationOptions options)>;
 // Reads the recent installation history; failures are thrown to the caller.
 using RecentHistoryReader = std::function<QCoro::Task<std::vector<InstallationRecord>>()>;
+// Reads the installation history of the last seven days for the import sheet's preview; failures
+// are thrown to the caller.
+using InstallationPreviewReader = std::function<QCoro::Task<InstallationPreview>()>;
 // Takes one stage text of a running capture; may be called from any thread.
 using CaptureProgressReport = std::function<void(std::string stage)>;
 
@@ -60,6 +64,8 @@ public:
                                            CaptureProgressReport progress) = 0;
     // The reader used when the model is given none.
     virtual RecentHistoryReader recentHistory() = 0;
+    // The reader of the import sheet's preview.
+    virtual InstallationPreviewReader installationPreview() = 0;
 };
 
 } // namespace kestrune

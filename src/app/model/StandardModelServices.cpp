@@ -11,6 +11,8 @@
 #include "app/platform/QtDisplays.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/SysfsThermal.h"
+#include "core/capture/ComponentStorageScanner.h"
+#include "core/capture/SystemObserver.h"
 #include "core/history/InstallationHistory.h"
 #include "core/history/InstallationLogs.h"
 #include "core/platform/Clock.h"
@@ -54,7 +56,14 @@ private:
         std::string("Activity history is off: this version does not record it yet.");
 };
 
-class UnbuiltStorageScanner final : public StorageScanner {};
+// The storage-measurement service: one scanner for the life of the model, so that unfinished
+// walks go on at the next capture.
+class ComponentScanner final : public StorageScanner {
+public:
+    ComponentScanner(std::string url, std::int64_t entriesPerSlice)
+        : scanner(std::move(url), entriesPerSlice) {}
+    ComponentStorageScanner scanner;
+};
 
 // Waits on the system's continuous clock; it keeps no state a wait needs.
 Delays& systemDelays() {
@@ -116,36 +125,69 @@ std::unique_ptr<MemoryHistory> StandardModelServices::memoryHistory(std::string,
     return std::make_unique<MemoryHistoryOff>();
 }
 
-std::shared_ptr<StorageScanner> StandardModelServices::storageScanner(std::string, std::int64_t) {
-    return std::make_shared<UnbuiltStorageScanner>();
+std::shared_ptr<StorageScanner>
+StandardModelServices::storageScanner(std::string url, std::int64_t entriesPerSlice) {
+    return std::make_shared<ComponentScanner>(std::move(url), entriesPerSlice);
 }
 
-CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageScanner>,
-                                                      CaptureProgressReport) {
-    return [](ObservationOptions) -> QCoro::Task<Snapshot> {
-        throw Error("Capturing is not available in this version yet.");
-        co_return Snapshot{};
+CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageScanner> scanner,
+                                                      CaptureProgressReport progress) {
+    auto measuring = std::dynamic_pointer_cast<ComponentScanner>(scanner);
+    return [measuring, progress](ObservationOptions options) -> QCoro::Task<Snapshot> {
+        // The capture blocks for as long as it reads: it runs on the background pool, and it
+        // holds the scanner so that the model may go meanwhile.
+        QFuture<Snapshot> capturing =
+            BackgroundWork::run([measuring, progress, options = std::move(options)] {
+                return SystemObserver::captureProgressively(
+                    options, measuring ? &measuring->scanner : nullptr,
+                    [&progress](std::string_view stage) {
+                        if (progress) {
+                            progress(std::string(stage));
+                        }
+                    });
+            });
+        Snapshot snapshot = co_await capturing;
+        co_return snapshot;
     };
 }
+
+namespace {
+
+InstallationPreview readInstallationHistory() {
+    SystemInstallationLogs logs;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return InstallationHistory::collect(systemClock().now(), logs, *zone);
+}
+
+// Reads the package logs off the main thread; their failure is thrown here.
+QCoro::Task<InstallationPreview> readInBackground() {
+    using Outcome = std::variant<InstallationPreview, std::exception_ptr>;
+    QFuture<Outcome> reading = BackgroundWork::run([]() -> Outcome {
+        try {
+            return readInstallationHistory();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    Outcome outcome = co_await reading;
+    if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+        std::rethrow_exception(*failure);
+    }
+    co_return std::get<InstallationPreview>(std::move(outcome));
+}
+
+} // namespace
 
 RecentHistoryReader StandardModelServices::recentHistory() {
     return []() -> QCoro::Task<std::vector<InstallationRecord>> {
-        using Outcome = std::variant<std::vector<InstallationRecord>, std::exception_ptr>;
-        QFuture<Outcome> reading = BackgroundWork::run([]() -> Outcome {
-            try {
-                SystemInstallationLogs logs;
-                const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-                return InstallationHistory::collect(systemClock().now(), logs, *zone).records;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-        Outcome outcome = co_await reading;
-        if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
-            std::rethrow_exception(*failure);
-        }
-        co_return std::get<std::vector<InstallationRecord>>(std::move(outcome));
+        QCoro::Task<InstallationPreview> reading = readInBackground();
+        InstallationPreview preview = co_await reading;
+        co_return std::move(preview.records);
     };
+}
+
+InstallationPreviewReader StandardModelServices::installationPreview() {
+    return [] { return readInBackground(); };
 }
 
 } // namespace kestrune

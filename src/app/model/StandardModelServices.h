@@ -14,8 +14,9 @@ class SystemEvents;
 // Linux readings (sysfs, UPower, power-profiles-daemon, the mount table, Qt's screens, thermal
 // zones), the connection monitor NetworkManager and BlueZ on `systemBus`, all with the given
 // system events; without events they observe nothing. The memory history stays off and says so in
-// failure(), and the default capture refuses with an error rather than record an empty computer.
-// The recent installation history is read from Debian's package logs, off the main thread.
+// failure() (this version does not record it). The default capture is the progressive one, on the
+// background pool, measuring with the component storage scanner. The recent installation history
+// is read from Debian's package logs, off the main thread.
 class StandardModelServices final : public ModelServices {
 public:
     // `events` must outlive every monitor made here.
@@ -33,6 +34,7 @@ public:
     CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
                                    CaptureProgressReport progress) override;
     RecentHistoryReader recentHistory() override;
+    InstallationPreviewReader installationPreview() override;
 
 private:
     SystemEvents* events_;

@@ -37,7 +37,8 @@ TEST_F(CaptureRunTest, EachBusyStateRefusesTheCaptureQuietly) {
     const Refusal refusals[] = {
         {"paused", [](AppModel& m) { m.setRecordingMode(RecordingMode::paused); }},
         {"not loaded", [](AppModel& m) { m.setLoaded(false); }},
-        {"checking access", [](AppModel& m) { m.setIsCheckingRecommendedAccess(true); }},
+        {"checking access",
+         [](AppModel& m) { AppModelProbe::setIsCheckingRecommendedAccess(m, true); }},
         {"reading an import", [](AppModel& m) { m.setIsReadingImport(true); }},
         {"sheet open", [](AppModel& m) { m.setSaveSnapshotPresented(true); }},
         {"folder setup shown", [](AppModel& m) { m.setFolderManagerPresented(true); }},

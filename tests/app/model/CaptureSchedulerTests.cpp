@@ -1,6 +1,7 @@
 #include "app/model/CaptureScheduler.h"
 
 #include "support/FakeSystemEvents.h"
+#include "support/HandHeartbeat.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -18,21 +19,6 @@
 
 namespace kestrune {
 namespace {
-
-// A heartbeat the test beats by hand.
-struct HandHeartbeat {
-    CaptureScheduler::Heartbeat function() {
-        return [this](std::function<void()> beat) -> CaptureScheduler::CancelHeartbeat {
-            beats.push_back(std::move(beat));
-            return [this] { ++cancelled; };
-        };
-    }
-    // Beats the latest heartbeat started, even a cancelled one.
-    void beat() const { beats.back()(); }
-
-    std::vector<std::function<void()>> beats;
-    int cancelled = 0;
-};
 
 // A check that runs until the test finishes it.
 struct ControlledCheck {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AppModelProbe.h"
 #include "AppModelTesting.h"
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/model/CaptureScheduler.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
 #include "support/FakeModelServices.h"
@@ -95,8 +97,13 @@ private:
 // goes first and the capture's open runs end before the services they touch.
 class CaptureModelTest : public ::testing::Test {
 protected:
-    AppModel& make(bool loaded = true) {
+    // `scheduler`: the one start-up hands its check to; none when absent.
+    AppModel& make(bool loaded = true, CaptureScheduler* scheduler = nullptr) {
         AppModelArguments arguments;
+        arguments.scheduler = scheduler;
+        if (recentHistory) {
+            arguments.recentHistory = recentHistory;
+        }
         arguments.store =
             std::make_shared<JournalStore>(journalPath(), std::nullopt, std::nullopt, files);
         arguments.observe = capture.function();
@@ -138,6 +145,8 @@ protected:
     }
 
     int batteryReadings = 0;
+    // The installation-history reader; absent: the services' empty one.
+    RecentHistoryReader recentHistory;
     FixtureTree tree;
     FaultyFiles files;
     MemoryPreferences preferences;

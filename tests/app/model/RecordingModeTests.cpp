@@ -44,7 +44,7 @@ TEST_F(RecordingModeTest, StatusAndSymbolFollowTheirOrder) {
         }
         AppModel& m = make(true);
         if (c.activityError) {
-            m.startActivityMonitors();
+            AppModelProbe::startActivityMonitors(m);
         }
         if (c.error) {
             m.setError("failed");
@@ -91,7 +91,7 @@ TEST_F(RecordingModeTest, AskingForTheCurrentModeWritesNothing) {
 
 TEST_F(RecordingModeTest, PausingStopsEverythingAndMarksTheNextCaptureAsBaseline) {
     AppModel& m = make();
-    m.startActivityMonitors();
+    AppModelProbe::startActivityMonitors(m);
     m.setRecordingMode(RecordingMode::paused);
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "paused");
     EXPECT_TRUE(baselineNeeded());
@@ -121,8 +121,8 @@ TEST_F(RecordingModeTest, ResumingStartsMonitorsAndACaptureAtOnce) {
 
 TEST_F(RecordingModeTest, RecordsPassThroughTheFileIntoTheModelUntilAPause) {
     AppModel& m = make();
-    m.startActivityMonitors();
-    m.startActivityMonitors();
+    AppModelProbe::startActivityMonitors(m);
+    AppModelProbe::startActivityMonitors(m);
     EXPECT_EQ(services.connection->starts, 1) << "a second start starts nothing";
 
     clock.setNow(testNow.addingSeconds(30));
@@ -144,7 +144,7 @@ TEST_F(RecordingModeTest, SleepAndWakeCarryABatteryReadingOnlyWhileBatteryHistor
         batteryReadings = 0;
         AppModel& m = make();
         services.battery->setSwitch(AppModel::batteryHistoryKey, enabled);
-        m.startActivityMonitors();
+        AppModelProbe::startActivityMonitors(m);
         events.postWillSleep();
         ASSERT_FALSE(m.systemActivity().empty());
         EXPECT_EQ(m.systemActivity().back().kind, SystemActivity::Kind::sleepRequested);
@@ -156,7 +156,7 @@ TEST_F(RecordingModeTest, SleepAndWakeCarryABatteryReadingOnlyWhileBatteryHistor
 TEST_F(RecordingModeTest, AnUnreadableActivityFileIsLeftAloneAndNoMonitorStarts) {
     tree.folder("data/system-activity.json");
     AppModel& m = make();
-    m.startActivityMonitors();
+    AppModelProbe::startActivityMonitors(m);
     EXPECT_EQ(m.activityError(),
               "Activity history couldn’t be opened. The existing file has not been replaced.");
     EXPECT_EQ(services.connection->starts, 0);
@@ -167,7 +167,7 @@ TEST_F(RecordingModeTest, AnUnreadableActivityFileIsLeftAloneAndNoMonitorStarts)
 
 TEST_F(RecordingModeTest, AFailedActivityWriteIsReportedAndTheRecordLost) {
     AppModel& m = make();
-    m.startActivityMonitors();
+    AppModelProbe::startActivityMonitors(m);
     files.failPath("open", tree.path("data"), EACCES);
     services.connection->deliver(activity(SystemActivity::Kind::networkChanged, testNow));
     EXPECT_EQ(m.activityError(),

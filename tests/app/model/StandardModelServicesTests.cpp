@@ -5,9 +5,13 @@
 #include "app/model/StandardModelServices.h"
 #include "core/platform/Error.h"
 #include "support/FakeSystemEvents.h"
+#include "support/FixtureTree.h"
 #include "support/ScriptedFolderProbe.h"
 
 #include <QCoroTask>
+#include <QThread>
+
+#include <mutex>
 
 namespace kestrune::testing {
 namespace {
@@ -32,23 +36,30 @@ TEST(StandardModelServices, MemoryHistoryIsOffAndSaysSo) {
     EXPECT_EQ(model.historyRevision(), 1);
 }
 
-// Whether the capture failed with an Error; waitFor itself would wait forever for a task that
-// throws.
-QCoro::Task<bool> refuses(CaptureFunction capture) {
-    try {
-        QCoro::Task<Snapshot> running = capture(ObservationOptions{});
-        co_await running;
-    } catch (const Error&) {
-        co_return true;
-    }
-    co_return false;
-}
-
-TEST(StandardModelServices, DefaultCaptureRefusesInsteadOfRecordingNothing) {
+TEST(StandardModelServices, DefaultCaptureMeasuresTheRootsOffTheMainThreadWithTheScanner) {
+    FixtureTree tree;
+    tree.file("storage/child/file.bin", std::string(4096, 'x'));
+    const std::string cache = tree.path("data/storage-measurements.json");
     StandardModelServices services;
-    const CaptureFunction capture = services.defaultCapture(
-        services.storageScanner("/nonexistent/storage-measurements.json", 1), [](std::string) {});
-    EXPECT_TRUE(QCoro::waitFor(refuses(capture)));
+    std::mutex mutex;
+    std::vector<std::string> stages;
+    bool reportedOnMainThread = false;
+    const CaptureFunction capture =
+        services.defaultCapture(services.storageScanner(cache, 1000), [&](std::string stage) {
+            std::lock_guard lock(mutex);
+            reportedOnMainThread |= QThread::currentThread() == qApp->thread();
+            stages.push_back(std::move(stage));
+        });
+    const Snapshot snapshot = QCoro::waitFor(capture(ObservationOptions::make(
+        std::vector<std::string>{}, std::vector<ObservationOptions::BackgroundRoot>{},
+        {tree.path("storage")})));
+
+    EXPECT_TRUE(snapshot.captureDuration);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.front(), "Scanning Applications and Background Items…");
+    EXPECT_FALSE(reportedOnMainThread);
+    EXPECT_TRUE(FileSystem::real().status(cache, true));
 }
 
 TEST(StandardModelServices, TheConnectionMonitorReadsItsSwitchesFromTheGivenSettings) {

@@ -1,0 +1,5 @@
+#include "app/model/KestruneProgram.h"
+
+int main(int argc, char** argv) {
+    return kestrune::runKestrune(argc, argv);
+}

@@ -1,0 +1,190 @@
+#include "app/model/AppModel.h"
+
+#include "app/model/FailureText.h"
+#include "core/history/HistoryTimeWindow.h"
+#include "core/history/JournalInstallations.h"
+#include "core/journal/JournalStore.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* initialImportFailed =
+    "Recent history couldn’t be imported. New changes will still be recorded. You can retry "
+    "using Import recent history…";
+
+std::string addedMessage(std::int64_t added) {
+    if (added == 0) {
+        return "No recent installation records were available. Kestrune will record changes from "
+               "now on.";
+    }
+    return "Added " + std::to_string(added) + " recent installation " +
+           (added == 1 ? "record" : "records") +
+           " from the package history. This partial history covers the last 7 days; future "
+           "captures will "
+           "reveal new changes.";
+}
+
+bool holdsNothing(const Journal& journal) {
+    return journal.snapshots.empty() && journal.events.empty() && journal.baselines.empty() &&
+           (!journal.importedInstallations || journal.importedInstallations->empty());
+}
+
+} // namespace
+
+void AppModel::setImportPresented(bool presented) {
+    assign(importPresented_, presented, &AppModel::importPresentedChanged);
+}
+
+void AppModel::setImportInSettings(bool inSettings) {
+    assign(importInSettings_, inSettings, &AppModel::importInSettingsChanged);
+}
+
+void AppModel::setImportPreview(std::optional<InstallationPreview> preview) {
+    // Two readings are not compared: each one is announced. Clearing an empty preview is not.
+    if (!preview && !importPreview_) {
+        return;
+    }
+    importPreview_ = std::move(preview);
+    emit importPreviewChanged();
+}
+
+void AppModel::setImportError(std::optional<std::string> text) {
+    assign(importError_, std::move(text), &AppModel::importErrorChanged);
+}
+
+void AppModel::setInitialHistoryMessage(std::optional<std::string> text) {
+    assign(initialHistoryMessage_, std::move(text), &AppModel::initialHistoryMessageChanged);
+}
+
+void AppModel::setIsImportingInitialHistory(bool importing) {
+    assign(isImportingInitialHistory_, importing, &AppModel::isImportingInitialHistoryChanged);
+}
+
+void AppModel::endInitialImport(std::optional<std::string> message) {
+    if (message) {
+        setInitialHistoryMessage(std::move(message));
+    }
+    setIsReadingImport(false);
+    setIsImportingInitialHistory(false);
+}
+
+std::set<std::string> AppModel::importedIDs() const {
+    std::set<std::string> ids;
+    if (journal_.importedInstallations) {
+        for (const InstallationRecord& record : *journal_.importedInstallations) {
+            ids.insert(record.id());
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
+    if (!canRecord() || !loaded_ || busy() || journal_.initialHistoryImportCompletedAt ||
+        !holdsNothing(journal_)) {
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    setIsReadingImport(true);
+    setIsImportingInitialHistory(true);
+
+    std::vector<InstallationRecord> records;
+    bool read = true;
+    try {
+        QCoro::Task<std::vector<InstallationRecord>> reading = recentHistory_();
+        records = co_await reading;
+    } catch (...) {
+        read = false;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!read) {
+        endInitialImport(std::string(initialImportFailed));
+        co_return;
+    }
+    std::erase_if(records, [](const InstallationRecord& record) { return record.isRoutine(); });
+    if (!canRecord()) {
+        // Paused during the read: nothing is recorded.
+        endInitialImport(std::nullopt);
+        co_return;
+    }
+    Journal copy = journal_;
+    const std::int64_t added = importInstallations(copy, records);
+    copy.initialHistoryImportCompletedAt = clock_.now();
+    // Saved without isSaving: isReadingImport already holds everything else off.
+    QFuture<std::optional<std::string>> saving = saveJournal(copy);
+    const std::optional<std::string> failure = co_await saving;
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        endInitialImport(std::string(initialImportFailed));
+        co_return;
+    }
+    setJournal(std::move(copy));
+    endInitialImport(addedMessage(added));
+}
+
+QCoro::Task<> AppModel::previewImport() {
+    if (!canRecord() || busy()) {
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    setIsReadingImport(true);
+    setImportPresented(true);
+    setImportPreview(std::nullopt);
+    setImportError(std::nullopt);
+
+    std::optional<InstallationPreview> preview;
+    std::optional<std::string> failure;
+    try {
+        QCoro::Task<InstallationPreview> reading = previewReader_();
+        preview = co_await reading;
+    } catch (...) {
+        failure = describeFailure(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (preview) {
+        setImportPreview(std::move(preview));
+    } else {
+        setImportError(std::move(failure));
+    }
+    setIsReadingImport(false);
+}
+
+QCoro::Task<> AppModel::importHistory(std::vector<InstallationRecord> records) {
+    if (!canRecord() || busy()) {
+        co_return;
+    }
+    Journal copy = journal_;
+    const std::int64_t added = importInstallations(copy, records);
+    if (added < 1) {
+        co_return;
+    }
+    if (!copy.initialHistoryImportCompletedAt) {
+        // An import by hand also completes the initial one.
+        copy.initialHistoryImportCompletedAt = clock_.now();
+    }
+    QPointer<AppModel> self(this);
+    QCoro::Task<bool> committing = commit(std::move(copy));
+    const bool saved = co_await committing;
+    if (!self || !saved) {
+        co_return;
+    }
+    setRange(std::string(toRaw(HistoryTimeWindow::week)));
+    setNavigation(SidebarDestination::timeline());
+    setSearch("");
+    setSelected(std::nullopt);
+    setImportPresented(false);
+}
+
+} // namespace kestrune

@@ -1,0 +1,217 @@
+#include "app/model/AppModel.h"
+
+#include "app/access/FolderAccess.h"
+#include "app/model/CaptureScheduler.h"
+#include "app/model/FailureText.h"
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/Log.h"
+#include "app/platform/Preferences.h"
+#include "core/activity/ActivityFile.h"
+#include "core/activity/PowerActivityMonitor.h"
+#include "core/journal/JournalStore.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <exception>
+#include <variant>
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* privateUntilKey = "privateUntil";
+
+} // namespace
+
+QCoro::Task<> AppModel::start() {
+    if (loaded_ || isStarting_) {
+        co_return;
+    }
+    isStarting_ = true;
+    qCInfo(logCaptures, "Starting observation service");
+    if (scheduler_ != nullptr) {
+        // The scheduler keeps the first check it is given: a repeated start-up adds none.
+        scheduler_->start([self = QPointer<AppModel>(this)]() -> QCoro::Task<> {
+            if (self) {
+                QCoro::Task<> checking = self->scheduledCheck();
+                co_await checking;
+            }
+        });
+    }
+    QPointer<AppModel> self(this);
+
+    using Loaded = std::variant<Journal, std::exception_ptr>;
+    QFuture<Loaded> loading = storeWork_->run([store = store_]() -> Loaded {
+        try {
+            return store->load();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    Loaded loaded = co_await loading;
+    if (!self) {
+        co_return;
+    }
+    if (auto* failure = std::get_if<std::exception_ptr>(&loaded)) {
+        failStart(describeFailure(*failure));
+        co_return;
+    }
+    setJournal(std::get<Journal>(std::move(loaded)));
+
+    std::exception_ptr memoryFailure;
+    try {
+        QCoro::Task<> memoryLoad = memory_->load();
+        co_await memoryLoad;
+    } catch (...) {
+        memoryFailure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (memoryFailure) {
+        // The journal stays published; the model stays unloaded until a retry reads both.
+        failStart(describeFailure(memoryFailure));
+        co_return;
+    }
+    setError(std::nullopt);
+    setLoaded(true);
+
+    QCoro::Task<> finishing = finishStart();
+    co_await finishing;
+    if (self) {
+        isStarting_ = false;
+    }
+}
+
+void AppModel::failStart(const std::string& reason) {
+    qCCritical(logCaptures, "Observation startup failed: %s", reason.c_str());
+    setError("Kestrune couldn’t read its history. Your existing file has not been overwritten. " +
+             reason);
+    isStarting_ = false;
+}
+
+QCoro::Task<> AppModel::finishStart() {
+    QPointer<AppModel> self(this);
+    restoreRecordingMode();
+    if (canRecord()) {
+        startActivityMonitors();
+        memory_->start();
+    } else {
+        QCoro::Task<> reading = showRecordedActivity();
+        co_await reading;
+        if (!self) {
+            co_return;
+        }
+    }
+
+    QCoro::Task<bool> restoring = folderAccess_->restoreRecommendedAccessAfterRestart();
+    const bool restored = co_await restoring;
+    if (!self) {
+        co_return;
+    }
+    if (restored) {
+        preferences_.setBool(FolderAccess::diskAccessCheckRequestedKey, false);
+        QCoro::Task<> importing = importInitialHistoryIfNeeded();
+        co_await importing;
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<> capturing = scan(false);
+        co_await capturing;
+        if (!self) {
+            co_return;
+        }
+    }
+    if (folderSetupNeeded()) {
+        setFolderManagerPresented(true);
+        co_return;
+    }
+
+    QCoro::Task<> importing = importInitialHistoryIfNeeded();
+    co_await importing;
+    if (!self) {
+        co_return;
+    }
+    if (latest() == nullptr) {
+        QCoro::Task<> capturing = scan(false);
+        co_await capturing;
+    } else {
+        QCoro::Task<> refreshing = refreshIfNeeded(clock_.now());
+        co_await refreshing;
+    }
+}
+
+bool AppModel::folderSetupNeeded() const {
+    return !preferences_.boolValue(FolderAccess::folderSetupCompletedKey).value_or(false) ||
+           preferences_.boolValue(FolderAccess::diskAccessSetupPendingKey).value_or(false);
+}
+
+void AppModel::restoreRecordingMode() {
+    const std::optional<std::string> stored = preferences_.text(recordingModeKey);
+    // "privateMode" is the former name of the pause.
+    const RecordingMode mode = stored && (*stored == "privateMode" || *stored == "paused")
+                                   ? RecordingMode::paused
+                                   : RecordingMode::recording;
+    // The mode's own change handling runs: a stored pause marks the next capture as a new
+    // starting point and keeps every recorder stopped. Nothing else runs yet to refuse it.
+    setRecordingMode(mode);
+    // Written back also when unchanged, so that the former name is replaced.
+    preferences_.set(recordingModeKey, {std::string(toRaw(mode))});
+    preferences_.remove(privateUntilKey);
+}
+
+QCoro::Task<> AppModel::showRecordedActivity() {
+    QPointer<AppModel> self(this);
+    using Read = std::optional<std::vector<SystemActivity>>;
+    QFuture<Read> reading = BackgroundWork::run([path = activityURL_, files = activityFiles_]() {
+        try {
+            return Read(ActivityFile::read(path, *files));
+        } catch (...) {
+            return Read();
+        }
+    });
+    Read records = co_await reading;
+    if (self && records) {
+        setSystemActivity(std::move(*records));
+    }
+}
+
+QCoro::Task<> AppModel::scheduledCheck() {
+    QPointer<AppModel> self(this);
+    QCoro::Task<> starting = start();
+    co_await starting;
+    if (!self || isStarting_) {
+        co_return;
+    }
+    QCoro::Task<> refreshing = refreshIfNeeded(clock_.now());
+    co_await refreshing;
+}
+
+QCoro::Task<> AppModel::refreshIfNeeded(Date now) {
+    setObservationNow(now);
+    const Snapshot* last = latest();
+    const std::optional<Date> lastCapture =
+        last != nullptr ? std::optional(last->timestamp) : std::nullopt;
+    if (isDue(captureSchedule_, lastCapture, now)) {
+        QCoro::Task<> capturing = scan(false);
+        co_await capturing;
+    }
+}
+
+void AppModel::stopAutomaticCaptures() {
+    qCInfo(logCaptures, "Stopping observation service");
+    if (scheduler_ != nullptr) {
+        scheduler_->stop();
+    }
+    memory_->stopCollectors();
+    connectionMonitor_->stop();
+    environmentMonitor_->stop();
+    batteryMonitor_->stop();
+    // The recorder stays: only a pause drops it.
+    if (powerMonitor_) {
+        powerMonitor_->stop();
+    }
+}
+
+} // namespace kestrune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace kestrune {
+
+class AppDelegate;
+
+// The whole program: makes the application (which stays when its last window closes), the
+// settings, the system events and the delegate; runs launch-finished once the event loop runs;
+// sends SIGTERM, SIGINT and every quit request to the delegate's quit handler; and runs the
+// termination steps when the loop is about to end. Without a folder for the history it shows the
+// error (and writes it to stderr) and returns 1. Returns the event loop's exit code.
+//
+// `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
+// what it returns lives until the loop has ended and goes before the delegate.
+using WindowsMaker = std::function<std::unique_ptr<QObject>(AppDelegate& delegate)>;
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows = {});
+
+} // namespace kestrune

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace kestrune {
+
+// Turns SIGTERM and SIGINT into the signal requested() on the main thread: the handler only
+// writes a byte into a pipe, and a socket notifier reads it in the event loop. One object per
+// process; it restores the default handlers when it goes.
+class TerminationSignals final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void requested();
+
+private:
+    void drain();
+
+    int pipe_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace kestrune

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/model/AppModel.h"
+
+namespace kestrune {
+
+// Sets the flags and starts the recorders that only the model's own operations reach, so that a
+// test can put a model in a state without running the operation that leads there.
+class AppModelProbe {
+public:
+    static void setIsCheckingRecommendedAccess(AppModel& model, bool checking) {
+        model.setIsCheckingRecommendedAccess(checking);
+    }
+    static void startActivityMonitors(AppModel& model) { model.startActivityMonitors(); }
+};
+
+} // namespace kestrune

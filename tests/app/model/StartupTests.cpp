@@ -1,0 +1,252 @@
+#include "CaptureTesting.h"
+
+#include "app/access/RecommendedFolder.h"
+#include "core/activity/ActivityFile.h"
+#include "core/platform/Paths.h"
+#include "support/HandHeartbeat.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+namespace kestrune::testing {
+namespace {
+
+constexpr const char* unreadablePrefix =
+    "Kestrune couldn’t read its history. Your existing file has not been overwritten. ";
+
+class StartupTest : public CaptureModelTest {
+protected:
+    AppModel& makeUnstarted() { return make(false, &scheduler); }
+
+    // Setup finished earlier, and the Trash not monitored: the restore at start-up has nothing
+    // to grant and answers false.
+    void completeSetup() {
+        preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
+        std::vector<std::string> removed;
+        for (const RecommendedFolder& folder : RecommendedFolder::current()) {
+            if (Paths::lastComponent(folder.path) == ".Trash") {
+                removed.push_back(folder.path);
+            }
+        }
+        preferences.setTextList(FolderAccess::removedRecommendedPathsKey, removed);
+    }
+
+    void writeJournal(const Journal& journal) {
+        JournalStore(journalPath(), std::nullopt, std::nullopt, files).save(journal);
+    }
+
+    // Runs start() to its end, finishing the captures it starts with fresh snapshots.
+    void startFully() {
+        auto starting = model->start();
+        for (;;) {
+            QTest::qWaitFor([&] { return !model->isStarting() || capture.pending() > 0; }, 20000);
+            if (capture.pending() == 0) {
+                break;
+            }
+            capture.finish(snapshot(clock.now()));
+        }
+        QCoro::waitFor(std::move(starting));
+    }
+
+    // Lets a scheduler check run to its end.
+    void beatAndSettle() {
+        heartbeat.beat();
+        QTest::qWaitFor([&] { return capture.pending() > 0 || !model->isStarting(); });
+        ControllableCapture::deliver();
+    }
+
+    HandHeartbeat heartbeat;
+    CaptureScheduler scheduler{events, heartbeat.function()};
+};
+
+TEST_F(StartupTest, FirstLaunchLoadsStartsTheRecordersAndOpensFolderSetupWithoutCapturing) {
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_TRUE(m.loaded());
+    EXPECT_FALSE(m.isStarting());
+    EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "recording");
+    EXPECT_EQ(services.connection->starts, 1);
+    EXPECT_EQ(services.battery->starts, 1);
+    EXPECT_EQ(services.memory->starts, 1);
+    EXPECT_TRUE(m.folderManagerPresented());
+    EXPECT_EQ(capture.started, 0);
+    EXPECT_FALSE(m.journal().initialHistoryImportCompletedAt);
+    EXPECT_EQ(heartbeat.beats.size(), 1u);
+}
+
+TEST_F(StartupTest, CompletedSetupWithoutSnapshotImportsAndCapturesAtOnce) {
+    preferences.set(AppModel::captureScheduleKey, {std::string("manual")});
+    completeSetup();
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_EQ(capture.started, 1);
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+    EXPECT_TRUE(m.journal().initialHistoryImportCompletedAt);
+    EXPECT_FALSE(m.folderManagerPresented());
+}
+
+TEST_F(StartupTest, ARecentSnapshotWaitsForTheScheduleAndTheHeartbeatCapturesWhenDue) {
+    completeSetup();
+    Journal journal;
+    journal.append(snapshot(testNow.addingSeconds(-600)), false);
+    writeJournal(journal);
+    AppModel& m = makeUnstarted();
+    startFully();
+    EXPECT_EQ(capture.started, 0);
+
+    clock.advance(20 * 60);
+    heartbeat.beat();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.pending() > 0; }));
+    capture.finish(snapshot(clock.now()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m.journal().snapshots.size() == 2; }));
+    EXPECT_EQ(m.observationNow(), clock.now());
+}
+
+TEST_F(StartupTest, FormerPrivateModeStartsPausedShowingTheRecordedActivityOnly) {
+    completeSetup();
+    preferences.set(AppModel::recordingModeKey, {std::string("privateMode")});
+    preferences.setBool("privateUntil", true);
+    const std::vector<SystemActivity> recorded = {
+        activity(SystemActivity::Kind::woke, testNow.addingSeconds(-60))};
+    ActivityFile::write(activityPath(), recorded);
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_EQ(m.recordingMode(), RecordingMode::paused);
+    EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "paused");
+    EXPECT_EQ(preferences.value("privateUntil"), nullptr);
+    EXPECT_TRUE(baselineNeeded());
+    EXPECT_EQ(services.connection->starts, 0);
+    EXPECT_EQ(services.memory->starts, 0);
+    EXPECT_EQ(m.systemActivity(), recorded);
+    EXPECT_EQ(capture.started, 0);
+    EXPECT_FALSE(m.journal().initialHistoryImportCompletedAt);
+}
+
+TEST_F(StartupTest, PausedStartIgnoresAnUndecodableActivityFileAndLeavesIt) {
+    completeSetup();
+    preferences.set(AppModel::recordingModeKey, {std::string("paused")});
+    tree.file("data/system-activity.json", "not json");
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_TRUE(m.loaded());
+    EXPECT_TRUE(m.systemActivity().empty());
+    EXPECT_FALSE(m.activityError());
+    EXPECT_EQ(Files::readFile(activityPath()), bytesOf("not json"));
+}
+
+TEST_F(StartupTest, AnUnreadableJournalIsReportedAndRetriedAtEveryCheckUntilItReads) {
+    completeSetup();
+    Journal journal;
+    journal.append(snapshot(testNow.addingSeconds(-60)), false);
+    writeJournal(journal);
+    const Bytes stored = Files::readFile(journalPath());
+    files.failPath("open", "journal.json", EACCES);
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    ASSERT_TRUE(m.error());
+    EXPECT_TRUE(m.error()->starts_with(unreadablePrefix)) << *m.error();
+    EXPECT_FALSE(m.loaded());
+    EXPECT_EQ(services.connection->starts, 0);
+    m.setError(std::nullopt);
+
+    beatAndSettle();
+    EXPECT_TRUE(m.error());
+    EXPECT_FALSE(m.loaded());
+
+    files.clearFaults();
+    beatAndSettle();
+    EXPECT_TRUE(m.loaded());
+    EXPECT_FALSE(m.error());
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+    EXPECT_EQ(Files::readFile(journalPath()), stored);
+    EXPECT_EQ(capture.started, 0);
+}
+
+TEST_F(StartupTest, AFailedMemoryLoadKeepsTheJournalButNotTheLoadedState) {
+    Journal journal;
+    journal.append(snapshot(testNow.addingSeconds(-60)), false);
+    writeJournal(journal);
+    AppModel& m = makeUnstarted();
+    services.memory->loadFailure = "The archive is damaged.";
+    startFully();
+
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+    EXPECT_FALSE(m.loaded());
+    EXPECT_EQ(m.error(), std::string(unreadablePrefix) + "The archive is damaged.");
+}
+
+TEST_F(StartupTest, OverlappingStartsRunOnce) {
+    AppModel& m = makeUnstarted();
+    auto first = m.start();
+    auto second = m.start();
+    QCoro::waitFor(std::move(second));
+    QCoro::waitFor(std::move(first));
+
+    EXPECT_TRUE(m.loaded());
+    EXPECT_EQ(services.memory->loads, 1);
+    EXPECT_EQ(services.connection->starts, 1);
+}
+
+TEST_F(StartupTest, ARestoreOfPendingDiskAccessImportsCapturesAndThenOpensSetup) {
+    preferences.setBool(FolderAccess::diskAccessSetupPendingKey, true);
+    preferences.setBool(FolderAccess::diskAccessCheckRequestedKey, true);
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_EQ(preferences.boolValue(FolderAccess::diskAccessCheckRequestedKey), false);
+    EXPECT_TRUE(m.journal().initialHistoryImportCompletedAt);
+    EXPECT_EQ(capture.started, 1);
+    EXPECT_EQ(m.journal().snapshots.size(), 1u);
+    EXPECT_TRUE(m.folderManagerPresented());
+}
+
+TEST_F(StartupTest, TheSchedulersCheckDuringStartUpStartsNoCapture) {
+    preferences.setBool(FolderAccess::diskAccessSetupPendingKey, true);
+    preferences.set(AppModel::captureScheduleKey, {std::string("halfHourly")});
+    probe.hold();
+    AppModel& m = makeUnstarted();
+    auto starting = m.start();
+    heartbeat.beat();
+    ControllableCapture::deliver();
+    EXPECT_TRUE(m.isStarting());
+    EXPECT_EQ(capture.started, 0);
+
+    probe.release();
+    QTest::qWaitFor([&] { return capture.pending() > 0; });
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(starting));
+    EXPECT_EQ(capture.started, 1);
+}
+
+TEST_F(StartupTest, StoppingTwiceStopsEverythingAndChangesNoState) {
+    completeSetup();
+    AppModel& m = makeUnstarted();
+    startFully();
+    const auto mode = m.recordingMode();
+
+    m.stopAutomaticCaptures();
+    m.stopAutomaticCaptures();
+
+    EXPECT_EQ(heartbeat.cancelled, 1);
+    EXPECT_EQ(services.memory->collectorStops, 2);
+    EXPECT_EQ(services.connection->stops, 2);
+    EXPECT_EQ(services.environment->stops, 2);
+    EXPECT_EQ(services.battery->stops, 2);
+    EXPECT_TRUE(m.loaded());
+    EXPECT_EQ(m.recordingMode(), mode);
+    EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "recording");
+
+    clock.advance(3600);
+    heartbeat.beat();
+    ControllableCapture::deliver();
+    EXPECT_EQ(capture.started, 1);
+}
+
+} // namespace
+} // namespace kestrune::testing

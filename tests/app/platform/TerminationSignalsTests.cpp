@@ -1,0 +1,24 @@
+#include "app/platform/TerminationSignals.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace kestrune {
+namespace {
+
+TEST(TerminationSignals, SigtermAndSigintArriveAsOneRequestEachOnTheMainThread) {
+    TerminationSignals termination;
+    int requests = 0;
+    QObject::connect(&termination, &TerminationSignals::requested, [&] { ++requests; });
+
+    std::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+    std::raise(SIGINT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }));
+}
+
+} // namespace
+} // namespace kestrune
