@@ -47,14 +47,14 @@ CompactEventRowLayout layoutCompactEventRow(qreal scale, qreal width, qreal time
     layout.title = QRectF(textLeft, top, textWidth, layout.titleLines * titleLine);
     layout.subtitle = QRectF(textLeft, layout.title.bottom() + L::lineSpacing, textWidth,
                              layout.subtitleLines * subtitleLine);
-    const qreal content = std::max({layout.subtitle.bottom(), layout.time.bottom(),
-                                    layout.symbol.bottom()});
+    const qreal content =
+        std::max({layout.subtitle.bottom(), layout.time.bottom(), layout.symbol.bottom()});
     layout.height = content + L::verticalInset;
     return layout;
 }
 
-CompactEventRow::CompactEventRow(Event event, Date now, const icu::TimeZone& zone,
-                                 QWidget* parent, const Icons& icons)
+CompactEventRow::CompactEventRow(Event event, Date now, const icu::TimeZone& zone, QWidget* parent,
+                                 const Icons& icons)
     : QWidget(parent), event_(std::move(event)), icons_(icons) {
     const CompactEventTime time = compactEventTime(event_.timestamp, now, zone);
     time_ = QString::fromStdString(time.text);

@@ -72,11 +72,10 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
                                           const std::string& subtitleText,
                                           const Event& event) const {
     if (!metrics_) {
-        metrics_.emplace(Metrics{QFontMetricsF(titleFont(scale_)),
-                                 QFontMetricsF(subtitleFont(scale_)),
-                                 QFontMetricsF(noteFont(scale_)),
-                                 CharacterAdvances(titleFont(scale_)),
-                                 CharacterAdvances(subtitleFont(scale_))});
+        metrics_.emplace(
+            Metrics{QFontMetricsF(titleFont(scale_)), QFontMetricsF(subtitleFont(scale_)),
+                    QFontMetricsF(noteFont(scale_)), CharacterAdvances(titleFont(scale_)),
+                    CharacterAdvances(subtitleFont(scale_))});
     }
     const QFontMetricsF& title = metrics_->title;
     const QFontMetricsF& subtitle = metrics_->subtitle;
@@ -225,11 +224,11 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(titleFont(scale_));
     drawWrappedText(painter, layout.title.translated(origin),
-              QString::fromStdString(event.displayTitle()), layout.titleLines);
+                    QString::fromStdString(event.displayTitle()), layout.titleLines);
     painter.setPen(secondary);
     painter.setFont(subtitleFont(scale_));
     drawWrappedText(painter, layout.subtitle.translated(origin),
-              QString::fromStdString(event.displaySubtitle()), layout.subtitleLines);
+                    QString::fromStdString(event.displaySubtitle()), layout.subtitleLines);
 
     painter.setFont(noteFont(scale_));
     const qreal noteLine = QFontMetricsF(painter.font()).height();
@@ -238,9 +237,9 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     const auto drawNote = [&](const std::string& text, const QColor& colour) {
         top += EventRowLayout::lineSpacing;
         painter.setPen(colour);
-        drawWrappedText(painter,
-                  QRectF(layout.notes.left() + origin.x(), top, layout.notes.width(), noteLine),
-                  QString::fromStdString(text), 1);
+        drawWrappedText(
+            painter, QRectF(layout.notes.left() + origin.x(), top, layout.notes.width(), noteLine),
+            QString::fromStdString(text), 1);
         top += noteLine;
     };
     if (notes.imported) {

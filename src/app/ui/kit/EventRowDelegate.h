@@ -61,10 +61,10 @@ public:
 private:
     struct Kept {
         EventRowMeasure measure;
-        std::size_t texts = 0;       // fingerprint of what was measured
-        std::uint64_t checked = 0;   // the generation it was last compared in
-        qreal heightWidth = -1;      // the row width `height` holds for
-        int height = 0;              // with the gap below
+        std::size_t texts = 0;     // fingerprint of what was measured
+        std::uint64_t checked = 0; // the generation it was last compared in
+        qreal heightWidth = -1;    // the row width `height` holds for
+        int height = 0;            // with the gap below
     };
     Kept& keptFor(const Event& event) const;
     // Kept, with exact advances where the current width needs them.

@@ -104,7 +104,7 @@ int HistoryListView::lastRowToShow(int row) const {
 
 void HistoryListView::doItemsLayout() {
     if (layingOut_) {
-            return; // a posted layout, run by Qt from inside this one
+        return; // a posted layout, run by Qt from inside this one
     }
     layingOut_ = true;
     const std::optional<Anchor> anchor = anchor_;

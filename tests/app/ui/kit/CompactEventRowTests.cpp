@@ -51,8 +51,7 @@ TEST_F(CompactEventRowWidgetTest, ShowsTimeTodayMonthAndDayBeforeAndOneAccessibl
     EXPECT_TRUE(today.timeText().contains(":"));
     EXPECT_FALSE(earlier.timeText().contains(":"));
     EXPECT_EQ(today.timeToolTip(), earlier.timeToolTip());
-    EXPECT_EQ(today.accessibleName(),
-              today.timeText() + ", Editor changed, /home/ada/notes.txt");
+    EXPECT_EQ(today.accessibleName(), today.timeText() + ", Editor changed, /home/ada/notes.txt");
 }
 
 TEST_F(CompactEventRowWidgetTest, OnlyTheTimeColumnAndTextScale) {
@@ -81,15 +80,14 @@ TEST_F(CompactEventRowWidgetTest, LongTextsTakeTwoLines) {
     Event wordy = eventAt(noon);
     wordy.title = std::string(80, 'W');
     wordy.subtitle = std::string(120, 'i');
-    const CompactEventRowLayout layout =
-        layoutCompactEventRow(1, 300, 13, 500, 15, 50, 13);
+    const CompactEventRowLayout layout = layoutCompactEventRow(1, 300, 13, 500, 15, 50, 13);
     EXPECT_EQ(layout.titleLines, 2);
     EXPECT_EQ(layout.subtitleLines, 1);
     EXPECT_DOUBLE_EQ(layout.title.left(), 59 + 10 + 20 + 10);
     EXPECT_DOUBLE_EQ(layout.height, 4 + 30 + 3 + 13 + 4);
     CompactEventRow row(wordy, noon, *utc, nullptr, icons);
-    EXPECT_GT(row.heightForWidth(300), CompactEventRow(eventAt(noon), noon, *utc, nullptr, icons)
-                                           .heightForWidth(300));
+    EXPECT_GT(row.heightForWidth(300),
+              CompactEventRow(eventAt(noon), noon, *utc, nullptr, icons).heightForWidth(300));
 }
 
 TEST(EventSymbolTest, BluetoothActivitiesDrawTheRuneOthersTheirSymbol) {
@@ -119,7 +117,8 @@ TEST(EventSymbolTest, BluetoothActivitiesDrawTheRuneOthersTheirSymbol) {
         EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
     }
     Event wifi;
-    wifi.systemActivity = SystemActivity::make(Uuid::random(), noon, SystemActivity::Kind::wifiChanged);
+    wifi.systemActivity =
+        SystemActivity::make(Uuid::random(), noon, SystemActivity::Kind::wifiChanged);
     EXPECT_FALSE(drawsBluetoothRune(wifi));
 }
 
