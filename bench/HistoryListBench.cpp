@@ -3,6 +3,8 @@
 // 700 × 900 screen into an image, (c) the rebuild after a one-character search change, which
 // keeps the event texts' measures and so shapes nothing, against a bare list of as many rows of
 // one constant size. Targets: (a) ≤ 2×, (b) ≤ 3×, (c) ≤ 2× the bare list.
+// The history list lays out in batches: the "Batched" cases time what a rebuild waits for (the
+// first batch), the "ToEnd" cases also every later batch, run as the event loop would.
 
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/workspace/HistoryListModel.h"
@@ -78,10 +80,22 @@ struct EventList {
         delegate->setRowWidth(700 - 2 * EventRowDelegate::sideInset);
     }
     void rebuild(char hidden) {
+        // As the history list does: the texts under an id may have changed since.
+        delegate->eventsChanged();
         rows.rebuild(presentation(), [hidden](const Event& event) {
             return event.title.find(hidden) == std::string::npos;
         });
         view.doItemsLayout();
+    }
+    bool laidOut() {
+        const int last = rows.rowCount() - 1;
+        return last < 0 || view.visualRect(rows.index(last)).isValid();
+    }
+    // Runs the later batches of a batched layout.
+    void finishLayout() {
+        while (!laidOut()) {
+            QCoreApplication::processEvents();
+        }
     }
 };
 
@@ -112,7 +126,7 @@ void HistoryListFirstLayout(benchmark::State& state) {
 }
 
 // What the user waits for with batched layout: the first batch; the rest follows in later turns.
-void HistoryListFirstLayoutBatched(benchmark::State& state) {
+void firstLayoutBatched(benchmark::State& state, bool toEnd) {
     if (!ensureApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
@@ -121,21 +135,49 @@ void HistoryListFirstLayoutBatched(benchmark::State& state) {
     for (auto _ : state) {
         EventList list(QListView::Batched);
         list.rebuild('\0');
+        if (toEnd) {
+            list.finishLayout();
+        }
     }
 }
 
-void HistoryListSearchRebuildBatched(benchmark::State& state) {
+void HistoryListFirstLayoutBatched(benchmark::State& state) {
+    firstLayoutBatched(state, false);
+}
+
+void HistoryListFirstLayoutBatchedToEnd(benchmark::State& state) {
+    firstLayoutBatched(state, true);
+}
+
+// Each rebuild starts from a list whose earlier layout has finished, as between keystrokes.
+void searchRebuildBatched(benchmark::State& state, bool toEnd) {
     if (!ensureApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
     EventList list(QListView::Batched);
     list.rebuild('\0');
+    list.finishLayout();
     bool flip = false;
     for (auto _ : state) {
         list.rebuild(flip ? '7' : '\0');
+        if (toEnd) {
+            list.finishLayout();
+        } else {
+            state.PauseTiming();
+            list.finishLayout();
+            state.ResumeTiming();
+        }
         flip = !flip;
     }
+}
+
+void HistoryListSearchRebuildBatched(benchmark::State& state) {
+    searchRebuildBatched(state, false);
+}
+
+void HistoryListSearchRebuildBatchedToEnd(benchmark::State& state) {
+    searchRebuildBatched(state, true);
 }
 
 void HistoryListBareFirstLayout(benchmark::State& state) {
@@ -214,7 +256,9 @@ void HistoryListBareConstantRebuild(benchmark::State& state) {
 
 BENCHMARK(HistoryListFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HistoryListFirstLayoutBatched)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryListFirstLayoutBatchedToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HistoryListSearchRebuildBatched)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(HistoryListSearchRebuildBatchedToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistoryListBareFirstLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HistoryListPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistoryListBarePaint)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -63,6 +63,17 @@ CompactChoiceMenu::CompactChoiceMenu(std::string title, std::vector<ChoiceOption
 
 void CompactChoiceMenu::setSelection(std::string selection) {
     selection_ = std::move(selection);
+    showLabel();
+}
+
+void CompactChoiceMenu::setOptions(std::vector<ChoiceOption> options) {
+    if (options != options_) {
+        options_ = std::move(options);
+        showLabel();
+    }
+}
+
+void CompactChoiceMenu::showLabel() {
     setText(withoutShortcutMarkers(choiceMenuLabel(title_, selection_, options_)));
     updateGeometry();
     update();

@@ -51,6 +51,10 @@ public:
 
     void setSelection(std::string selection);
     const std::string& selection() const { return selection_; }
+    // New titles (say, one naming a number of days the user changed): the label follows at once,
+    // the open menu the next time it opens.
+    void setOptions(std::vector<ChoiceOption> options);
+    const std::vector<ChoiceOption>& options() const { return options_; }
     bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
@@ -65,6 +69,7 @@ protected:
 
 private:
     QString label() const;
+    void showLabel();
     void rebuildMenu();
 
     std::string title_;

@@ -1,15 +1,17 @@
 #include "app/ui/kit/EventRowDelegate.h"
 
+#include "app/ui/kit/CharacterAdvances.h"
+#include "app/ui/kit/EventSymbol.h"
 #include "app/ui/kit/EventTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WrappedText.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolTip>
 
 namespace kestrune {
@@ -33,32 +35,6 @@ QFont headerFont() {
     return Typography::font(10, QFont::DemiBold);
 }
 
-// Up to two lines of `text` in `rect`; the second is elided.
-void drawLines(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
-    const QFontMetricsF metrics(painter.font());
-    if (lines <= 1) {
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
-        return;
-    }
-    QTextLayout layout(text, painter.font());
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return;
-    }
-    first.setLineWidth(rect.width());
-    layout.endLayout();
-    const int split = first.textLength();
-    painter.drawText(QRectF(rect.left(), rect.top(), rect.width(), metrics.height()),
-                     Qt::AlignLeft | Qt::TextSingleLine, text.left(split));
-    const QString rest = text.mid(split);
-    painter.drawText(
-        QRectF(rect.left(), rect.top() + metrics.height(), rect.width(), metrics.height()),
-        Qt::AlignLeft | Qt::TextSingleLine, metrics.elidedText(rest, Qt::ElideRight, rect.width()));
-}
-
 } // namespace
 
 EventRowDelegate::EventRowDelegate(QObject* parent, const Icons& icons)
@@ -67,30 +43,59 @@ EventRowDelegate::EventRowDelegate(QObject* parent, const Icons& icons)
 void EventRowDelegate::setTextScale(qreal scale) {
     if (scale != scale_) {
         scale_ = scale;
-        measures_.clear();
+        kept_.clear();
         timeAdvances_.clear();
         metrics_.reset();
     }
 }
 
-const EventRowMeasure& EventRowDelegate::measureOf(const Event& event) const {
-    const auto found = measures_.find(event.id);
-    if (found != measures_.end() && found->second.timeAdvance.has_value() == showsTime_) {
-        return found->second;
-    }
+namespace {
+
+// What the kept measures of an event depend on besides the fonts.
+std::size_t textsFingerprint(const std::string& title, const std::string& subtitle,
+                             const Event& event, bool showsTime) {
+    std::size_t hash = std::hash<std::string>{}(title);
+    const auto mix = [&hash](std::size_t value) {
+        hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(std::hash<std::string>{}(subtitle));
+    mix(std::hash<double>{}(event.timestamp.unixSeconds()));
+    mix(event.installationRecord ? 1 : 0);
+    mix(std::min<std::size_t>(event.changes.size(), 2));
+    mix(showsTime ? 1 : 0);
+    return hash;
+}
+
+} // namespace
+
+EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
+                                          const std::string& subtitleText,
+                                          const Event& event) const {
     if (!metrics_) {
-        metrics_.emplace(Metrics{QFontMetricsF(titleFont(scale_)),
-                                 QFontMetricsF(subtitleFont(scale_)),
-                                 QFontMetricsF(noteFont(scale_))});
+        metrics_.emplace(
+            Metrics{QFontMetricsF(titleFont(scale_)), QFontMetricsF(subtitleFont(scale_)),
+                    QFontMetricsF(noteFont(scale_)), CharacterAdvances(titleFont(scale_)),
+                    CharacterAdvances(subtitleFont(scale_))});
     }
     const QFontMetricsF& title = metrics_->title;
     const QFontMetricsF& subtitle = metrics_->subtitle;
     const QFontMetricsF& note = metrics_->note;
     const EventRowNotes notes = eventRowNotes(event);
     EventRowMeasure measure;
-    measure.titleAdvance = title.horizontalAdvance(QString::fromStdString(event.displayTitle()));
-    measure.subtitleAdvance =
-        subtitle.horizontalAdvance(QString::fromStdString(event.displaySubtitle()));
+    // Estimated where the text allows; shaped only once a width cannot do with the estimate.
+    const auto advance = [](const CharacterAdvances& characters, const QFontMetricsF& metrics,
+                            const std::string& text, qreal& advance, qreal& slack) {
+        if (const auto estimated = characters.estimate(text)) {
+            advance = estimated->advance;
+            slack = estimated->slack;
+        } else {
+            advance = metrics.horizontalAdvance(QString::fromStdString(text));
+            slack = 0;
+        }
+    };
+    advance(metrics_->titleCharacters, title, titleText, measure.titleAdvance, measure.titleSlack);
+    advance(metrics_->subtitleCharacters, subtitle, subtitleText, measure.subtitleAdvance,
+            measure.subtitleSlack);
     if (showsTime_) {
         // Times repeat across events: each text is shaped once.
         const std::string time = Formats::shortTime(event.timestamp);
@@ -105,22 +110,65 @@ const EventRowMeasure& EventRowDelegate::measureOf(const Event& event) const {
     measure.subtitleLine = subtitle.height();
     measure.noteLine = note.height();
     measure.noteCount = (notes.imported ? 1 : 0) + (notes.relatedChanges ? 1 : 0);
-    return measures_.insert_or_assign(event.id, measure).first->second;
+    return measure;
+}
+
+EventRowDelegate::Kept& EventRowDelegate::keptFor(const Event& event) const {
+    auto [found, inserted] = kept_.try_emplace(event.id);
+    Kept& kept = found->second;
+    if (!inserted && kept.checked == generation_ &&
+        kept.measure.timeAdvance.has_value() == showsTime_) {
+        return kept;
+    }
+    const std::string title = event.displayTitle();
+    const std::string subtitle = event.displaySubtitle();
+    const std::size_t texts = textsFingerprint(title, subtitle, event, showsTime_);
+    if (inserted || kept.texts != texts) {
+        kept = Kept{measure(title, subtitle, event), texts, generation_, -1, 0};
+    }
+    kept.checked = generation_;
+    return kept;
+}
+
+EventRowDelegate::Kept& EventRowDelegate::decidedFor(const Event& event) const {
+    Kept& kept = keptFor(event);
+    if (eventRowNeedsShaping(kept.measure, width_)) {
+        EventRowMeasure& measure = kept.measure;
+        measure.titleAdvance =
+            metrics_->title.horizontalAdvance(QString::fromStdString(event.displayTitle()));
+        measure.subtitleAdvance =
+            metrics_->subtitle.horizontalAdvance(QString::fromStdString(event.displaySubtitle()));
+        measure.titleSlack = 0;
+        measure.subtitleSlack = 0;
+        kept.heightWidth = -1;
+    }
+    return kept;
 }
 
 EventRowLayout EventRowDelegate::layoutFor(const Event& event) const {
-    return layoutEventRow(measureOf(event), width_);
+    return layoutEventRow(decidedFor(event).measure, width_);
 }
 
 qreal EventRowDelegate::headerHeight() const {
-    return QFontMetricsF(headerFont()).height() + 12;
+    if (!headerHeight_) {
+        headerHeight_ = QFontMetricsF(headerFont()).height() + 12;
+    }
+    return *headerHeight_;
 }
 
 QSize EventRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const int width = static_cast<int>(width_ + 2 * sideInset);
     const Event* event = eventAt(index);
-    const qreal height = event ? layoutFor(*event).height : headerHeight();
-    return QSize(static_cast<int>(width_ + 2 * sideInset),
-                 static_cast<int>(std::ceil(height + EventRowLayout::gap)));
+    if (!event) {
+        return QSize(width, static_cast<int>(std::ceil(headerHeight() + EventRowLayout::gap)));
+    }
+    Kept& kept = decidedFor(*event);
+    if (kept.heightWidth != width_) {
+        const qreal height = layoutEventRow(kept.measure, width_).height;
+        kept.height = static_cast<int>(std::ceil(height + EventRowLayout::gap));
+        kept.heightWidth = width_;
+    }
+    return QSize(width, kept.height);
 }
 
 void EventRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -171,16 +219,16 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(tint, 0.18));
     painter.drawRoundedRect(square, EventRowLayout::cornerRadius, EventRowLayout::cornerRadius);
-    icons_.paint(painter, square, event.symbol, tint, EventRowLayout::symbolSize);
+    paintEventSymbol(painter, square, event, tint, EventRowLayout::symbolSize, icons_);
 
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(titleFont(scale_));
-    drawLines(painter, layout.title.translated(origin),
-              QString::fromStdString(event.displayTitle()), layout.titleLines);
+    drawWrappedText(painter, layout.title.translated(origin),
+                    QString::fromStdString(event.displayTitle()), layout.titleLines);
     painter.setPen(secondary);
     painter.setFont(subtitleFont(scale_));
-    drawLines(painter, layout.subtitle.translated(origin),
-              QString::fromStdString(event.displaySubtitle()), layout.subtitleLines);
+    drawWrappedText(painter, layout.subtitle.translated(origin),
+                    QString::fromStdString(event.displaySubtitle()), layout.subtitleLines);
 
     painter.setFont(noteFont(scale_));
     const qreal noteLine = QFontMetricsF(painter.font()).height();
@@ -189,9 +237,9 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     const auto drawNote = [&](const std::string& text, const QColor& colour) {
         top += EventRowLayout::lineSpacing;
         painter.setPen(colour);
-        drawLines(painter,
-                  QRectF(layout.notes.left() + origin.x(), top, layout.notes.width(), noteLine),
-                  QString::fromStdString(text), 1);
+        drawWrappedText(
+            painter, QRectF(layout.notes.left() + origin.x(), top, layout.notes.width(), noteLine),
+            QString::fromStdString(text), 1);
         top += noteLine;
     };
     if (notes.imported) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/platform/Icons.h"
+#include "app/ui/kit/CharacterAdvances.h"
 #include "app/ui/kit/EventRowLayout.h"
 #include "app/ui/kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,7 +25,8 @@ inline constexpr int headerCount = Qt::UserRole + 4;
 
 // Draws event rows as tinted cards and day headers as small capitals, each with the list's gap
 // below it. Shaping text is the cost, so the advances of each event are kept per id until the
-// text scale changes; a width change or a new filter re-lays out without shaping.
+// text scale changes, and its row height per width: a width change or a new filter re-lays out
+// without shaping, and a rebuild at the same width without laying out.
 class EventRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -47,13 +50,27 @@ public:
     // The row's layout at the current width, from cached advances.
     EventRowLayout layoutFor(const Event& event) const;
 
-    // Forgets the kept advances, e.g. when a new presentation brings new events.
-    void forgetMeasures() { measures_.clear(); }
+    // The events may have new texts under the same ids: each row compares its texts with the
+    // measured ones once, on its next use, and is measured again if they differ.
+    void eventsChanged() { ++generation_; }
+    // Forgets the kept advances and heights.
+    void forgetMeasures() { kept_.clear(); }
 
     static constexpr qreal sideInset = 12;
 
 private:
-    const EventRowMeasure& measureOf(const Event& event) const;
+    struct Kept {
+        EventRowMeasure measure;
+        std::size_t texts = 0;     // fingerprint of what was measured
+        std::uint64_t checked = 0; // the generation it was last compared in
+        qreal heightWidth = -1;    // the row width `height` holds for
+        int height = 0;            // with the gap below
+    };
+    Kept& keptFor(const Event& event) const;
+    // Kept, with exact advances where the current width needs them.
+    Kept& decidedFor(const Event& event) const;
+    EventRowMeasure measure(const std::string& title, const std::string& subtitle,
+                            const Event& event) const;
     qreal headerHeight() const;
     void paintHeader(QPainter& painter, const QRectF& rect, const QModelIndex& index,
                      ColorScheme scheme) const;
@@ -64,12 +81,16 @@ private:
     qreal width_ = 600;
     qreal scale_ = 1;
     bool showsTime_ = true;
-    mutable std::unordered_map<std::string, EventRowMeasure> measures_;
+    std::uint64_t generation_ = 1;
+    mutable std::unordered_map<std::string, Kept> kept_;
+    mutable std::optional<qreal> headerHeight_;
     mutable std::unordered_map<std::string, qreal> timeAdvances_;
     struct Metrics {
         QFontMetricsF title;
         QFontMetricsF subtitle;
         QFontMetricsF note;
+        CharacterAdvances titleCharacters;
+        CharacterAdvances subtitleCharacters;
     };
     mutable std::optional<Metrics> metrics_;
 };

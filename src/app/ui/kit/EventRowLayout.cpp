@@ -24,20 +24,51 @@ EventRowFonts eventRowFonts(qreal scale) {
     return {12 * scale, 11 * scale, 10 * scale};
 }
 
+namespace {
+
+struct Columns {
+    qreal chevronLeft;
+    std::optional<qreal> timeLeft;
+    qreal textLeft;
+    qreal textWidth;
+};
+
+Columns columnsOf(const EventRowMeasure& measure, qreal width) {
+    using L = EventRowLayout;
+    Columns columns{};
+    columns.chevronLeft = width - L::inset - L::chevronWidth;
+    qreal trailing = columns.chevronLeft - L::spacing; // right edge of the spacer
+    if (measure.timeAdvance) {
+        columns.timeLeft = trailing - *measure.timeAdvance;
+        trailing = *columns.timeLeft - L::spacing;
+    }
+    columns.textLeft = L::inset + L::squareSize + L::spacing;
+    columns.textWidth =
+        std::max<qreal>(0, trailing - L::minimumSpacer - L::spacing - columns.textLeft);
+    return columns;
+}
+
+bool undecided(qreal advance, qreal slack, qreal width) {
+    return slack > 0 && advance - slack <= width && advance + slack > width;
+}
+
+} // namespace
+
+bool eventRowNeedsShaping(const EventRowMeasure& measure, qreal width) {
+    const qreal textWidth = columnsOf(measure, width).textWidth;
+    return undecided(measure.titleAdvance, measure.titleSlack, textWidth) ||
+           undecided(measure.subtitleAdvance, measure.subtitleSlack, textWidth);
+}
+
 EventRowLayout layoutEventRow(const EventRowMeasure& measure, qreal width) {
     using L = EventRowLayout;
     EventRowLayout layout{};
+    const Columns columns = columnsOf(measure, width);
     const qreal left = L::inset;
-    const qreal right = width - L::inset;
-    const qreal chevronLeft = right - L::chevronWidth;
-    qreal trailing = chevronLeft - L::spacing; // right edge of the spacer
-    std::optional<qreal> timeLeft;
-    if (measure.timeAdvance) {
-        timeLeft = trailing - *measure.timeAdvance;
-        trailing = *timeLeft - L::spacing;
-    }
-    const qreal textLeft = left + L::squareSize + L::spacing;
-    const qreal textWidth = std::max<qreal>(0, trailing - L::minimumSpacer - L::spacing - textLeft);
+    const qreal chevronLeft = columns.chevronLeft;
+    const std::optional<qreal> timeLeft = columns.timeLeft;
+    const qreal textLeft = columns.textLeft;
+    const qreal textWidth = columns.textWidth;
 
     layout.titleLines = measure.titleAdvance <= textWidth ? 1 : 2;
     layout.subtitleLines = measure.subtitleAdvance <= textWidth ? 1 : 2;

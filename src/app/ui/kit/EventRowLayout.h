@@ -27,6 +27,7 @@ EventRowFonts eventRowFonts(qreal scale);
 
 // What layout needs to know of the texts, measured once per event and scale by whoever draws:
 // the one-line advances of title, subtitle and time, and the line heights of the three fonts.
+// An advance may be an estimate: the shaped text then lies within its slack either way.
 struct EventRowMeasure {
     qreal titleAdvance = 0;
     qreal subtitleAdvance = 0;
@@ -35,6 +36,8 @@ struct EventRowMeasure {
     qreal subtitleLine = 0;
     qreal noteLine = 0;
     int noteCount = 0; // 0 to 2 lines of notes
+    qreal titleSlack = 0;
+    qreal subtitleSlack = 0;
 };
 
 // Where each part of a row goes in a row of `width`, from (0, 0).
@@ -66,6 +69,10 @@ struct EventRowLayout {
 // The time never truncates: its width is taken first, then the text column gets what is left.
 // A title or subtitle takes one line when its advance fits the column, else two.
 EventRowLayout layoutEventRow(const EventRowMeasure& measure, qreal width);
+
+// Whether an estimated advance is too close to the text column of a row of `width` to tell one
+// line from two: the text must then be shaped before the row is laid out.
+bool eventRowNeedsShaping(const EventRowMeasure& measure, qreal width);
 
 // Fill and border opacities of the card.
 struct CardOpacity {

@@ -1,5 +1,6 @@
 #include "app/ui/kit/PreviewContent.h"
 
+#include "app/ui/kit/Formats.h"
 #include "core/platform/Text.h"
 
 #include <QFile>
@@ -18,7 +19,8 @@ PreviewContent readPreviewContent(const std::string& path) {
         return content;
     }
     content.name = info.fileName().isEmpty() ? file : info.fileName();
-    content.modified = info.lastModified().toString(Qt::TextDate);
+    content.modified = QString::fromStdString(Formats::abbreviatedDateTime(
+        Date::fromUnix(static_cast<double>(info.lastModified().toSecsSinceEpoch()))));
     if (info.isDir()) {
         content.type = "Folder";
         return content;

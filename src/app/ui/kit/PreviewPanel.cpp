@@ -61,6 +61,10 @@ void PreviewPanel::show(const std::string& path) {
         });
 }
 
+QWidget* PreviewPanel::shownPage() const {
+    return pages_->currentWidget();
+}
+
 void PreviewPanel::apply(const std::string& path, const PreviewContent& content) {
     path_ = path;
     setWindowTitle(content.name);

@@ -32,6 +32,11 @@ public:
     // The item shown, none before the first preview.
     const std::optional<std::string>& path() const { return path_; }
     int itemCount() const { return path_ ? 1 : 0; }
+    // The page on show: the picture, the text or the file's details.
+    QWidget* shownPage() const;
+    QLabel* imagePage() const { return image_; }
+    QPlainTextEdit* textPage() const { return text_; }
+    QLabel* detailsPage() const { return details_; }
 
 signals:
     void shown();

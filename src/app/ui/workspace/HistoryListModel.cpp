@@ -10,7 +10,17 @@ HistoryListModel::HistoryListModel(QObject* parent) : QAbstractListModel(parent)
 void HistoryListModel::rebuild(const TimelinePresentation& presentation,
                                FunctionRef<bool(const Event&)> include) {
     beginResetModel();
-    rows_ = flattenHistory(presentation, include);
+    flattenHistory(presentation, include, rows_);
+    endResetModel();
+}
+
+void HistoryListModel::clear() {
+    if (rows_.rows.empty() && rows_.visibleEvents.empty()) {
+        return;
+    }
+    beginResetModel();
+    rows_.rows.clear();
+    rows_.visibleEvents.clear();
     endResetModel();
 }
 

@@ -19,6 +19,8 @@ public:
     explicit HistoryListModel(QObject* parent = nullptr);
 
     void rebuild(const TimelinePresentation& presentation, FunctionRef<bool(const Event&)> include);
+    // No rows, e.g. once the presentation they point into is replaced.
+    void clear();
     void setSelectedId(std::optional<std::string> id);
 
     const HistoryRows& rows() const { return rows_; }

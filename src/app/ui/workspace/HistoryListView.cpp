@@ -23,6 +23,8 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     // Adjust lays the rows out again on a width change, so their heights follow.
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
@@ -37,30 +39,112 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::selectedChanged, this, &HistoryListView::selectionChanged);
     connect(&model_, &AppModel::historyScrollRequestChanged, this,
             &HistoryListView::requestScrollToSelection);
+    // The rows point into the presentation: they go with it, before anything else reacts.
+    connect(&model_, &AppModel::presentationChanged, this, [this] { rows_.clear(); });
 }
 
 void HistoryListView::rebuild() {
-    // The top visible row, by id, and how far it is scrolled out.
-    std::optional<std::string> topId;
-    int topOffset = 0;
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    if (const Event* event = rows_.eventAt(top.row())) {
-        topId = event->id;
-        topOffset = visualRect(top).top();
-    }
     delegate_->setTextScale(Typography::listingTextScale(this));
+    delegate_->eventsChanged();
     updateRowWidth();
     rows_.rebuild(model_.presentation(),
                   [this](const Event& event) { return model_.includesWorkspaceEvent(event); });
+    freshRows_ = true;
+    doItemsLayout();
     selectionChanged();
-    if (topId) {
-        const int row = rows_.rowOf(*topId);
-        if (row >= 0) {
-            doItemsLayout();
-            scrollTo(rows_.index(row), QAbstractItemView::PositionAtTop);
-            verticalScrollBar()->setValue(verticalScrollBar()->value() - topOffset);
+}
+
+std::optional<HistoryListView::Anchor> HistoryListView::topAnchor() const {
+    // The first laid-out row reaching into the viewport. Laid-out rows are a prefix of the
+    // rows, in order, so a binary search finds it.
+    int low = 0;
+    int high = rows_.rowCount() - 1;
+    int top = -1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const QRect rect = QListView::visualRect(rows_.index(middle));
+        if (rect.isValid() && rect.bottom() < 0) {
+            low = middle + 1;
+        } else {
+            top = rect.isValid() ? middle : top;
+            high = middle - 1;
         }
     }
+    if (top >= 0 && !rows_.eventAt(top)) {
+        ++top; // a day header: its first event
+    }
+    const Event* event = rows_.eventAt(top);
+    const QRect rect = QListView::visualRect(rows_.index(top));
+    if (!event || !rect.isValid()) {
+        return std::nullopt;
+    }
+    return Anchor{event->id, rect.top()};
+}
+
+void HistoryListView::noteTopRow() {
+    if (rows_.rowCount() > 0) {
+        anchor_ = topAnchor();
+    }
+}
+
+void HistoryListView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    noteTopRow();
+}
+
+bool HistoryListView::laidOut(int row) const {
+    return row < 0 || QListView::visualRect(rows_.index(row)).isValid();
+}
+
+int HistoryListView::lastRowToShow(int row) const {
+    // A screen of rows below it, at the smallest row height.
+    const int screen = viewport()->height() / 20 + 2;
+    return std::min(std::max(row, 0) + screen, rows_.rowCount() - 1);
+}
+
+void HistoryListView::doItemsLayout() {
+    if (layingOut_) {
+        return; // a posted layout, run by Qt from inside this one
+    }
+    layingOut_ = true;
+    const std::optional<Anchor> anchor = anchor_;
+    const int row = anchor ? rows_.rowOf(anchor->id) : -1;
+    layOut(lastRowToShow(row));
+    if (row >= 0) {
+        scrollTo(rows_.index(row), QAbstractItemView::PositionAtTop);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - anchor->offset);
+    }
+    layingOut_ = false;
+    noteTopRow();
+}
+
+void HistoryListView::layOut(int last) {
+    // Only fresh rows are laid out in batches: Qt leaves rows of an earlier layout where they
+    // were until a batch reaches them, and starts over from the top when asked again while
+    // batches run. Any other layout is done whole, which also ends batches under way.
+    const bool fresh = std::exchange(freshRows_, false);
+    if (fresh) {
+        const int saved = batchSize();
+        setBatchSize(std::max(saved, last + 1));
+        QListView::doItemsLayout();
+        setBatchSize(saved);
+        if (laidOut(last)) {
+            return;
+        }
+    }
+    setLayoutMode(QListView::SinglePass);
+    QListView::doItemsLayout();
+    setLayoutMode(QListView::Batched);
+}
+
+void HistoryListView::scrollToRow(int row, ScrollHint hint) {
+    const int last = lastRowToShow(row);
+    if (!laidOut(last)) {
+        layingOut_ = true;
+        layOut(last);
+        layingOut_ = false;
+    }
+    scrollTo(rows_.index(row), hint);
 }
 
 void HistoryListView::selectionChanged() {
@@ -105,7 +189,7 @@ void HistoryListView::keyPressEvent(QKeyEvent* event) {
     if (const auto& selected = model_.selected()) {
         const int row = rows_.rowOf(selected->id);
         if (row >= 0) {
-            scrollTo(rows_.index(row), QAbstractItemView::EnsureVisible);
+            scrollToRow(row, QAbstractItemView::EnsureVisible);
         }
     }
     event->accept();
@@ -136,7 +220,7 @@ void HistoryListView::requestScrollToSelection() {
         if (const auto& selected = model_.selected()) {
             const int row = rows_.rowOf(selected->id);
             if (row >= 0) {
-                scrollTo(rows_.index(row), QAbstractItemView::PositionAtCenter);
+                scrollToRow(row, QAbstractItemView::PositionAtCenter);
             }
         }
     });

@@ -5,6 +5,8 @@
 #include <QListView>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace kestrune {
 
@@ -13,6 +15,9 @@ class EventRowDelegate;
 
 // The day-grouped list of the history pane. A left press selects the event and takes focus;
 // Up and Down step the selection through the visible events; every other key passes on.
+// Rows are laid out in batches, the first at once and the rest in later turns, so a rebuild
+// waits for one screen of rows, not for every row; whatever must be shown at once (the top row
+// kept across a layout, a row scrolled to) is laid out first.
 class HistoryListView final : public QListView {
     Q_OBJECT
 
@@ -26,6 +31,8 @@ public:
     EventRowDelegate& delegate() { return *delegate_; }
 
     void keyboardSearch(const QString&) override {}
+    // Lays the rows out again, keeping the top visible row where it is.
+    void doItemsLayout() override;
 
 signals:
     // A right press on an event row.
@@ -38,8 +45,24 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The event row at the top of the viewport and how far its top lies from the viewport's.
+    struct Anchor {
+        std::string id;
+        int offset;
+    };
+    std::optional<Anchor> topAnchor() const;
+    // Remembers the top row while the rows are current; a rebuild cannot read it from rows
+    // whose presentation has already gone.
+    void noteTopRow();
+    bool laidOut(int row) const;
+    // The last row of a screen from `row` on.
+    int lastRowToShow(int row) const;
+    // Lays the rows out, those through `last` at once and the rest in later turns.
+    void layOut(int last);
+    void scrollToRow(int row, ScrollHint hint);
     void selectionChanged();
     void requestScrollToSelection();
     void updateRowWidth();
@@ -48,6 +71,10 @@ private:
     HistoryListModel rows_;
     EventRowDelegate* delegate_;
     std::uint64_t scrollGeneration_ = 0;
+    std::optional<Anchor> anchor_;
+    bool layingOut_ = false;
+    // Rows just rebuilt, with no layout of theirs yet.
+    bool freshRows_ = false;
 };
 
 } // namespace kestrune

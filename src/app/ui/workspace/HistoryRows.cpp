@@ -10,27 +10,63 @@
 namespace kestrune {
 
 int HistoryRows::rowOf(std::string_view id) const {
-    const auto found = rowOfEvent.find(id);
-    return found == rowOfEvent.end() ? -1 : found->second;
+    // A scan: a rebuild looks up two or three ids, and hashing every id for a map costs more.
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].event && rows[row].event->id == id) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
 }
+
+namespace {
+
+std::size_t eventsInDays(const TimelinePresentation& presentation) {
+    std::size_t count = 0;
+    for (const TimelineDay& day : presentation.days) {
+        count += day.events.size();
+    }
+    return count;
+}
+
+} // namespace
 
 HistoryRows flattenHistory(const TimelinePresentation& presentation,
                            FunctionRef<bool(const Event&)> include) {
     HistoryRows flat;
-    for (const Event& event : presentation.events) {
-        if (include(event)) {
-            flat.visibleEvents.push_back(&event);
+    flattenHistory(presentation, include, flat);
+    return flat;
+}
+
+void flattenHistory(const TimelinePresentation& presentation,
+                    FunctionRef<bool(const Event&)> include, HistoryRows& flat) {
+    flat.rows.clear();
+    flat.visibleEvents.clear();
+    // The days hold the events in the order of `events`, so one pass decides each event once
+    // and finds its place in both.
+    const bool sameOrder = eventsInDays(presentation) == presentation.events.size();
+    if (!sameOrder) {
+        for (const Event& event : presentation.events) {
+            if (include(event)) {
+                flat.visibleEvents.push_back(&event);
+            }
         }
     }
-    flat.rows.reserve(flat.visibleEvents.size() + presentation.days.size());
+    flat.rows.reserve(presentation.events.size() + presentation.days.size());
+    flat.visibleEvents.reserve(presentation.events.size());
+    std::size_t position = 0;
     for (const TimelineDay& day : presentation.days) {
         const std::size_t header = flat.rows.size();
         flat.rows.push_back({&day, nullptr, 0});
         for (const Event& event : day.events) {
-            if (include(event)) {
-                flat.rowOfEvent.try_emplace(event.id, static_cast<int>(flat.rows.size()));
+            const bool included = include(event);
+            if (included) {
                 flat.rows.push_back({&day, &event, 0});
             }
+            if (included && sameOrder) {
+                flat.visibleEvents.push_back(&presentation.events[position]);
+            }
+            ++position;
         }
         const auto count = static_cast<std::int64_t>(flat.rows.size() - header - 1);
         if (count == 0) {
@@ -39,7 +75,6 @@ HistoryRows flattenHistory(const TimelinePresentation& presentation,
             flat.rows[header].dayCount = count;
         }
     }
-    return flat;
 }
 
 DayHeaderTexts dayHeaderTexts(const HistoryRow& header, const icu::TimeZone& zone) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <unicode/timezone.h>
@@ -28,7 +27,6 @@ struct HistoryRow {
 struct HistoryRows {
     std::vector<HistoryRow> rows;
     std::vector<const Event*> visibleEvents;
-    std::unordered_map<std::string_view, int> rowOfEvent; // keys view into the presentation
 
     // The row of the event with this id, or -1.
     int rowOf(std::string_view id) const;
@@ -36,6 +34,9 @@ struct HistoryRows {
 
 HistoryRows flattenHistory(const TimelinePresentation& presentation,
                            FunctionRef<bool(const Event&)> include);
+// The same into `flat`, whose storage is reused.
+void flattenHistory(const TimelinePresentation& presentation,
+                    FunctionRef<bool(const Event&)> include, HistoryRows& flat);
 
 // A day header's texts: the abbreviated date in capitals, and the grouped count.
 struct DayHeaderTexts {

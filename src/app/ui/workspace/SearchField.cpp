@@ -14,7 +14,8 @@
 namespace kestrune {
 
 SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
-    : QWidget(parent), model_(model), edit_(new QLineEdit(this)), clear_(new QToolButton(this)) {
+    : QWidget(parent), model_(model), edit_(new QLineEdit(this)), clear_(new QToolButton(this)),
+      icons_(icons) {
     setObjectName("searchField");
     setFixedHeight(28);
     setMinimumWidth(120);
@@ -33,9 +34,7 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     edit_->installEventFilter(this);
     row->addWidget(edit_, 1);
     clear_->setAutoRaise(true);
-    clear_->setIcon(icons.pixmap("xmark.circle.fill",
-                                 Theme::secondaryText.resolve(ColorScheme::light), 13,
-                                 devicePixelRatio()));
+    paintClearIcon();
     clear_->setToolTip("Clear search");
     clear_->setAccessibleName("Clear search");
     clear_->setFocusPolicy(Qt::NoFocus);
@@ -55,6 +54,19 @@ void SearchField::showModelText() {
         edit_->setText(text);
     }
     clear_->setVisible(!text.isEmpty());
+}
+
+void SearchField::paintClearIcon() {
+    clear_->setIcon(icons_.pixmap("xmark.circle.fill", Theme::secondaryText.resolve(*this), 13,
+                                  devicePixelRatio()));
+}
+
+void SearchField::changeEvent(QEvent* event) {
+    // The window's appearance changed: the icon is a picture, so it is drawn again.
+    if (event->type() == QEvent::PaletteChange) {
+        paintClearIcon();
+    }
+    QWidget::changeEvent(event);
 }
 
 void SearchField::focusSearch() {

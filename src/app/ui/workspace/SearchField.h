@@ -33,15 +33,18 @@ signals:
     void searchFocusedChanged(bool focused);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showModelText();
+    void paintClearIcon();
 
     AppModel& model_;
     QLineEdit* edit_;
     QToolButton* clear_;
+    const Icons& icons_;
     bool focused_ = false;
 };
 

@@ -80,6 +80,20 @@ TEST(CompactChoiceMenuTest, TheMenuIsRebuiltOnShowAndChoosingOnlyReportsTheChoic
     EXPECT_TRUE(actions[1]->icon().isNull());
 }
 
+TEST(CompactChoiceMenuTest, NewOptionTitlesShowInTheLabelAndTheNextMenu) {
+    RecordingIcons icons;
+    CompactChoiceMenu menu("Time Window", {{"7", "7 Days"}, {"custom", "Last 30 Days"}}, nullptr,
+                           icons);
+    menu.setSelection("custom");
+    const int narrow = menu.sizeHint().width();
+    menu.setOptions({{"7", "7 Days"}, {"custom", "Last 120 Days"}});
+    EXPECT_EQ(menu.text(), QStringLiteral("Time Window: Last 120 Days"));
+    EXPECT_GT(menu.sizeHint().width(), narrow);
+    emit menu.menu()->aboutToShow();
+    ASSERT_EQ(menu.menu()->actions().size(), 2);
+    EXPECT_EQ(menu.menu()->actions()[1]->text(), QStringLiteral("Last 120 Days"));
+}
+
 TEST(CompactChoiceMenuTest, IsAsWideAsItsLabelPlusInsetsAndTwentySixTall) {
     CompactChoiceMenu menu("Time Window", windows);
     menu.setSelection("all");

@@ -1,12 +1,15 @@
 #include "app/model/AppModelTesting.h"
+#include "app/ui/kit/CharacterAdvances.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/EventContextMenu.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/InspectorPathActions.h"
+#include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
+#include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
 #include "support/WidgetEvents.h"
 
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPromise>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace kestrune::testing {
 namespace {
@@ -39,8 +44,18 @@ protected:
 
     std::string selectedId() const { return model->selected() ? model->selected()->id : "none"; }
 
+    // A shown pane over `journal`, whose list has laid out its first rows only.
+    HistoryListView& shownList(const Journal& journal) {
+        model->setJournal(journal);
+        pane = std::make_unique<ContentPane>(*model, view, paths.services());
+        pane->resize(500, 300);
+        pane->show();
+        return *pane->historyList();
+    }
+
     RecordingPathServices paths;
     WorkspaceViewState view;
+    std::unique_ptr<ContentPane> pane;
 };
 
 TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
@@ -96,6 +111,17 @@ TEST_F(HistoryWidgets, SearchFieldWritesEveryEditAndShowsClearFromOneSpace) {
     EXPECT_FALSE(field.clearButton()->isVisibleTo(&field));
     model->setSearch("x");
     EXPECT_EQ(field.lineEdit()->text(), "x");
+}
+
+TEST_F(HistoryWidgets, ClearIconFollowsTheAppearance) {
+    RecordingIcons icons;
+    SearchField field(*model, nullptr, icons);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        field.setPalette(Theme::palette(scheme));
+        ASSERT_FALSE(icons.drawn.empty());
+        EXPECT_EQ(icons.drawn.back().name, "xmark.circle.fill");
+        EXPECT_EQ(icons.drawn.back().colour, Theme::secondaryText.resolve(scheme));
+    }
 }
 
 TEST_F(HistoryWidgets, PathButtonsFollowOnlyTheLastCheckedPath) {
@@ -183,6 +209,124 @@ TEST_F(HistoryWidgets, OpeningAnEventFromElsewhereCentresItsRowAfterOneTurn) {
     const QRect shown = list.visualRect(row);
     EXPECT_TRUE(list.viewport()->rect().contains(shown));
     EXPECT_NEAR(shown.center().y(), list.viewport()->rect().center().y(), shown.height());
+}
+
+// A journal of `count` events a minute apart; every third titled "drop", the others "keep".
+Journal minuteJournal(int count) {
+    Journal journal;
+    for (int i = 0; i < count; ++i) {
+        Event made = event("e" + std::to_string(i), testNow.addingSeconds(-60.0 * i));
+        made.title = (i % 3 == 0 ? "drop " : "keep ") + std::to_string(i);
+        journal.events.push_back(std::move(made));
+    }
+    return journal;
+}
+
+// The event at the top of the list's viewport (the first one under a header there) and its top.
+std::pair<std::string, int> topEvent(HistoryListView& list) {
+    for (int row = 0; row < list.rows().rowCount(); ++row) {
+        const QRect rect = list.visualRect(list.rows().index(row));
+        const Event* shown = list.rows().eventAt(row);
+        if (shown && rect.isValid() && rect.bottom() >= 0) {
+            return {shown->id, rect.top()};
+        }
+    }
+    return {"none", 0};
+}
+
+TEST_F(HistoryWidgets, OpeningAnEventBeyondTheLaidOutRowsCentresItsRow) {
+    const Journal journal = minuteJournal(600);
+    HistoryListView& list = shownList(journal);
+    QCoreApplication::processEvents();
+    // A new presentation: the list lays out its first screen and leaves the rest to later
+    // turns, so this far down nothing is laid out yet.
+    model->setSearch("keep");
+    const QModelIndex row = list.rows().index(list.rows().rowOf("e580"));
+    ASSERT_FALSE(list.visualRect(row).isValid());
+    model->openEvent(journal.events[580]);
+    QCoreApplication::processEvents();
+    const QRect shown = list.visualRect(list.rows().index(list.rows().rowOf("e580")));
+    EXPECT_TRUE(list.viewport()->rect().contains(shown));
+    EXPECT_NEAR(shown.center().y(), list.viewport()->rect().center().y(), shown.height());
+}
+
+TEST_F(HistoryWidgets, UpWithNothingSelectedScrollsToTheLastRowBeforeItIsLaidOut) {
+    HistoryListView& list = shownList(minuteJournal(600));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(selectedId(), "e599");
+    const QRect shown = list.visualRect(list.rows().index(list.rows().rowOf("e599")));
+    EXPECT_TRUE(list.viewport()->rect().contains(shown));
+}
+
+TEST_F(HistoryWidgets, RebuildKeepsTheTopVisibleRowInPlace) {
+    const Journal journal = minuteJournal(600);
+    HistoryListView& list = shownList(journal);
+    model->openEvent(journal.events[400]);
+    QCoreApplication::processEvents();
+    // Partly scrolled out, so the offset counts as well.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + 7);
+    const auto [id, top] = topEvent(list);
+    ASSERT_NE(id, "e0");
+
+    // Rows above it drop out; it stays where it was, also once every batch has run.
+    model->setSearch("keep");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.rows().eventAt(list.rows().rowOf("e0")), nullptr);
+    const QModelIndex kept = list.rows().index(list.rows().rowOf(id));
+    EXPECT_EQ(list.visualRect(kept).top(), top);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex last = list.rows().index(list.rows().rowCount() - 1);
+        return list.visualRect(last).isValid();
+    }));
+    EXPECT_EQ(list.visualRect(kept).top(), top);
+
+    // A narrower list re-lays out every row and keeps it too.
+    pane->resize(420, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.delegate().rowWidth() < 420; }));
+    list.doItemsLayout();
+    EXPECT_EQ(topEvent(list).first, id);
+}
+
+TEST_F(HistoryWidgets, NewTextUnderTheSameIdIsMeasuredAgain) {
+    EventRowDelegate delegate;
+    delegate.setRowWidth(400);
+    Event shown = event("a", testNow);
+    shown.title = "Short";
+    EXPECT_EQ(delegate.layoutFor(shown).titleLines, 1);
+    shown.title = std::string(120, 'W');
+    delegate.eventsChanged();
+    EXPECT_EQ(delegate.layoutFor(shown).titleLines, 2);
+    shown.title = "Short again";
+    delegate.eventsChanged();
+    EXPECT_EQ(delegate.layoutFor(shown).titleLines, 1);
+}
+
+TEST_F(HistoryWidgets, EstimatedTitlesBreakWhereShapedOnesDo) {
+    // Titles of many kerning pairs, each set in a row just wider and just narrower than it.
+    const std::vector<std::string> titles = {"AVAVAVAVAV To Yo Wa", "Terminal changed 1234",
+                                             "/home/ada/Documents/Überweisung.pdf",
+                                             "LTAVATYWAVAWAY fi fl ff"};
+    EventRowDelegate delegate;
+    for (const std::string& title : titles) {
+        Event shown = event("t", testNow);
+        shown.title = title;
+        delegate.setRowWidth(2000);
+        const EventRowLayout wide = delegate.layoutFor(shown);
+        const QFontMetricsF metrics(Typography::font(12, QFont::DemiBold));
+        const qreal exact = metrics.horizontalAdvance(QString::fromStdString(title));
+        const auto estimated =
+            CharacterAdvances(Typography::font(12, QFont::DemiBold)).estimate(title);
+        ASSERT_TRUE(estimated) << title;
+        EXPECT_LE(std::abs(estimated->advance - exact), estimated->slack) << title;
+        // The text column is the row less fixed parts: find them from the wide layout.
+        const qreal fixed = 2000 - wide.title.width();
+        for (const qreal delta : {-1.0, 1.0}) {
+            delegate.forgetMeasures();
+            delegate.setRowWidth(fixed + exact + delta);
+            EXPECT_EQ(delegate.layoutFor(shown).titleLines, delta < 0 ? 2 : 1) << title;
+        }
+    }
 }
 
 // Paints one selected row of `event` into an image of the row's size.
