@@ -1,5 +1,6 @@
 #include "app/platform/LoginItems.h"
 
+#include "core/platform/DesktopEntry.h"
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
 
@@ -22,51 +23,6 @@ bool hasControlCharacter(std::string_view text) {
         }
     }
     return false;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-struct EntryKeys {
-    std::optional<std::string> exec;
-    bool hidden = false;
-};
-
-// The keys of the [Desktop Entry] group that decide whether the entry is ours.
-EntryKeys readEntry(std::string_view contents) {
-    EntryKeys keys;
-    bool inMainGroup = false;
-    while (!contents.empty()) {
-        const std::size_t end = contents.find('\n');
-        const std::string_view line = trimmed(contents.substr(0, end));
-        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (!inMainGroup || equals == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
-        if (key == "Exec") {
-            keys.exec = std::string(value);
-        } else if (key == "Hidden") {
-            keys.hidden = value == "true";
-        }
-    }
-    return keys;
 }
 
 } // namespace
@@ -127,7 +83,7 @@ LoginItemStatus XdgAutostartLoginItems::status() const {
     } catch (const FileError&) {
         return LoginItemStatus::notRegistered;
     }
-    const EntryKeys keys = readEntry(
+    const DesktopEntryKeys keys = readDesktopEntry(
         std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
     if (keys.exec == execValue(*executable_) && !keys.hidden) {
         return LoginItemStatus::enabled;
