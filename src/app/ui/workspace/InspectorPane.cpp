@@ -4,6 +4,7 @@
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/Divider.h"
@@ -127,8 +128,7 @@ QWidget* InspectorPane::buildOverview() {
     header->addStretch(1);
     auto* hide = new QToolButton(overview);
     hide->setAutoRaise(true);
-    hide->setIcon(QIcon(
-        icons_.pixmap("xmark", palette().color(QPalette::WindowText), 12, devicePixelRatioF())));
+    keepSymbolIcon(*hide, "xmark", 12, icons_);
     hide->setToolTip(QStringLiteral("Hide inspector"));
     hide->setAccessibleName(QStringLiteral("Hide inspector"));
     connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });

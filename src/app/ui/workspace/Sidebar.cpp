@@ -4,6 +4,7 @@
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -160,8 +161,7 @@ QWidget* Sidebar::buildBottom() {
     nameRow->addWidget(name_, 1);
     gear_ = new QToolButton(bottom);
     gear_->setAutoRaise(true);
-    gear_->setIcon(QIcon(icons_.pixmap("gearshape", palette().color(QPalette::WindowText), 13,
-                                       devicePixelRatioF())));
+    keepSymbolIcon(*gear_, "gearshape", 13, icons_);
     gear_->setToolTip(QStringLiteral("Settings"));
     gear_->setAccessibleName(QStringLiteral("Settings"));
     connect(gear_, &QToolButton::clicked, this,
