@@ -1,7 +1,8 @@
 // Starts the whole program the way main() does, on throwaway home and XDG folders holding the
 // sample journal, with recording paused; checks that the main window shows the sample's events
-// newest first, keeps a screenshot, quits through the Quit command and leaves the journal as it
-// was. Needs a display (run under xvfb-run with the xcb platform). Exit code 0 when it passes.
+// newest first, keeps a screenshot, quits and leaves the journal as it was. It quits through the
+// Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
+// open. Needs a display (run under xvfb-run with the xcb platform). Exit code 0 when it passes.
 
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
@@ -30,12 +31,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrune {
@@ -108,10 +111,10 @@ QAction* quitCommand(QMainWindow& window) {
 // checks it, keeps the screenshot and chooses Quit.
 class Inspection final : public QObject {
 public:
-    Inspection(ApplicationWindows& windows, std::vector<std::string> expected,
-               std::string screenshot)
-        : QObject(&windows), windows_(windows), expected_(std::move(expected)),
-          screenshot_(std::move(screenshot)) {
+    Inspection(AppDelegate& delegate, ApplicationWindows& windows,
+               std::vector<std::string> expected, std::string screenshot, bool bySignal)
+        : QObject(&windows), delegate_(delegate), windows_(windows), expected_(std::move(expected)),
+          screenshot_(std::move(screenshot)), bySignal_(bySignal) {
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer] {
             if (look()) {
@@ -146,23 +149,35 @@ private:
         check(window->grab().save(QString::fromStdString(screenshot_)), "the screenshot is saved");
         QAction* quit = quitCommand(*window);
         check(quit != nullptr, "the first menu has Quit Kestrune");
-        if (quit) {
+        if (!quit) {
+            QCoreApplication::exit(1);
+            return true;
+        }
+        if (bySignal_) {
+            delegate_.model().setSaveSnapshotPresented(true);
+            quit->trigger();
+            check(!delegate_.quitRequested(), "an open sheet refuses the Quit command");
+            ::kill(::getpid(), SIGTERM);
+        } else {
             quit->trigger();
         }
         return true;
     }
 
+    AppDelegate& delegate_;
     ApplicationWindows& windows_;
     std::vector<std::string> expected_;
     std::string screenshot_;
+    bool bySignal_;
 };
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm]\n", argv[0]);
         return 2;
     }
     const std::string output = argv[1];
+    const bool bySignal = argc > 2 && std::string(argv[2]) == "--sigterm";
     makeThrowawayHome();
 
     const std::string dataFolder =
@@ -197,7 +212,10 @@ int run(int argc, char** argv) {
     int programArgc = 1;
     const int code = runKestrune(programArgc, argv, [&](AppDelegate& delegate) {
         std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
-        new Inspection(*windows, expected, Paths::appending(output, "kestrune-smoke.png"));
+        new Inspection(delegate, *windows, expected,
+                       Paths::appending(output, bySignal ? "kestrune-smoke-sigterm.png"
+                                                         : "kestrune-smoke.png"),
+                       bySignal);
         return windows;
     });
     const auto elapsed = Clock::now() - started;
