@@ -1,5 +1,6 @@
 #include "app/model/KestruneProgram.h"
+#include "app/ui/scenes/ApplicationWindows.h"
 
 int main(int argc, char** argv) {
-    return kestrune::runKestrune(argc, argv);
+    return kestrune::runKestrune(argc, argv, &kestrune::makeApplicationWindows);
 }

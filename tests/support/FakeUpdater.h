@@ -24,11 +24,17 @@ public:
     bool canCheckForUpdates() const override { return canCheck; }
     bool automaticallyChecksForUpdates() const override { return automaticChecks; }
     void setAutomaticallyChecksForUpdates(bool enabled) override {
+        if (keepsSettings) {
+            return;
+        }
         automaticChecks = enabled;
         emit automaticallyChecksForUpdatesChanged(enabled);
     }
     bool automaticallyDownloadsUpdates() const override { return automaticDownloads; }
     void setAutomaticallyDownloadsUpdates(bool enabled) override {
+        if (keepsSettings) {
+            return;
+        }
         automaticDownloads = enabled;
         emit automaticallyDownloadsUpdatesChanged(enabled);
     }
@@ -44,6 +50,8 @@ public:
     bool canCheck = false;
     bool automaticChecks = false;
     bool automaticDownloads = false;
+    // Takes no setting written through it, as a framework that refuses the change would.
+    bool keepsSettings = false;
     int starts = 0;
     int checks = 0;
 };

@@ -58,6 +58,8 @@ public:
 
     AppModel& model() const { return *model_; }
     CaptureScheduler& scheduler() const { return *scheduler_; }
+    // The application's activation, wake and session announcements; the windows follow them too.
+    SystemEvents* systemEvents() const { return parts_.events; }
     // Made on first read, present even when this build cannot update.
     UpdateController& updater();
     HistorySearch& historySearch();

@@ -54,6 +54,10 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     };
     parts.legacyPreferences = LegacyStorageSetting::defaultPath();
     parts.delays = &delays;
+    // The quit handler has already stopped everything: the loop ends whatever windows are open,
+    // as a quit that a window refused now would leave the program stopped and deaf to every later
+    // request, SIGTERM's included.
+    parts.quit = [] { QCoreApplication::exit(0); };
 
     std::unique_ptr<AppDelegate> delegate;
     try {

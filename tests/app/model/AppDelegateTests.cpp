@@ -1,5 +1,6 @@
 #include "AppModelProbe.h"
 #include "AppModelTesting.h"
+#include "DelegateTesting.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/LegacyStorageSetting.h"
 #include "core/journal/JournalStore.h"
@@ -32,43 +33,23 @@ struct RecordingSearch final : HistorySearch {
     std::vector<std::string>& calls;
 };
 
-class AppDelegateTest : public ::testing::Test {
+class AppDelegateTest : public ::testing::Test, protected DelegateFakes {
 protected:
     AppDelegate& make(std::optional<std::string> legacy = std::nullopt,
                       AppDataLocation location = AppDataLocation{"org.kestrune.Kestrune"}) {
-        AppDelegateParts parts;
-        parts.preferences = &preferences;
-        parts.services = &services;
-        parts.events = &events;
-        parts.model.dataHome = testDataHome;
-        parts.model.clock = &clock;
-        parts.model.location = std::move(location);
-        parts.model.store = std::make_shared<JournalStore>(tree.path("data/journal.json"));
-        parts.heartbeat = [](std::function<void()>) { return [] {}; };
-        parts.legacyPreferences = std::move(legacy);
-        parts.updater = updaters.factory();
-        parts.build = {std::string(AppDataLocation::betaIdentifier),
-                       PreferenceValue{std::string("key")}};
-        parts.delays = &delays;
-        parts.historySearch = [this](AppModel&) {
+        AppDelegateParts made = parts();
+        made.model.location = std::move(location);
+        made.legacyPreferences = std::move(legacy);
+        made.historySearch = [this](AppModel&) {
             ++searchesMade;
             return std::make_unique<RecordingSearch>(searchCalls);
         };
-        parts.quit = [this] { ++quits; };
-        delegate = std::make_unique<AppDelegate>(std::move(parts));
+        delegate = std::make_unique<AppDelegate>(std::move(made));
         return *delegate;
     }
 
-    FixtureTree tree;
-    MemoryPreferences preferences;
-    FakeModelServices services;
-    FakeSystemEvents events;
-    ManualClock clock{testNow};
-    ManualDelays delays{clock};
-    FakeUpdaters updaters;
     std::vector<std::string> searchCalls;
     int searchesMade = 0;
-    int quits = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
 

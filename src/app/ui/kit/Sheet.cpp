@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 namespace kestrune {
@@ -16,6 +17,16 @@ Sheet::~Sheet() {
     for (AllowsQuitWhileOpen* guard : findChildren<AllowsQuitWhileOpen*>()) {
         guard->restore();
     }
+}
+
+bool Sheet::anyPreventsQuit() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const auto* sheet = qobject_cast<const Sheet*>(window);
+        if (sheet && sheet->isVisible() && sheet->preventsQuitWhileOpen()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Sheet::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,9 @@ public:
 
     bool preventsQuitWhileOpen() const { return preventsQuitWhileOpen_; }
     void setPreventsQuitWhileOpen(bool prevents) { preventsQuitWhileOpen_ = prevents; }
+    // Whether a sheet open anywhere in the application refuses the quit; the Quit command asks
+    // before it stops anything.
+    static bool anyPreventsQuit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,8 +5,10 @@
 #include "app/platform/Icons.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/scenes/AppCommands.h"
+#include "app/ui/settings/PreferencesLogic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +56,9 @@ KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs in
         connect(&model_, signal, this, &KestruneApp::refreshCommands);
     }
     refreshCommands();
+    // The import preview the settings asked for opens over the settings window.
+    connect(&model_, &AppModel::importPresentedChanged, this, &KestruneApp::followImportPreview);
+    connect(&model_, &AppModel::importInSettingsChanged, this, &KestruneApp::followImportPreview);
     ApplicationRequests& requests = ApplicationRequests::shared();
     connect(&requests, &ApplicationRequests::openMainWindow, this, [this] { openMainWindow(); });
     connect(&requests, &ApplicationRequests::openSettings, this, [this] { openSettings(); });
@@ -112,6 +117,10 @@ void KestruneApp::buildActions() {
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
     connect(quitAction_, &QAction::triggered, this, [this] {
+        // An open sheet refuses the quit before anything stops, and the application runs on.
+        if (Sheet::anyPreventsQuit()) {
+            return;
+        }
         if (inputs_.quit) {
             inputs_.quit();
         } else {
@@ -200,7 +209,19 @@ QWidget& KestruneApp::openSettings() {
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
+    // A preview asked for while the window was closed opens with it.
+    followImportPreview();
     return *settingsWindow_;
+}
+
+void KestruneApp::followImportPreview() {
+    if (!settingsWindow_) {
+        return;
+    }
+    if (auto* form = settingsWindow_->findChild<PreferencesView*>()) {
+        form->showImportSheet(
+            importSheetShownHere(model_.importPresented(), model_.importInSettings()));
+    }
 }
 
 void KestruneApp::refreshTray() {

@@ -74,6 +74,7 @@ private:
     void refreshCommands();
     void refreshTray();
     void showTrayPanel();
+    void followImportPreview();
 
     AppModel& model_;
     Appearance& appearance_;

@@ -169,13 +169,7 @@ QWidget* PreferencesView::observationSection() {
     approvalRows->addWidget(openLoginItems, 0, Qt::AlignLeft);
     section->addRow(approval_);
 
-    loginError_ = new QLabel(section);
-    loginError_->setTextFormat(Qt::PlainText);
-    loginError_->setWordWrap(true);
-    loginError_->setFont(Typography::secondary());
-    QPalette red = loginError_->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    loginError_->setPalette(red);
+    loginError_ = new ErrorNote(section);
     section->addRow(loginError_);
 
     schedule_ = new QComboBox(section);
@@ -329,9 +323,7 @@ void PreferencesView::refreshLogin() {
     }
     openAtLogin_->setEnabled(!loginLaunch_->busy());
     approval_->setVisible(showsLoginApprovalNote(loginLaunch_->status()));
-    const std::optional<std::string>& error = loginLaunch_->error();
-    loginError_->setText(qt(error.value_or("")));
-    loginError_->setVisible(error.has_value());
+    loginError_->setError(loginLaunch_->error());
 }
 
 } // namespace kestrune

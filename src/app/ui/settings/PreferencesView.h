@@ -15,6 +15,7 @@ class QSpinBox;
 namespace kestrune {
 
 class AppModel;
+class ErrorNote;
 class LoginItems;
 class LoginLaunchController;
 class Sheet;
@@ -95,7 +96,7 @@ private:
     QAbstractButton* folders_ = nullptr;
     QCheckBox* openAtLogin_ = nullptr;
     QWidget* approval_ = nullptr;
-    QLabel* loginError_ = nullptr;
+    ErrorNote* loginError_ = nullptr;
     QComboBox* schedule_ = nullptr;
     QLabel* scheduleFooter_ = nullptr;
     QLabel* recordingStatus_ = nullptr;

@@ -70,4 +70,19 @@ void SecondaryLabel::applyColour() {
     setPalette(colours);
 }
 
+ErrorNote::ErrorNote(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(Typography::secondary());
+    QPalette red = palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    setPalette(red);
+    setVisible(false);
+}
+
+void ErrorNote::setError(const std::optional<std::string>& error) {
+    setText(QString::fromStdString(error.value_or("")));
+    setVisible(error.has_value());
+}
+
 } // namespace kestrune

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QVBoxLayout;
 
 namespace kestrune {
@@ -42,6 +45,17 @@ protected:
 
 private:
     void applyColour();
+};
+
+// A failure reported under a control: the secondary font, red, wrapped, shown as plain text;
+// hidden while it has no text.
+class ErrorNote final : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ErrorNote(QWidget* parent = nullptr);
+
+    void setError(const std::optional<std::string>& error);
 };
 
 } // namespace kestrune

@@ -109,6 +109,8 @@ QWidget* ContentPane::buildHistoryPane() {
 
     connect(historySearch_, &SearchField::searchFocusedChanged, &view_,
             &WorkspaceViewState::setSearchFocused);
+    connect(list_, &HistoryListView::historyFocusedChanged, &view_,
+            &WorkspaceViewState::setHistoryFocused);
     return pane;
 }
 

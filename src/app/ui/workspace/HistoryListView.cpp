@@ -171,6 +171,16 @@ void HistoryListView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void HistoryListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    emit historyFocusedChanged(true);
+}
+
+void HistoryListView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    emit historyFocusedChanged(false);
+}
+
 void HistoryListView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }

@@ -37,12 +37,16 @@ public:
 signals:
     // A right press on an event row.
     void eventMenuRequested(const kestrune::Event& event, QPoint globalPosition);
+    // Keyboard focus came into the list or left it.
+    void historyFocusedChanged(bool focused);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

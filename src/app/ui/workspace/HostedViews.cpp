@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
@@ -78,6 +79,9 @@ QWidget* HostedViews::standardTimeWindow(AppModel& model, QWidget* parent) {
                      [&model](const std::string& range) { model.setRange(range); });
     QObject::connect(&model, &AppModel::rangeChanged, menu,
                      [menu, &model] { menu->setSelection(model.range()); });
+    // The custom window's title names its number of days.
+    QObject::connect(&model, &AppModel::customWindowDaysChanged, menu,
+                     [menu, &model] { menu->setOptions(timeWindows(model)); });
     return menu;
 }
 
@@ -89,8 +93,14 @@ QWidget* HostedViews::placeholderMemoryHistory(AppModel&, WorkspaceDestination d
                                    Theme::accent, parent);
 }
 
-HostedViews::SheetContent HostedViews::placeholderSheet(QString title) {
-    return [title](AppModel&, Sheet& sheet) { return placeholderSheetContent(title, sheet); };
+HostedViews::SheetContent HostedViews::placeholderSheet(QString title, bool allowsQuit) {
+    return [title, allowsQuit](AppModel&, Sheet& sheet) {
+        QWidget* content = placeholderSheetContent(title, sheet);
+        if (allowsQuit) {
+            new AllowsQuitWhileOpen(content);
+        }
+        return content;
+    };
 }
 
 QWidget* HostedViews::placeholderExport(const HistoryExport&, Sheet& sheet) {

@@ -43,7 +43,8 @@ struct HostedViews {
         placeholderMemoryHistory;
 
     // The sheets of the main window.
-    SheetContent folderManager = placeholderSheet("Folder Access");
+    // The folder setup lets the application quit while it is open.
+    SheetContent folderManager = placeholderSheet("Folder Access", true);
     SheetContent saveSnapshot = placeholderSheet("Save a snapshot");
     SheetContent importHistory = placeholderSheet("Import History");
     SheetContent observationCoverage = placeholderSheet("Observation Coverage");
@@ -63,7 +64,7 @@ struct HostedViews {
     static QWidget* standardTimeWindow(AppModel& model, QWidget* parent);
     static QWidget* placeholderMemoryHistory(AppModel& model, WorkspaceDestination destination,
                                              QWidget* parent);
-    static SheetContent placeholderSheet(QString title);
+    static SheetContent placeholderSheet(QString title, bool allowsQuit = false);
     static QWidget* placeholderExport(const HistoryExport& report, Sheet& sheet);
     static QWidget* placeholderEventDetail(AppModel& model, const Event& event,
                                            EventDetailActions actions, QWidget* parent);

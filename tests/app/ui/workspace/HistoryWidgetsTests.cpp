@@ -1,5 +1,6 @@
 #include "app/model/AppModelTesting.h"
 #include "app/ui/kit/CharacterAdvances.h"
+#include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/EventContextMenu.h"
 #include "app/ui/kit/EventRowDelegate.h"
@@ -7,6 +8,7 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/HostedViews.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 #include "support/RecordingIcons.h"
@@ -62,12 +64,16 @@ TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
     ContentPane pane(*model, view, paths.services());
     pane.resize(600, 500);
     pane.show();
+    // Focus moves only in the active window.
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
     ASSERT_EQ(pane.historyState(), HistoryPaneState::list);
     HistoryListView& list = *pane.historyList();
     const QRect first = list.visualRect(list.rows().index(list.rows().rowOf("a")));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(selectedId(), "a");
     EXPECT_EQ(pane.focusWidget(), &list);
+    EXPECT_TRUE(view.historyFocused());
 
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(selectedId(), "b");
@@ -79,6 +85,27 @@ TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
     QTest::keyClick(&list, Qt::Key_Up);
     EXPECT_EQ(selectedId(), "a");
     EXPECT_EQ(pane.summary()->text().toStdString(), "3 events · observed history");
+
+    pane.historySearch()->focusSearch();
+    EXPECT_FALSE(view.historyFocused());
+    EXPECT_TRUE(view.searchFocused());
+}
+
+TEST_F(HistoryWidgets, TimeWindowMenuRenamesTheCustomWindowWhenItsDaysChange) {
+    model->setRange("custom");
+    std::unique_ptr<QWidget> made(HostedViews::standardTimeWindow(*model, nullptr));
+    auto& menu = dynamic_cast<CompactChoiceMenu&>(*made);
+    const auto customTitle = [&] {
+        for (const auto& [identifier, title] : menu.options()) {
+            if (identifier == "custom") {
+                return title;
+            }
+        }
+        return std::string("none");
+    };
+    model->setCustomWindowDays(12);
+    EXPECT_EQ(customTitle(), "Custom: 12 days");
+    EXPECT_EQ(menu.text().toStdString(), "Time Window: Custom: 12 days");
 }
 
 TEST_F(HistoryWidgets, RightPressOpensOnlyTheMenu) {

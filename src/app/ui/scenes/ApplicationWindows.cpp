@@ -1,0 +1,98 @@
+#include "app/ui/scenes/ApplicationWindows.h"
+
+#include "app/model/AppDelegate.h"
+#include "app/platform/Appearance.h"
+#include "app/platform/Pasteboard.h"
+#include "app/platform/Workspace.h"
+#include "app/ui/kit/PreviewPanel.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/settings/CheckForUpdatesButton.h"
+#include "app/ui/settings/UpdateSettings.h"
+#include "app/ui/workspace/WorkspaceView.h"
+
+namespace kestrune {
+
+namespace {
+
+// A sheet content of the main window's kind, for a sheet of the settings window.
+PaneMaker settingsSheet(AppModel& model, HostedViews::SheetContent content) {
+    return [&model, content = std::move(content)](QWidget* parent) -> QWidget* {
+        if (auto* sheet = qobject_cast<Sheet*>(parent)) {
+            return content(model, *sheet);
+        }
+        return new QWidget(parent);
+    };
+}
+
+} // namespace
+
+ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
+                                       std::unique_ptr<Appearance> appearance, QObject* parent)
+    : QObject(parent), delegate_(delegate),
+      appearance_(appearance ? std::move(appearance) : std::make_unique<PortalAppearance>()),
+      desktop_(std::make_unique<DesktopWorkspace>()),
+      pasteboard_(std::make_unique<SystemPasteboard>()),
+      preview_(std::make_unique<PreviewPanel>()) {
+    AppModel& model = delegate_.model();
+    // Present even where updates are unavailable: the controller decides that only once
+    // launching has finished, and both views stay hidden until it says so.
+    UpdateController& updater = delegate_.updater();
+
+    PreferencesInputs settings;
+    settings.systemEvents = delegate_.systemEvents();
+    settings.updateSettings = [&updater](QWidget* parent) {
+        return new UpdateSettings(updater, parent);
+    };
+    settings.timeWindowControl = [&model](QWidget* parent) {
+        return HostedViews::standardTimeWindow(model, parent);
+    };
+    settings.folderManager = settingsSheet(model, hosted_.folderManager);
+    settings.importSheet = settingsSheet(model, hosted_.importHistory);
+    settings.importClosed = [&model] { model.setImportPresented(false); };
+    settings.routeImportHere = [&model] { model.setImportInSettings(true); };
+    settings.previewImport = [&model] {
+        // Runs on by itself; the model opens the sheet and fills it.
+        QCoro::Task<> previewing = model.previewImport();
+    };
+    settings.resumePermissionSetup = [&model] {
+        QCoro::Task<> resuming = model.resumePermissionSetupOnActivation();
+    };
+
+    SceneInputs inputs;
+    inputs.quit = [this] { delegate_.requestQuit(); };
+    inputs.mainContent = [this](QWidget* parent) { return makeWorkspace(parent); };
+    inputs.checkForUpdates = [&updater](QObject* parent) {
+        return new CheckForUpdatesButton(updater, parent);
+    };
+    inputs.preferences = std::move(settings);
+    scenes_ = std::make_unique<KestruneApp>(model, *appearance_, std::move(inputs));
+}
+
+ApplicationWindows::~ApplicationWindows() = default;
+
+WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
+    AppModel& model = delegate_.model();
+    WorkspaceServices services{{*desktop_, *pasteboard_, *preview_}, *appearance_};
+    services.systemEvents = delegate_.systemEvents();
+    services.hosted = hosted_;
+    services.resumePermissionSetup = [&model] { return model.resumePermissionSetupOnActivation(); };
+    services.dismissImport = [&model] { model.setImportPresented(false); };
+    auto* view = new WorkspaceView(model, std::move(services), parent);
+    const auto followImport = [view, &model] {
+        view->setImportRequest(model.importPresented(), model.importInSettings());
+    };
+    connect(&model, &AppModel::importPresentedChanged, view, followImport);
+    connect(&model, &AppModel::importInSettingsChanged, view, followImport);
+    followImport();
+    workspace_ = view;
+    return view;
+}
+
+std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate) {
+    auto windows = std::make_unique<ApplicationWindows>(delegate);
+    windows->scenes().start();
+    return windows;
+}
+
+} // namespace kestrune
