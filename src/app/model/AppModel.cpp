@@ -168,7 +168,7 @@ void AppModel::applyArchive() {
     }
     // The merged history points into the events held so far until the rebuild.
     const std::vector<Event> previous = std::exchange(memoryEvents_, std::move(events));
-    memoryRun_ = newestFirst(storedEvents(memoryEvents_));
+    memoryRun_ = newestFirst(storedEvents(memoryEvents_), memoryRun_);
     rebuildHistory(false);
 
     // A selected memory item that the archive no longer holds goes; other events stay selected.

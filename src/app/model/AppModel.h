@@ -489,6 +489,7 @@ private:
     std::vector<StoredEvent> journalRun_;
     std::vector<StoredEvent> memoryRun_;
     std::vector<Event> activityEvents_;
+    std::vector<StoredEvent> activityRun_;
     // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
     std::vector<StoredEvent> fullHistory_;
     std::int64_t historyRevision_ = 0;

@@ -78,16 +78,20 @@ std::vector<Event> AppModel::timelineEvents() const {
 void AppModel::rebuildHistory(bool journalAssigned) {
     // Sorting each part and merging the sorted parts in the order journal, installations,
     // activity, memory gives what one stable sort of them all, in that order, gives.
+    // Events equal to ones of the previous parts keep their serials, so the presentation keeps
+    // its copies of them; the previous parts are still valid here (see setJournal).
     if (journalAssigned) {
-        installationEvents_ = installationEvents(journal_);
+        std::vector<Event> installations = installationEvents(journal_);
         std::vector<StoredEvent> journalPart = storedEvents(journal_.events);
-        const std::vector<StoredEvent> installationPart = storedEvents(installationEvents_);
+        const std::vector<StoredEvent> installationPart = storedEvents(installations);
         journalPart.insert(journalPart.end(), installationPart.begin(), installationPart.end());
-        journalRun_ = newestFirst(std::move(journalPart));
+        journalRun_ = newestFirst(std::move(journalPart), journalRun_);
+        installationEvents_ = std::move(installations);
     }
-    activityEvents_ = ActivityEventBuilder::build(systemActivity_);
-    fullHistory_ = mergedNewestFirst(
-        mergedNewestFirst(journalRun_, newestFirst(storedEvents(activityEvents_))), memoryRun_);
+    std::vector<Event> activity = ActivityEventBuilder::build(systemActivity_);
+    activityRun_ = newestFirst(storedEvents(activity), activityRun_);
+    activityEvents_ = std::move(activity);
+    fullHistory_ = mergedNewestFirst(mergedNewestFirst(journalRun_, activityRun_), memoryRun_);
 
     ++historyRevision_;
     emit historyRevisionChanged();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestrune {
 
@@ -26,6 +28,23 @@ std::vector<StoredEvent> storedEvents(const std::vector<Event>& events) {
         entries.push_back({&event, serial++});
     }
     return entries;
+}
+
+std::vector<StoredEvent> newestFirst(std::vector<StoredEvent> entries,
+                                     const std::vector<StoredEvent>& previous) {
+    std::unordered_map<std::string_view, const StoredEvent*> byID;
+    byID.reserve(previous.size());
+    for (const StoredEvent& entry : previous) {
+        byID.emplace(entry.event->id, &entry);
+    }
+    for (StoredEvent& entry : entries) {
+        const auto found = byID.find(entry.event->id);
+        if (found != byID.end() && *found->second->event == *entry.event) {
+            entry.serial = found->second->serial;
+            byID.erase(found);
+        }
+    }
+    return newestFirst(std::move(entries));
 }
 
 std::vector<StoredEvent> newestFirst(std::vector<StoredEvent> entries) {

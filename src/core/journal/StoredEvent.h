@@ -8,9 +8,9 @@
 namespace kestrune {
 
 // An event named by a list without copying it: the event stays where it is stored, and its serial
-// names that stored copy. Stored events are never changed in place, so equal serials mean equal
-// events and comparing serials stands in for comparing the events. Serials are never reused in
-// the process, also after their storage is gone.
+// names its value. Stored events are never changed in place and a serial passes only to an equal
+// event, so equal serials mean equal events and comparing serials stands in for comparing the
+// events. A fresh serial is never reused in the process, also after its storage is gone.
 struct StoredEvent {
     const Event* event = nullptr;
     std::uint64_t serial = 0;
@@ -22,6 +22,11 @@ std::vector<StoredEvent> storedEvents(const std::vector<Event>& events);
 
 // The entries sorted like TimelinePresentation::newestFirst sorts events.
 std::vector<StoredEvent> newestFirst(std::vector<StoredEvent> entries);
+// The same for entries that replace `previous`: each entry whose event equals the one of
+// `previous` with its identifier takes over that one's serial (each serial once), so whatever
+// holds a copy of that event can keep it. `previous` must still be valid.
+std::vector<StoredEvent> newestFirst(std::vector<StoredEvent> entries,
+                                     const std::vector<StoredEvent>& previous);
 
 // Two lists sorted newest first merged into one; of equal entries those of `first` come first,
 // so merging the sorted parts of a list gives what sorting the whole list gives.

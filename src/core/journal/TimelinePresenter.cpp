@@ -102,16 +102,31 @@ void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentat
     std::vector<std::uint64_t> serials;
     serials.reserve(kept.size());
     next.events.reserve(kept.size());
-    for (const Kept& item : kept) {
-        const auto found = shown.find(item.entry->serial);
-        const bool reused = found != shown.end() && found->second < shownInDays.size();
-        Event event = reused ? std::move(presentation_.events[found->second]) : *item.entry->event;
-        Event inDay = reused ? std::move(*shownInDays[found->second]) : event;
-        next.events.push_back(std::move(event));
-        if (next.days.empty() || next.days.back().id != item.day) {
-            next.days.push_back(TimelineDay{item.day, {}});
+    // Each day's list sized first: growing it would move every event, thousands of bytes each,
+    // once more.
+    std::vector<std::size_t> dayEnds;
+    for (std::size_t end = 0, start = 0; start < kept.size(); start = end) {
+        while (end < kept.size() && kept[end].day == kept[start].day) {
+            ++end;
         }
-        next.days.back().events.push_back(std::move(inDay));
+        next.days.push_back(TimelineDay{kept[start].day, {}});
+        next.days.back().events.reserve(end - start);
+        dayEnds.push_back(end);
+    }
+    std::size_t day = 0;
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        const Kept& item = kept[index];
+        if (index == dayEnds[day]) {
+            ++day;
+        }
+        const auto found = shown.find(item.entry->serial);
+        if (found != shown.end() && found->second < shownInDays.size()) {
+            next.events.push_back(std::move(presentation_.events[found->second]));
+            next.days[day].events.push_back(std::move(*shownInDays[found->second]));
+        } else {
+            next.events.push_back(*item.entry->event);
+            next.days[day].events.push_back(*item.entry->event);
+        }
         serials.push_back(item.entry->serial);
     }
     presentation_ = std::move(next);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,15 +56,27 @@ TEST(StoredEvent, MergingSortedPartsGivesTheStableSortOfTheWhole) {
     EXPECT_EQ(tagged(merged), tagged(TimelinePresentation::newestFirst(whole)));
 }
 
-TEST(StoredEvent, SerialsNameOneStoredCopyAndAreNeverReused) {
-    std::vector<Event> events = {eventAt("a", 1, "x"), eventAt("a", 1, "x")};
-    const std::vector<StoredEvent> entries = storedEvents(events);
-    const std::vector<StoredEvent> again = storedEvents(events);
+TEST(StoredEvent, EqualEventsThatReplaceOthersTakeOverTheirSerialsOnce) {
+    const std::vector<Event> before = {eventAt("kept", 1, "x"), eventAt("edited", 2, "x"),
+                                       eventAt("gone", 3, "x")};
+    const std::vector<StoredEvent> previous = storedEvents(before);
+    const std::vector<Event> after = {eventAt("edited", 2, "y"), eventAt("kept", 1, "x"),
+                                      eventAt("kept", 1, "x"), eventAt("new", 4, "x")};
 
-    EXPECT_EQ(entries[0].event, &events[0]);
-    EXPECT_NE(entries[0].serial, entries[1].serial) << "equal events, separate copies";
-    EXPECT_NE(entries[0].serial, again[0].serial);
-    EXPECT_NE(entries[1].serial, again[0].serial);
+    const std::vector<StoredEvent> entries = newestFirst(storedEvents(after), previous);
+
+    ASSERT_EQ(tagged(entries), (std::vector<std::string>{"new@x", "edited@y", "kept@x", "kept@x"}));
+    EXPECT_EQ(entries[2].event, &after[1]);
+    EXPECT_EQ(entries[2].serial, previous[0].serial);
+    std::set<std::uint64_t> serials;
+    for (const StoredEvent& entry : previous) {
+        serials.insert(entry.serial);
+    }
+    for (const StoredEvent& entry : {entries[0], entries[1], entries[3]}) {
+        EXPECT_TRUE(serials.insert(entry.serial).second)
+            << entry.event->id << " has a fresh serial";
+    }
+    EXPECT_NE(storedEvents(before)[0].serial, previous[0].serial) << "listed anew, fresh serials";
 }
 
 } // namespace
