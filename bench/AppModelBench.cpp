@@ -1,10 +1,11 @@
 // The application model's history on the main thread, at full size: a journal at full retention
 // (10,000 events), 200 imported installations, 2,000 activity records and 10,200 memory records.
 // Each stored activity record reassigns the records, which rebuilds the merged history and
-// refreshes the presentation; that is timed with an empty and with a rare search text, and so is
-// a navigation to another destination. The baseline is the least any presentation of the same
-// history needs: sorting the merged events newest first plus one presentation build of them with
-// the same search. AppModelRatios sets the figures side by side; target: at most 3× the baseline.
+// refreshes the presentation; that is timed with an empty and with a rare search text, for equal
+// records and for records that grew by one, and so is a navigation to another destination. The
+// baseline is the least any presentation of the same history needs: sorting the merged events
+// newest first plus one presentation build of them with the same search. AppModelRatios sets the
+// figures side by side; target: at most 3× the baseline.
 
 #include "app/model/AppModel.h"
 #include "core/history/JournalInstallations.h"
@@ -162,6 +163,19 @@ void AppModelActivityRebuild(benchmark::State& state) {
         [&] { records = f.activity; });
 }
 
+// The same when each assignment brings one more record, so the presentation changes.
+void AppModelActivityAppend(benchmark::State& state) {
+    Fixture& f = fixture();
+    searchFor(state);
+    std::vector<SystemActivity> records = f.activity;
+    const Date first = records.front().timestamp;
+    int step = static_cast<int>(records.size());
+    timed(
+        state, named("append", state), [&] { f.model->setSystemActivity(records); },
+        [&] { records.push_back(activityRecord(step++, first)); });
+    f.model->setSystemActivity(f.activity);
+}
+
 void AppModelNavigation(benchmark::State& state) {
     Fixture& f = fixture();
     searchFor(state);
@@ -173,7 +187,7 @@ void AppModelNavigation(benchmark::State& state) {
 
 void AppModelRatios(benchmark::State& state) {
     auto& times = fixture().fastest;
-    for (const char* needed : {"baseline", "rebuild", "navigation"}) {
+    for (const char* needed : {"baseline", "rebuild", "append", "navigation"}) {
         if (!times.contains(needed)) {
             state.SkipWithError("run all the AppModel benchmarks together for the ratio");
             return;
@@ -183,7 +197,7 @@ void AppModelRatios(benchmark::State& state) {
     }
     for (const char* suffix : {"", "_search"}) {
         const std::string baseline = std::string("baseline") + suffix;
-        for (const char* name : {"rebuild", "navigation"}) {
+        for (const char* name : {"rebuild", "append", "navigation"}) {
             const std::string measured = std::string(name) + suffix;
             if (times.contains(measured) && times.contains(baseline)) {
                 state.counters[measured + "_x_baseline"] = times[measured] / times[baseline];
@@ -202,6 +216,12 @@ BENCHMARK(AppModelBaseline)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(AppModelActivityRebuild)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(AppModelActivityAppend)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
@@ -160,11 +161,14 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
 void AppModel::applyArchive() {
     Q_ASSERT(QThread::currentThread() == thread());
     const std::vector<MemoryRecord>& records = memory_->records();
-    memoryEvents_.clear();
-    memoryEvents_.reserve(records.size());
+    std::vector<Event> events;
+    events.reserve(records.size());
     for (const MemoryRecord& record : records) {
-        memoryEvents_.push_back(record.event());
+        events.push_back(record.event());
     }
+    // The merged history points into the events held so far until the rebuild.
+    const std::vector<Event> previous = std::exchange(memoryEvents_, std::move(events));
+    memoryRun_ = newestFirst(storedEvents(memoryEvents_), memoryRun_);
     rebuildHistory(false);
 
     // A selected memory item that the archive no longer holds goes; other events stay selected.

@@ -19,7 +19,9 @@
 #include "core/journal/Event.h"
 #include "core/journal/Journal.h"
 #include "core/journal/ObservationCoverage.h"
+#include "core/journal/StoredEvent.h"
 #include "core/journal/TimelinePresentation.h"
+#include "core/journal/TimelinePresenter.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
@@ -163,7 +165,7 @@ public:
     std::vector<Event> historyEvents() const;
     // historyEvents() without recent files, downloads and clipboard items.
     std::vector<Event> timelineEvents() const;
-    const TimelinePresentation& presentation() const { return presentation_; }
+    const TimelinePresentation& presentation() const { return presenter_.presentation(); }
     const std::map<WorkspaceDestination, std::int64_t>& sidebarCounts() const {
         return sidebarCounts_;
     }
@@ -372,6 +374,12 @@ private:
         bool cancelled = false;
     };
 
+    // A finished comparison, newest first, with the entries the presentation reads.
+    struct ComparedEvents {
+        std::vector<Event> events;
+        std::vector<StoredEvent> entries;
+    };
+
     // Stores the value and emits `changed` when it differs from the one held; true then.
     template <class T, class Value>
     bool assign(T& field, Value&& value, void (AppModel::*changed)()) {
@@ -388,11 +396,11 @@ private:
     void applyArchive();
     void rebuildHistory(bool journalAssigned);
     void refreshPresentation();
-    void applyPresentation(const std::vector<Event>& events, bool timelineOnly, Date cutoff,
+    void applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly, Date cutoff,
                            Date through);
-    std::map<WorkspaceDestination, std::int64_t> countDestinations(const std::vector<Event>& source,
-                                                                   bool timelineOnly, Date cutoff,
-                                                                   Date through) const;
+    std::map<WorkspaceDestination, std::int64_t>
+    countDestinations(const std::vector<StoredEvent>& source, bool timelineOnly, Date cutoff,
+                      Date through) const;
     void countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const;
     void startComparison(const Baseline& saved, const Snapshot& latest);
     QCoro::Task<> compare(Snapshot saved, Snapshot latest, Uuid id, std::uint64_t revision,
@@ -402,7 +410,6 @@ private:
     void setSystemFilters(std::set<WorkspaceDestination> filters);
     void setCategoryFilters(std::set<EventCategory> filters);
     void setActiveBaselineID(std::optional<Uuid> id);
-    void setPresentation(TimelinePresentation presentation);
     void setIsComparing(bool comparing);
     void setExportReport(std::optional<HistoryExport> report);
 
@@ -475,12 +482,21 @@ private:
     Journal journal_;
     std::vector<SystemActivity> systemActivity_;
     std::vector<Event> memoryEvents_;
-    std::vector<Event> fullHistory_;
+    // The parts of the merged history that change seldom, each sorted newest first once: the
+    // journal's events with the installation events, and the memory events. An activity change
+    // only merges them again with the activity events.
+    std::vector<Event> installationEvents_;
+    std::vector<StoredEvent> journalRun_;
+    std::vector<StoredEvent> memoryRun_;
+    std::vector<Event> activityEvents_;
+    std::vector<StoredEvent> activityRun_;
+    // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
+    std::vector<StoredEvent> fullHistory_;
     std::int64_t historyRevision_ = 0;
-    TimelinePresentation presentation_;
+    TimelinePresenter presenter_;
     std::map<WorkspaceDestination, std::int64_t> sidebarCounts_;
     bool isComparing_ = false;
-    std::map<Uuid, std::vector<Event>> baselineEvents_;
+    std::map<Uuid, ComparedEvents> baselineEvents_;
     std::shared_ptr<PendingComparison> comparisonTask_;
     std::uint64_t presentationRevision_ = 0;
     Date observationNow_;

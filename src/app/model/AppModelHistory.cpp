@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <unordered_set>
+#include <utility>
 
 namespace kestrune {
 
@@ -23,11 +24,11 @@ bool isTimelineEvent(const Event& event) {
            event.category != EventCategory::downloads && event.category != EventCategory::clipboard;
 }
 
-std::vector<Event> filtered(const std::vector<Event>& events, bool (*keep)(const Event&)) {
+std::vector<Event> filtered(const std::vector<StoredEvent>& entries, bool (*keep)(const Event&)) {
     std::vector<Event> kept;
-    for (const Event& event : events) {
-        if (keep(event)) {
-            kept.push_back(event);
+    for (const StoredEvent& entry : entries) {
+        if (keep(*entry.event)) {
+            kept.push_back(*entry.event);
         }
     }
     return kept;
@@ -51,7 +52,13 @@ bool memoryMatches(const MemoryRecord& record, std::string_view search) {
 } // namespace
 
 void AppModel::setJournal(Journal journal) {
-    assign(journal_, std::move(journal), &AppModel::journalChanged);
+    // The merged history points into the journal held so far until the rebuild; keeping it alive
+    // keeps the history readable for the change signal's receivers.
+    const bool changed = !(journal_ == journal);
+    const Journal previous = std::exchange(journal_, std::move(journal));
+    if (changed) {
+        emit journalChanged();
+    }
     rebuildHistory(true);
 }
 
@@ -69,16 +76,22 @@ std::vector<Event> AppModel::timelineEvents() const {
 }
 
 void AppModel::rebuildHistory(bool journalAssigned) {
-    std::vector<Event> installations = installationEvents(journal_);
+    // Sorting each part and merging the sorted parts in the order journal, installations,
+    // activity, memory gives what one stable sort of them all, in that order, gives.
+    // Events equal to ones of the previous parts keep their serials, so the presentation keeps
+    // its copies of them; the previous parts are still valid here (see setJournal).
+    if (journalAssigned) {
+        std::vector<Event> installations = installationEvents(journal_);
+        std::vector<StoredEvent> journalPart = storedEvents(journal_.events);
+        const std::vector<StoredEvent> installationPart = storedEvents(installations);
+        journalPart.insert(journalPart.end(), installationPart.begin(), installationPart.end());
+        journalRun_ = newestFirst(std::move(journalPart), journalRun_);
+        installationEvents_ = std::move(installations);
+    }
     std::vector<Event> activity = ActivityEventBuilder::build(systemActivity_);
-    std::vector<Event> merged;
-    merged.reserve(journal_.events.size() + installations.size() + activity.size() +
-                   memoryEvents_.size());
-    merged.insert(merged.end(), journal_.events.begin(), journal_.events.end());
-    std::move(installations.begin(), installations.end(), std::back_inserter(merged));
-    std::move(activity.begin(), activity.end(), std::back_inserter(merged));
-    merged.insert(merged.end(), memoryEvents_.begin(), memoryEvents_.end());
-    fullHistory_ = TimelinePresentation::newestFirst(std::move(merged));
+    activityRun_ = newestFirst(storedEvents(activity), activityRun_);
+    activityEvents_ = std::move(activity);
+    fullHistory_ = mergedNewestFirst(mergedNewestFirst(journalRun_, activityRun_), memoryRun_);
 
     ++historyRevision_;
     emit historyRevisionChanged();
@@ -110,17 +123,20 @@ void AppModel::refreshPresentation() {
     }
     const auto cached = baselineEvents_.find(baseline->id);
     if (cached != baselineEvents_.end()) {
-        applyPresentation(cached->second, false, Date::distantPast(), Date::distantFuture());
+        applyPresentation(cached->second.entries, false, Date::distantPast(),
+                          Date::distantFuture());
         return;
     }
     // Shown empty, with the counts of the previous refresh, until the comparison ends.
     setIsComparing(true);
-    setPresentation(TimelinePresentation());
+    if (presenter_.clear()) {
+        emit presentationChanged();
+    }
     startComparison(*baseline, *newest);
 }
 
-void AppModel::applyPresentation(const std::vector<Event>& events, bool timelineOnly, Date cutoff,
-                                 Date through) {
+void AppModel::applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly,
+                                 Date cutoff, Date through) {
     // Outside a state comparison the counts come from the timeline, whatever the list shows.
     const bool stateComparison = isStateComparison();
     auto counts = stateComparison ? countDestinations(events, timelineOnly, cutoff, through)
@@ -130,16 +146,19 @@ void AppModel::applyPresentation(const std::vector<Event>& events, bool timeline
 
     const std::optional<std::set<EventCategory>> categories =
         categoryFilters_.empty() ? std::nullopt : std::optional(categoryFilters_);
-    setPresentation(TimelinePresentation::build(
+    const bool changed = presenter_.present(
         events,
         [&](const Event& event) {
             return (!timelineOnly || isTimelineEvent(event)) && includesWorkspaceEvent(event);
         },
-        cutoff, through, std::nullopt, categories, search_));
+        cutoff, through, categories, search_);
+    if (changed) {
+        emit presentationChanged();
+    }
 }
 
 std::map<WorkspaceDestination, std::int64_t>
-AppModel::countDestinations(const std::vector<Event>& source, bool timelineOnly, Date cutoff,
+AppModel::countDestinations(const std::vector<StoredEvent>& source, bool timelineOnly, Date cutoff,
                             Date through) const {
     std::map<WorkspaceDestination, std::int64_t> counts;
     std::vector<WorkspaceDestination> counted;
@@ -150,7 +169,8 @@ AppModel::countDestinations(const std::vector<Event>& source, bool timelineOnly,
             counted.push_back(destination);
         }
     }
-    for (const Event& event : source) {
+    for (const StoredEvent& entry : source) {
+        const Event& event = *entry.event;
         if ((timelineOnly && !isTimelineEvent(event)) ||
             !TimelinePresentation::keeps(event, cutoff, through, search_)) {
             continue;
@@ -171,7 +191,8 @@ void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& 
     std::unordered_set<std::string_view> files;
     std::unordered_set<std::string_view> downloads;
     std::int64_t clipboard = 0;
-    for (const Event& event : fullHistory_) {
+    for (const StoredEvent& entry : fullHistory_) {
+        const Event& event = *entry.event;
         if (!event.memory || !isHistoryEvent(event)) {
             continue;
         }
@@ -213,14 +234,12 @@ QCoro::Task<> AppModel::compare(Snapshot saved, Snapshot latest, Uuid id, std::u
     if (pending->cancelled || !self || self->presentationRevision_ != revision) {
         co_return;
     }
-    const auto stored = baselineEvents_.insert_or_assign(id, std::move(events)).first;
+    ComparedEvents& stored = baselineEvents_[id];
+    stored.events = std::move(events);
+    stored.entries = storedEvents(stored.events);
     comparisonTask_.reset();
     setIsComparing(false);
-    applyPresentation(stored->second, false, Date::distantPast(), Date::distantFuture());
-}
-
-void AppModel::setPresentation(TimelinePresentation presentation) {
-    assign(presentation_, std::move(presentation), &AppModel::presentationChanged);
+    applyPresentation(stored.entries, false, Date::distantPast(), Date::distantFuture());
 }
 
 void AppModel::setIsComparing(bool comparing) {

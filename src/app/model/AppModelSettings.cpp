@@ -109,11 +109,11 @@ std::vector<TimeWindowOption> AppModel::timeWindowOptions() const {
 }
 
 void AppModel::beginExport() {
-    if (isComparing_ || presentation_.events.empty()) {
+    if (isComparing_ || presentation().events.empty()) {
         return;
     }
     setExportReport(HistoryExport{
-        .events = presentation_.events,
+        .events = presentation().events,
         .mode = std::string(
             toRaw(isStateComparison() ? SnapshotViewMode::states : SnapshotViewMode::timeline)),
         .exportedAt = clock_.now(),

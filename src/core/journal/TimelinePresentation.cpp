@@ -54,14 +54,6 @@ bool matchesSearch(const Event& event, std::string_view search) {
     return Text::containsCaseInsensitive(text, search);
 }
 
-bool passesCategories(EventCategory eventCategory, std::optional<EventCategory> category,
-                      const std::optional<std::set<EventCategory>>& categories) {
-    if (categories) {
-        return categories->contains(eventCategory);
-    }
-    return !category || *category == eventCategory;
-}
-
 } // namespace
 
 TimelinePresentation
@@ -101,8 +93,8 @@ TimelinePresentation::buildKept(const std::vector<Event>& from,
         if (!include(event) || !keeps(event, after, through, search)) {
             continue;
         }
-        ++counter(presentation, event.category);
-        if (!passesCategories(event.category, category, categories)) {
+        presentation.countEvent(event.category);
+        if (!selects(event.category, category, categories)) {
             continue;
         }
         presentation.events.push_back(event);
@@ -124,13 +116,28 @@ TimelinePresentation TimelinePresentation::build(
 }
 
 std::vector<Event> TimelinePresentation::newestFirst(std::vector<Event> events) {
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        if (a.timestamp != b.timestamp) {
-            return a.timestamp > b.timestamp;
-        }
-        return Text::codePointLess(a.id, b.id);
-    });
+    std::stable_sort(events.begin(), events.end(), isNewer);
     return events;
+}
+
+bool TimelinePresentation::isNewer(const Event& a, const Event& b) {
+    if (a.timestamp != b.timestamp) {
+        return a.timestamp > b.timestamp;
+    }
+    return Text::codePointLess(a.id, b.id);
+}
+
+bool TimelinePresentation::selects(EventCategory eventCategory,
+                                   std::optional<EventCategory> category,
+                                   const std::optional<std::set<EventCategory>>& categories) {
+    if (categories) {
+        return categories->contains(eventCategory);
+    }
+    return !category || *category == eventCategory;
+}
+
+void TimelinePresentation::countEvent(EventCategory category) {
+    ++counter(*this, category);
 }
 
 std::int64_t TimelinePresentation::count(EventCategory category) const {

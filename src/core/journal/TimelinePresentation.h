@@ -76,6 +76,14 @@ struct TimelinePresentation {
     // The events sorted newest first; equal times by identifier in ascending text order; equal
     // in both keep their order.
     static std::vector<Event> newestFirst(std::vector<Event> events);
+    // The order of newestFirst: whether `a` comes before `b`.
+    static bool isNewer(const Event& a, const Event& b);
+
+    // Whether an event of `eventCategory` is shown under the selection build() takes.
+    static bool selects(EventCategory eventCategory, std::optional<EventCategory> category,
+                        const std::optional<std::set<EventCategory>>& categories);
+    // Counts one more event of `category`.
+    void countEvent(EventCategory category);
 
     // The counter of one category.
     std::int64_t count(EventCategory category) const;

@@ -81,6 +81,54 @@ TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
     EXPECT_EQ(ids(model->presentation().events), timeline);
 }
 
+TEST_F(HistoryPresentation, AnActivityChangeMergesTheJournalAndMemoryLastAssigned) {
+    model->setRange("all");
+    Journal first;
+    first.events = {event("journal-first", testNow.addingSeconds(-30))};
+    model->setJournal(first);
+    services.memory->replace({memoryRecord("first", K::appLaunched, testNow.addingSeconds(-20))});
+    model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow.addingSeconds(-10))});
+
+    // Receivers of the journal's signal read the history of the journal held before.
+    std::vector<std::string> readInSignal;
+    QObject::connect(model.get(), &AppModel::journalChanged,
+                     [&] { readInSignal = ids(model->historyEvents()); });
+    Journal second;
+    second.events = {event("journal-second", testNow.addingSeconds(-25))};
+    model->setJournal(second);
+    EXPECT_EQ(readInSignal.size(), 3);
+    EXPECT_EQ(readInSignal.back(), "journal-first");
+    services.memory->replace({memoryRecord("second", K::appLaunched, testNow.addingSeconds(-5))});
+    const SystemActivity woke = activity(SystemActivity::Kind::woke, testNow.addingSeconds(-10));
+    model->setSystemActivity({woke});
+
+    const std::vector<std::string> expected = {"memory-second", woke.event().id, "journal-second"};
+    EXPECT_EQ(ids(model->historyEvents()), expected);
+    EXPECT_EQ(ids(model->presentation().events), expected);
+}
+
+TEST_F(HistoryPresentation, ReassignedEqualActivitySignalsNoPresentationChange) {
+    model->setRange("all");
+    Journal journal;
+    journal.events = {event("journal", testNow.addingSeconds(-60))};
+    model->setJournal(journal);
+    const std::vector<SystemActivity> records = {
+        activity(SystemActivity::Kind::woke, testNow.addingSeconds(-30))};
+    model->setSystemActivity(records);
+    int presentationSignals = 0;
+    QObject::connect(model.get(), &AppModel::presentationChanged, [&] { ++presentationSignals; });
+
+    model->setSystemActivity(records);
+    EXPECT_EQ(presentationSignals, 0);
+
+    std::vector<SystemActivity> more = records;
+    more.push_back(activity(SystemActivity::Kind::sleepRequested, testNow.addingSeconds(-5)));
+    model->setSystemActivity(more);
+    EXPECT_EQ(presentationSignals, 1);
+    EXPECT_EQ(ids(model->presentation().events),
+              (std::vector<std::string>{more[1].event().id, records[0].event().id, "journal"}));
+}
+
 TEST_F(HistoryPresentation, WindowCutoffExcludesItsOwnMomentButMemoryCountsIt) {
     model->setRange("day");
     const Date start = testNow.addingSeconds(-86400);
