@@ -163,6 +163,8 @@ public:
     std::int64_t historyRevision() const { return historyRevision_; }
     // The merged history newest first, without foreground-time memory records.
     std::vector<Event> historyEvents() const;
+    // historyEvents().size(), without copying them.
+    std::size_t historyEventCount() const;
     // historyEvents() without recent files, downloads and clipboard items.
     std::vector<Event> timelineEvents() const;
     const TimelinePresentation& presentation() const { return presenter_.presentation(); }

@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QPointer>
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -69,6 +70,12 @@ void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
 
 std::vector<Event> AppModel::historyEvents() const {
     return filtered(fullHistory_, isHistoryEvent);
+}
+
+std::size_t AppModel::historyEventCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(fullHistory_.begin(), fullHistory_.end(),
+                      [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
 }
 
 std::vector<Event> AppModel::timelineEvents() const {

@@ -75,6 +75,7 @@ TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
     const std::vector<std::string> history = {"memory-file", sleep.event().id, "journal-new",
                                               installation,  "memory-app",     "journal-old"};
     EXPECT_EQ(ids(model->historyEvents()), history);
+    EXPECT_EQ(model->historyEventCount(), history.size());
     const std::vector<std::string> timeline = {sleep.event().id, "journal-new", installation,
                                                "memory-app", "journal-old"};
     EXPECT_EQ(ids(model->timelineEvents()), timeline);

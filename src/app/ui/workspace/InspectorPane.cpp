@@ -142,7 +142,7 @@ QWidget* InspectorPane::buildOverview() {
                                  Typography::font(18, QFont::DemiBold), overview));
     column->addWidget(divider(overview));
 
-    const auto count = static_cast<std::int64_t>(model_.historyEvents().size());
+    const auto count = static_cast<std::int64_t>(model_.historyEventCount());
     const Snapshot* latest = model_.latest();
     const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
     const std::pair<const char*, std::string> fields[] = {
