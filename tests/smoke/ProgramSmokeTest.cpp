@@ -2,7 +2,10 @@
 // sample journal, with recording paused; checks that the main window shows the sample's events
 // newest first, keeps a screenshot, quits and leaves the journal as it was. It quits through the
 // Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
-// open. Needs a display (run under xvfb-run with the xcb platform). Exit code 0 when it passes.
+// open. Given "--second-start", it starts the program a second time in a process of its own while
+// the first runs ("--as-second-copy"): that one must end at once with 0, saying so, and leave the
+// journal byte for byte as it was. Needs a display (run under xvfb-run with the xcb platform).
+// Exit code 0 when it passes.
 
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
@@ -24,6 +27,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -93,6 +97,8 @@ std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& t
     return titles;
 }
 
+enum class Ending { quitCommand, sigterm, secondStart };
+
 QAction* quitCommand(QMainWindow& window) {
     for (QAction* menu : window.menuBar()->actions()) {
         if (menu->menu() == nullptr) {
@@ -112,9 +118,10 @@ QAction* quitCommand(QMainWindow& window) {
 class Inspection final : public QObject {
 public:
     Inspection(AppDelegate& delegate, ApplicationWindows& windows,
-               std::vector<std::string> expected, std::string screenshot, bool bySignal)
+               std::vector<std::string> expected, std::string screenshot, Ending ending,
+               std::string dataFolder)
         : QObject(&windows), delegate_(delegate), windows_(windows), expected_(std::move(expected)),
-          screenshot_(std::move(screenshot)), bySignal_(bySignal) {
+          screenshot_(std::move(screenshot)), ending_(ending), dataFolder_(std::move(dataFolder)) {
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer] {
             if (look()) {
@@ -153,31 +160,76 @@ private:
             QCoreApplication::exit(1);
             return true;
         }
-        if (bySignal_) {
+        switch (ending_) {
+        case Ending::sigterm:
             delegate_.model().setSaveSnapshotPresented(true);
             quit->trigger();
             check(!delegate_.quitRequested(), "an open sheet refuses the Quit command");
             ::kill(::getpid(), SIGTERM);
-        } else {
+            break;
+        case Ending::secondStart:
+            startSecondCopy(quit);
+            break;
+        case Ending::quitCommand:
             quit->trigger();
+            break;
         }
         return true;
+    }
+
+    // The first copy keeps running meanwhile; Quit follows once the second has ended.
+    void startSecondCopy(QAction* quit) {
+        // The first copy may write its other files meanwhile; with recording paused the journal
+        // stays as it is.
+        const std::string journal = Paths::appending(dataFolder_, JournalStore::journalFileName);
+        const Bytes before = Files::readFile(journal);
+        auto* second = new QProcess(this);
+        connect(second, &QProcess::finished, this, [this, second, journal, before, quit](int code) {
+            const QString output = QString::fromUtf8(second->readAllStandardError());
+            std::fprintf(stderr, "second copy: %s", qPrintable(output));
+            check(second->exitStatus() == QProcess::NormalExit && code == 0,
+                  "the second copy exits with 0, not " + std::to_string(code));
+            check(output.contains("Kestrune is already running.\n"),
+                  "the second copy says that Kestrune is already running");
+            check(Files::readFile(journal) == before,
+                  "the second copy leaves the journal byte for byte as it was");
+            check(windows_.scenes().mainWindow()->isVisible(), "the first copy's window stays");
+            quit->trigger();
+        });
+        second->start(QCoreApplication::applicationFilePath(), {"--as-second-copy"});
     }
 
     AppDelegate& delegate_;
     ApplicationWindows& windows_;
     std::vector<std::string> expected_;
     std::string screenshot_;
-    bool bySignal_;
+    Ending ending_;
+    std::string dataFolder_;
 };
+
+// The program started while the first copy runs; it must end before it builds any window.
+int runSecondCopy(char** argv) {
+    int programArgc = 1;
+    return runKestrune(programArgc, argv, [](AppDelegate&) -> std::unique_ptr<QObject> {
+        std::fprintf(stderr, "FAILED: the second copy started as well\n");
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+        return nullptr;
+    });
+}
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm | --second-start]\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--as-second-copy") {
+        return runSecondCopy(argv);
+    }
     const std::string output = argv[1];
-    const bool bySignal = argc > 2 && std::string(argv[2]) == "--sigterm";
+    const std::string option = argc > 2 ? argv[2] : "";
+    const Ending ending = option == "--sigterm"        ? Ending::sigterm
+                          : option == "--second-start" ? Ending::secondStart
+                                                       : Ending::quitCommand;
     makeThrowawayHome();
 
     const std::string dataFolder =
@@ -212,10 +264,11 @@ int run(int argc, char** argv) {
     int programArgc = 1;
     const int code = runKestrune(programArgc, argv, [&](AppDelegate& delegate) {
         std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
-        new Inspection(delegate, *windows, expected,
-                       Paths::appending(output, bySignal ? "kestrune-smoke-sigterm.png"
-                                                         : "kestrune-smoke.png"),
-                       bySignal);
+        const char* screenshot = ending == Ending::sigterm       ? "kestrune-smoke-sigterm.png"
+                                 : ending == Ending::secondStart ? "kestrune-smoke-second.png"
+                                                                 : "kestrune-smoke.png";
+        new Inspection(delegate, *windows, expected, Paths::appending(output, screenshot), ending,
+                       dataFolder);
         return windows;
     });
     const auto elapsed = Clock::now() - started;
