@@ -2,9 +2,10 @@
 // sample journal, with recording paused; checks that the main window shows the sample's events
 // newest first, keeps a screenshot, quits and leaves the journal as it was. It quits through the
 // Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
-// open. Given "--second-start", it starts the program a second time in a process of its own while
-// the first runs ("--as-second-copy"): that one must end at once with 0, saying so, and leave the
-// journal byte for byte as it was. Needs a display (run under xvfb-run with the xcb platform).
+// open. Given "--second-start", it runs a session bus of its own, hides the main window and starts
+// the program a second time in a process of its own ("--as-second-copy"): that one must show the
+// first copy's main window over the bus, end at once with 0, saying so, and leave the journal byte
+// for byte as it was. Needs a display (run under xvfb-run with the xcb platform).
 // Exit code 0 when it passes.
 
 #include "app/model/AppDataLocation.h"
@@ -39,8 +40,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -61,8 +65,8 @@ void check(bool passed, const std::string& what) {
 }
 
 // A fresh folder of the home and XDG folders, named in the environment before Qt starts. The
-// session bus address names a socket that does not exist, so the program reaches no bus of the
-// person running the test.
+// session bus address names a socket in it, where only ThrowawayBus listens, so the program
+// reaches no bus of the person running the test.
 std::string makeThrowawayHome() {
     char pattern[] = "/tmp/kestrune-smoke-XXXXXX";
     const char* root = mkdtemp(pattern);
@@ -84,6 +88,58 @@ std::string makeThrowawayHome() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     return base;
 }
+
+// The throwaway bus's daemon, ended also when the watchdog ends the test.
+pid_t busDaemon = -1;
+
+// A dbus-daemon of the test's own on the throwaway session bus address, without service
+// activation, so that nothing of the machine's desktop starts for it. Ends with the object.
+class ThrowawayBus {
+public:
+    explicit ThrowawayBus(const std::string& base) {
+        const std::string config = base + "/bus.conf";
+        Files::writeAtomically(config,
+                               "<busconfig><type>session</type><listen>unix:path=" + base +
+                                   "/run/bus</listen><policy context=\"default\">"
+                                   "<allow send_destination=\"*\"/><allow eavesdrop=\"true\"/>"
+                                   "<allow own=\"*\"/>"
+                                   "</policy></busconfig>");
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        const std::string configArgument = "--config-file=" + config;
+        char* arguments[] = {
+            const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
+            const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
+        if (posix_spawnp(&busDaemon, "dbus-daemon", &actions, nullptr, arguments, environ) != 0) {
+            std::fprintf(stderr, "FAILED: dbus-daemon did not start\n");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        // The daemon prints its address once it listens.
+        char address[512];
+        const ssize_t length = ::read(ready[0], address, sizeof address);
+        ::close(ready[0]);
+        if (length <= 0) {
+            std::fprintf(stderr, "FAILED: dbus-daemon did not listen\n");
+            std::exit(1);
+        }
+    }
+    ~ThrowawayBus() {
+        ::kill(busDaemon, SIGTERM);
+        int status = 0;
+        ::waitpid(busDaemon, &status, 0);
+    }
+    ThrowawayBus(const ThrowawayBus&) = delete;
+    ThrowawayBus& operator=(const ThrowawayBus&) = delete;
+};
 
 std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& times) {
     std::vector<std::string> titles;
@@ -168,6 +224,7 @@ private:
             ::kill(::getpid(), SIGTERM);
             break;
         case Ending::secondStart:
+            window->hide();
             startSecondCopy(quit);
             break;
         case Ending::quitCommand:
@@ -191,9 +248,11 @@ private:
                   "the second copy exits with 0, not " + std::to_string(code));
             check(output.contains("Kestrune is already running.\n"),
                   "the second copy says that Kestrune is already running");
+            check(!output.contains("did not answer"), "the running copy answers on the bus");
             check(Files::readFile(journal) == before,
                   "the second copy leaves the journal byte for byte as it was");
-            check(windows_.scenes().mainWindow()->isVisible(), "the first copy's window stays");
+            check(windows_.scenes().mainWindow()->isVisible(),
+                  "the second start shows the first copy's main window");
             quit->trigger();
         });
         second->start(QCoreApplication::applicationFilePath(), {"--as-second-copy"});
@@ -230,7 +289,11 @@ int run(int argc, char** argv) {
     const Ending ending = option == "--sigterm"        ? Ending::sigterm
                           : option == "--second-start" ? Ending::secondStart
                                                        : Ending::quitCommand;
-    makeThrowawayHome();
+    const std::string base = makeThrowawayHome();
+    std::optional<ThrowawayBus> bus;
+    if (ending == Ending::secondStart) {
+        bus.emplace(base);
+    }
 
     const std::string dataFolder =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
@@ -256,6 +319,9 @@ int run(int argc, char** argv) {
         std::unique_lock lock(mutex);
         if (!ended.wait_for(lock, quitLimit + std::chrono::seconds(5), [&] { return done; })) {
             std::fprintf(stderr, "FAILED: the program did not end\n");
+            if (busDaemon > 0) {
+                ::kill(busDaemon, SIGTERM);
+            }
             std::_Exit(1);
         }
     });
