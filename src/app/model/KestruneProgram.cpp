@@ -96,6 +96,12 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     if (dataFolderLock.heldElsewhere) {
         return handOverToRunningCopy(identifier);
     }
+    // Taken at once, so that a start close behind this one finds it; its calls wait for the event
+    // loop, when the windows exist. Without a session bus the lock alone keeps the data safe.
+    InstanceService instance;
+    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
+    instance.publish(QDBusConnection::sessionBus(), identifier);
 
     FilePreferences preferences;
     LogindSystemEvents events;
@@ -133,11 +139,6 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
     std::unique_ptr<QObject> windows = makeWindows ? makeWindows(*delegate) : nullptr;
-    // Without a session bus the lock alone keeps the data safe.
-    InstanceService instance;
-    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
-                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
-    instance.publish(QDBusConnection::sessionBus(), identifier);
     QTimer::singleShot(0, delegate.get(), &AppDelegate::launchFinished);
     const int code = QApplication::exec();
     windows.reset();
