@@ -2,7 +2,11 @@
 // sample journal, with recording paused; checks that the main window shows the sample's events
 // newest first, keeps a screenshot, quits and leaves the journal as it was. It quits through the
 // Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
-// open. Needs a display (run under xvfb-run with the xcb platform). Exit code 0 when it passes.
+// open. Given "--second-start", it runs a session bus of its own, hides the main window and starts
+// the program a second time in a process of its own ("--as-second-copy"): that one must show the
+// first copy's main window over the bus, end at once with 0, saying so, and leave the journal byte
+// for byte as it was. Needs a display (run under xvfb-run with the xcb platform).
+// Exit code 0 when it passes.
 
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
@@ -24,6 +28,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -35,8 +40,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,8 +65,8 @@ void check(bool passed, const std::string& what) {
 }
 
 // A fresh folder of the home and XDG folders, named in the environment before Qt starts. The
-// session bus address names a socket that does not exist, so the program reaches no bus of the
-// person running the test.
+// session bus address names a socket in it, where only ThrowawayBus listens, so the program
+// reaches no bus of the person running the test.
 std::string makeThrowawayHome() {
     char pattern[] = "/tmp/kestrune-smoke-XXXXXX";
     const char* root = mkdtemp(pattern);
@@ -81,6 +89,58 @@ std::string makeThrowawayHome() {
     return base;
 }
 
+// The throwaway bus's daemon, ended also when the watchdog ends the test.
+pid_t busDaemon = -1;
+
+// A dbus-daemon of the test's own on the throwaway session bus address, without service
+// activation, so that nothing of the machine's desktop starts for it. Ends with the object.
+class ThrowawayBus {
+public:
+    explicit ThrowawayBus(const std::string& base) {
+        const std::string config = base + "/bus.conf";
+        Files::writeAtomically(config,
+                               "<busconfig><type>session</type><listen>unix:path=" + base +
+                                   "/run/bus</listen><policy context=\"default\">"
+                                   "<allow send_destination=\"*\"/><allow eavesdrop=\"true\"/>"
+                                   "<allow own=\"*\"/>"
+                                   "</policy></busconfig>");
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        const std::string configArgument = "--config-file=" + config;
+        char* arguments[] = {
+            const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
+            const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
+        if (posix_spawnp(&busDaemon, "dbus-daemon", &actions, nullptr, arguments, environ) != 0) {
+            std::fprintf(stderr, "FAILED: dbus-daemon did not start\n");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        // The daemon prints its address once it listens.
+        char address[512];
+        const ssize_t length = ::read(ready[0], address, sizeof address);
+        ::close(ready[0]);
+        if (length <= 0) {
+            std::fprintf(stderr, "FAILED: dbus-daemon did not listen\n");
+            std::exit(1);
+        }
+    }
+    ~ThrowawayBus() {
+        ::kill(busDaemon, SIGTERM);
+        int status = 0;
+        ::waitpid(busDaemon, &status, 0);
+    }
+    ThrowawayBus(const ThrowawayBus&) = delete;
+    ThrowawayBus& operator=(const ThrowawayBus&) = delete;
+};
+
 std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& times) {
     std::vector<std::string> titles;
     times.clear();
@@ -92,6 +152,8 @@ std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& t
     }
     return titles;
 }
+
+enum class Ending { quitCommand, sigterm, secondStart };
 
 QAction* quitCommand(QMainWindow& window) {
     for (QAction* menu : window.menuBar()->actions()) {
@@ -112,9 +174,10 @@ QAction* quitCommand(QMainWindow& window) {
 class Inspection final : public QObject {
 public:
     Inspection(AppDelegate& delegate, ApplicationWindows& windows,
-               std::vector<std::string> expected, std::string screenshot, bool bySignal)
+               std::vector<std::string> expected, std::string screenshot, Ending ending,
+               std::string dataFolder)
         : QObject(&windows), delegate_(delegate), windows_(windows), expected_(std::move(expected)),
-          screenshot_(std::move(screenshot)), bySignal_(bySignal) {
+          screenshot_(std::move(screenshot)), ending_(ending), dataFolder_(std::move(dataFolder)) {
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer] {
             if (look()) {
@@ -153,32 +216,84 @@ private:
             QCoreApplication::exit(1);
             return true;
         }
-        if (bySignal_) {
+        switch (ending_) {
+        case Ending::sigterm:
             delegate_.model().setSaveSnapshotPresented(true);
             quit->trigger();
             check(!delegate_.quitRequested(), "an open sheet refuses the Quit command");
             ::kill(::getpid(), SIGTERM);
-        } else {
+            break;
+        case Ending::secondStart:
+            window->hide();
+            startSecondCopy(quit);
+            break;
+        case Ending::quitCommand:
             quit->trigger();
+            break;
         }
         return true;
+    }
+
+    // The first copy keeps running meanwhile; Quit follows once the second has ended.
+    void startSecondCopy(QAction* quit) {
+        // The first copy may write its other files meanwhile; with recording paused the journal
+        // stays as it is.
+        const std::string journal = Paths::appending(dataFolder_, JournalStore::journalFileName);
+        const Bytes before = Files::readFile(journal);
+        auto* second = new QProcess(this);
+        connect(second, &QProcess::finished, this, [this, second, journal, before, quit](int code) {
+            const QString output = QString::fromUtf8(second->readAllStandardError());
+            std::fprintf(stderr, "second copy: %s", qPrintable(output));
+            check(second->exitStatus() == QProcess::NormalExit && code == 0,
+                  "the second copy exits with 0, not " + std::to_string(code));
+            check(output.contains("Kestrune is already running.\n"),
+                  "the second copy says that Kestrune is already running");
+            check(!output.contains("did not answer"), "the running copy answers on the bus");
+            check(Files::readFile(journal) == before,
+                  "the second copy leaves the journal byte for byte as it was");
+            check(windows_.scenes().mainWindow()->isVisible(),
+                  "the second start shows the first copy's main window");
+            quit->trigger();
+        });
+        second->start(QCoreApplication::applicationFilePath(), {"--as-second-copy"});
     }
 
     AppDelegate& delegate_;
     ApplicationWindows& windows_;
     std::vector<std::string> expected_;
     std::string screenshot_;
-    bool bySignal_;
+    Ending ending_;
+    std::string dataFolder_;
 };
+
+// The program started while the first copy runs; it must end before it builds any window.
+int runSecondCopy(char** argv) {
+    int programArgc = 1;
+    return runKestrune(programArgc, argv, [](AppDelegate&) -> std::unique_ptr<QObject> {
+        std::fprintf(stderr, "FAILED: the second copy started as well\n");
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+        return nullptr;
+    });
+}
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm | --second-start]\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--as-second-copy") {
+        return runSecondCopy(argv);
+    }
     const std::string output = argv[1];
-    const bool bySignal = argc > 2 && std::string(argv[2]) == "--sigterm";
-    makeThrowawayHome();
+    const std::string option = argc > 2 ? argv[2] : "";
+    const Ending ending = option == "--sigterm"        ? Ending::sigterm
+                          : option == "--second-start" ? Ending::secondStart
+                                                       : Ending::quitCommand;
+    const std::string base = makeThrowawayHome();
+    std::optional<ThrowawayBus> bus;
+    if (ending == Ending::secondStart) {
+        bus.emplace(base);
+    }
 
     const std::string dataFolder =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
@@ -204,6 +319,9 @@ int run(int argc, char** argv) {
         std::unique_lock lock(mutex);
         if (!ended.wait_for(lock, quitLimit + std::chrono::seconds(5), [&] { return done; })) {
             std::fprintf(stderr, "FAILED: the program did not end\n");
+            if (busDaemon > 0) {
+                ::kill(busDaemon, SIGTERM);
+            }
             std::_Exit(1);
         }
     });
@@ -212,10 +330,11 @@ int run(int argc, char** argv) {
     int programArgc = 1;
     const int code = runKestrune(programArgc, argv, [&](AppDelegate& delegate) {
         std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
-        new Inspection(delegate, *windows, expected,
-                       Paths::appending(output, bySignal ? "kestrune-smoke-sigterm.png"
-                                                         : "kestrune-smoke.png"),
-                       bySignal);
+        const char* screenshot = ending == Ending::sigterm       ? "kestrune-smoke-sigterm.png"
+                                 : ending == Ending::secondStart ? "kestrune-smoke-second.png"
+                                                                 : "kestrune-smoke.png";
+        new Inspection(delegate, *windows, expected, Paths::appending(output, screenshot), ending,
+                       dataFolder);
         return windows;
     });
     const auto elapsed = Clock::now() - started;

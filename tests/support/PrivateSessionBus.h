@@ -51,6 +51,7 @@ public:
             mock->waitForFinished();
         }
         QDBusConnection::disconnectFromBus(connectionName_);
+        QDBusConnection::disconnectFromBus(connectionName_ + QStringLiteral("-second"));
         daemon_.terminate();
         daemon_.waitForFinished();
     }
@@ -60,6 +61,10 @@ public:
 
     QDBusConnection connection() const {
         return QDBusConnection::connectToBus(address_, connectionName_);
+    }
+    // A connection of its own on the same bus, as a second process would have.
+    QDBusConnection secondConnection() const {
+        return QDBusConnection::connectToBus(address_, connectionName_ + QStringLiteral("-second"));
     }
 
     // Starts a dbusmock service owning `name` with one object; returns once the name is on the

@@ -1,23 +1,32 @@
 #include "app/model/KestruneProgram.h"
 
 #include "app/activity/BatteryActivityMonitor.h"
+#include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/LegacyStorageSetting.h"
 #include "app/model/StandardModelServices.h"
 #include "app/platform/Delays.h"
 #include "app/platform/FilePreferences.h"
+#include "app/platform/InstanceService.h"
+#include "app/platform/Log.h"
 #include "app/platform/LogindSystemEvents.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/ui/kit/ApplicationRequests.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Files.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProcessLock.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace kestrune {
 
@@ -30,12 +39,69 @@ int reportNoDataFolder(const std::exception& error) {
     return 1;
 }
 
+// The running copy answers at once from its event loop; a later start waits no longer than this.
+constexpr int showMainWindowTimeoutMilliseconds = 2000;
+
+// Held by the copy that owns the data folder, so that two copies never save over each other.
+constexpr std::string_view lockFileName = "kestrune.lock";
+
+struct DataFolderLock {
+    std::optional<ProcessLock> held;
+    bool heldElsewhere = false;
+};
+
+// Takes the data folder's lock before anything there is read or written. A folder or lock file
+// that cannot be made leaves the program unguarded rather than stopped: its own loads and saves
+// then report the fault.
+DataFolderLock lockDataFolder(const std::string& dataHome) {
+    try {
+        const std::string folder = AppDataLocation::current().dataFolder(dataHome);
+        Files::createDirectories(folder);
+        std::optional<ProcessLock> lock =
+            ProcessLock::tryAcquire(Paths::appending(folder, lockFileName));
+        const bool heldElsewhere = !lock;
+        return {std::move(lock), heldElsewhere};
+    } catch (const FileError& error) {
+        qCWarning(logInstance) << "Running without the data folder's lock:" << error.what();
+        return {};
+    }
+}
+
+// A later start: the running copy is asked to show its main window, and this one ends without
+// touching any file.
+int handOverToRunningCopy(const QString& name) {
+    QCoro::Task<bool> asking = askRunningInstanceToShowMainWindow(
+        QDBusConnection::sessionBus(), name, showMainWindowTimeoutMilliseconds);
+    if (!QCoro::waitFor(asking)) {
+        qCInfo(logInstance) << "The running copy did not answer on the session bus.";
+    }
+    std::fputs("Kestrune is already running.\n", stderr);
+    return 0;
+}
+
 } // namespace
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrune");
     QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::optional<std::string> dataHome = DataHomeSources::current().dataHome();
+    if (!dataHome) {
+        return reportNoDataFolder(AppModel::NoDataFolderError());
+    }
+    const QString identifier = QString::fromStdString(AppDataLocation::current().identifier);
+    // Lives until the very end, after the model's last write.
+    const DataFolderLock dataFolderLock = lockDataFolder(*dataHome);
+    if (dataFolderLock.heldElsewhere) {
+        return handOverToRunningCopy(identifier);
+    }
+    // Taken at once, so that a start close behind this one finds it; its calls wait for the event
+    // loop, when the windows exist. Without a session bus the lock alone keeps the data safe.
+    InstanceService instance;
+    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
+    instance.publish(QDBusConnection::sessionBus(), identifier);
 
     FilePreferences preferences;
     LogindSystemEvents events;
@@ -49,6 +115,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     parts.services = &services;
     parts.events = &events;
     parts.model.systemEvents = &events;
+    parts.model.dataHome = dataHome;
     parts.model.readBattery = [&powerSources] {
         return BatteryActivityMonitor::readBattery(powerSources);
     };

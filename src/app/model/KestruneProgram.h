@@ -15,6 +15,11 @@ class AppDelegate;
 // termination steps when the loop is about to end. Without a folder for the history it shows the
 // error (and writes it to stderr) and returns 1. Returns the event loop's exit code.
 //
+// One copy runs per data folder: the first holds a lock in it for its whole life and owns the
+// application identifier's name on the session bus. A later start asks that copy to show its main
+// window, says "Kestrune is already running." on stderr and returns 0 before reading or writing
+// any file of the program.
+//
 // `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
 // what it returns lives until the loop has ended and goes before the delegate.
 using WindowsMaker = std::function<std::unique_ptr<QObject>(AppDelegate& delegate)>;

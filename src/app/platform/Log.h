@@ -10,5 +10,7 @@ namespace kestrune {
 Q_DECLARE_LOGGING_CATEGORY(logCaptures)
 // The settings file: a file that could not be read or saved.
 Q_DECLARE_LOGGING_CATEGORY(logPreferences)
+// The one running copy: its lock and its name on the session bus.
+Q_DECLARE_LOGGING_CATEGORY(logInstance)
 
 } // namespace kestrune

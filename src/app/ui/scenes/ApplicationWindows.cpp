@@ -28,7 +28,8 @@ PaneMaker settingsSheet(AppModel& model, HostedViews::SheetContent content) {
 } // namespace
 
 ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
-                                       std::unique_ptr<Appearance> appearance, QObject* parent)
+                                       std::unique_ptr<Appearance> appearance,
+                                       std::function<bool()> trayAvailable, QObject* parent)
     : QObject(parent), delegate_(delegate),
       appearance_(appearance ? std::move(appearance) : std::make_unique<PortalAppearance>()),
       desktop_(std::make_unique<DesktopWorkspace>()),
@@ -66,6 +67,7 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
         return new CheckForUpdatesButton(updater, parent);
     };
     inputs.preferences = std::move(settings);
+    inputs.trayAvailable = std::move(trayAvailable);
     scenes_ = std::make_unique<KestruneApp>(model, *appearance_, std::move(inputs));
 }
 

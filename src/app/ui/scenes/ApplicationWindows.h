@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace kestrune {
@@ -25,9 +26,11 @@ class ApplicationWindows final : public QObject {
     Q_OBJECT
 
 public:
-    // `appearance` absent: the desktop portal's.
+    // `appearance` absent: the desktop portal's; `trayAvailable` absent: whether the desktop has
+    // a system tray.
     explicit ApplicationWindows(AppDelegate& delegate,
                                 std::unique_ptr<Appearance> appearance = nullptr,
+                                std::function<bool()> trayAvailable = {},
                                 QObject* parent = nullptr);
     ~ApplicationWindows() override;
 

@@ -72,7 +72,7 @@ KestruneApp::~KestruneApp() {
 
 void KestruneApp::start() {
     keepAppearanceApplied(model_.preferences(), appearance_, *this);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (trayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
         connect(tray_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
@@ -116,20 +116,39 @@ void KestruneApp::buildActions() {
     quitAction_ = new QAction("Quit Kestrune", this);
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
-    connect(quitAction_, &QAction::triggered, this, [this] {
-        // An open sheet refuses the quit before anything stops, and the application runs on.
-        if (Sheet::anyPreventsQuit()) {
-            return;
-        }
-        if (inputs_.quit) {
-            inputs_.quit();
-        } else {
-            QCoreApplication::quit();
-        }
-    });
+    connect(quitAction_, &QAction::triggered, this, [this] { requestQuit(); });
     if (inputs_.checkForUpdates) {
         updatesAction_ = inputs_.checkForUpdates(this);
     }
+}
+
+bool KestruneApp::trayAvailable() const {
+    return inputs_.trayAvailable ? inputs_.trayAvailable()
+                                 : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void KestruneApp::requestQuit() {
+    // An open sheet refuses the quit before anything stops, and the application runs on.
+    if (Sheet::anyPreventsQuit()) {
+        return;
+    }
+    if (inputs_.quit) {
+        inputs_.quit();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+bool KestruneApp::eventFilter(QObject* watched, QEvent* event) {
+    // Installed on the main window only. A closed main window with no tray icon to reopen it
+    // would leave the program running unseen, so the close quits; the window stays until the quit
+    // has finished.
+    if (event->type() == QEvent::Close && !trayAvailable()) {
+        event->ignore();
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KestruneApp::refreshCommands() {
@@ -176,6 +195,7 @@ QMainWindow& KestruneApp::openMainWindow() {
         mainWindow_->setCentralWidget(inputs_.mainContent ? inputs_.mainContent(mainWindow_)
                                                           : placeholder(mainWindow_));
         fillMenus(*mainWindow_);
+        mainWindow_->installEventFilter(this);
     }
     mainWindow_->show();
     mainWindow_->raise();

@@ -35,6 +35,8 @@ struct SceneInputs {
     std::function<QAction*(QObject* parent)> checkForUpdates;
     // What the settings window embeds (its updates section among them).
     PreferencesInputs preferences;
+    // Whether the desktop has a system tray; absent: Qt's answer.
+    std::function<bool()> trayAvailable;
 };
 
 // The application's three scenes (the one main window, the tray icon with its panel, the
@@ -59,7 +61,9 @@ public:
     // main window.
     void start();
 
-    // Shows the one main window, creating it the first time and raising it afterwards.
+    // Shows the one main window, creating it the first time and raising it afterwards. Closing it
+    // keeps the program running in the tray; without a tray the close is a quit request (refused,
+    // with the window left open, while a sheet prevents quitting).
     QMainWindow& openMainWindow();
     // Shows the settings window, fresh after each close.
     QWidget& openSettings();
@@ -68,7 +72,13 @@ public:
     QWidget* settingsWindow() const { return settingsWindow_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool trayAvailable() const;
+    // The Quit command: an open sheet refuses it before anything stops.
+    void requestQuit();
     void buildActions();
     void fillMenus(QMainWindow& window);
     void refreshCommands();

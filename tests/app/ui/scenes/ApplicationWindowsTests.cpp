@@ -1,4 +1,5 @@
 #include "app/model/DelegateTesting.h"
+#include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/scenes/ApplicationWindows.h"
 #include "app/ui/scenes/KestruneApp.h"
@@ -29,8 +30,8 @@ protected:
         AppDelegateParts made = parts();
         made.build.identifier = std::move(identifier);
         delegate = std::make_unique<AppDelegate>(std::move(made));
-        windows =
-            std::make_unique<ApplicationWindows>(*delegate, std::make_unique<ScriptedAppearance>());
+        windows = std::make_unique<ApplicationWindows>(
+            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; });
         windows->scenes().start();
         return *windows;
     }
@@ -53,6 +54,7 @@ protected:
         return nullptr;
     }
 
+    bool trayAvailable = false;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<ApplicationWindows> windows;
 };
@@ -79,6 +81,34 @@ TEST_F(ApplicationWindowsTest, AnOpenSheetRefusesQuitBeforeAnythingStopsButFolde
     ASSERT_TRUE(windows->workspace()->folderSetupSheet().sheet().isVisible());
     quit->trigger();
     EXPECT_TRUE(delegate->quitRequested());
+}
+
+TEST_F(ApplicationWindowsTest, WithoutATrayClosingTheMainWindowIsAQuitRequestThatSheetsCanRefuse) {
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    model().setSaveSnapshotPresented(true);
+    EXPECT_FALSE(main.close());
+    EXPECT_FALSE(delegate->quitRequested());
+    EXPECT_TRUE(main.isVisible());
+
+    windows->workspace()->saveSnapshotSheet().sheet().reject();
+    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }));
+    // The window stays until the quit has ended the program.
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(ApplicationWindowsTest, WithATrayClosingTheMainWindowKeepsTheProgramRunning) {
+    trayAvailable = true;
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    EXPECT_NE(windows->scenes().trayIcon(), nullptr);
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(delegate->quitRequested());
+    emit ApplicationRequests::shared().openMainWindow();
+    EXPECT_TRUE(main.isVisible());
 }
 
 TEST_F(ApplicationWindowsTest, TheMainWindowShowsTheWorkspaceOnTheModel) {

@@ -19,6 +19,8 @@ protected:
         make();
         SceneInputs inputs;
         inputs.preferences.loginItems = &loginItems;
+        // With a tray, a closed main window only hides.
+        inputs.trayAvailable = [] { return true; };
         app = std::make_unique<KestruneApp>(*model, appearance, std::move(inputs));
         return *app;
     }

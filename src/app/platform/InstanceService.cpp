@@ -1,0 +1,66 @@
+#include "app/platform/InstanceService.h"
+
+#include "app/platform/Log.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
+namespace kestrune {
+
+InstanceService::InstanceService(QObject* parent)
+    : QObject(parent), bus_(QStringLiteral("kestrune-no-bus")) {}
+
+InstanceService::~InstanceService() {
+    withdraw();
+}
+
+bool InstanceService::publish(QDBusConnection bus, const QString& name) {
+    withdraw();
+    bus_ = std::move(bus);
+    name_ = name;
+    if (!bus_.isConnected()) {
+        return false;
+    }
+    exported_ = bus_.registerObject(QString::fromLatin1(objectPath), this,
+                                    QDBusConnection::ExportScriptableSlots);
+    named_ = exported_ && bus_.registerService(name_);
+    if (!named_) {
+        qCWarning(logInstance) << "Could not take the name" << name_
+                               << "on the session bus:" << bus_.lastError().message();
+        withdraw();
+        return false;
+    }
+    return true;
+}
+
+void InstanceService::ShowMainWindow() {
+    emit showMainWindowRequested();
+}
+
+void InstanceService::withdraw() {
+    if (named_) {
+        bus_.unregisterService(name_);
+        named_ = false;
+    }
+    if (exported_) {
+        bus_.unregisterObject(QString::fromLatin1(objectPath));
+        exported_ = false;
+    }
+}
+
+QCoro::Task<bool> askRunningInstanceToShowMainWindow(QDBusConnection bus, QString name,
+                                                     int timeoutMilliseconds) {
+    if (!bus.isConnected()) {
+        co_return false;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(InstanceService::objectPath),
+        QString::fromLatin1(InstanceService::interfaceName), QStringLiteral("ShowMainWindow"));
+    QDBusPendingCall pending = bus.asyncCall(call, timeoutMilliseconds);
+    const QDBusMessage reply = co_await pending;
+    co_return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace kestrune

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/platform/Files.h"
+
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+// An exclusive flock(2) on one file, held until the object goes (or the process ends, since the
+// descriptor is closed on exec and at exit). Two holders of the same file cannot exist at once,
+// also within one process: each takes its own open file description. Move-only.
+class ProcessLock {
+public:
+    // Creates the file with mode 0600 when missing and takes the lock without waiting. Nothing when
+    // someone else holds it: the file is then left as it was. Throws FileError when the file
+    // cannot be opened or locked for another reason. The file's folder must exist.
+    static std::optional<ProcessLock> tryAcquire(const std::string& path,
+                                                 FileSystem& fs = FileSystem::real());
+
+    ProcessLock(ProcessLock&& other) noexcept;
+    ProcessLock& operator=(ProcessLock&& other) noexcept;
+    ProcessLock(const ProcessLock&) = delete;
+    ProcessLock& operator=(const ProcessLock&) = delete;
+    // Lets the lock go; the file stays, so the next holder finds the same one.
+    ~ProcessLock();
+
+    const std::string& path() const { return path_; }
+
+private:
+    ProcessLock(FileSystem& fs, int fd, std::string path);
+    void release();
+
+    FileSystem* fs_;
+    int fd_;
+    std::string path_;
+};
+
+} // namespace kestrune

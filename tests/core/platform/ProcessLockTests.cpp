@@ -1,0 +1,80 @@
+#include "core/platform/ProcessLock.h"
+
+#include "support/FaultyFiles.h"
+#include "support/FileChecks.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace kestrune {
+namespace {
+
+TEST(ProcessLockTest, ASecondLockOnTheSameFileFailsWhileTheFirstIsHeldAndSucceedsAfterRelease) {
+    FixtureTree tree;
+    const std::string path = tree.path("kestrune.lock");
+    std::optional<ProcessLock> first = ProcessLock::tryAcquire(path);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(ProcessLock::tryAcquire(path));
+
+    // Moving the lock keeps it held.
+    std::optional<ProcessLock> moved = std::move(first);
+    first.reset();
+    EXPECT_FALSE(ProcessLock::tryAcquire(path));
+
+    moved.reset();
+    std::optional<ProcessLock> second = ProcessLock::tryAcquire(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path(), path);
+    // The file stays for the next holder.
+    EXPECT_TRUE(Files::exists(path));
+}
+
+TEST(ProcessLockTest, TheLockFileHasMode0600WhateverTheUmask) {
+    for (mode_t mask : {0000, 0022, 0077, 0277}) {
+        SCOPED_TRACE(mask);
+        FixtureTree tree;
+        const std::string path = tree.path("kestrune.lock");
+        UmaskGuard umask(mask);
+        std::optional<ProcessLock> lock = ProcessLock::tryAcquire(path);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+}
+
+TEST(ProcessLockTest, ACopyThatFindsTheLockTakenLeavesTheFileAsItWas) {
+    FixtureTree tree;
+    const std::string path = tree.path("kestrune.lock");
+    std::optional<ProcessLock> holder = ProcessLock::tryAcquire(path);
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    FaultyFiles files;
+
+    EXPECT_FALSE(ProcessLock::tryAcquire(path, files));
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(contents(path), "");
+    EXPECT_EQ(files.calls("fchmod"), 0);
+    EXPECT_EQ(files.calls("close"), 1);
+}
+
+TEST(ProcessLockTest, FailuresThrowAndLeaveNoDescriptorOpen) {
+    FixtureTree tree;
+    try {
+        ProcessLock::tryAcquire(tree.path("missing/kestrune.lock"));
+        ADD_FAILURE() << "no FileError thrown";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code, ENOENT);
+    }
+
+    FaultyFiles files;
+    files.failCall("fstat", 1, EIO);
+    EXPECT_THROW(ProcessLock::tryAcquire(tree.path("kestrune.lock"), files), FileError);
+    EXPECT_EQ(files.calls("close"), 1);
+    // The failed attempt let its lock go.
+    EXPECT_TRUE(ProcessLock::tryAcquire(tree.path("kestrune.lock")));
+}
+
+} // namespace
+} // namespace kestrune
