@@ -20,11 +20,12 @@ SysfsThermal::SysfsThermal(std::string sysfsRoot, QObject* parent)
 
 QCoro::Task<> SysfsThermal::refresh() {
     const QPointer<SysfsThermal> self(this);
+    const std::uint64_t generation = ++refreshGeneration_;
     // Some zones are read through the firmware, which can take a while.
     QFuture<std::string> reading =
         BackgroundWork::run([root = sysfsRoot_] { return thermalState(readThermalZones(root)); });
     const std::string state = co_await reading;
-    if (!self || self->state_ == state) {
+    if (!self || generation != self->refreshGeneration_ || self->state_ == state) {
         co_return;
     }
     self->state_ = state;

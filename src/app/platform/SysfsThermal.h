@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 
 namespace kestrune {
 
@@ -28,6 +29,9 @@ private:
     std::string sysfsRoot_;
     QTimer poll_;
     std::optional<std::string> state_;
+    // Raised by every refresh; a reading that a later refresh overtook is dropped, so a slow
+    // older read never replaces a newer state.
+    std::uint64_t refreshGeneration_ = 0;
 };
 
 } // namespace kestrune
