@@ -98,12 +98,7 @@ TimelinePresentation::buildKept(const std::vector<Event>& from,
             continue;
         }
         presentation.events.push_back(event);
-        const Date day = days.startOfDay(event.timestamp);
-        if (!presentation.days.empty() && presentation.days.back().id == day) {
-            presentation.days.back().events.push_back(event);
-        } else {
-            presentation.days.push_back(TimelineDay{day, {event}});
-        }
+        presentation.groupLast(days.startOfDay(event.timestamp));
     }
     return presentation;
 }
@@ -142,6 +137,18 @@ void TimelinePresentation::countEvent(EventCategory category) {
 
 std::int64_t TimelinePresentation::count(EventCategory category) const {
     return counter(*this, category);
+}
+
+std::span<const Event> TimelinePresentation::eventsOf(const TimelineDay& day) const {
+    return std::span<const Event>(events).subspan(day.first, day.count);
+}
+
+void TimelinePresentation::groupLast(Date day) {
+    if (!days.empty() && days.back().id == day) {
+        ++days.back().count;
+    } else {
+        days.push_back(TimelineDay{day, events.size() - 1, 1});
+    }
 }
 
 } // namespace kestrune

@@ -5,9 +5,11 @@
 #include "core/platform/Date.h"
 #include "core/platform/FunctionRef.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +17,14 @@
 
 namespace kestrune {
 
-// One calendar day of the timeline.
+// One calendar day of the timeline: a run of the presentation's events, which it refers to by
+// position rather than holding copies of them (an event is kilobytes).
 struct TimelineDay {
     // The first instant of the day; also the day's identity.
     Date id;
-    // In the order they were given.
-    std::vector<Event> events;
+    // The day's events are `count` events of the presentation from position `first` on.
+    std::size_t first = 0;
+    std::size_t count = 0;
 
     friend bool operator==(const TimelineDay&, const TimelineDay&) = default;
 };
@@ -32,7 +36,7 @@ struct TimelineDay {
 struct TimelinePresentation {
     // Every event that passed all filters, in the given order.
     std::vector<Event> events;
-    // The same events grouped into days.
+    // The same events grouped into days: runs that follow each other and cover `events` in order.
     std::vector<TimelineDay> days;
     std::int64_t applicationCount = 0;
     std::int64_t backgroundCount = 0;
@@ -87,6 +91,12 @@ struct TimelinePresentation {
 
     // The counter of one category.
     std::int64_t count(EventCategory category) const;
+
+    // The events of one of its days, in the given order.
+    std::span<const Event> eventsOf(const TimelineDay& day) const;
+    // Puts the last of `events` into the day that starts at `day`: the last day when it is that
+    // one, else a new one.
+    void groupLast(Date day);
 
     friend bool operator==(const TimelinePresentation&, const TimelinePresentation&) = default;
 

@@ -76,7 +76,7 @@ bool TimelinePresenter::shows(const std::vector<Kept>& kept,
         if (position > 0 && kept[position - 1].day == day.id) {
             return false;
         }
-        for (std::size_t index = 0; index < day.events.size(); ++index, ++position) {
+        for (std::size_t index = 0; index < day.count; ++index, ++position) {
             if (position >= kept.size() || kept[position].day != day.id) {
                 return false;
             }
@@ -87,46 +87,22 @@ bool TimelinePresenter::shows(const std::vector<Kept>& kept,
 
 void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentation next) {
     std::unordered_map<std::uint64_t, std::size_t> shown;
-    std::vector<Event*> shownInDays;
     shown.reserve(serials_.size());
-    shownInDays.reserve(serials_.size());
     for (std::size_t index = 0; index < serials_.size(); ++index) {
         shown.emplace(serials_[index], index);
-    }
-    for (TimelineDay& day : presentation_.days) {
-        for (Event& event : day.events) {
-            shownInDays.push_back(&event);
-        }
     }
 
     std::vector<std::uint64_t> serials;
     serials.reserve(kept.size());
     next.events.reserve(kept.size());
-    // Each day's list sized first: growing it would move every event, thousands of bytes each,
-    // once more.
-    std::vector<std::size_t> dayEnds;
-    for (std::size_t end = 0, start = 0; start < kept.size(); start = end) {
-        while (end < kept.size() && kept[end].day == kept[start].day) {
-            ++end;
-        }
-        next.days.push_back(TimelineDay{kept[start].day, {}});
-        next.days.back().events.reserve(end - start);
-        dayEnds.push_back(end);
-    }
-    std::size_t day = 0;
-    for (std::size_t index = 0; index < kept.size(); ++index) {
-        const Kept& item = kept[index];
-        if (index == dayEnds[day]) {
-            ++day;
-        }
+    for (const Kept& item : kept) {
         const auto found = shown.find(item.entry->serial);
-        if (found != shown.end() && found->second < shownInDays.size()) {
+        if (found != shown.end()) {
             next.events.push_back(std::move(presentation_.events[found->second]));
-            next.days[day].events.push_back(std::move(*shownInDays[found->second]));
         } else {
             next.events.push_back(*item.entry->event);
-            next.days[day].events.push_back(*item.entry->event);
         }
+        next.groupLast(item.day);
         serials.push_back(item.entry->serial);
     }
     presentation_ = std::move(next);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include <unicode/timezone.h>
@@ -37,7 +38,7 @@ Event eventAt(std::string id, double seconds, EventCategory category,
     return event;
 }
 
-std::vector<std::string> idsOf(const std::vector<Event>& events) {
+std::vector<std::string> idsOf(std::span<const Event> events) {
     std::vector<std::string> ids;
     for (const Event& event : events) {
         ids.push_back(event.id);
@@ -164,7 +165,7 @@ double fromUnix(double unixSeconds) {
 std::vector<std::pair<double, Ids>> daysOf(const TimelinePresentation& presentation) {
     std::vector<std::pair<double, Ids>> days;
     for (const TimelineDay& day : presentation.days) {
-        days.emplace_back(day.id.unixSeconds(), idsOf(day.events));
+        days.emplace_back(day.id.unixSeconds(), idsOf(presentation.eventsOf(day)));
     }
     return days;
 }

@@ -83,6 +83,42 @@ TEST(TimelinePresenter, EachUpdatePresentsWhatBuildPresentsAndSaysWhetherItChang
     }
 }
 
+TEST(TimelinePresenter, DaysReadTheirOwnEventsAfterAnUpdateMovesThem) {
+    const std::vector<Event> first = {eventAt("late", newYear + 2 * hour),
+                                      eventAt("early", newYear + hour),
+                                      eventAt("yesterday", newYear - hour)};
+    // One event ahead: every event already shown moves one position on, and the first day grows.
+    std::vector<Event> second = first;
+    second.insert(second.begin(), eventAt("new", newYear + 3 * hour));
+    const auto daysOf = [](const TimelinePresentation& presentation) {
+        std::vector<std::vector<std::string>> days;
+        for (const TimelineDay& day : presentation.days) {
+            days.emplace_back();
+            for (const Event& event : presentation.eventsOf(day)) {
+                days.back().push_back(event.id);
+            }
+        }
+        return days;
+    };
+
+    TimelinePresenter presenter;
+    const auto present = [&](const std::vector<StoredEvent>& entries) {
+        return presenter.present(
+            entries, [](const Event&) { return true; }, Date::distantPast(), Date::distantFuture(),
+            std::nullopt, "", *icu::TimeZone::getGMT());
+    };
+    const std::vector<StoredEvent> before = storedEvents(first);
+    ASSERT_TRUE(present(before));
+    // The kept events keep their serials, so the presenter moves them instead of copying.
+    ASSERT_TRUE(present(newestFirst(storedEvents(second), before)));
+
+    const TimelinePresentation& shown = presenter.presentation();
+    EXPECT_EQ(daysOf(shown),
+              (std::vector<std::vector<std::string>>{{"new", "late", "early"}, {"yesterday"}}));
+    ASSERT_EQ(shown.days.size(), 2);
+    EXPECT_EQ(shown.eventsOf(shown.days[1]).data(), &shown.events[3]);
+}
+
 TEST(TimelinePresenter, LeavesOutWhatIncludeRejectsAndClears) {
     const std::vector<Event> events = {eventAt("shown", newYear), eventAt("hidden", newYear - 1)};
     TimelinePresenter presenter;

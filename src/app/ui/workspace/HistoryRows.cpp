@@ -19,18 +19,6 @@ int HistoryRows::rowOf(std::string_view id) const {
     return -1;
 }
 
-namespace {
-
-std::size_t eventsInDays(const TimelinePresentation& presentation) {
-    std::size_t count = 0;
-    for (const TimelineDay& day : presentation.days) {
-        count += day.events.size();
-    }
-    return count;
-}
-
-} // namespace
-
 HistoryRows flattenHistory(const TimelinePresentation& presentation,
                            FunctionRef<bool(const Event&)> include) {
     HistoryRows flat;
@@ -42,31 +30,18 @@ void flattenHistory(const TimelinePresentation& presentation,
                     FunctionRef<bool(const Event&)> include, HistoryRows& flat) {
     flat.rows.clear();
     flat.visibleEvents.clear();
-    // The days hold the events in the order of `events`, so one pass decides each event once
-    // and finds its place in both.
-    const bool sameOrder = eventsInDays(presentation) == presentation.events.size();
-    if (!sameOrder) {
-        for (const Event& event : presentation.events) {
-            if (include(event)) {
-                flat.visibleEvents.push_back(&event);
-            }
-        }
-    }
+    // The days cover `events` in order, so one pass decides each event once and finds its place
+    // in both.
     flat.rows.reserve(presentation.events.size() + presentation.days.size());
     flat.visibleEvents.reserve(presentation.events.size());
-    std::size_t position = 0;
     for (const TimelineDay& day : presentation.days) {
         const std::size_t header = flat.rows.size();
         flat.rows.push_back({&day, nullptr, 0});
-        for (const Event& event : day.events) {
-            const bool included = include(event);
-            if (included) {
+        for (const Event& event : presentation.eventsOf(day)) {
+            if (include(event)) {
                 flat.rows.push_back({&day, &event, 0});
+                flat.visibleEvents.push_back(&event);
             }
-            if (included && sameOrder) {
-                flat.visibleEvents.push_back(&presentation.events[position]);
-            }
-            ++position;
         }
         const auto count = static_cast<std::int64_t>(flat.rows.size() - header - 1);
         if (count == 0) {

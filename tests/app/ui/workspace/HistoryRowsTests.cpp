@@ -25,9 +25,7 @@ TimelinePresentation twoDays() {
     TimelinePresentation presentation;
     presentation.events = {event("a", 200'000), event("b", 190'000), event("c", 100'000),
                            event("d", 90'000)};
-    presentation.days = {
-        TimelineDay{Date(172'800), {presentation.events[0], presentation.events[1]}},
-        TimelineDay{Date(86'400), {presentation.events[2], presentation.events[3]}}};
+    presentation.days = {TimelineDay{Date(172'800), 0, 2}, TimelineDay{Date(86'400), 2, 2}};
     return presentation;
 }
 
@@ -67,7 +65,8 @@ TEST(HistoryRowsTest, FlattensDaysIntoHeadersAndVisibleEvents) {
 TEST(HistoryRowsTest, RowsPointIntoThePresentationWithoutCopies) {
     const TimelinePresentation presentation = twoDays();
     const HistoryRows flat = flattenHistory(presentation, [](const Event&) { return true; });
-    EXPECT_EQ(flat.rows[1].event, &presentation.days[0].events[0]);
+    EXPECT_EQ(flat.rows[1].event, &presentation.events[0]);
+    EXPECT_EQ(flat.rows[4].event, &presentation.events[2]);
     EXPECT_EQ(flat.visibleEvents[2], &presentation.events[2]);
     EXPECT_EQ(flat.rowOf("missing"), -1);
 }
@@ -76,7 +75,7 @@ TEST(HistoryRowsTest, DayHeaderShowsTheAbbreviatedDateInCapitalsAndTheGroupedCou
     const std::string saved = Text::locale();
     Text::setLocale("en_US");
     const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("UTC"));
-    TimelineDay day{Date::fromUnix(1'781'395'200), {}};
+    TimelineDay day{Date::fromUnix(1'781'395'200), 0, 0};
     EXPECT_EQ(dayHeaderTexts(HistoryRow{&day, nullptr, 1234}, *utc),
               (DayHeaderTexts{"JUN 14, 2026", "1,234"}));
     Text::setLocale(saved);
