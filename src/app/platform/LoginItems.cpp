@@ -107,6 +107,8 @@ void XdgAutostartLoginItems::registerItem() {
                                  "\n"
                                  "X-GNOME-Autostart-enabled=true\n";
     Files::createDirectories(Paths::parent(entryPath_), files_);
+    // A write killed earlier may have left its temporary file in the autostart folder.
+    Files::removeTemporaryFiles(entryPath_, files_);
     Files::writeAtomically(entryPath_, std::string_view(contents), files_);
 }
 

@@ -1,6 +1,7 @@
 #include "app/platform/LoginItems.h"
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
+#include "support/CrashHarness.h"
 #include "support/FixtureTree.h"
 
 #include <QCoroTask>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kestrune {
@@ -124,6 +127,34 @@ TEST_F(AutostartLoginItems, TheExecValueQuotesAndEscapesThePath) {
     for (const auto& c : cases) {
         EXPECT_EQ(XdgAutostartLoginItems::execValue(c.path), c.exec) << c.path;
     }
+}
+
+TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNextRemovesLeftovers) {
+    const std::string folder = tree.path("config/autostart");
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& item : std::filesystem::directory_iterator(folder)) {
+            found.insert(item.path().filename().string());
+        }
+        return found;
+    };
+    const int kills = killAfterEveryCall({
+        .prepare = [&] { Files::removeTree(tree.path("config")); },
+        .write = [&](FileSystem& fs) { XdgAutostartLoginItems(entry(), program, fs).registerItem(); },
+        .check =
+            [&](const CrashOutcome& outcome) {
+                SCOPED_TRACE(outcome.description());
+                XdgAutostartLoginItems items(entry(), program);
+                if (Files::exists(entry())) {
+                    EXPECT_EQ(items.status(), Status::enabled);
+                } else {
+                    EXPECT_FALSE(outcome.completed());
+                }
+                items.registerItem();
+                EXPECT_EQ(names(), std::set<std::string>{"org.example.Test.desktop"});
+            },
+    });
+    EXPECT_GT(kills, 2);
 }
 
 } // namespace
