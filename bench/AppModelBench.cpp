@@ -9,6 +9,7 @@
 
 #include "app/model/AppModel.h"
 #include "core/history/JournalInstallations.h"
+#include "support/BenchApplication.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
 #include "support/ManualTiming.h"
@@ -71,13 +72,7 @@ MemoryRecord memoryRecord(int step, Date first) {
 class Fixture {
 public:
     Fixture() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "kestrune_bench";
-            static char* argv[] = {name, nullptr};
-            application = std::make_unique<QCoreApplication>(argc, argv);
-        }
+        application = bench::benchApplication();
         Journal journal = bench::generatedJournal();
         const Date first = journal.events.front().timestamp;
         std::vector<InstallationRecord> installed;

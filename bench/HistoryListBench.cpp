@@ -8,6 +8,7 @@
 
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/workspace/HistoryListModel.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,18 +22,6 @@ namespace {
 
 constexpr int eventCount = 22'000;
 constexpr int dayCount = 400;
-
-bool ensureApplication() {
-    static int argc = 1;
-    static char name[] = "kestrune_bench";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Lives until the process ends: destroying it after Qt's own statics crashes at exit.
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 const TimelinePresentation& presentation() {
     static const TimelinePresentation made = [] {
@@ -114,7 +103,7 @@ struct BareList {
 };
 
 void HistoryListFirstLayout(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -127,7 +116,7 @@ void HistoryListFirstLayout(benchmark::State& state) {
 
 // What the user waits for with batched layout: the first batch; the rest follows in later turns.
 void firstLayoutBatched(benchmark::State& state, bool toEnd) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -151,7 +140,7 @@ void HistoryListFirstLayoutBatchedToEnd(benchmark::State& state) {
 
 // Each rebuild starts from a list whose earlier layout has finished, as between keystrokes.
 void searchRebuildBatched(benchmark::State& state, bool toEnd) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -181,7 +170,7 @@ void HistoryListSearchRebuildBatchedToEnd(benchmark::State& state) {
 }
 
 void HistoryListBareFirstLayout(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -193,7 +182,7 @@ void HistoryListBareFirstLayout(benchmark::State& state) {
 }
 
 void HistoryListPaint(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -206,7 +195,7 @@ void HistoryListPaint(benchmark::State& state) {
 }
 
 void HistoryListBarePaint(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -219,7 +208,7 @@ void HistoryListBarePaint(benchmark::State& state) {
 }
 
 void HistoryListSearchRebuild(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }
@@ -234,7 +223,7 @@ void HistoryListSearchRebuild(benchmark::State& state) {
 }
 
 void HistoryListBareConstantRebuild(benchmark::State& state) {
-    if (!ensureApplication()) {
+    if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
         return;
     }

@@ -1,4 +1,5 @@
-// Autostart desktop files: any bytes give keys, never a crash.
+// Desktop files (autostart entries and applications): any bytes give keys, names and
+// arguments, never a crash.
 #include "core/platform/DesktopEntry.h"
 
 #include <cstddef>
@@ -6,8 +7,13 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto keys = kestrune::readDesktopEntry(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto keys = kestrune::readDesktopEntry(text);
+    const kestrune::DesktopEntryGroup group = kestrune::readDesktopEntryGroup(text);
+    const auto name = group.localized("Name", "sr_RS.UTF-8@latin");
+    const auto arguments = kestrune::splitDesktopExec(text);
     (void)keys;
+    (void)name;
+    (void)arguments;
     return 0;
 }

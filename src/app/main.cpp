@@ -1,5 +1,5 @@
-#include "app/model/KestruneProgram.h"
-#include "app/ui/scenes/ApplicationWindows.h"
+#include "app/program/KestruneProgram.h"
+#include "app/program/ApplicationWindows.h"
 
 int main(int argc, char** argv) {
     return kestrune::runKestrune(argc, argv, &kestrune::makeApplicationWindows);

@@ -5,14 +5,24 @@
 // open. Given "--second-start", it runs a session bus of its own, hides the main window and starts
 // the program a second time in a process of its own ("--as-second-copy"): that one must show the
 // first copy's main window over the bus, end at once with 0, saying so, and leave the journal byte
-// for byte as it was. Needs a display (run under xvfb-run with the xcb platform).
+// for byte as it was. Given "--first-setup", it starts on an empty data folder as a new user
+// would: the folder setup sheet opens, the test approves every recommended folder it offers (the
+// file panels answer with the suggested folder), presses Continue, skips the Wi-Fi names step and
+// waits for the first capture to land in the journal and show in the timeline. Needs a display
+// (run under xvfb-run with the xcb platform).
 // Exit code 0 when it passes.
 
+#include "app/access/FolderAccess.h"
+#include "app/access/RecommendedFolder.h"
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
-#include "app/model/KestruneProgram.h"
+#include "app/platform/FilePanels.h"
 #include "app/platform/FilePreferences.h"
-#include "app/ui/scenes/ApplicationWindows.h"
+#include "app/platform/Preferences.h"
+#include "app/program/ApplicationWindows.h"
+#include "app/program/KestruneProgram.h"
+#include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
@@ -25,10 +35,13 @@
 #include "core/platform/PreferencesStore.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -39,6 +52,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
@@ -53,7 +68,12 @@ namespace kestrune {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// From the request to quit to the program's end. Start-up under a loaded machine takes what it
+// takes: only a hang fails the run as a whole (hangLimit).
 constexpr auto quitLimit = std::chrono::seconds(10);
+constexpr auto hangLimit = std::chrono::minutes(3);
+// When the Quit command or SIGTERM was given.
+std::optional<Clock::time_point> quitRequestedAt;
 
 int failures = 0;
 
@@ -153,8 +173,6 @@ std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& t
     return titles;
 }
 
-enum class Ending { quitCommand, sigterm, secondStart };
-
 QAction* quitCommand(QMainWindow& window) {
     for (QAction* menu : window.menuBar()->actions()) {
         if (menu->menu() == nullptr) {
@@ -168,6 +186,145 @@ QAction* quitCommand(QMainWindow& window) {
     }
     return nullptr;
 }
+
+enum class Ending { quitCommand, sigterm, secondStart, firstSetup };
+
+// Panels that approve exactly the folder they are asked to approve, as a person would.
+class ApprovingPanels final : public FilePanels {
+public:
+    QCoro::Task<std::vector<std::string>> choose(OpenPanelRequest request) override {
+        if (request.directory) {
+            co_return std::vector<std::string>{*request.directory};
+        }
+        co_return std::vector<std::string>{};
+    }
+    QCoro::Task<std::optional<std::string>> save(SavePanelRequest, QWidget*) override {
+        co_return std::nullopt;
+    }
+};
+
+QPushButton* shownButton(QWidget& in, const QString& text) {
+    for (QPushButton* button : in.findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+FolderManagerView* shownFolderSetup() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (FolderManagerView* view : widget->findChildren<FolderManagerView*>()) {
+            if (view->isVisible()) {
+                return view;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Goes through the folder setup as a new user every 50 ms, then waits for the first capture in
+// the journal and the timeline, and quits.
+class FirstSetup final : public QObject {
+public:
+    FirstSetup(AppDelegate& delegate, ApplicationWindows& windows, std::string journalPath)
+        : QObject(&windows), delegate_(delegate), windows_(windows),
+          journalPath_(std::move(journalPath)) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            if (step()) {
+                timer->stop();
+            }
+        });
+        timer->start(50);
+    }
+
+private:
+    bool step() {
+        AppModel& model = delegate_.model();
+        if (!continued_) {
+            FolderManagerView* sheet = shownFolderSetup();
+            if (!sheet || sheet->requesting() || !sheet->isEnabled()) {
+                return false;
+            }
+            if (!sheet->missing().empty()) {
+                if (QPushButton* allow = shownButton(*sheet, "Allow Folder");
+                    allow && allow->isEnabled()) {
+                    ++approvals_;
+                    allow->click();
+                }
+                return false;
+            }
+            if (!sawOffers_) {
+                // The sheet offers the folders once it has looked for them on disk.
+                sawOffers_ = approvals_ > 0;
+                return false;
+            }
+            check(model.folderAccess().grants().size() == approvals_,
+                  "every approved recommended folder is granted");
+            QPushButton* next = shownButton(*sheet, "Continue");
+            check(next != nullptr, "a first setup ends with Continue");
+            if (!next) {
+                QCoreApplication::exit(1);
+                return true;
+            }
+            next->click();
+            continued_ = true;
+            return false;
+        }
+        if (FolderManagerView* sheet = shownFolderSetup()) {
+            if (QPushButton* notNow = shownButton(*sheet, "Not Now")) {
+                notNow->click();
+            }
+            return false;
+        }
+        WorkspaceView* workspace = windows_.workspace();
+        if (!model.latest() || !workspace) {
+            return false;
+        }
+        // The timeline shows the capture: its events, or the starting point it saved.
+        ContentPane& pane = *workspace->contentPane();
+        HistoryListView& list = *pane.historyList();
+        std::vector<Date> times;
+        const bool listed = !shownTitles(list, times).empty() && list.isVisible();
+        const bool startingPoint = pane.emptyState() && pane.emptyState()->isVisible() &&
+                                   pane.emptyState()->titleLabel()->text() !=
+                                       QString::fromUtf8("Your Computer’s Story Starts Here");
+        if (!listed && !startingPoint) {
+            return false;
+        }
+        if (startingPoint) {
+            std::fprintf(stderr, "timeline: %s\n",
+                         qPrintable(pane.emptyState()->titleLabel()->text()));
+        }
+        check(model.folderAccess()
+                  .preferences()
+                  .boolValue(FolderAccess::folderSetupCompletedKey)
+                  .value_or(false),
+              "the setup is completed");
+        const Journal stored = JournalStore(journalPath_).load();
+        check(!stored.snapshots.empty(), "the first capture is in the journal");
+        for (const std::string& title : shownTitles(list, times)) {
+            std::fprintf(stderr, "shown: %s\n", title.c_str());
+        }
+        QAction* quit = quitCommand(*windows_.scenes().mainWindow());
+        check(quit != nullptr, "the first menu has Quit Kestrune");
+        if (quit) {
+            quitRequestedAt = Clock::now();
+            quit->trigger();
+        } else {
+            QCoreApplication::exit(1);
+        }
+        return true;
+    }
+
+    AppDelegate& delegate_;
+    ApplicationWindows& windows_;
+    std::string journalPath_;
+    std::size_t approvals_ = 0;
+    bool sawOffers_ = false;
+    bool continued_ = false;
+};
 
 // Looks into the running program every 50 ms until the list shows every sample event, then
 // checks it, keeps the screenshot and chooses Quit.
@@ -201,6 +358,9 @@ private:
         if (titles.size() < expected_.size() || !list.isVisible()) {
             return false;
         }
+        if (ending_ == Ending::quitCommand && !roundTripDone()) {
+            return false;
+        }
         check(std::is_sorted(times.begin(), times.end(), std::greater<>()),
               "the list shows the events newest first");
         std::vector<std::string> sortedShown = titles;
@@ -221,6 +381,7 @@ private:
             delegate_.model().setSaveSnapshotPresented(true);
             quit->trigger();
             check(!delegate_.quitRequested(), "an open sheet refuses the Quit command");
+            quitRequestedAt = Clock::now();
             ::kill(::getpid(), SIGTERM);
             break;
         case Ending::secondStart:
@@ -228,10 +389,47 @@ private:
             startSecondCopy(quit);
             break;
         case Ending::quitCommand:
+        case Ending::firstSetup:
+            quitRequestedAt = Clock::now();
             quit->trigger();
             break;
         }
         return true;
+    }
+
+    // Dark for one look (its screenshot kept beside the other), then light again: every filled
+    // pane must come back light with dark text. One step per look, so each appearance is
+    // painted before the next.
+    bool roundTripDone() {
+        Preferences& preferences = delegate_.model().preferences();
+        QMainWindow* window = windows_.scenes().mainWindow();
+        switch (roundTrip_++) {
+        case 0:
+            preferences.set("appearanceMode", PreferenceValue{std::string("dark")});
+            return false;
+        case 1:
+            return false; // the inspector's overview comes in a later turn
+        case 2:
+            check(window->grab().save(QString::fromStdString(
+                      Paths::appending(Paths::parent(screenshot_), "kestrune-smoke-dark.png"))),
+                  "the dark screenshot is saved");
+            preferences.set("appearanceMode", PreferenceValue{std::string("light")});
+            return false;
+        case 3:
+            for (QWidget* pane : window->findChildren<QWidget*>()) {
+                if (pane->isVisible() && pane->autoFillBackground()) {
+                    const QPalette& palette = pane->palette();
+                    check(palette.color(pane->backgroundRole()).lightness() >= 128 &&
+                              palette.color(pane->foregroundRole()).lightness() < 128,
+                          std::string("a filled pane is light again with dark text: ") +
+                              pane->metaObject()->className() + " " +
+                              pane->objectName().toStdString());
+                }
+            }
+            return true;
+        default:
+            return true;
+        }
     }
 
     // The first copy keeps running meanwhile; Quit follows once the second has ended.
@@ -253,6 +451,7 @@ private:
                   "the second copy leaves the journal byte for byte as it was");
             check(windows_.scenes().mainWindow()->isVisible(),
                   "the second start shows the first copy's main window");
+            quitRequestedAt = Clock::now();
             quit->trigger();
         });
         second->start(QCoreApplication::applicationFilePath(), {"--as-second-copy"});
@@ -264,6 +463,7 @@ private:
     std::string screenshot_;
     Ending ending_;
     std::string dataFolder_;
+    int roundTrip_ = 0;
 };
 
 // The program started while the first copy runs; it must end before it builds any window.
@@ -278,7 +478,9 @@ int runSecondCopy(char** argv) {
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [--sigterm | --second-start]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s OUTPUT-FOLDER [--sigterm | --second-start | --first-setup]\n",
+                     argv[0]);
         return 2;
     }
     if (std::string(argv[1]) == "--as-second-copy") {
@@ -288,7 +490,9 @@ int run(int argc, char** argv) {
     const std::string option = argc > 2 ? argv[2] : "";
     const Ending ending = option == "--sigterm"        ? Ending::sigterm
                           : option == "--second-start" ? Ending::secondStart
+                          : option == "--first-setup"  ? Ending::firstSetup
                                                        : Ending::quitCommand;
+    const bool firstSetup = ending == Ending::firstSetup;
     const std::string base = makeThrowawayHome();
     std::optional<ThrowawayBus> bus;
     if (ending == Ending::secondStart) {
@@ -298,18 +502,28 @@ int run(int argc, char** argv) {
     const std::string dataFolder =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
     const std::string journalPath = Paths::appending(dataFolder, JournalStore::journalFileName);
-    const Journal sample = Demo::journal(systemClock().now());
-    JournalStore(journalPath).save(sample);
-    const Bytes before = Files::readFile(journalPath);
-    PreferencesStore(FilePreferences::defaultPath())
-        .save({{"recordingMode", PreferenceValue{std::string("paused")}}});
+    const Journal sample = firstSetup ? Journal{} : Demo::journal(systemClock().now());
+    if (firstSetup) {
+        // A new user's home holds the recommended folders that live in it.
+        for (const RecommendedFolder& folder : RecommendedFolder::current()) {
+            if (Paths::isInside(folder.path, Paths::home())) {
+                std::error_code ignored;
+                std::filesystem::create_directories(folder.path, ignored);
+            }
+        }
+    } else {
+        JournalStore(journalPath).save(sample);
+        PreferencesStore(FilePreferences::defaultPath())
+            .save({{"recordingMode", PreferenceValue{std::string("paused")}}});
+    }
+    const Bytes before = firstSetup ? Bytes{} : Files::readFile(journalPath);
 
     std::vector<std::string> expected;
     for (const Event& event : sample.events) {
         expected.push_back(event.displayTitle());
     }
     std::sort(expected.begin(), expected.end());
-    check(!expected.empty(), "the sample has events");
+    check(firstSetup || !expected.empty(), "the sample has events");
 
     // A hung program fails the test instead of the test's timeout.
     std::mutex mutex;
@@ -317,7 +531,7 @@ int run(int argc, char** argv) {
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock lock(mutex);
-        if (!ended.wait_for(lock, quitLimit + std::chrono::seconds(5), [&] { return done; })) {
+        if (!ended.wait_for(lock, hangLimit, [&] { return done; })) {
             std::fprintf(stderr, "FAILED: the program did not end\n");
             if (busDaemon > 0) {
                 ::kill(busDaemon, SIGTERM);
@@ -329,6 +543,14 @@ int run(int argc, char** argv) {
     const auto started = Clock::now();
     int programArgc = 1;
     const int code = runKestrune(programArgc, argv, [&](AppDelegate& delegate) {
+        if (firstSetup) {
+            auto windows =
+                std::make_unique<ApplicationWindows>(delegate, nullptr, std::function<bool()>{},
+                                                     nullptr, std::make_unique<ApprovingPanels>());
+            windows->scenes().start();
+            new FirstSetup(delegate, *windows, journalPath);
+            return windows;
+        }
         std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
         const char* screenshot = ending == Ending::sigterm       ? "kestrune-smoke-sigterm.png"
                                  : ending == Ending::secondStart ? "kestrune-smoke-second.png"
@@ -337,7 +559,8 @@ int run(int argc, char** argv) {
                        dataFolder);
         return windows;
     });
-    const auto elapsed = Clock::now() - started;
+    const auto endedAt = Clock::now();
+    const auto elapsed = endedAt - started;
     {
         std::lock_guard lock(mutex);
         done = true;
@@ -346,8 +569,10 @@ int run(int argc, char** argv) {
     watchdog.join();
 
     check(code == 0, "the program exits with 0, not " + std::to_string(code));
-    check(elapsed < quitLimit, "the program ends within 10 s");
-    check(Files::readFile(journalPath) == before, "the journal is unchanged byte for byte");
+    check(quitRequestedAt && endedAt - *quitRequestedAt < quitLimit,
+          "the program ends within 10 s of the request to quit");
+    check(firstSetup || Files::readFile(journalPath) == before,
+          "the journal is unchanged byte for byte");
     if (failures == 0) {
         std::fprintf(stderr, "passed in %lld ms\n",
                      static_cast<long long>(

@@ -4,12 +4,12 @@
 
 namespace kestrune {
 
-// Low Power Mode that a test switches; each real change is announced at once.
+// Low Power Mode that a test switches (or makes unknown); each real change is announced at once.
 class FakeLowPowerMode final : public LowPowerMode {
 public:
-    bool enabled() const override { return enabled_; }
+    std::optional<bool> enabled() const override { return enabled_; }
 
-    void set(bool enabled) {
+    void set(std::optional<bool> enabled) {
         if (enabled != enabled_) {
             enabled_ = enabled;
             emit changed();
@@ -18,7 +18,7 @@ public:
     int observers() const { return receivers(SIGNAL(changed())); }
 
 private:
-    bool enabled_ = false;
+    std::optional<bool> enabled_ = false;
 };
 
 } // namespace kestrune

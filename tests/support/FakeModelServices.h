@@ -68,6 +68,7 @@ public:
     }
     void start() override { ++starts; }
     void stopCollectors() override { ++collectorStops; }
+    void stop() override { ++stops; }
     void setCollectionAllowed(std::function<bool()> allowed) override {
         collectionAllowed = std::move(allowed);
     }
@@ -88,7 +89,23 @@ public:
         pendingWrite_.reset();
     }
     const std::optional<std::string>& failure() const override { return failure_; }
-
+    const MemorySettings& settings() const override { return settings_; }
+    void setSettings(const MemorySettings& settings) override { settings_ = settings; }
+    std::optional<std::string> launchesUnavailable() const override { return std::nullopt; }
+    std::optional<std::string> clipboardUnavailable() const override { return std::nullopt; }
+    const std::optional<std::string>& clipboardNote() const override { return note_; }
+    void copyAgain(const MemoryRecord& record) override { copied.push_back(record.id); }
+    void togglePin(const std::string& id) override { pinToggles.push_back(id); }
+    void remove(const std::string& id) override { removed.push_back(id); }
+    void clearClipboard() override { ++clears; }
+    bool isOff() const override { return off_; }
+    // Sets or clears the failure and announces it; `off`: the text only says why the history is
+    // off.
+    void setFailure(std::optional<std::string> text, bool off = false) {
+        failure_ = std::move(text);
+        off_ = off;
+        emit changed();
+    }
     // Replaces the archive and announces it, as a service does after collecting or pruning.
     void replace(std::vector<MemoryRecord> records) {
         records_ = std::move(records);
@@ -105,10 +122,18 @@ public:
     int loads = 0;
     int starts = 0;
     int collectorStops = 0;
+    int stops = 0;
+    std::vector<std::string> copied;
+    std::vector<std::string> pinToggles;
+    std::vector<std::string> removed;
+    int clears = 0;
 
 private:
     std::vector<MemoryRecord> records_;
     std::optional<std::string> failure_;
+    std::optional<std::string> note_;
+    MemorySettings settings_;
+    bool off_ = false;
     std::shared_ptr<QPromise<void>> pendingWrite_;
 };
 

@@ -11,6 +11,9 @@ public:
     void postWillSleep() { emit willSleep(); }
     void postDidWake() { emit didWake(); }
     void postSessionBecameActive() { emit sessionBecameActive(); }
+    void postSessionResignedActive() { emit sessionResignedActive(); }
+    void postScreenLocked() { emit screenLocked(); }
+    void postScreenUnlocked() { emit screenUnlocked(); }
     void postApplicationBecameActive() { emit applicationBecameActive(); }
 
     // How many slots are connected to each announcement, to check that observers were removed or

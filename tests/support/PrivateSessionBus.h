@@ -46,10 +46,7 @@ public:
     }
 
     ~PrivateSessionBus() {
-        for (auto& mock : mocks_) {
-            mock->terminate();
-            mock->waitForFinished();
-        }
+        stopMocks();
         QDBusConnection::disconnectFromBus(connectionName_);
         QDBusConnection::disconnectFromBus(connectionName_ + QStringLiteral("-second"));
         daemon_.terminate();
@@ -75,10 +72,25 @@ public:
     }
 
     // Starts one of dbusmock's templates (for a system service too: it is put on this bus), and
-    // returns once `name`, the name the template owns, is on the bus.
-    void startTemplate(const QString& templateName, const QString& name) {
-        startDbusmock({QStringLiteral("--template"), templateName});
+    // returns once `name`, the name the template owns, is on the bus. `parameters`: the
+    // template's, as JSON.
+    void startTemplate(const QString& templateName, const QString& name,
+                       const QString& parameters = {}) {
+        QStringList arguments{QStringLiteral("--template"), templateName};
+        if (!parameters.isEmpty()) {
+            arguments << QStringLiteral("--parameters") << parameters;
+        }
+        startDbusmock(arguments);
         waitForName(name);
+    }
+
+    // Ends every dbusmock service started so far, as daemons that exit would.
+    void stopMocks() {
+        for (auto& mock : mocks_) {
+            mock->terminate();
+            mock->waitForFinished();
+        }
+        mocks_.clear();
     }
 
     // Adds a method to a mock object; `code` is Python run on each call (its `ret` is the reply).

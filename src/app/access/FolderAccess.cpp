@@ -11,14 +11,13 @@ namespace kestrune {
 namespace {
 
 constexpr const char* unreadableGrantsText =
-    "Saved folder access couldn’t be read. Your existing folder access has not been "
-    "overwritten.";
+    "Saved folder access couldn’t be read. Choose folders again to restore observation.";
 
 } // namespace
 
 FolderAccess::GrantsNotSavedError::GrantsNotSavedError()
-    : Error("Saved folder access couldn’t be read, so changes to monitored folders are not "
-            "saved. Your existing folder access has not been overwritten.") {}
+    : Error("Saved folder access couldn’t be read. Choose folders again to restore "
+            "observation.") {}
 
 FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
                            const FolderProbe& probe, QObject* parent)
@@ -58,9 +57,12 @@ void FolderAccess::load() {
     preferences_.setBool(unifiedTrackingMigratedKey, true);
 }
 
-void FolderAccess::persist(std::vector<FolderGrant> grants) {
+void FolderAccess::persist(std::vector<FolderGrant> grants, bool chosenByUser) {
     if (storedGrantsUnreadable_) {
-        throw GrantsNotSavedError();
+        if (!chosenByUser) {
+            throw GrantsNotSavedError();
+        }
+        keepUnreadableGrantsAside();
     }
     preferences_.setData(grantsKey, bytesOf(encodeJson(grants)));
     ++grantsGeneration_;
@@ -68,6 +70,18 @@ void FolderAccess::persist(std::vector<FolderGrant> grants) {
         grants_ = std::move(grants);
         emit grantsChanged();
     }
+}
+
+void FolderAccess::keepUnreadableGrantsAside() {
+    if (const std::optional<Bytes> stored = preferences_.data(grantsKey)) {
+        std::string key = unreadableGrantsKey;
+        // An earlier list kept aside stays too.
+        for (int number = 2; preferences_.data(key) && preferences_.data(key) != stored; ++number) {
+            key = std::string(unreadableGrantsKey) + "-" + std::to_string(number);
+        }
+        preferences_.setData(key, *stored);
+    }
+    storedGrantsUnreadable_ = false;
 }
 
 void FolderAccess::setMessage(std::optional<std::string> message) {

@@ -33,8 +33,9 @@ class Preferences;
 // after every wait that the object still exists, and the grants are read afresh after a wait.
 //
 // The grant list is stored in `preferences` under "observationFolderBookmarks" and changes only
-// through a successful save. When the stored list cannot be read, it is kept as it is and nothing
-// is saved over it while this object lives: every save fails with GrantsNotSavedError.
+// through a successful save. When the stored list cannot be read, it is kept as it is and only
+// folders the user chooses again save a new list, after the unreadable bytes are kept aside under
+// "observationFolderBookmarks.unreadable"; every other save fails with GrantsNotSavedError.
 class FolderAccess : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ public:
 
     // The keys this object keeps in `preferences`.
     static constexpr const char* grantsKey = "observationFolderBookmarks";
+    // Where an unreadable list goes when chosen folders replace it ("-2", "-3"... when taken).
+    static constexpr const char* unreadableGrantsKey = "observationFolderBookmarks.unreadable";
     static constexpr const char* unifiedTrackingMigratedKey = "unifiedFolderTrackingMigrated";
     static constexpr const char* storageEnabledKey = "storageEnabled";
     static constexpr const char* folderSetupCompletedKey = "folderSetupCompleted";
@@ -91,11 +94,18 @@ public:
 
     // --- recommended folders ---
 
+    // The recommended folders as last read: empty until readRecommendedFolders() first
+    // completes, which start-up does before it restores access.
+    const std::vector<RecommendedFolder>& recommendedFolders() const { return recommended_; }
+    // Reads the recommended folders afresh (RecommendedFolder::current(), which reads the user's
+    // user-dirs file) off the main thread and publishes them.
+    QCoro::Task<> readRecommendedFolders();
     // The recommended folders the user has not removed (paths compared in standard form).
     // Every automatic check passes these, never all seven, so that a folder the user stopped
     // monitoring is not granted again behind their back.
     std::vector<RecommendedFolder> recommendedFoldersNotRemoved() const;
-    // At launch: re-checks the recommended folders the user has not removed while a full-access
+    // At launch: reads the recommended folders, then re-checks those the user has not removed
+    // while a full-access
     // setup is pending, or once the Trash has become readable. True when such a run took place
     // (for the Trash: when it changed the granted folders).
     QCoro::Task<bool> restoreRecommendedAccessAfterRestart(ReadabilityCheck check = {});
@@ -131,12 +141,14 @@ signals:
     void accessFailuresChanged();
     // message() or messageIsSuccess() changed.
     void messageChanged();
+    void recommendedFoldersChanged();
 
 private:
     void load();
     // Stores the list and publishes it; throws EncodingError or GrantsNotSavedError, changing
-    // nothing.
-    void persist(std::vector<FolderGrant> grants);
+    // nothing. Only folders the user chose replace a stored list that could not be read.
+    void persist(std::vector<FolderGrant> grants, bool chosenByUser = false);
+    void keepUnreadableGrantsAside();
     void setMessage(std::optional<std::string> message);
     void reportSuccess(std::string message);
     void setStatus(const std::string& path, AccessStatus status);
@@ -157,6 +169,7 @@ private:
     std::map<std::string, std::string> accessFailures_;
     std::optional<std::string> message_;
     bool messageIsSuccess_ = false;
+    std::vector<RecommendedFolder> recommended_;
 };
 
 } // namespace kestrune

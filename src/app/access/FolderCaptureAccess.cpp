@@ -154,12 +154,12 @@ QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(boo
         }
     }
     if (options.applicationRoots.empty()) {
-        issues.push_back("No Applications folder has active access. Choose one in Settings to "
+        issues.push_back("No applications folder has active access. Choose one in Settings to "
                          "track app changes.");
     }
     if (options.backgroundRoots.empty()) {
-        issues.push_back("Background definitions are not observed until you allow a "
-                         "LaunchAgents or LaunchDaemons folder in Settings.");
+        issues.push_back("Background definitions are not observed until you allow an "
+                         "autostart or systemd unit folder in Settings.");
     }
     co_return std::make_unique<FolderCaptureAccess>(std::move(options), std::move(issues),
                                                     std::move(opened), operations.stop);

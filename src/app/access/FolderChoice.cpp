@@ -3,6 +3,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/FilePanels.h"
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -11,7 +12,7 @@ namespace kestrune {
 namespace {
 
 bool isTrash(const std::string& path) {
-    return Paths::lastComponent(path) == ".Trash";
+    return Paths::isTrashFolder(path);
 }
 
 OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
@@ -24,7 +25,7 @@ OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
         request.prompt = "Allow Selected Folders";
         request.message = "Ctrl-click to select multiple folders.";
         if (purpose == FolderPurpose::applications) {
-            request.directory = "/Applications";
+            request.directory = "/usr/share/applications";
         }
         return request;
     }
@@ -34,12 +35,15 @@ OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
         return FolderAccess::recommendedSelectionRefusal(target, chosen);
     };
     if (isTrash(*suggested)) {
+        // The XDG Trash lies in a hidden folder; the panel may open anywhere around it.
+        const std::string name = Paths::lastComponent(target);
         request.showsHidden = true;
         request.title = "Allow Trash Access";
         request.prompt = "Allow Trash";
-        request.message = "Select .Trash. Hidden folders are shown.";
-        request.accessoryText = "If the panel opens your home folder, select .Trash in the "
-                                "list.\nOr type ~/.Trash in the Directory field.";
+        request.message = "Select " + name + ". Hidden folders are shown.";
+        request.accessoryText = "If the panel opens another folder, select " + name + " in " +
+                                Paths::parent(target) + ".\nOr type " + target +
+                                " in the Directory field.";
     } else {
         request.title = "Allow Folder Access";
         request.prompt = "Allow Access";
@@ -87,8 +91,8 @@ std::optional<std::string> FolderAccess::recommendedSelectionRefusal(const std::
         return std::nullopt;
     }
     if (isTrash(target)) {
-        return "Select the .Trash folder, not your home folder. Hidden folders are visible. You "
-               "can also type " +
+        return "Select the " + Paths::lastComponent(target) +
+               " folder, not another folder. Hidden folders are visible. You can also type " +
                target + " in the Directory field.";
     }
     return "Select " + target + " to approve this recommended folder.";
@@ -159,7 +163,8 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
         grant.availablePurposes.insert(FolderPurpose::storage);
         grants.push_back(std::move(grant));
     }
-    persist(std::move(grants));
+    // Folders chosen again replace a stored list that could not be read.
+    persist(std::move(grants), true);
     setMessage(std::nullopt);
 }
 

@@ -11,13 +11,14 @@ namespace kestrune {
 
 std::set<FolderPurpose> FolderGrant::suggestedPurposes(const std::string& path) {
     const std::string name = Paths::lastComponent(path);
-    if (name == "Applications") {
+    const std::string standard = Paths::standardized(path);
+    if (name == "Applications" || name == "applications") {
         return {FolderPurpose::applications, FolderPurpose::storage};
     }
-    if (name == "LaunchAgents") {
+    if (name == "LaunchAgents" || name == "autostart" || standard.ends_with("/systemd/user")) {
         return {FolderPurpose::launchAgents, FolderPurpose::storage};
     }
-    if (name == "LaunchDaemons") {
+    if (name == "LaunchDaemons" || standard.ends_with("/systemd/system")) {
         return {FolderPurpose::launchDaemons, FolderPurpose::storage};
     }
     return {FolderPurpose::storage};

@@ -4,6 +4,7 @@
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -21,6 +22,18 @@ std::set<std::string> pathsOf(const std::vector<FolderGrant>& grants) {
 
 } // namespace
 
+QCoro::Task<> FolderAccess::readRecommendedFolders() {
+    QPointer<FolderAccess> self(this);
+    QFuture<std::vector<RecommendedFolder>> reading =
+        BackgroundWork::run([home = Paths::home()] { return RecommendedFolder::defaults(home); });
+    std::vector<RecommendedFolder> folders = co_await reading;
+    if (!self || folders == recommended_) {
+        co_return;
+    }
+    recommended_ = std::move(folders);
+    emit recommendedFoldersChanged();
+}
+
 std::vector<RecommendedFolder> FolderAccess::recommendedFoldersNotRemoved() const {
     std::set<std::string> removed;
     for (const std::string& path :
@@ -28,17 +41,20 @@ std::vector<RecommendedFolder> FolderAccess::recommendedFoldersNotRemoved() cons
         removed.insert(Paths::standardized(path));
     }
     std::vector<RecommendedFolder> folders;
-    for (RecommendedFolder& folder : RecommendedFolder::current()) {
+    for (const RecommendedFolder& folder : recommended_) {
         // Compared in standard form: however the path was written, a removed folder stays removed.
         if (!removed.contains(Paths::standardized(folder.path))) {
-            folders.push_back(std::move(folder));
+            folders.push_back(folder);
         }
     }
     return folders;
 }
 
 QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(ReadabilityCheck check) {
-    if (sandboxed_) {
+    QPointer<FolderAccess> self(this);
+    QCoro::Task<> reading = readRecommendedFolders();
+    co_await reading;
+    if (!self || sandboxed_) {
         co_return false;
     }
     if (!check) {
@@ -56,7 +72,7 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
         co_return true;
     }
     const auto trash = std::find_if(candidates.begin(), candidates.end(), [](const auto& folder) {
-        return Paths::lastComponent(folder.path) == ".Trash";
+        return Paths::isTrashFolder(folder.path);
     });
     if (trash == candidates.end()) {
         co_return false;
@@ -67,7 +83,6 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
             co_return false;
         }
     }
-    QPointer<FolderAccess> self(this);
     // Full access shows in whether the Trash can be listed.
     QFuture<bool> trashCheck =
         BackgroundWork::run([check, trashFolder = trash->path] { return check(trashFolder); });

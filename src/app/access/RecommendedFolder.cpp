@@ -1,19 +1,34 @@
 #include "app/access/RecommendedFolder.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/XdgUserDirs.h"
+
+#include <cstdlib>
 
 namespace kestrune {
 
 std::vector<RecommendedFolder> RecommendedFolder::defaults(const std::string& home) {
     const auto inHome = [&](std::string_view relative) { return Paths::appending(home, relative); };
+    // The XDG base folders, as the environment sets them, else under the given home.
+    const auto base = [&](const char* variable, std::string_view fallback) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && value[0] == '/' ? Paths::standardized(value) : inHome(fallback);
+    };
+    const std::string dataHome = base("XDG_DATA_HOME", ".local/share");
+    const std::string configHome = base("XDG_CONFIG_HOME", ".config");
+    // Linux keeps no developer data folder of its own, so that entry has no place here.
     return {
-        {"Applications", FolderPurpose::applications, "/Applications"},
-        {"Downloads", FolderPurpose::storage, inHome("Downloads")},
-        {"Developer", FolderPurpose::storage, inHome("Library/Developer")},
-        {"Trash", FolderPurpose::storage, inHome(".Trash")},
-        {"Your background agents", FolderPurpose::launchAgents, inHome("Library/LaunchAgents")},
-        {"System background agents", FolderPurpose::launchAgents, "/Library/LaunchAgents"},
-        {"System background daemons", FolderPurpose::launchDaemons, "/Library/LaunchDaemons"},
+        {"Applications", FolderPurpose::applications, "/usr/share/applications"},
+        {"Your applications", FolderPurpose::applications,
+         Paths::appending(dataHome, "applications")},
+        {"Downloads", FolderPurpose::storage, XdgUserDirs::downloadFolder(home, configHome)},
+        {"Trash", FolderPurpose::storage, Paths::appending(dataHome, "Trash")},
+        {"Your background agents", FolderPurpose::launchAgents,
+         Paths::appending(configHome, "autostart")},
+        {"Your user services", FolderPurpose::launchAgents,
+         Paths::appending(configHome, "systemd/user")},
+        {"System background agents", FolderPurpose::launchAgents, "/etc/xdg/autostart"},
+        {"System background daemons", FolderPurpose::launchDaemons, "/etc/systemd/system"},
     };
 }
 

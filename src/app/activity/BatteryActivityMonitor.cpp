@@ -1,5 +1,6 @@
 #include "app/activity/BatteryActivityMonitor.h"
 
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/Delays.h"
 #include "app/platform/LowPowerMode.h"
 #include "app/platform/PowerSources.h"
@@ -7,9 +8,29 @@
 #include "app/platform/SystemEvents.h"
 #include "core/platform/Clock.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kestrune {
+namespace {
+
+std::optional<BatteryObservation>
+firstBattery(const std::vector<PowerSourceDescription>& descriptions) {
+    for (const PowerSourceDescription& description : descriptions) {
+        if (auto reading = BatteryActivityMonitor::parse(description)) {
+            return reading;
+        }
+    }
+    return std::nullopt;
+}
+
+QFuture<std::optional<BatteryObservation>> readInBackground(const PowerSources& sources) {
+    return BackgroundWork::run([read = sources.reader()] { return firstBattery(read()); });
+}
+
+} // namespace
 
 BatteryActivityMonitor::BatteryActivityMonitor(Preferences& preferences, SystemEvents& events,
                                                PowerSources& sources, LowPowerMode& lowPowerMode,
@@ -116,6 +137,7 @@ void BatteryActivityMonitor::unsubscribe() {
 
 void BatteryActivityMonitor::resetHistory() {
     cancelSettle();
+    ++readGeneration_;
     history_.reset();
     lowPowerHistory_.reset();
 }
@@ -125,16 +147,26 @@ void BatteryActivityMonitor::observe() {
         return;
     }
     observeLowPowerMode();
-    const std::optional<BatteryObservation> reading = readBattery();
-    setStatus(reading ? observing : observingWithoutBattery);
-    if (!history_.receive(reading, clock_.now())) {
-        return;
+    // Runs on after this handle goes; a newer read or a reset drops its reading.
+    QCoro::Task<> reading = receiveReading(++readGeneration_, clock_.now());
+}
+
+QCoro::Task<> BatteryActivityMonitor::receiveReading(std::uint64_t generation, Date seen) {
+    const QPointer<BatteryActivityMonitor> self(this);
+    QFuture<std::optional<BatteryObservation>> read = readInBackground(sources_);
+    const std::optional<BatteryObservation> reading = co_await read;
+    if (!self || generation != self->readGeneration_ || !self->active()) {
+        co_return;
     }
-    cancelSettle();
-    if (reading) {
-        // Runs on after this handle goes; the ticket tells it whether it is still wanted.
-        QCoro::Task<> settle = settleAfterDelay(settleTicket_);
+    self->setStatus(reading ? observing : observingWithoutBattery);
+    if (self->history_.receive(reading, seen)) {
+        self->cancelSettle();
+        if (reading) {
+            // Runs on after this handle goes; the ticket tells it whether it is still wanted.
+            QCoro::Task<> settle = self->settleAfterDelay(self->settleTicket_);
+        }
     }
+    emit self->readingTaken();
 }
 
 QCoro::Task<> BatteryActivityMonitor::settleAfterDelay(std::uint64_t ticket) {
@@ -158,29 +190,63 @@ void BatteryActivityMonitor::observeLowPowerMode() {
     if (!active()) {
         return;
     }
-    std::optional<SystemActivity> record =
-        lowPowerHistory_.receive(lowPowerMode_.enabled(), clock_.now());
+    // An unknown state (no daemon yet, or a restarting one) is no change of state.
+    const std::optional<bool> enabled = lowPowerMode_.enabled();
+    if (!enabled) {
+        return;
+    }
+    std::optional<SystemActivity> record = lowPowerHistory_.receive(*enabled, clock_.now());
     if (!record) {
         return;
     }
-    record->powerObservation = readBattery();
-    if (record_) {
-        const Record sink = record_;
-        sink(*record);
+    // The record goes, with the reading taken now, to the closure of now, after the records
+    // seen before it.
+    const std::uint64_t serial = nextSerial_++;
+    pendingRecords_.push_back({serial, std::move(*record), record_});
+    // Runs on after this handle goes.
+    QCoro::Task<> reading = attachReading(serial);
+}
+
+QCoro::Task<> BatteryActivityMonitor::attachReading(std::uint64_t serial) {
+    const QPointer<BatteryActivityMonitor> self(this);
+    QFuture<std::optional<BatteryObservation>> read = readInBackground(sources_);
+    std::optional<BatteryObservation> reading = co_await read;
+    if (!self) {
+        co_return;
     }
+    const auto pending =
+        std::find_if(self->pendingRecords_.begin(), self->pendingRecords_.end(),
+                     [serial](const PendingRecord& waiting) { return waiting.serial == serial; });
+    if (pending == self->pendingRecords_.end()) {
+        co_return;
+    }
+    pending->record.powerObservation = std::move(reading);
+    pending->ready = true;
+    self->sendReadyLowPowerRecords();
 }
 
-std::optional<BatteryObservation> BatteryActivityMonitor::readBattery() const {
-    return readBattery(sources_);
-}
-
-std::optional<BatteryObservation> BatteryActivityMonitor::readBattery(const PowerSources& sources) {
-    for (const PowerSourceDescription& description : sources.descriptions()) {
-        if (auto reading = parse(description)) {
-            return reading;
+void BatteryActivityMonitor::sendReadyLowPowerRecords() {
+    const QPointer<BatteryActivityMonitor> self(this);
+    while (!pendingRecords_.empty() && pendingRecords_.front().ready) {
+        PendingRecord ready = std::move(pendingRecords_.front());
+        pendingRecords_.pop_front();
+        // The closure may stop the monitor, or end it.
+        if (ready.sink) {
+            ready.sink(ready.record);
+        }
+        if (!self) {
+            return;
+        }
+        emit readingTaken();
+        if (!self) {
+            return;
         }
     }
-    return std::nullopt;
+}
+
+std::optional<BatteryObservation>
+BatteryActivityMonitor::readBattery(const PowerSources::Reader& read) {
+    return firstBattery(read());
 }
 
 std::optional<BatteryObservation>

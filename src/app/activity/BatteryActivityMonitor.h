@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ActivityMonitor.h"
+#include "app/platform/PowerSources.h"
 #include "core/activity/BatteryHistory.h"
 #include "core/activity/LowPowerModeHistory.h"
 #include "core/activity/PowerSupplies.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,7 +24,6 @@ namespace kestrune {
 class Clock;
 class Delays;
 class LowPowerMode;
-class PowerSources;
 class Preferences;
 class SystemEvents;
 
@@ -30,6 +31,10 @@ class SystemEvents;
 // battery, fully charged, battery low) once they have held for 2 seconds, and every change of
 // Low Power Mode at once. Sleep drops the baselines and the pending wait; the first reading after
 // start, wake, switching on or any new subscription only sets a starting point.
+//
+// The power sources are read off the main thread: some attributes go through the firmware. A
+// reading counts at the time of the notification that asked for it, and a newer notification's
+// read overtakes an older one still under way. Low Power Mode records keep their order.
 //
 // Bound to the main thread. The sources, events, clock and delays must outlive the monitor.
 class BatteryActivityMonitor : public QObject, public ActivityMonitor {
@@ -73,15 +78,18 @@ public:
     // One line for the settings pane.
     const std::string& status() const { return status_; }
 
-    // The reading of the first present internal battery, or none.
-    std::optional<BatteryObservation> readBattery() const;
-    static std::optional<BatteryObservation> readBattery(const PowerSources& sources);
+    // The reading of the first present internal battery, or none; blocks on the files, so it
+    // runs off the main thread with a reader taken from the sources beforehand.
+    static std::optional<BatteryObservation> readBattery(const PowerSources::Reader& read);
     // The reading of one power-source description, or none.
     static std::optional<BatteryObservation> parse(const PowerSourceDescription& description);
 
 signals:
     void enabledChanged();
     void statusChanged();
+    // A reading of the power sources has reached the history, or a Low Power Mode record with its
+    // reading has gone to the record closure.
+    void readingTaken();
 
 private:
     void setStatus(std::string status);
@@ -90,6 +98,9 @@ private:
     void resetHistory();
     void observe();
     void observeLowPowerMode();
+    QCoro::Task<> receiveReading(std::uint64_t generation, Date seen);
+    QCoro::Task<> attachReading(std::uint64_t serial);
+    void sendReadyLowPowerRecords();
     void cancelSettle() { ++settleTicket_; }
     QCoro::Task<> settleAfterDelay(std::uint64_t ticket);
     bool active() const { return started_ && enabled_ && !sleeping_; }
@@ -109,6 +120,18 @@ private:
     // Raised to cancel the pending settle wait: a wait whose ticket is no longer current ends
     // without settling.
     std::uint64_t settleTicket_ = 0;
+    // Raised by every read and every reset: a read that is no longer current is dropped.
+    std::uint64_t readGeneration_ = 0;
+    // Low Power Mode records waiting for their reading, oldest first, each with the closure of
+    // its time.
+    struct PendingRecord {
+        std::uint64_t serial;
+        SystemActivity record;
+        Record sink;
+        bool ready = false;
+    };
+    std::deque<PendingRecord> pendingRecords_;
+    std::uint64_t nextSerial_ = 0;
     BatteryHistory history_;
     Record record_;
     bool started_ = false;

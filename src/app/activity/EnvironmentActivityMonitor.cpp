@@ -41,6 +41,8 @@ void EnvironmentActivityMonitor::start(Record record) {
     tokens_.push_back(connect(&events_, &SystemEvents::willSleep, this, [this] { sleep(); }));
     tokens_.push_back(connect(&events_, &SystemEvents::didWake, this, [this] {
         sleeping_ = false;
+        // The last thermal reading is from before the sleep; the inventory waits for a new one.
+        thermal_.readAgain();
         schedule();
     }));
     tokens_.push_back(connect(&displays_, &Displays::changed, this, request));

@@ -4,6 +4,7 @@
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
 #include "app/activity/SystemEventsSleepWakeCenter.h"
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/SystemEvents.h"
@@ -167,8 +168,9 @@ void AppModel::applyArchive() {
         events.push_back(record.event());
     }
     // The merged history points into the events held so far until the rebuild.
-    const std::vector<Event> previous = std::exchange(memoryEvents_, std::move(events));
-    memoryRun_ = newestFirst(storedEvents(memoryEvents_), memoryRun_);
+    const std::shared_ptr<const std::vector<Event>> previous =
+        std::exchange(memoryEvents_, BackgroundRelease::shared(std::move(events)));
+    memoryRun_ = newestFirst(storedEvents(*memoryEvents_), memoryRun_);
     rebuildHistory(false);
 
     // A selected memory item that the archive no longer holds goes; other events stay selected.

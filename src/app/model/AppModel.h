@@ -48,6 +48,7 @@ class JournalStore;
 class PowerActivityMonitor;
 class Preferences;
 class SleepWakeCenter;
+struct RecommendedFolder;
 class SystemEvents;
 
 // Runs the comparison of a saved snapshot with the latest one away from the main thread. The
@@ -80,7 +81,8 @@ struct AppModelArguments {
     ComparisonRunner comparisons;
     // Tells the activity recorder of sleep and wake (not owned); absent: none come.
     SystemEvents* systemEvents = nullptr;
-    // The present power-source reading for sleep and wake records; absent: none.
+    // The present power-source reading for sleep and wake records, run off the main thread (it
+    // must own what it reads); absent: none.
     std::function<std::optional<BatteryObservation>()> readBattery;
     // The activity recorder's files.
     FileSystem* activityFiles = &FileSystem::real();
@@ -147,6 +149,8 @@ public:
     ActivityMonitor& environmentMonitor() const { return *environmentMonitor_; }
     ActivityMonitor& batteryMonitor() const { return *batteryMonitor_; }
     MemoryHistory& memory() const { return *memory_; }
+    // The clock the model reads the time from.
+    const Clock& clock() const { return clock_; }
     JournalStore& store() const { return *store_; }
     const std::string& activityURL() const { return activityURL_; }
     CaptureProgress& scanProgress() const { return *scanProgress_; }
@@ -154,7 +158,7 @@ public:
     const RecentHistoryReader& recentHistory() const { return recentHistory_; }
 
     // --- history ---
-    const Journal& journal() const { return journal_; }
+    const Journal& journal() const { return *journal_; }
     // Rebuilds the merged history and forgets cached comparisons, also for an equal journal.
     void setJournal(Journal journal);
     const std::vector<SystemActivity>& systemActivity() const { return systemActivity_; }
@@ -163,6 +167,15 @@ public:
     std::int64_t historyRevision() const { return historyRevision_; }
     // The merged history newest first, without foreground-time memory records.
     std::vector<Event> historyEvents() const;
+    // The first `limit` events of historyEvents() that `keep` passes, scanning from the newest
+    // only until they are found.
+    std::vector<Event> newestHistoryEvents(std::size_t limit,
+                                           const std::function<bool(const Event&)>& keep) const;
+    // The merged history's entries newest first, foreground-time memory records included; valid
+    // until the next historyRevisionChanged.
+    const std::vector<StoredEvent>& historyEntries() const { return fullHistory_; }
+    // Whether an entry of historyEntries() belongs to historyEvents().
+    static bool isHistoryEvent(const Event& event);
     // historyEvents().size(), without copying them.
     std::size_t historyEventCount() const;
     // historyEvents() without recent files, downloads and clipboard items.
@@ -202,9 +215,12 @@ public:
     // Where the current time window starts when it ends at `date`; an unknown window is all.
     Date timeWindowCutoff(Date date) const;
     std::vector<TimeWindowOption> timeWindowOptions() const;
-    const std::optional<HistoryExport>& exportReport() const { return exportReport_; }
-    // Asks for an export of the visible history; nothing while comparing or with nothing shown.
-    void beginExport();
+    // Shared and never changed: the export sheet and its writer hold this value, not a copy.
+    const std::shared_ptr<const HistoryExport>& exportReport() const { return exportReport_; }
+    // Asks for an export of the visible history; nothing while comparing, with nothing shown or
+    // while an earlier request is being prepared. The shown events are copied into the report on
+    // the background pool; clearExportReport() meanwhile drops the result.
+    QCoro::Task<> beginExport();
     void clearExportReport();
 
     CaptureSchedule captureSchedule() const { return captureSchedule_; }
@@ -243,6 +259,8 @@ public:
     // Stops the scheduler, the memory collectors and every monitor; changes no setting and no
     // observable state.
     void stopAutomaticCaptures();
+    // Completes once every journal save asked for so far has ended.
+    QFuture<void> finishJournalWrites();
 
     // --- folder setup ---
     // The access check of the folder-setup operations: true when the folder can be read. Called
@@ -288,6 +306,12 @@ public:
     std::string menuSymbol() const;
     // Why the activity file is not being kept; stays until the application quits.
     const std::optional<std::string>& activityError() const { return activityError_; }
+    // What the main window tells once, apart from error() (which a capture clears): damaged
+    // files set aside or not opened (the settings, the activity history). Each text is a
+    // paragraph of its own; the window clears it when it has been read.
+    const std::optional<std::string>& notice() const { return notice_; }
+    void addNotice(const std::string& text);
+    void clearNotice();
     // Pauses or resumes everything that records; ignored while the mode cannot change.
     void setRecordingMode(RecordingMode mode);
 
@@ -356,6 +380,7 @@ signals:
     void isReadingImportChanged();
     void recordingModeChanged();
     void activityErrorChanged();
+    void noticeChanged();
     void saveSnapshotPresentedChanged();
     void isPreparingSnapshotChanged();
     void snapshotDraftChanged();
@@ -378,7 +403,7 @@ private:
 
     // A finished comparison, newest first, with the entries the presentation reads.
     struct ComparedEvents {
-        std::vector<Event> events;
+        std::shared_ptr<const std::vector<Event>> events;
         std::vector<StoredEvent> entries;
     };
 
@@ -413,18 +438,46 @@ private:
     void setCategoryFilters(std::set<EventCategory> filters);
     void setActiveBaselineID(std::optional<Uuid> id);
     void setIsComparing(bool comparing);
-    void setExportReport(std::optional<HistoryExport> report);
+    void setExportReport(std::shared_ptr<const HistoryExport> report);
+    // Keeps alive the storage the merged history and the comparisons point into, for work that
+    // reads their events off the main thread.
+    std::vector<std::shared_ptr<const void>> historyStorage() const;
 
     // The capture function with folder access, extra sources and the system version; throws the
     // capture's error. Writes no log line and leaves the journal alone.
     QCoro::Task<Snapshot> captureObservation();
-    // Saves the journal through the store's executor and publishes it once on disk; true then.
-    // A failure reports "History couldn’t be saved. " in error().
-    QCoro::Task<bool> commit(Journal journal);
-    // Writes the journal on the store's executor; the failure's text, or nothing when saved.
-    QFuture<std::optional<std::string>> saveJournal(Journal journal);
+    // Saves the journal with the change through the store's executor and publishes it once on
+    // disk; true then. A failure reports "History couldn’t be saved. " in error(); a change that
+    // returns false saves nothing.
+    QCoro::Task<bool> commit(std::function<bool(Journal&)> change);
+    // On the store's executor: copies the journal held now, applies the change and saves the
+    // result, so the main thread never copies a whole journal. A change that returns false
+    // leaves everything alone (no journal, no failure).
+    // The journal's part of the merged history: its events with the installation events, sorted
+    // newest first, made off the main thread for a journal that is saved or loaded there.
+    struct JournalHistory {
+        std::shared_ptr<const std::vector<Event>> installations;
+        std::shared_ptr<const std::vector<StoredEvent>> run;
+    };
+    // Entries into `journal` and the installation events it returns; `previousRun` must be valid.
+    static JournalHistory journalHistory(const Journal& journal,
+                                         const std::vector<StoredEvent>& previousRun);
+    struct SavedJournal {
+        std::shared_ptr<const Journal> journal;
+        JournalHistory history;
+        std::optional<std::string> failure;
+    };
+    QFuture<SavedJournal> saveChangedJournal(std::function<bool(Journal&)> change);
+    // Holds a journal that is known to differ from the one held so far, without comparing them,
+    // with its part of the history.
+    void publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history);
+    void assignJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
+                       bool changed);
     bool needsRecordingBaseline() const;
     void setIsCheckingRecommendedAccess(bool checking);
+    // The recommended-access check over these folders.
+    QCoro::Task<> checkRecommendedFolders(std::vector<RecommendedFolder> folders,
+                                          FolderCheck check);
     void setIsScanning(bool scanning);
     void setIsSaving(bool saving);
     void setActivityError(std::string text);
@@ -481,16 +534,22 @@ private:
     RecentHistoryReader recentHistory_;
     InstallationPreviewReader previewReader_;
 
-    Journal journal_;
+    // Shared and never changed in place: saving hands the store this value, not a copy.
+    std::shared_ptr<const Journal> journal_ = std::make_shared<const Journal>();
     std::vector<SystemActivity> systemActivity_;
-    std::vector<Event> memoryEvents_;
+    // Shared with work that reads them off the main thread (see historyStorage()).
+    std::shared_ptr<const std::vector<Event>> memoryEvents_ =
+        std::make_shared<const std::vector<Event>>();
     // The parts of the merged history that change seldom, each sorted newest first once: the
     // journal's events with the installation events, and the memory events. An activity change
     // only merges them again with the activity events.
-    std::vector<Event> installationEvents_;
-    std::vector<StoredEvent> journalRun_;
+    std::shared_ptr<const std::vector<Event>> installationEvents_ =
+        std::make_shared<const std::vector<Event>>();
+    std::shared_ptr<const std::vector<StoredEvent>> journalRun_ =
+        std::make_shared<const std::vector<StoredEvent>>();
     std::vector<StoredEvent> memoryRun_;
-    std::vector<Event> activityEvents_;
+    std::shared_ptr<const std::vector<Event>> activityEvents_ =
+        std::make_shared<const std::vector<Event>>();
     std::vector<StoredEvent> activityRun_;
     // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
     std::vector<StoredEvent> fullHistory_;
@@ -509,13 +568,17 @@ private:
     std::string search_;
     SnapshotViewMode snapshotViewMode_ = SnapshotViewMode::timeline;
     std::map<Uuid, SnapshotViewMode> snapshotModes_;
-    std::optional<HistoryExport> exportReport_;
+    std::shared_ptr<const HistoryExport> exportReport_;
+    // Raised by every request and every clearing; a prepared report of another one is dropped.
+    std::uint64_t exportGeneration_ = 0;
+    bool isPreparingExport_ = false;
     CaptureSchedule captureSchedule_ = CaptureSchedule::halfHourly;
     RecordingMode recordingMode_ = RecordingMode::recording;
     // Raised at every change of the recording mode; a capture that started under another one is
     // dropped.
     std::uint64_t recordingGeneration_ = 0;
     std::optional<std::string> activityError_;
+    std::optional<std::string> notice_;
 
     bool loaded_ = false;
     std::optional<std::string> error_;

@@ -4,6 +4,7 @@
 #include "app/access/FolderAccess.h"
 #include "app/access/FolderCaptureAccess.h"
 #include "app/model/FailureText.h"
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
@@ -69,16 +70,30 @@ bool AppModel::needsRecordingBaseline() const {
     return preferences_.boolValue(needsRecordingBaselineKey).value_or(false);
 }
 
-QFuture<std::optional<std::string>> AppModel::saveJournal(Journal journal) {
-    return storeWork_->run(
-        [store = store_, journal = std::move(journal)]() -> std::optional<std::string> {
-            try {
-                store->save(journal);
-                return std::nullopt;
-            } catch (const std::exception& error) {
-                return std::string(error.what());
+QFuture<void> AppModel::finishJournalWrites() {
+    return storeWork_->run([] {});
+}
+
+QFuture<AppModel::SavedJournal> AppModel::saveChangedJournal(std::function<bool(Journal&)> change) {
+    // The previous run points into the journal and the installation events held now, which the
+    // work keeps alive.
+    return storeWork_->run([store = store_, current = journal_, installations = installationEvents_,
+                            previousRun = journalRun_,
+                            change = std::move(change)]() -> SavedJournal {
+        try {
+            Journal changed = *current;
+            if (!change(changed)) {
+                return {};
             }
-        });
+            store->save(changed);
+            // Whoever lets go of it last, the journal is freed off the main thread.
+            auto saved = BackgroundRelease::shared(std::move(changed));
+            JournalHistory history = journalHistory(*saved, *previousRun);
+            return {std::move(saved), std::move(history), std::nullopt};
+        } catch (const std::exception& error) {
+            return {nullptr, {}, std::string(error.what())};
+        }
+    });
 }
 
 QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
@@ -103,15 +118,19 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
             co_return;
         }
         if (canRecord() && recordingGeneration_ == generation) {
-            Journal copy = journal_;
-            copy.append(std::move(snapshot), !needsRecordingBaseline());
-            QFuture<std::optional<std::string>> saving = saveJournal(copy);
-            failure = co_await saving;
+            QFuture<SavedJournal> saving =
+                saveChangedJournal([snapshot = std::make_shared<Snapshot>(std::move(snapshot)),
+                                    comparing = !needsRecordingBaseline()](Journal& journal) {
+                    journal.append(std::move(*snapshot), comparing);
+                    return true;
+                });
+            SavedJournal saved = co_await saving;
             if (!self) {
                 co_return;
             }
+            failure = std::move(saved.failure);
             if (!failure) {
-                setJournal(std::move(copy));
+                publishJournal(std::move(saved.journal), std::move(saved.history));
                 setError(std::nullopt);
                 if (recordingGeneration_ == generation) {
                     preferences_.setBool(needsRecordingBaselineKey, false);
@@ -202,22 +221,22 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
     co_return snapshot;
 }
 
-QCoro::Task<bool> AppModel::commit(Journal journal) {
+QCoro::Task<bool> AppModel::commit(std::function<bool(Journal&)> change) {
     QPointer<AppModel> self(this);
     setIsSaving(true);
-    QFuture<std::optional<std::string>> saving = saveJournal(journal);
-    const std::optional<std::string> failure = co_await saving;
+    QFuture<SavedJournal> saving = saveChangedJournal(std::move(change));
+    SavedJournal saved = co_await saving;
     if (!self) {
         co_return false;
     }
-    if (failure) {
-        setError("History couldn’t be saved. " + *failure);
-        setIsSaving(false);
-        co_return false;
+    const bool published = saved.journal != nullptr;
+    if (saved.failure) {
+        setError("History couldn’t be saved. " + *saved.failure);
+    } else if (published) {
+        publishJournal(std::move(saved.journal), std::move(saved.history));
     }
-    setJournal(std::move(journal));
     setIsSaving(false);
-    co_return true;
+    co_return published;
 }
 
 } // namespace kestrune

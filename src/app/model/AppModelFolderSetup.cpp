@@ -41,6 +41,20 @@ QCoro::Task<> AppModel::finishFolderManagement() {
 }
 
 QCoro::Task<> AppModel::checkRecommendedAccess(FolderCheck check) {
+    QPointer<AppModel> self(this);
+    QCoro::Task<> reading = folderAccess_->readRecommendedFolders();
+    co_await reading;
+    if (!self) {
+        co_return;
+    }
+    // The user's own check offers every recommended folder again, removed ones included.
+    QCoro::Task<> checking =
+        checkRecommendedFolders(folderAccess_->recommendedFolders(), std::move(check));
+    co_await checking;
+}
+
+QCoro::Task<> AppModel::checkRecommendedFolders(std::vector<RecommendedFolder> folders,
+                                                FolderCheck check) {
     // Tested and set with no wait in between, so two checks never overlap.
     if (isCheckingRecommendedAccess_ || isScanning_ || isSaving_) {
         co_return;
@@ -49,7 +63,7 @@ QCoro::Task<> AppModel::checkRecommendedAccess(FolderCheck check) {
     setIsCheckingRecommendedAccess(true);
     preferences_.setBool(FolderAccess::diskAccessCheckRequestedKey, false);
     QCoro::Task<> enabling =
-        folderAccess_->enableReadableRecommended(RecommendedFolder::current(), std::move(check));
+        folderAccess_->enableReadableRecommended(std::move(folders), std::move(check));
     co_await enabling;
     if (self) {
         setIsCheckingRecommendedAccess(false);
@@ -61,13 +75,20 @@ QCoro::Task<> AppModel::resumePermissionSetupOnActivation(FolderCheck check) {
         !preferences_.boolValue(FolderAccess::diskAccessCheckRequestedKey).value_or(false)) {
         co_return;
     }
+    QPointer<AppModel> self(this);
+    QCoro::Task<> reading = folderAccess_->readRecommendedFolders();
+    co_await reading;
+    if (!self) {
+        co_return;
+    }
     // Busy work leaves the request pending for a later activation.
     if (isCheckingRecommendedAccess_ || isScanning_ || isSaving_ || isReadingImport_ ||
         isPreparingSnapshot_ || saveSnapshotPresented_) {
         co_return;
     }
-    QPointer<AppModel> self(this);
-    QCoro::Task<> checking = checkRecommendedAccess(std::move(check));
+    // Automatic: a folder the user stopped monitoring is not granted again behind their back.
+    QCoro::Task<> checking =
+        checkRecommendedFolders(folderAccess_->recommendedFoldersNotRemoved(), std::move(check));
     co_await checking;
     if (self) {
         setFolderManagerPresented(true);

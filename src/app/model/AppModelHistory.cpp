@@ -1,9 +1,10 @@
 #include "app/model/AppModel.h"
 
+#include "app/platform/BackgroundRelease.h"
 #include "core/activity/ActivityEventBuilder.h"
 #include "core/history/JournalInstallations.h"
 #include "core/journal/EventBuilder.h"
-#include "core/platform/Text.h"
+#include "core/memory/MemoryHistoryQuery.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -35,28 +36,39 @@ std::vector<Event> filtered(const std::vector<StoredEvent>& entries, bool (*keep
     return kept;
 }
 
-// The present texts of a record joined by single spaces, as the memory search reads them.
-bool memoryMatches(const MemoryRecord& record, std::string_view search) {
-    if (search.empty()) {
-        return true;
-    }
-    std::string text = record.title;
-    for (const auto* part : {&record.text, &record.path, &record.appName, &record.sourceURL}) {
-        if (*part) {
-            text += ' ';
-            text += **part;
-        }
-    }
-    return Text::containsCaseInsensitive(text, search);
-}
-
 } // namespace
 
+AppModel::JournalHistory AppModel::journalHistory(const Journal& journal,
+                                                  const std::vector<StoredEvent>& previousRun) {
+    // Events equal to ones of the previous run keep their serials, so the presentation keeps its
+    // copies of them; the previous run must still be valid here.
+    auto installations = BackgroundRelease::shared(installationEvents(journal));
+    std::vector<StoredEvent> journalPart = storedEvents(journal.events);
+    const std::vector<StoredEvent> installationPart = storedEvents(*installations);
+    journalPart.insert(journalPart.end(), installationPart.begin(), installationPart.end());
+    return {std::move(installations),
+            BackgroundRelease::shared(newestFirst(std::move(journalPart), previousRun))};
+}
+
 void AppModel::setJournal(Journal journal) {
+    const bool changed = !(*journal_ == journal);
+    auto shared = BackgroundRelease::shared(std::move(journal));
+    JournalHistory history = journalHistory(*shared, *journalRun_);
+    assignJournal(std::move(shared), std::move(history), changed);
+}
+
+void AppModel::publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history) {
+    assignJournal(std::move(journal), std::move(history), true);
+}
+
+void AppModel::assignJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
+                             bool changed) {
     // The merged history points into the journal held so far until the rebuild; keeping it alive
     // keeps the history readable for the change signal's receivers.
-    const bool changed = !(journal_ == journal);
-    const Journal previous = std::exchange(journal_, std::move(journal));
+    const std::shared_ptr<const Journal> previous = std::exchange(journal_, std::move(journal));
+    const auto previousInstallations =
+        std::exchange(installationEvents_, std::move(history.installations));
+    const auto previousRun = std::exchange(journalRun_, std::move(history.run));
     if (changed) {
         emit journalChanged();
     }
@@ -65,11 +77,32 @@ void AppModel::setJournal(Journal journal) {
 
 void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
     assign(systemActivity_, std::move(records), &AppModel::systemActivityChanged);
+    auto activity = BackgroundRelease::shared(ActivityEventBuilder::build(systemActivity_));
+    activityRun_ = newestFirst(storedEvents(*activity), activityRun_);
+    // The merged history points into the previous events until the rebuild.
+    const auto previous = std::exchange(activityEvents_, std::move(activity));
     rebuildHistory(false);
 }
 
 std::vector<Event> AppModel::historyEvents() const {
     return filtered(fullHistory_, isHistoryEvent);
+}
+
+std::vector<Event>
+AppModel::newestHistoryEvents(std::size_t limit,
+                              const std::function<bool(const Event&)>& keep) const {
+    std::vector<Event> kept;
+    for (auto entry = fullHistory_.begin(); entry != fullHistory_.end() && kept.size() < limit;
+         ++entry) {
+        if (isHistoryEvent(*entry->event) && keep(*entry->event)) {
+            kept.push_back(*entry->event);
+        }
+    }
+    return kept;
+}
+
+bool AppModel::isHistoryEvent(const Event& event) {
+    return kestrune::isHistoryEvent(event);
 }
 
 std::size_t AppModel::historyEventCount() const {
@@ -84,21 +117,9 @@ std::vector<Event> AppModel::timelineEvents() const {
 
 void AppModel::rebuildHistory(bool journalAssigned) {
     // Sorting each part and merging the sorted parts in the order journal, installations,
-    // activity, memory gives what one stable sort of them all, in that order, gives.
-    // Events equal to ones of the previous parts keep their serials, so the presentation keeps
-    // its copies of them; the previous parts are still valid here (see setJournal).
-    if (journalAssigned) {
-        std::vector<Event> installations = installationEvents(journal_);
-        std::vector<StoredEvent> journalPart = storedEvents(journal_.events);
-        const std::vector<StoredEvent> installationPart = storedEvents(installations);
-        journalPart.insert(journalPart.end(), installationPart.begin(), installationPart.end());
-        journalRun_ = newestFirst(std::move(journalPart), journalRun_);
-        installationEvents_ = std::move(installations);
-    }
-    std::vector<Event> activity = ActivityEventBuilder::build(systemActivity_);
-    activityRun_ = newestFirst(storedEvents(activity), activityRun_);
-    activityEvents_ = std::move(activity);
-    fullHistory_ = mergedNewestFirst(mergedNewestFirst(journalRun_, activityRun_), memoryRun_);
+    // activity, memory gives what one stable sort of them all, in that order, gives. The parts
+    // that changed were sorted already (the journal's off the main thread).
+    fullHistory_ = mergedNewestFirst(mergedNewestFirst(*journalRun_, activityRun_), memoryRun_);
 
     ++historyRevision_;
     emit historyRevisionChanged();
@@ -204,7 +225,7 @@ void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& 
             continue;
         }
         const MemoryRecord& record = *event.memory;
-        if (record.timestamp < start || !memoryMatches(record, search_)) {
+        if (!MemoryHistoryQuery::matches(record, start, search_)) {
             continue;
         }
         const std::string_view key = record.path ? *record.path : record.id;
@@ -242,11 +263,20 @@ QCoro::Task<> AppModel::compare(Snapshot saved, Snapshot latest, Uuid id, std::u
         co_return;
     }
     ComparedEvents& stored = baselineEvents_[id];
-    stored.events = std::move(events);
-    stored.entries = storedEvents(stored.events);
+    stored.events = BackgroundRelease::shared(std::move(events));
+    stored.entries = storedEvents(*stored.events);
     comparisonTask_.reset();
     setIsComparing(false);
     applyPresentation(stored.entries, false, Date::distantPast(), Date::distantFuture());
+}
+
+std::vector<std::shared_ptr<const void>> AppModel::historyStorage() const {
+    std::vector<std::shared_ptr<const void>> storage{journal_, installationEvents_, activityEvents_,
+                                                     memoryEvents_, journalRun_};
+    for (const auto& [id, compared] : baselineEvents_) {
+        storage.push_back(compared.events);
+    }
+    return storage;
 }
 
 void AppModel::setIsComparing(bool comparing) {

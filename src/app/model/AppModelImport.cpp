@@ -77,8 +77,8 @@ void AppModel::endInitialImport(std::optional<std::string> message) {
 
 std::set<std::string> AppModel::importedIDs() const {
     std::set<std::string> ids;
-    if (journal_.importedInstallations) {
-        for (const InstallationRecord& record : *journal_.importedInstallations) {
+    if (journal_->importedInstallations) {
+        for (const InstallationRecord& record : *journal_->importedInstallations) {
             ids.insert(record.id());
         }
     }
@@ -86,8 +86,8 @@ std::set<std::string> AppModel::importedIDs() const {
 }
 
 QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
-    if (!canRecord() || !loaded_ || busy() || journal_.initialHistoryImportCompletedAt ||
-        !holdsNothing(journal_)) {
+    if (!canRecord() || !loaded_ || busy() || journal_->initialHistoryImportCompletedAt ||
+        !holdsNothing(*journal_)) {
         co_return;
     }
     QPointer<AppModel> self(this);
@@ -115,21 +115,24 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
         endInitialImport(std::nullopt);
         co_return;
     }
-    Journal copy = journal_;
-    const std::int64_t added = importInstallations(copy, records);
-    copy.initialHistoryImportCompletedAt = clock_.now();
+    auto added = std::make_shared<std::int64_t>(0);
     // Saved without isSaving: isReadingImport already holds everything else off.
-    QFuture<std::optional<std::string>> saving = saveJournal(copy);
-    const std::optional<std::string> failure = co_await saving;
+    QFuture<SavedJournal> saving = saveChangedJournal(
+        [records = std::move(records), added, now = clock_.now()](Journal& journal) {
+            *added = importInstallations(journal, records);
+            journal.initialHistoryImportCompletedAt = now;
+            return true;
+        });
+    SavedJournal saved = co_await saving;
     if (!self) {
         co_return;
     }
-    if (failure) {
+    if (saved.failure) {
         endInitialImport(std::string(initialImportFailed));
         co_return;
     }
-    setJournal(std::move(copy));
-    endInitialImport(addedMessage(added));
+    publishJournal(std::move(saved.journal), std::move(saved.history));
+    endInitialImport(addedMessage(*added));
 }
 
 QCoro::Task<> AppModel::previewImport() {
@@ -165,17 +168,18 @@ QCoro::Task<> AppModel::importHistory(std::vector<InstallationRecord> records) {
     if (!canRecord() || busy()) {
         co_return;
     }
-    Journal copy = journal_;
-    const std::int64_t added = importInstallations(copy, records);
-    if (added < 1) {
-        co_return;
-    }
-    if (!copy.initialHistoryImportCompletedAt) {
-        // An import by hand also completes the initial one.
-        copy.initialHistoryImportCompletedAt = clock_.now();
-    }
     QPointer<AppModel> self(this);
-    QCoro::Task<bool> committing = commit(std::move(copy));
+    QCoro::Task<bool> committing =
+        commit([records = std::move(records), now = clock_.now()](Journal& journal) {
+            if (importInstallations(journal, records) < 1) {
+                return false;
+            }
+            if (!journal.initialHistoryImportCompletedAt) {
+                // An import by hand also completes the initial one.
+                journal.initialHistoryImportCompletedAt = now;
+            }
+            return true;
+        });
     const bool saved = co_await committing;
     if (!self || !saved) {
         co_return;

@@ -107,7 +107,7 @@ bool AppModel::includesWorkspaceEvent(const Event& event) const {
 }
 
 void AppModel::openSnapshot(const Uuid& id) {
-    const bool saved = std::any_of(journal_.baselines.begin(), journal_.baselines.end(),
+    const bool saved = std::any_of(journal_->baselines.begin(), journal_->baselines.end(),
                                    [&id](const Baseline& baseline) { return baseline.id == id; });
     if (!saved) {
         return;

@@ -14,7 +14,7 @@ struct EmptyTimelineTexts {
 } // namespace
 
 const Snapshot* AppModel::latest() const {
-    return journal_.snapshots.empty() ? nullptr : &journal_.snapshots.back();
+    return journal_->snapshots.empty() ? nullptr : &journal_->snapshots.back();
 }
 
 const Baseline* AppModel::selectedBaseline() const {
@@ -22,9 +22,9 @@ const Baseline* AppModel::selectedBaseline() const {
         return nullptr;
     }
     const auto found = std::find_if(
-        journal_.baselines.begin(), journal_.baselines.end(),
+        journal_->baselines.begin(), journal_->baselines.end(),
         [this](const Baseline& baseline) { return baseline.id == *activeBaselineID_; });
-    return found == journal_.baselines.end() ? nullptr : &*found;
+    return found == journal_->baselines.end() ? nullptr : &*found;
 }
 
 bool AppModel::isStateComparison() const {
@@ -37,20 +37,20 @@ bool AppModel::hasIncompleteSnapshotHistory() const {
         return false;
     }
     const Date saved = baseline->snapshot.timestamp;
-    if (journal_.eventsPrunedThrough) {
-        return saved < *journal_.eventsPrunedThrough;
+    if (journal_->eventsPrunedThrough) {
+        return saved < *journal_->eventsPrunedThrough;
     }
     // Without a record of pruning, only a full journal can have lost events.
-    if (journal_.events.size() < Journal::eventLimit) {
+    if (journal_->events.size() < Journal::eventLimit) {
         return false;
     }
-    return saved < journal_.events.front().timestamp;
+    return saved < journal_->events.front().timestamp;
 }
 
 ObservationCoverageReport AppModel::observationCoverage() const {
     const Baseline* baseline = selectedBaseline();
     const Date after = baseline ? baseline->snapshot.timestamp : timeWindowCutoff(observationNow_);
-    return ObservationCoverageReport::build(journal_.snapshots, after, observationNow_);
+    return ObservationCoverageReport::build(journal_->snapshots, after, observationNow_);
 }
 
 namespace {

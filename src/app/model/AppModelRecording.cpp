@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/Preferences.h"
 #include "core/activity/PowerActivityMonitor.h"
 
@@ -27,14 +28,30 @@ std::string AppModel::menuSymbol() const {
     if (recordingMode_ == RecordingMode::paused) {
         return "pause.circle";
     }
-    if (error_ || activityError_ || memory_->failure()) {
+    // A memory history that is off is no fault.
+    if (error_ || activityError_ || (memory_->failure() && !memory_->isOff())) {
         return "exclamationmark.circle";
     }
     return isScanning_ ? "arrow.triangle.2.circlepath" : "clock.arrow.circlepath";
 }
 
 void AppModel::setActivityError(std::string text) {
+    // Without a tray the window is the only place that tells it.
+    addNotice(text);
     assign(activityError_, std::optional(std::move(text)), &AppModel::activityErrorChanged);
+}
+
+void AppModel::addNotice(const std::string& text) {
+    if (notice_ && (*notice_ == text || notice_->find(text + "\n") != std::string::npos ||
+                    notice_->ends_with("\n" + text))) {
+        return;
+    }
+    assign(notice_, std::optional(notice_ ? *notice_ + "\n\n" + text : text),
+           &AppModel::noticeChanged);
+}
+
+void AppModel::clearNotice() {
+    assign(notice_, std::optional<std::string>(), &AppModel::noticeChanged);
 }
 
 void AppModel::setRecordingMode(RecordingMode mode) {
@@ -48,7 +65,7 @@ void AppModel::setRecordingMode(RecordingMode mode) {
 
     if (mode == RecordingMode::paused) {
         preferences_.setBool(needsRecordingBaselineKey, true);
-        memory_->stopCollectors();
+        memory_->stop();
         stopActivityMonitors();
         return;
     }
@@ -86,16 +103,22 @@ void AppModel::startActivityMonitors() {
                 "Activity history could not be saved. Activity history may be incomplete.");
         }
     };
-    auto battery = [self]() -> std::optional<BatteryObservation> {
+    // Power-supply attributes can go through firmware: read off the main thread, and the record
+    // follows the reading.
+    auto battery = [self](SystemActivity::Kind, PowerActivityMonitor::BatteryDone done) {
         if (!self || !self->readBattery_) {
-            return std::nullopt;
+            done(std::nullopt);
+            return;
         }
         const auto switches = self->batteryMonitor_->switches();
         const auto enabled = switches.find(batteryHistoryKey);
         if (enabled != switches.end() && !enabled->second) {
-            return std::nullopt;
+            done(std::nullopt);
+            return;
         }
-        return self->readBattery_();
+        QFuture<std::optional<BatteryObservation>> reading =
+            BackgroundWork::run(self->readBattery_);
+        BackgroundWork::deliver(std::move(reading), self.data(), std::move(done));
     };
     std::shared_ptr<PowerActivityMonitor> created;
     try {

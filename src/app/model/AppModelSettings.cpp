@@ -1,7 +1,11 @@
 #include "app/model/AppModel.h"
 
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/Preferences.h"
 #include "core/history/HistoryTimeWindow.h"
+
+#include <QCoroFuture>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -108,23 +112,43 @@ std::vector<TimeWindowOption> AppModel::timeWindowOptions() const {
     return options;
 }
 
-void AppModel::beginExport() {
-    if (isComparing_ || presentation().events.empty()) {
-        return;
+QCoro::Task<> AppModel::beginExport() {
+    if (isComparing_ || presentation().events.empty() || isPreparingExport_) {
+        co_return;
     }
-    setExportReport(HistoryExport{
-        .events = presentation().events,
-        .mode = std::string(
-            toRaw(isStateComparison() ? SnapshotViewMode::states : SnapshotViewMode::timeline)),
-        .exportedAt = clock_.now(),
-    });
+    QPointer<AppModel> self(this);
+    isPreparingExport_ = true;
+    const std::uint64_t generation = ++exportGeneration_;
+    // The shown events are copied from where the history stores them, which the work keeps
+    // alive: a copy of tens of thousands of events would hold the main thread for a second.
+    QFuture<std::shared_ptr<const HistoryExport>> preparing = BackgroundWork::run(
+        [sources = presenter_.sources(), storage = historyStorage(),
+         mode = std::string(
+             toRaw(isStateComparison() ? SnapshotViewMode::states : SnapshotViewMode::timeline)),
+         exportedAt = clock_.now()]() mutable {
+            HistoryExport report{.mode = std::move(mode), .exportedAt = exportedAt};
+            report.events.reserve(sources.size());
+            for (const Event* event : sources) {
+                report.events.push_back(*event);
+            }
+            return BackgroundRelease::shared(std::move(report));
+        });
+    std::shared_ptr<const HistoryExport> report = co_await preparing;
+    if (!self) {
+        co_return;
+    }
+    isPreparingExport_ = false;
+    if (exportGeneration_ == generation) {
+        setExportReport(std::move(report));
+    }
 }
 
 void AppModel::clearExportReport() {
-    setExportReport(std::nullopt);
+    ++exportGeneration_;
+    setExportReport(nullptr);
 }
 
-void AppModel::setExportReport(std::optional<HistoryExport> report) {
+void AppModel::setExportReport(std::shared_ptr<const HistoryExport> report) {
     // A new request always counts as a change: it carries its own time.
     if (!report && !exportReport_) {
         return;

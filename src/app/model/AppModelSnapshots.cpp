@@ -77,22 +77,25 @@ QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
     setIsSaving(true);
     setSnapshotError(std::nullopt);
 
-    Journal copy = journal_;
-    copy.append(*snapshotDraft_, !needsRecordingBaseline());
     const Baseline saved =
         Baseline::make(Text::graphemePrefix(trimmedName, snapshotNameLimit), *snapshotDraft_);
-    copy.baselines.push_back(saved);
-    QFuture<std::optional<std::string>> saving = saveJournal(copy);
-    const std::optional<std::string> failure = co_await saving;
+    QFuture<SavedJournal> saving =
+        saveChangedJournal([snapshot = *snapshotDraft_, saved,
+                            comparing = !needsRecordingBaseline()](Journal& journal) {
+            journal.append(snapshot, comparing);
+            journal.baselines.push_back(saved);
+            return true;
+        });
+    SavedJournal result = co_await saving;
     if (!self) {
         co_return false;
     }
-    if (failure) {
-        setSnapshotError("The snapshot couldn’t be saved. " + *failure);
+    if (result.failure) {
+        setSnapshotError("The snapshot couldn’t be saved. " + *result.failure);
         setIsSaving(false);
         co_return false;
     }
-    setJournal(std::move(copy));
+    publishJournal(std::move(result.journal), std::move(result.history));
     preferences_.setBool(needsRecordingBaselineKey, false);
     setWorkspace(WorkspaceDestination::snapshots);
     setNavigation(SidebarDestination::baseline(saved.id));

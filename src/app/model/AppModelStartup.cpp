@@ -3,6 +3,7 @@
 #include "app/access/FolderAccess.h"
 #include "app/model/CaptureScheduler.h"
 #include "app/model/FailureText.h"
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
@@ -41,14 +42,21 @@ QCoro::Task<> AppModel::start() {
     }
     QPointer<AppModel> self(this);
 
-    using Loaded = std::variant<Journal, std::exception_ptr>;
-    QFuture<Loaded> loading = storeWork_->run([store = store_]() -> Loaded {
-        try {
-            return store->load();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+    // The loaded journal comes back shared: awaiting a future copies its result, and a copy of a
+    // journal at full retention holds the main thread for seconds.
+    // So is its part of the history, sorted there too.
+    using Loaded = std::variant<SavedJournal, std::exception_ptr>;
+    QFuture<Loaded> loading =
+        storeWork_->run([store = store_, current = journal_, installations = installationEvents_,
+                         previousRun = journalRun_]() -> Loaded {
+            try {
+                auto journal = BackgroundRelease::shared(store->load());
+                JournalHistory history = journalHistory(*journal, *previousRun);
+                return SavedJournal{std::move(journal), std::move(history), std::nullopt};
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
     Loaded loaded = co_await loading;
     if (!self) {
         co_return;
@@ -57,7 +65,8 @@ QCoro::Task<> AppModel::start() {
         failStart(describeFailure(*failure));
         co_return;
     }
-    setJournal(std::get<Journal>(std::move(loaded)));
+    SavedJournal& journal = std::get<SavedJournal>(loaded);
+    publishJournal(std::move(journal.journal), std::move(journal.history));
 
     std::exception_ptr memoryFailure;
     try {
@@ -204,7 +213,7 @@ void AppModel::stopAutomaticCaptures() {
     if (scheduler_ != nullptr) {
         scheduler_->stop();
     }
-    memory_->stopCollectors();
+    memory_->stop();
     connectionMonitor_->stop();
     environmentMonitor_->stop();
     batteryMonitor_->stop();

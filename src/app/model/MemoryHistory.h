@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,8 +13,25 @@
 
 namespace kestrune {
 
-// What the model needs of the memory-history service: its archive, its collectors, its write
-// chain and its failure text. Bound to the main thread; creating one touches no file.
+// The user's memory-history settings, as the service holds them.
+struct MemorySettings {
+    bool filesEnabled = true;
+    bool appsEnabled = true;
+    bool clipboardEnabled = false;
+    // Days an unpinned clipboard item stays; at least 1 when read.
+    std::int64_t clipboardDays = 7;
+    // Comma-separated application IDs that are never recorded.
+    std::string excludedApps;
+    // Folders searched by the file collector.
+    std::vector<std::string> folders;
+    bool allIndexedFiles = true;
+
+    friend bool operator==(const MemorySettings&, const MemorySettings&) = default;
+};
+
+// What the model and the memory views need of the memory-history service: its archive, its
+// collectors, its write chain, its settings and failure text, and the actions on clipboard items.
+// Bound to the main thread; creating one touches no file.
 class MemoryHistory : public QObject {
     Q_OBJECT
 
@@ -25,16 +43,46 @@ public:
     virtual const std::vector<MemoryRecord>& records() const = 0;
     // Reads the archive once; a second call does nothing. Throws the store's error.
     virtual QCoro::Task<> load() = 0;
-    // Starts the collectors when the service observes live activity, has loaded and has no
-    // failure; otherwise does nothing.
+    // Starts observing and the collectors when the service observes live activity, has loaded
+    // and is not running yet; otherwise does nothing. After stop() it starts again.
     virtual void start() = 0;
+    // Stops the collectors; the service still counts as running, so a resume restarts them.
     virtual void stopCollectors() = 0;
+    // Stops the collectors and the observers: only start() brings them back (pause, quit).
+    virtual void stop() = 0;
     // Asked before every new record; while false, new records are dropped.
     virtual void setCollectionAllowed(std::function<bool()> allowed) = 0;
     // Waits for every queued archive write; never fails.
     virtual QCoro::Task<> finishWrites() = 0;
     // The storage failure, or why the history is off.
     virtual const std::optional<std::string>& failure() const = 0;
+    // Whether failure() only says why the history is off: that is no fault.
+    virtual bool isOff() const { return false; }
+
+    virtual const MemorySettings& settings() const = 0;
+    // Stores the settings: the switches restart the collectors, the days prune and save at once;
+    // the excluded applications are only stored (they are read at every check).
+    virtual void setSettings(const MemorySettings& settings) = 0;
+    // One line on the file history: what it reads, or why it reads nothing.
+    virtual std::string fileStatus() const {
+        return settings().filesEnabled ? "Not observing" : "File history off";
+    }
+    // Why a collector cannot run on this desktop; absent when it can.
+    virtual std::optional<std::string> launchesUnavailable() const = 0;
+    virtual std::optional<std::string> clipboardUnavailable() const = 0;
+    // Shown under the clipboard list when pinned items leave no room for new ones.
+    virtual const std::optional<std::string>& clipboardNote() const = 0;
+    // Asks for a folder and includes it in the file history; removes an included folder. Both
+    // store the list and restart the file history.
+    virtual QCoro::Task<> chooseFolder() { co_return; }
+    virtual void removeFolder(const std::string& path) { (void)path; }
+
+    // Clipboard items: put one back on the clipboard, pin or unpin it, delete any record, clear
+    // every clipboard record. Each saves.
+    virtual void copyAgain(const MemoryRecord& record) = 0;
+    virtual void togglePin(const std::string& id) = 0;
+    virtual void remove(const std::string& id) = 0;
+    virtual void clearClipboard() = 0;
 
 signals:
     // The archive was replaced.

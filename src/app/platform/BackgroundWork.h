@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFutureWatcher>
+#include <QObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -24,6 +26,19 @@ QThreadPool& utilityPool();
 
 template <class Work> auto run(Work&& work) {
     return QtConcurrent::run(&utilityPool(), std::forward<Work>(work));
+}
+
+// Hands the work's result to `apply` on `receiver`'s thread once it is ready, and nothing once
+// `receiver` is gone. Where a coroutine does not fit; QFuture::then with a context object must not
+// be used, as it asserts when the context goes before the work ends.
+template <class T, class Apply> void deliver(QFuture<T> future, QObject* receiver, Apply apply) {
+    auto* watcher = new QFutureWatcher<T>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
+                     [watcher, apply = std::move(apply)]() mutable {
+                         watcher->deleteLater();
+                         apply(watcher->result());
+                     });
+    watcher->setFuture(std::move(future));
 }
 
 } // namespace kestrune::BackgroundWork

@@ -262,7 +262,11 @@ void BluezBluetooth::propertiesChanged(const QString& interface, const QVariantM
     for (auto it = changed.begin(); it != changed.end(); ++it) {
         properties.insert(it.key(), it.value());
     }
-    if (changed.contains(QStringLiteral("Connected"))) {
+    // A device paired during the session is connected before it is paired: its pairing is when
+    // its connection starts to count.
+    const bool connectedWhilePairing = changed.contains(QStringLiteral("Paired")) &&
+                                       flag(properties, QStringLiteral("Connected"));
+    if (changed.contains(QStringLiteral("Connected")) || connectedWhilePairing) {
         notify(bluetoothDevice(properties));
     }
 }

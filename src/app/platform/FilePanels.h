@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace kestrune {
 
 // What an open panel shows and accepts.
@@ -29,7 +31,18 @@ struct OpenPanelRequest {
     std::function<std::optional<std::string>(const std::string& path)> validate;
 };
 
-// The open panels of the desktop, on the main thread.
+// What a save panel proposes and accepts.
+struct SavePanelRequest {
+    std::string title;
+    // The file name the panel starts with, e.g. "Kestrune-History.csv".
+    std::string proposedName;
+    // Added to a typed name that has no suffix, without the dot.
+    std::string defaultSuffix;
+    // The one filter of the panel, e.g. "Comma-separated text (*.csv)".
+    std::string nameFilter;
+};
+
+// The open and save panels of the desktop, on the main thread.
 class FilePanels {
 public:
     FilePanels() = default;
@@ -40,12 +53,18 @@ public:
     // Shows a panel without a parent window and completes when it closes, with the chosen paths
     // in the panel's order; empty when the user cancelled or chose nothing.
     virtual QCoro::Task<std::vector<std::string>> choose(OpenPanelRequest request) = 0;
+    // Shows a save panel modal to the window of `owner` and completes when it closes, with the
+    // chosen path; nothing when the user cancelled or when `owner` went first (the panel goes
+    // with it).
+    virtual QCoro::Task<std::optional<std::string>> save(SavePanelRequest request,
+                                                         QWidget* owner) = 0;
 };
 
 // The panels over QFileDialog.
 class QtFilePanels final : public FilePanels {
 public:
     QCoro::Task<std::vector<std::string>> choose(OpenPanelRequest request) override;
+    QCoro::Task<std::optional<std::string>> save(SavePanelRequest request, QWidget* owner) override;
 };
 
 } // namespace kestrune

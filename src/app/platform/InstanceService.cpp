@@ -39,6 +39,10 @@ void InstanceService::ShowMainWindow() {
     emit showMainWindowRequested();
 }
 
+void InstanceService::ShowSearch() {
+    emit showSearchRequested();
+}
+
 void InstanceService::withdraw() {
     if (named_) {
         bus_.unregisterService(name_);

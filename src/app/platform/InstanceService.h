@@ -8,7 +8,8 @@
 namespace kestrune {
 
 // The running copy's answer to later starts: it owns the application identifier's well-known name
-// on the session bus and exports one object whose ShowMainWindow method asks for the main window.
+// on the session bus and exports one object whose ShowMainWindow method asks for the main window
+// and whose ShowSearch method for the search panel.
 // Bound to the main thread; calls arrive through its event loop.
 class InstanceService final : public QObject {
     Q_OBJECT
@@ -29,9 +30,13 @@ public:
 public slots:
     // The method on the bus; named in the bus's convention.
     Q_SCRIPTABLE void ShowMainWindow();
+    // Shows the search panel: what a desktop's own shortcut calls where the program cannot have
+    // a global one.
+    Q_SCRIPTABLE void ShowSearch();
 
 signals:
     void showMainWindowRequested();
+    void showSearchRequested();
 
 private:
     void withdraw();

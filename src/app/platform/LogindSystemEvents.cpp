@@ -42,6 +42,7 @@ void LogindSystemEvents::prepareForSleep(bool sleeping) {
     if (!sleeping) {
         takeSleepInhibitor();
         emit didWake();
+        readSessionState();
         return;
     }
     ++awakeGeneration_;
@@ -101,7 +102,8 @@ void LogindSystemEvents::followSession(QDBusPendingCallWatcher* lookup, bool las
                 [this](QDBusPendingCallWatcher* call) { followSession(call, true); });
         return;
     }
-    bus_.connect(logindService, reply.value().path(), propertiesInterface,
+    sessionPath_ = reply.value().path();
+    bus_.connect(logindService, sessionPath_, propertiesInterface,
                  QStringLiteral("PropertiesChanged"), this,
                  SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
 }
@@ -112,10 +114,56 @@ void LogindSystemEvents::sessionPropertiesChanged(const QString& interface,
     if (interface != sessionInterface) {
         return;
     }
-    const QVariant active = changed.value(QStringLiteral("Active"));
-    if (active.metaType() == QMetaType::fromType<bool>() && active.toBool()) {
-        emit sessionBecameActive();
+    sessionState(changed.value(QStringLiteral("Active")),
+                 changed.value(QStringLiteral("LockedHint")));
+}
+
+void LogindSystemEvents::sessionState(const QVariant& active, const QVariant& locked) {
+    if (active.metaType() == QMetaType::fromType<bool>()) {
+        active_ = active.toBool();
+        if (active_) {
+            emit sessionBecameActive();
+        } else {
+            emit sessionResignedActive();
+        }
     }
+    if (locked.metaType() == QMetaType::fromType<bool>()) {
+        locked_ = locked.toBool();
+        if (locked_) {
+            emit screenLocked();
+        } else {
+            emit screenUnlocked();
+        }
+    }
+}
+
+void LogindSystemEvents::readSessionState() {
+    if (sessionPath_.isEmpty()) {
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        logindService, sessionPath_, propertiesInterface, QStringLiteral("GetAll"));
+    call << sessionInterface;
+    auto* reading =
+        new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMilliseconds), this);
+    connect(reading, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = awakeGeneration_](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QVariantMap> reply = *call;
+                // A sleep that began meanwhile is followed by a wake that reads again.
+                if (generation != awakeGeneration_ || !reply.isValid()) {
+                    return;
+                }
+                const QVariantMap state = reply.value();
+                const QVariant active = state.value(QStringLiteral("Active"));
+                const QVariant locked = state.value(QStringLiteral("LockedHint"));
+                const auto differs = [](const QVariant& value, bool known) {
+                    return value.metaType() == QMetaType::fromType<bool>() &&
+                           value.toBool() != known;
+                };
+                sessionState(differs(active, active_) ? active : QVariant(),
+                             differs(locked, locked_) ? locked : QVariant());
+            });
 }
 
 QDBusPendingCallWatcher* LogindSystemEvents::callManager(const QString& method,

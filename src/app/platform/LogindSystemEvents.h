@@ -19,7 +19,9 @@ namespace kestrune {
 // emits willSleep() and then lets the inhibitor go, so the sleep waits for the slots; on
 // PrepareForSleep(false) it takes a new inhibitor and emits didWake(). Session: it follows the
 // Active property of this process's session (GetSessionByPID, else the "auto" session) and emits
-// sessionBecameActive() when it turns true.
+// sessionBecameActive() or sessionResignedActive() when it turns true or false; its LockedHint
+// property gives screenLocked() and screenUnlocked(). After a wake both are read again, and a
+// change that went unannounced is announced then.
 //
 // Every D-Bus call is asynchronous. Without logind on the bus no sleep, wake or session events
 // come; the application's activation still does.
@@ -42,6 +44,10 @@ private:
     void takeSleepInhibitor();
     void findSession();
     void followSession(QDBusPendingCallWatcher* lookup, bool lastTry);
+    // After a wake: the session's Active and LockedHint as they are, announced where they differ
+    // from what was last announced (a change during the sleep may have gone unannounced).
+    void readSessionState();
+    void sessionState(const QVariant& active, const QVariant& locked);
     QDBusPendingCallWatcher* callManager(const QString& method, const QVariantList& arguments);
 
     QDBusConnection bus_;
@@ -49,6 +55,10 @@ private:
     // Raised at every sleep, so that an inhibitor granted for an earlier awake spell is let go.
     std::uint64_t awakeGeneration_ = 0;
     bool inhibitorRequested_ = false;
+    QString sessionPath_;
+    // The state last announced; until then, an active and unlocked session.
+    bool active_ = true;
+    bool locked_ = false;
 };
 
 } // namespace kestrune

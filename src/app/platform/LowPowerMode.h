@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 namespace kestrune {
 
 // Whether the computer saves power at the cost of speed, and an announcement when that changes.
@@ -12,8 +14,9 @@ class LowPowerMode : public QObject {
 public:
     using QObject::QObject;
 
-    // The state as last learnt; answers at once.
-    virtual bool enabled() const = 0;
+    // The state as last learnt, or nothing while no source has told it (before the first answer,
+    // while the source is away); answers at once.
+    virtual std::optional<bool> enabled() const = 0;
 
 signals:
     // enabled() has changed.

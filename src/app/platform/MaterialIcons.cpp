@@ -86,6 +86,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& MaterialIcons:
         {"folder.badge.gearshape", "folder"},
         {"flag", "flag"},
         {"folder", "folder"},
+        {"eye", "visibility"},
         {"wifi", "wifi"},
         {"pause", "pause"},
         {"stop", "stop"},

@@ -32,6 +32,9 @@ constexpr int callTimeoutMilliseconds = 5000;
 constexpr std::uint32_t stateConnecting = 40;
 constexpr std::uint32_t stateConnectedLocal = 50;
 constexpr std::uint32_t stateConnectedGlobal = 70;
+// NM_ACTIVE_CONNECTION_STATE_ACTIVATED: a connection still activating or already deactivating
+// carries no traffic yet or any more.
+constexpr std::uint32_t activeConnectionActivated = 2;
 constexpr std::uint32_t deviceEthernet = 1;
 constexpr std::uint32_t deviceWifi = 2;
 constexpr std::uint32_t deviceModem = 8;
@@ -87,6 +90,11 @@ QCoro::Task<std::optional<NetworkManagerReading>> readManager(QDBusConnection bu
         property(bus, managerPath, managerInterface, QStringLiteral("PrimaryConnection"));
     const QList<QDBusObjectPath> primary = paths(co_await primaryRead);
     for (const QDBusObjectPath& connection : paths(active)) {
+        QCoro::Task<std::optional<QVariant>> connectionStateRead =
+            property(bus, connection.path(), activeInterface, QStringLiteral("State"));
+        if (number(co_await connectionStateRead) != activeConnectionActivated) {
+            continue;
+        }
         QCoro::Task<std::optional<QVariant>> devicesRead =
             property(bus, connection.path(), activeInterface, QStringLiteral("Devices"));
         const QList<QDBusObjectPath> devices = paths(co_await devicesRead);

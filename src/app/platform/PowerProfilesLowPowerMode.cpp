@@ -83,8 +83,11 @@ void PowerProfilesLowPowerMode::setProfile(const QString& service, const QString
     } else {
         profiles_[service] = profile;
     }
-    const bool enabled = std::any_of(profiles_.begin(), profiles_.end(),
-                                     [](const auto& entry) { return entry.second == powerSaver; });
+    std::optional<bool> enabled;
+    if (!profiles_.empty()) {
+        enabled = std::any_of(profiles_.begin(), profiles_.end(),
+                              [](const auto& entry) { return entry.second == powerSaver; });
+    }
     if (enabled != enabled_) {
         enabled_ = enabled;
         emit changed();

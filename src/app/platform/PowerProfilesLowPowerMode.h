@@ -13,7 +13,8 @@ namespace kestrune {
 // Low Power Mode from power-profiles-daemon on the given bus, under its old name
 // (net.hadess.PowerProfiles) or its new one (org.freedesktop.UPower.PowerProfiles): on while the
 // active profile is "power-saver". The profile is asked for once the daemon is there and then
-// followed through its PropertiesChanged signal. Without the daemon it is off.
+// followed through its PropertiesChanged signal. Without the daemon, and until it first answers,
+// the state is unknown.
 class PowerProfilesLowPowerMode final : public LowPowerMode {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
     explicit PowerProfilesLowPowerMode(QDBusConnection bus = QDBusConnection::systemBus(),
                                        QObject* parent = nullptr);
 
-    bool enabled() const override { return enabled_; }
+    std::optional<bool> enabled() const override { return enabled_; }
 
 private slots:
     void profilesChanged(const QString& interface, const QVariantMap& changed,
@@ -43,7 +44,7 @@ private:
     // Raised by every question and every announcement under each name, so that an answer older
     // than an announcement is dropped.
     std::map<QString, std::uint64_t> news_;
-    bool enabled_ = false;
+    std::optional<bool> enabled_;
 };
 
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 namespace kestrune {
@@ -16,8 +17,13 @@ class PowerSources : public QObject {
 public:
     using QObject::QObject;
 
-    // Every power source as it is now, read synchronously.
-    virtual std::vector<PowerSourceDescription> descriptions() const = 0;
+    using Reader = std::function<std::vector<PowerSourceDescription>()>;
+
+    // A read of every power source as it is then. It owns copies of what it reads, so it may run
+    // on another thread and outlive this object: some attributes go through the firmware.
+    virtual Reader reader() const = 0;
+    // Every power source as it is now, read synchronously: it blocks on the files.
+    std::vector<PowerSourceDescription> descriptions() const { return reader()(); }
     // Starts announcing changes with changed(); calling it again while subscribed does nothing.
     // False, with nothing announced, when this system offers no way to learn of changes.
     virtual bool subscribe() = 0;

@@ -2,15 +2,18 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPromise>
 #include <QScreen>
 
 #include <algorithm>
+#include <memory>
 
 namespace kestrune {
 namespace {
@@ -118,6 +121,46 @@ QCoro::Task<std::vector<std::string>> QtFilePanels::choose(OpenPanelRequest requ
     }
     dialog->deleteLater();
     co_return chosen;
+}
+
+QCoro::Task<std::optional<std::string>> QtFilePanels::save(SavePanelRequest request,
+                                                           QWidget* owner) {
+    auto* dialog = new QFileDialog(owner);
+    // Qt's own dialog, like the open panels: the native one is not modal to a sheet everywhere.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(qt(request.title));
+    dialog->setNameFilter(qt(request.nameFilter));
+    dialog->setDefaultSuffix(qt(request.defaultSuffix));
+    dialog->selectFile(qt(request.proposedName));
+    place(*dialog);
+
+    // Ends once: with the dialog's answer, or with nothing when it is destroyed along with its
+    // owner before it finished.
+    auto outcome = std::make_shared<QPromise<std::optional<std::string>>>();
+    outcome->start();
+    const auto end = [outcome](std::optional<std::string> path) {
+        if (!outcome->future().isFinished()) {
+            outcome->addResult(std::move(path));
+            outcome->finish();
+        }
+    };
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, end](int result) {
+        std::optional<std::string> path;
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty()) {
+            path = QFile::encodeName(files.front()).toStdString();
+        }
+        end(std::move(path));
+        dialog->deleteLater();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [end] { end(std::nullopt); });
+    QFuture<std::optional<std::string>> answered = outcome->future();
+    dialog->open();
+    const std::optional<std::string> path = co_await answered;
+    co_return path;
 }
 
 } // namespace kestrune

@@ -41,8 +41,8 @@ SysfsPowerSources::~SysfsPowerSources() {
     unsubscribe();
 }
 
-std::vector<PowerSourceDescription> SysfsPowerSources::descriptions() const {
-    return describePowerSupplies(readPowerSupplies(sysfsRoot_));
+PowerSources::Reader SysfsPowerSources::reader() const {
+    return [root = sysfsRoot_] { return describePowerSupplies(readPowerSupplies(root)); };
 }
 
 bool SysfsPowerSources::subscribe() {

@@ -26,7 +26,7 @@ public:
                                std::string sysfsRoot = "/sys", QObject* parent = nullptr);
     ~SysfsPowerSources() override;
 
-    std::vector<PowerSourceDescription> descriptions() const override;
+    Reader reader() const override;
     bool subscribe() override;
     void unsubscribe() override;
 

@@ -18,6 +18,12 @@ SysfsThermal::SysfsThermal(std::string sysfsRoot, QObject* parent)
     QCoro::Task<> first = refresh();
 }
 
+void SysfsThermal::readAgain() {
+    state_.reset();
+    // Runs on after this handle goes; it overtakes any older read still under way.
+    QCoro::Task<> reading = refresh();
+}
+
 QCoro::Task<> SysfsThermal::refresh() {
     const QPointer<SysfsThermal> self(this);
     const std::uint64_t generation = ++refreshGeneration_;

@@ -21,6 +21,7 @@ public:
     explicit SysfsThermal(std::string sysfsRoot = "/sys", QObject* parent = nullptr);
 
     std::optional<std::string> state() const override { return state_; }
+    void readAgain() override;
 
     // Reads the zones once and announces a change; the poll calls it.
     QCoro::Task<> refresh();

@@ -17,6 +17,10 @@ public:
     // "nominal", "fair", "serious" or "critical" as last learnt; none while not known.
     virtual std::optional<std::string> state() const = 0;
 
+    // Forgets the state and reads it afresh (after a wake, the last reading is from before the
+    // sleep); state() is unknown until the new reading arrives, which changed() announces.
+    virtual void readAgain() = 0;
+
 signals:
     // state() has changed.
     void changed();

@@ -66,6 +66,8 @@ void PowerActivityMonitor::record(SystemActivity activity) {
 
 void PowerActivityMonitor::stop() {
     sleepHistory_.reset();
+    firstPending_ += pending_.size();
+    pending_.clear();
     for (const auto token : tokens_) {
         center_.remove(token);
     }
@@ -76,9 +78,34 @@ void PowerActivityMonitor::recordSleepOrWake(SystemActivity::Kind kind) {
     if (!collectionAllowed()) {
         return;
     }
-    const Date now = clock_.now();
-    std::optional<BatteryObservation> reading = battery_ ? battery_() : std::nullopt;
-    record(sleepHistory_.receive(kind, now, std::move(reading)));
+    const std::uint64_t number = firstPending_ + pending_.size();
+    pending_.push_back({kind, clock_.now(), std::nullopt});
+    if (!battery_) {
+        receiveReading(number, std::nullopt);
+        return;
+    }
+    battery_(kind, [this, alive = std::weak_ptr<char>(alive_),
+                    number](std::optional<BatteryObservation> reading) {
+        if (alive.lock()) {
+            receiveReading(number, std::move(reading));
+        }
+    });
+}
+
+void PowerActivityMonitor::receiveReading(std::uint64_t number,
+                                          std::optional<BatteryObservation> reading) {
+    if (number < firstPending_ || number - firstPending_ >= pending_.size()) {
+        return;
+    }
+    PendingSleepOrWake& pending = pending_[number - firstPending_];
+    pending.reading = std::move(reading);
+    pending.read = true;
+    while (!pending_.empty() && pending_.front().read) {
+        PendingSleepOrWake next = std::move(pending_.front());
+        pending_.pop_front();
+        ++firstPending_;
+        record(sleepHistory_.receive(next.kind, next.time, std::move(next.reading)));
+    }
 }
 
 std::string unreadableActivityHistoryMessage(std::string_view keptName) {

@@ -9,7 +9,10 @@
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +30,11 @@ class PowerActivityMonitor {
 public:
     using DidRecord = std::function<void(const std::vector<SystemActivity>& records)>;
     using DidFail = std::function<void(const Error& error)>;
-    // The present power-source reading, or nothing.
-    using BatteryReading = std::function<std::optional<BatteryObservation>()>;
+    using BatteryDone = std::function<void(std::optional<BatteryObservation> reading)>;
+    // Takes the present power-source reading for a sleep or wake record and hands it, or nothing,
+    // to `done`: at once, or later on the thread that owns the monitor. A sleep record is on disk
+    // before the center's handler returns only when `done` runs before the reading returns.
+    using BatteryReading = std::function<void(SystemActivity::Kind kind, BatteryDone done)>;
 
     // Reads the activity file at `url`, keeps its newest records and starts observing sleep and
     // wake on `center`. A file whose bytes were read but do not decode is moved aside (see
@@ -53,7 +59,8 @@ public:
     void record(SystemActivity activity);
 
     // Ends the recording of sleep and wake: forgets the open sleep start, so a later wake carries
-    // no interval, and removes the handlers from the center. record() still works.
+    // no interval, drops sleeps and wakes still waiting for their reading, and removes the
+    // handlers from the center. record() still works.
     void stop();
 
     // The kept records, oldest first.
@@ -63,7 +70,16 @@ public:
     const std::optional<std::string>& keptUnreadableFile() const { return keptUnreadableFile_; }
 
 private:
+    // A sleep or wake waiting for its reading; they are recorded in the order they happened.
+    struct PendingSleepOrWake {
+        SystemActivity::Kind kind;
+        Date time;
+        std::optional<BatteryObservation> reading;
+        bool read = false;
+    };
+
     void recordSleepOrWake(SystemActivity::Kind kind);
+    void receiveReading(std::uint64_t number, std::optional<BatteryObservation> reading);
 
     std::string url_;
     SleepWakeCenter& center_;
@@ -74,6 +90,11 @@ private:
     FileSystem& fs_;
     SleepHistory sleepHistory_;
     std::vector<SleepWakeCenter::Token> tokens_;
+    std::deque<PendingSleepOrWake> pending_;
+    // The number of pending_.front(); a reading arriving for a number before it is dropped.
+    std::uint64_t firstPending_ = 0;
+    // Readings hold it weakly, so none reaches a monitor that is gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::vector<SystemActivity> records_;
     // The file's text for records_, built at the first record.
     std::optional<ActivityListText> text_;

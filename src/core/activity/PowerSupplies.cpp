@@ -62,7 +62,19 @@ bool isExternalPowerOnline(const std::vector<PowerSupplyAttributes>& supplies) {
     return false;
 }
 
+// The kernel's own percentage comes first, and a battery the firmware calls full is at 100:
+// firmware often stops charging at 97–99 % of the last full energy, and that battery is charged.
 void addCapacities(const PowerSupplyAttributes& supply, PowerSourceDescription& description) {
+    if (attribute(supply, "status") == "Full") {
+        description["Current Capacity"] = 100.0;
+        description["Max Capacity"] = 100.0;
+        return;
+    }
+    if (const auto percent = number(attribute(supply, "capacity"))) {
+        description["Current Capacity"] = *percent;
+        description["Max Capacity"] = 100.0;
+        return;
+    }
     const std::array<std::pair<const char*, const char*>, 2> pairs = {
         std::pair{"energy_now", "energy_full"}, std::pair{"charge_now", "charge_full"}};
     for (const auto& [now, full] : pairs) {
@@ -73,10 +85,6 @@ void addCapacities(const PowerSupplyAttributes& supply, PowerSourceDescription& 
             description["Max Capacity"] = *maximum;
             return;
         }
-    }
-    if (const auto percent = number(attribute(supply, "capacity"))) {
-        description["Current Capacity"] = *percent;
-        description["Max Capacity"] = 100.0;
     }
 }
 

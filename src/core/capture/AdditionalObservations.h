@@ -18,11 +18,15 @@
 // reports.
 namespace kestrune::AdditionalObservations {
 
-// The two standard cellars, read in this order. They stay as written on every system; where they
-// are absent they are reported as complete and empty.
-inline constexpr std::string_view homebrewCellars[] = {"/opt/homebrew/Cellar", "/usr/local/Cellar"};
+// The standard cellars, Homebrew on Linux's last, read in this order. Where they are absent they
+// are reported as complete and empty.
+inline constexpr std::string_view homebrewCellars[] = {"/opt/homebrew/Cellar", "/usr/local/Cellar",
+                                                       "/home/linuxbrew/.linuxbrew/Cellar"};
 // The diagnostic-reports folder, relative to the home folder.
 inline constexpr std::string_view diagnosticReportsFolder = "Library/Logs/DiagnosticReports";
+// Where Linux keeps crash reports: apport's reports, then systemd-coredump's core dumps.
+inline constexpr std::string_view crashReportsFolder = "/var/crash";
+inline constexpr std::string_view coreDumpsFolder = "/var/lib/systemd/coredump";
 
 // A listing fails when its folder holds more visible entries than this...
 inline constexpr std::size_t listingEntryLimit = 5000;
@@ -44,8 +48,9 @@ struct SystemAccess {
     std::stop_token stop;
 };
 
-// Reads every enabled source, in this order: both cellars (when homebrew is on), the
-// diagnostic-reports folder under home (when diagnostics is on), then one report per
+// Reads every enabled source, in this order: the cellars (when homebrew is on), the
+// diagnostic-reports folder under home, the crash reports and the core dumps (when diagnostics is
+// on), then one report per
 // configuration path in the given order, repeated paths included. Never fails: every problem
 // becomes the incomplete report of its scope. Synchronous; run it away from the main thread.
 std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
@@ -64,6 +69,14 @@ MetadataReport cellar(const std::string& folder, const SystemAccess& access = {}
 // with the extension ips, crash, hang, spin or diag in any case). Missing folder, limits and
 // vanished entries as for cellar.
 MetadataReport diagnosticReports(const std::string& folder, const SystemAccess& access = {});
+
+// The apport crash reports lying directly in folder (regular files named "*.crash"), read as
+// CrashReportName::apportReport. Missing folder, limits and vanished entries as for cellar.
+MetadataReport crashReports(const std::string& folder, const SystemAccess& access = {});
+
+// The systemd-coredump files lying directly in folder (regular files named as
+// CrashReportName::coreDump reads them). Missing folder, limits and vanished entries as for cellar.
+MetadataReport coreDumps(const std::string& folder, const SystemAccess& access = {});
 
 // The SHA-256 fingerprint of one configuration file of at most configurationByteLimit bytes,
 // read without following a final symbolic link. A missing file is complete and empty; a file

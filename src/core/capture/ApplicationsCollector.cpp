@@ -1,11 +1,14 @@
 #include "core/capture/ApplicationsCollector.h"
 
+#include "core/capture/PackageVersions.h"
+#include "core/platform/DesktopEntry.h"
 #include "core/platform/Paths.h"
 #include "core/platform/PropertyList.h"
 #include "core/platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -19,6 +22,44 @@ bool isApplicationName(std::string_view name) {
            (extension[2] | 0x20) == 'p';
 }
 
+bool isDesktopEntryName(std::string_view name) {
+    return name.size() > 8 && name.ends_with(".desktop");
+}
+
+// Desktop entries are small; anything larger is not one.
+constexpr std::size_t maxDesktopEntryBytes = 1024 * 1024;
+
+std::string environmentLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "C";
+}
+
+// The path below the root when the root is an "applications" folder, else below the last
+// "applications" folder inside the root, else below the root; "/" → "-", without ".desktop".
+std::string desktopFileID(const std::string& root, const std::string& path) {
+    std::string_view relative(path);
+    relative.remove_prefix(std::min(relative.size(), root.size()));
+    while (relative.starts_with('/')) {
+        relative.remove_prefix(1);
+    }
+    if (!root.ends_with("/applications")) {
+        if (relative.starts_with("applications/")) {
+            relative.remove_prefix(13);
+        } else if (const std::size_t marker = relative.rfind("/applications/");
+                   marker != std::string_view::npos) {
+            relative.remove_prefix(marker + 14);
+        }
+    }
+    std::string id(relative.substr(0, relative.size() - std::min<std::size_t>(relative.size(), 8)));
+    std::ranges::replace(id, '/', '-');
+    return id;
+}
+
 const std::string* textUnder(const PlistValue::Dictionary& info, const std::string& key) {
     const auto found = info.find(key);
     return found == info.end() ? nullptr : found->second.text();
@@ -26,14 +67,17 @@ const std::string* textUnder(const PlistValue::Dictionary& info, const std::stri
 
 class Search {
 public:
-    Search(std::stop_token stop, const Clock& clock, FileSystem& fs)
-        : stop_(std::move(stop)), clock_(clock), fs_(fs) {}
+    Search(std::stop_token stop, const Clock& clock, FileSystem& fs, const Sources& sources)
+        : stop_(std::move(stop)), clock_(clock), fs_(fs),
+          locale_(sources.locale.value_or(environmentLocale())),
+          versions_(sources.dpkgFolder, sources.snapFolder, fs, stop_) {}
 
     Result run(const std::vector<std::string>& roots) {
         for (const std::string& given : roots) {
             const std::string root = Paths::resolvingSymlinks(given);
             complete_ = true;
             deadline_ = clock_.now().addingSeconds(secondsPerRoot);
+            root_ = root;
             walk(root, 0);
             if (complete_) {
                 result_.roots.insert(root);
@@ -105,6 +149,10 @@ private:
                 ++unreadable_;
                 continue;
             }
+            if (isDesktopEntryName(name) && status->kind != FileKind::directory) {
+                readDesktopEntry(child, *status);
+                continue;
+            }
             if (status->kind == FileKind::symlink) {
                 result_.excludedPaths.insert(child);
                 ++symlinks_;
@@ -141,6 +189,54 @@ private:
             return;
         }
         result_.items.push_back(std::move(*application));
+    }
+
+    // A regular file or a link to one; the entry's own path, never the link's target, is the
+    // application's path, so every capture names it the same.
+    void readDesktopEntry(const std::string& path, const FileStatus& status) {
+        std::optional<DesktopEntryGroup> group;
+        std::optional<Date> modified = status.modified;
+        try {
+            if (status.kind == FileKind::symlink) {
+                const std::optional<FileStatus> target = fs_.status(path, true);
+                if (target && target->kind == FileKind::directory) {
+                    result_.excludedPaths.insert(path);
+                    ++symlinks_;
+                    return;
+                }
+                if (!target || target->kind != FileKind::regular) {
+                    throw FileError::fromCode(ENOENT, path, "Couldn’t read");
+                }
+            } else if (status.kind != FileKind::regular) {
+                return;
+            }
+            const Bytes contents = Files::readBounded(path, maxDesktopEntryBytes, fs_);
+            group = readDesktopEntryGroup(
+                std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
+        } catch (const std::exception&) {
+        }
+        if (!group) {
+            result_.excludedPaths.insert(path);
+            ++unreadable_;
+            return;
+        }
+        const std::string* type = group->value("Type");
+        if (!group->found || type == nullptr || *type != "Application" || group->isTrue("Hidden") ||
+            group->isTrue("NoDisplay")) {
+            return;
+        }
+        Application application;
+        application.bundleID = desktopFileID(root_, path);
+        const std::string fileName = Paths::lastComponent(path);
+        application.name =
+            group->localized("Name", locale_).value_or(fileName.substr(0, fileName.size() - 8));
+        const std::optional<PackageVersions::Version> version =
+            versions_.lookup(path, application.bundleID);
+        application.version = version ? version->version : "Unknown version";
+        application.build = version ? version->build : "";
+        application.path = path;
+        application.modified = modified;
+        result_.items.push_back(std::move(application));
     }
 
     Application describe(const PlistValue::Dictionary& info, const std::string& bundleID,
@@ -245,6 +341,9 @@ private:
     std::stop_token stop_;
     const Clock& clock_;
     FileSystem& fs_;
+    std::string locale_;
+    PackageVersions versions_;
+    std::string root_;
     Result result_;
     Date deadline_;
     bool complete_ = true;
@@ -256,8 +355,8 @@ private:
 } // namespace
 
 Result collect(const std::vector<std::string>& roots, std::stop_token stop, const Clock& clock,
-               FileSystem& fs) {
-    return Search(std::move(stop), clock, fs).run(roots);
+               FileSystem& fs, const Sources& sources) {
+    return Search(std::move(stop), clock, fs, sources).run(roots);
 }
 
 } // namespace kestrune::ApplicationsCollector

@@ -1,10 +1,13 @@
 #include "core/capture/BackgroundCollector.h"
 
 #include "core/capture/BackgroundDefinition.h"
+#include "core/capture/ServiceDefinition.h"
 #include "core/platform/Paths.h"
 #include "core/platform/PropertyList.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +20,22 @@ namespace {
 bool isDefinitionName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "plist";
+}
+
+bool isAutostartName(std::string_view name) {
+    return name.size() > 8 && name.ends_with(".desktop");
+}
+
+// Folders whose links say which units start with a target.
+bool isWantsFolderName(std::string_view name) {
+    return name.ends_with(".wants") || name.ends_with(".requires");
+}
+
+// Unit files and desktop entries are small; anything larger is not one.
+constexpr std::size_t maxServiceFileBytes = 1024 * 1024;
+
+std::string_view asText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 const std::string* textUnder(const PlistValue::Dictionary& definition, const std::string& key) {
@@ -162,12 +181,119 @@ private:
             }
             return;
         }
+        // Units linked from "*.wants/" folders start with a target; one linked only from there
+        // is read through its first link.
+        std::map<std::string, std::string> wanted;
+        std::vector<std::string> units;
         for (const std::string& name : names) {
-            if (!name.starts_with('.') && isDefinitionName(name)) {
-                readEntry(Paths::appending(root, name), kind);
+            if (name.starts_with('.')) {
+                continue;
+            }
+            const std::string path = Paths::appending(root, name);
+            if (isDefinitionName(name)) {
+                readEntry(path, kind);
+            } else if (isAutostartName(name)) {
+                readAutostartEntry(path, name, kind);
+            } else if (isUnitName(name)) {
+                units.push_back(name);
+            } else if (isWantsFolderName(name)) {
+                collectWanted(path, wanted);
+            }
+        }
+        for (const std::string& name : units) {
+            readUnit(Paths::appending(root, name), name, wanted.contains(name), kind);
+        }
+        for (const auto& [name, path] : wanted) {
+            if (std::ranges::find(units, name) == units.end()) {
+                readUnit(path, name, true, kind);
             }
         }
         result_.roots.insert(root);
+    }
+
+    // The unit names in one "*.wants/" folder, keeping the first path of each in text order.
+    void collectWanted(const std::string& folder, std::map<std::string, std::string>& wanted) {
+        std::optional<FileStatus> status;
+        try {
+            status = fs_.status(folder, false);
+        } catch (const std::exception&) {
+        }
+        if (!status || status->kind != FileKind::directory) {
+            return;
+        }
+        std::vector<std::string> names;
+        try {
+            names = fs_.list(folder);
+        } catch (const std::exception&) {
+            result_.issues.push_back("Background items: cannot completely read " + folder +
+                                     ". Changes in this location are paused.");
+            return;
+        }
+        for (const std::string& name : names) {
+            if (name.starts_with('.') || !isUnitName(name)) {
+                continue;
+            }
+            const std::string path = Paths::appending(folder, name);
+            auto [found, inserted] = wanted.emplace(name, path);
+            if (!inserted && path < found->second) {
+                found->second = path;
+            }
+        }
+    }
+
+    // The bytes of a unit or desktop entry, a link read through. Empty contents and masked set
+    // for a link to /dev/null; nullopt (and counted) for what cannot be read.
+    std::optional<Bytes> readServiceFile(const std::string& path, bool& masked) {
+        masked = false;
+        std::optional<FileStatus> status;
+        try {
+            status = fs_.status(path, false);
+            if (status && status->kind == FileKind::symlink) {
+                status = fs_.status(path, true);
+                if (status && status->kind == FileKind::other) {
+                    masked = true;
+                    return Bytes();
+                }
+                if (status && status->kind == FileKind::directory) {
+                    exclude(path, symlinks_);
+                    return std::nullopt;
+                }
+            }
+            if (status && status->kind == FileKind::regular) {
+                return Files::readBounded(path, maxServiceFileBytes, fs_);
+            }
+        } catch (const std::exception&) {
+        }
+        exclude(path, unusable_);
+        return std::nullopt;
+    }
+
+    void readUnit(const std::string& path, const std::string& name, bool wanted,
+                  BackgroundItem::Kind kind) {
+        bool masked = false;
+        const std::optional<Bytes> contents = readServiceFile(path, masked);
+        if (!contents) {
+            return;
+        }
+        addItem(
+            path, kind,
+            ServiceDefinition::fromUnit(name, UnitFile::read(asText(*contents)), wanted, masked));
+    }
+
+    void readAutostartEntry(const std::string& path, const std::string& name,
+                            BackgroundItem::Kind kind) {
+        bool masked = false;
+        const std::optional<Bytes> contents = readServiceFile(path, masked);
+        if (!contents) {
+            return;
+        }
+        const DesktopEntryGroup entry = readDesktopEntryGroup(asText(*contents));
+        if (!entry.found) {
+            exclude(path, unusable_);
+            return;
+        }
+        addItem(path, kind,
+                ServiceDefinition::fromAutostartEntry(name.substr(0, name.size() - 8), entry));
     }
 
     void readEntry(const std::string& path, BackgroundItem::Kind kind) {
@@ -207,13 +333,18 @@ private:
             return;
         }
 
+        addItem(path, kind, *definition);
+    }
+
+    void addItem(const std::string& path, BackgroundItem::Kind kind,
+                 const PlistValue::Dictionary& definition) {
         BackgroundItem item;
-        item.identifier = *label;
+        item.identifier = *textUnder(definition, "Label");
         item.path = path;
         item.kind = kind;
-        item.program = programOf(*definition);
-        item.safeSettings = BackgroundDefinition::safeSettings(*definition);
-        item.definitionFingerprints = BackgroundDefinition::fingerprints(*definition);
+        item.program = programOf(definition);
+        item.safeSettings = BackgroundDefinition::safeSettings(definition);
+        item.definitionFingerprints = BackgroundDefinition::fingerprints(definition);
         apps_.associate(item);
         result_.items.push_back(std::move(item));
     }

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-// The inventory of launchd definitions (launch agents and daemons) for one capture.
+// The inventory of background definitions (launch agents and daemons: launchd property lists,
+// systemd units, autostart entries) for one capture.
 namespace kestrune::BackgroundCollector {
 
 // A folder of definitions and the kind given to every item found directly in it.
@@ -35,7 +36,10 @@ struct Result {
 };
 
 // Reads the "*.plist" files lying directly in each root (absolute paths, in the given order),
-// never following symbolic links, each through the bounded reader. Each valid definition becomes
+// never following symbolic links, each through the bounded reader. Systemd units ("*.service",
+// "*.timer", "*.socket", "*.path", links to them read through, a link to /dev/null masked) in a
+// root or linked from its "*.wants/" folders, and XDG autostart "*.desktop" entries, become the
+// same definitions a property list gives. Each valid definition becomes
 // an item with its fingerprints and safe settings and, where it can be decided, the application
 // of apps that it belongs to. Never throws: every problem becomes an issue, a note or an
 // excluded path. Only reads the file system; safe to run on any thread.

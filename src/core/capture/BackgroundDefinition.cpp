@@ -152,6 +152,16 @@ const std::map<std::string, std::string>& labels() {
     return table;
 }
 
+std::string label(const std::string& key) {
+    if (auto found = labels().find(key); found != labels().end()) {
+        return found->second;
+    }
+    if (auto other = otherLabels().find(key); other != otherLabels().end()) {
+        return other->second;
+    }
+    return key;
+}
+
 std::map<std::string, std::string> fingerprints(const Definition& definition) {
     static const PlistValue impliedFalse(false);
     std::map<std::string, std::string> result;
@@ -231,12 +241,7 @@ std::vector<std::string> changeDescriptions(const BackgroundItem& before,
                                             const BackgroundItem& after) {
     std::vector<std::string> descriptions;
     for (const std::string& key : changedKeys(before, after)) {
-        std::string label = key;
-        if (auto found = labels().find(key); found != labels().end()) {
-            label = found->second;
-        } else if (auto other = otherLabels().find(key); other != otherLabels().end()) {
-            label = other->second;
-        }
+        const std::string label = BackgroundDefinition::label(key);
 
         std::optional<std::string> earlier;
         std::optional<std::string> later;

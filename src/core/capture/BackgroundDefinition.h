@@ -21,6 +21,10 @@ const std::vector<std::string>& keys();
 // The label shown to the user for each safe-settings key (exactly the five safe-settings keys).
 const std::map<std::string, std::string>& labels();
 
+// The label shown for any definition key: the safe-settings labels, the labels of the other
+// described keys ("Program" is "Executable", ...), else the key itself.
+std::string label(const std::string& key);
+
 // Key → 64 lower-case hexadecimal digits of the SHA-256 digest of the canonical JSON text of the
 // key's value. "RunAtLoad", "KeepAlive" and "Disabled" count as false when absent, so they always
 // have an entry. A value that has no JSON form (a real that is not finite, anywhere inside it)

@@ -94,6 +94,15 @@ std::optional<std::string> ComponentStorageScanner::keptUnreadableCache() const 
     return keptUnreadable_;
 }
 
+std::optional<std::string> ComponentStorageScanner::takeUnreportedUnreadableCache() {
+    std::lock_guard lock(mutex_);
+    if (!keptUnreadable_ || keptUnreadableReported_) {
+        return std::nullopt;
+    }
+    keptUnreadableReported_ = true;
+    return keptUnreadable_;
+}
+
 bool ComponentStorageScanner::isCaptureActive() const {
     std::lock_guard lock(mutex_);
     return captureActive_;
@@ -121,6 +130,7 @@ void ComponentStorageScanner::loadCacheIfNeeded() {
     cache_ = std::move(loaded.cache);
     if (loaded.setAsideName) {
         keptUnreadable_ = std::move(loaded.setAsideName);
+        keptUnreadableReported_ = false;
     }
 }
 

@@ -99,6 +99,8 @@ public:
     // The name the load kept a cache file that did not decode under, beside the cache, if it
     // did; measuring then started from an empty cache.
     std::optional<std::string> keptUnreadableCache() const;
+    // The same, once: the capture that first asks reports it; later ones get nothing.
+    std::optional<std::string> takeUnreportedUnreadableCache();
 
     std::int64_t entriesPerSlice() const { return entriesPerSlice_; }
     bool isCaptureActive() const;
@@ -125,6 +127,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<StorageMeasurementCache> cache_;
     std::optional<std::string> keptUnreadable_;
+    bool keptUnreadableReported_ = false;
     // Shared so that a walk dropped while its slice pauses stays alive until the slice ends.
     std::map<std::string, std::shared_ptr<StorageTraversal>> cursors_;
     std::map<std::string, StorageMeasurementItem> cursorItems_;

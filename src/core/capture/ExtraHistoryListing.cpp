@@ -1,5 +1,6 @@
 #include "core/capture/AdditionalObservations.h"
 
+#include "core/capture/CrashReportName.h"
 #include "core/capture/DiagnosticReportEntry.h"
 #include "core/platform/FunctionRef.h"
 #include "core/platform/Paths.h"
@@ -158,6 +159,19 @@ std::optional<ObservedMetadata> formula(FileSystem& files, const Entry& entry) {
                                   std::string(entry.name), std::move(joined));
 }
 
+// The regular files of folder whose names readName takes for reports.
+MetadataReport reportFiles(const std::string& folder, const SystemAccess& access,
+                           std::optional<ObservedMetadata> (*readName)(std::string,
+                                                                       std::string_view)) {
+    return listing(folder, access, [&](const Entry& entry) -> std::optional<ObservedMetadata> {
+        std::optional<ObservedMetadata> report = readName(entry.path, entry.name);
+        if (!report || entry.status.kind != FileKind::regular) {
+            return std::nullopt;
+        }
+        return report;
+    });
+}
+
 } // namespace
 
 std::string scopePath(std::string path) {
@@ -173,13 +187,15 @@ MetadataReport cellar(const std::string& folder, const SystemAccess& access) {
 }
 
 MetadataReport diagnosticReports(const std::string& folder, const SystemAccess& access) {
-    return listing(folder, access, [](const Entry& entry) -> std::optional<ObservedMetadata> {
-        std::optional<ObservedMetadata> report = diagnosticReportEntry(entry.path, entry.name);
-        if (!report || entry.status.kind != FileKind::regular) {
-            return std::nullopt;
-        }
-        return report;
-    });
+    return reportFiles(folder, access, diagnosticReportEntry);
+}
+
+MetadataReport crashReports(const std::string& folder, const SystemAccess& access) {
+    return reportFiles(folder, access, CrashReportName::apportReport);
+}
+
+MetadataReport coreDumps(const std::string& folder, const SystemAccess& access) {
+    return reportFiles(folder, access, CrashReportName::coreDump);
 }
 
 } // namespace kestrune::AdditionalObservations

@@ -257,8 +257,8 @@ bool FolderInspectionRow::isFileGroup() const {
 
 namespace FolderInspection {
 
-std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
-                                      const std::optional<FolderInspectionNode>& after) {
+std::vector<FolderInspectionRow> unorderedRows(const std::optional<FolderInspectionNode>& before,
+                                               const std::optional<FolderInspectionNode>& after) {
     const auto earlier = childrenByPath(before);
     const auto later = childrenByPath(after);
 
@@ -273,13 +273,8 @@ std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>&
         }
     }
 
-    struct Keyed {
-        FolderInspectionRow row;
-        std::int64_t change;
-        std::int64_t size;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(paths.size());
+    std::vector<FolderInspectionRow> result;
+    result.reserve(paths.size());
     for (const std::string_view path : paths) {
         const auto earlierChild = earlier.find(path);
         const auto laterChild = later.find(path);
@@ -291,30 +286,42 @@ std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>&
         row.after = side(later, after, row.id, row.name);
         row.beforeBytes = row.before ? row.before->bytes : std::nullopt;
         row.afterBytes = row.after ? row.after->bytes : std::nullopt;
-        const std::int64_t change = Checked::abs(
-            Checked::sub(row.afterBytes.value_or(0), row.beforeBytes.value_or(0)));
-        const std::int64_t size = row.afterBytes ? *row.afterBytes : row.beforeBytes.value_or(0);
-        keyed.push_back({std::move(row), change, size});
+        result.push_back(std::move(row));
     }
+    return result;
+}
 
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.change != b.change) {
-            return a.change > b.change;
+void order(std::vector<FolderInspectionRow>& rows, std::size_t first) {
+    const auto change = [](const FolderInspectionRow& row) {
+        return Checked::abs(Checked::sub(row.afterBytes.value_or(0), row.beforeBytes.value_or(0)));
+    };
+    const auto size = [](const FolderInspectionRow& row) {
+        return row.afterBytes ? *row.afterBytes : row.beforeBytes.value_or(0);
+    };
+    const auto precedes = [&](const FolderInspectionRow& a, const FolderInspectionRow& b) {
+        if (const std::int64_t x = change(a), y = change(b); x != y) {
+            return x > y;
         }
-        if (a.size != b.size) {
-            return a.size > b.size;
+        if (const std::int64_t x = size(a), y = size(b); x != y) {
+            return x > y;
         }
-        if (const int order = Text::localizedStandardCompare(a.row.name, b.row.name); order != 0) {
+        if (const int order = Text::localizedStandardCompare(a.name, b.name); order != 0) {
             return order < 0;
         }
-        return a.row.id < b.row.id;
-    });
-
-    std::vector<FolderInspectionRow> result;
-    result.reserve(keyed.size());
-    for (Keyed& entry : keyed) {
-        result.push_back(std::move(entry.row));
+        return a.id < b.id;
+    };
+    if (first >= rows.size()) {
+        std::sort(rows.begin(), rows.end(), precedes);
+    } else {
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first),
+                          rows.end(), precedes);
     }
+}
+
+std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
+                                      const std::optional<FolderInspectionNode>& after) {
+    std::vector<FolderInspectionRow> result = unorderedRows(before, after);
+    order(result);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "core/platform/Date.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,14 @@ namespace FolderInspection {
 // largest first; then by name in the file browser's order; then by path, so the order is total.
 std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
                                       const std::optional<FolderInspectionNode>& after);
+
+// The same rows in no particular order, for a caller that keeps only some of them.
+std::vector<FolderInspectionRow> unorderedRows(const std::optional<FolderInspectionNode>& before,
+                                               const std::optional<FolderInspectionNode>& after);
+
+// Puts the first `first` rows in the order of rows(); the others follow in no particular order.
+void order(std::vector<FolderInspectionRow>& rows,
+           std::size_t first = std::numeric_limits<std::size_t>::max());
 
 } // namespace FolderInspection
 

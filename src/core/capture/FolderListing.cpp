@@ -4,6 +4,7 @@
 #include "core/capture/StorageMeasurementFailure.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +40,9 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
         fail(StorageMeasurementFailure::unavailable);
     }
 
-    const bool inTrash = Paths::lastComponent(listing.rootPath) == ".Trash";
+    const bool inTrash = Paths::isTrashFolder(listing.rootPath);
+    const bool countTrashedFiles = Paths::isXdgTrash(listing.rootPath);
+    std::int64_t trashedItems = 0;
     // Gathered as a list and turned into the map at the end: sorted once, the map is built in
     // linear time instead of a search per file.
     std::vector<std::pair<std::string, std::int64_t>> files;
@@ -61,6 +64,18 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
             fail(StorageMeasurementFailure::cancelled);
         }
         ++visited;
+        if (entry->level > 1 || entry->visit == Visit::directoryEnd ||
+            entry->visit == Visit::unreadableDirectory) {
+            // Inside, or leaving, the one folder entered: the XDG Trash's "files".
+            readFailed = readFailed || entry->visit == Visit::unreadableDirectory;
+            if (entry->visit == Visit::directory) {
+                tree->skip();
+            }
+            if (entry->level == 2 && !(entry->visit == Visit::noStatus && entry->error == ENOENT)) {
+                ++trashedItems;
+            }
+            continue;
+        }
         if (inTrash && entry->name == ".DS_Store") {
             if (entry->visit == Visit::directory) {
                 tree->skip();
@@ -78,7 +93,10 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
         switch (entry->visit) {
         case Visit::directory:
         case Visit::cycle: {
-            tree->skip();
+            if (!(countTrashedFiles && entry->visit == Visit::directory &&
+                  entry->name == "files")) {
+                tree->skip();
+            }
             const StorageFileMetadata metadata(*entry->status);
             listing.folders.push_back(
                 StorageMeasurementItem::directory(entry->path, metadata.modified()));
@@ -99,6 +117,9 @@ FolderListing FolderListing::read(std::string_view path, std::stop_token stop, c
     }
     if (readFailed) {
         fail(StorageMeasurementFailure::unreadable);
+    }
+    if (countTrashedFiles) {
+        listing.itemCount = trashedItems;
     }
     std::ranges::sort(files, {}, &std::pair<std::string, std::int64_t>::first);
     for (auto& [name, size] : files) {

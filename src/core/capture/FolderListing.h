@@ -30,13 +30,16 @@ struct FolderListing {
     std::vector<StorageMeasurementItem> folders;
     // Logical size of each regular file, by name.
     std::map<std::string, std::int64_t> directFileSizes;
-    // Direct entries of every kind; a ".DS_Store" inside a ".Trash" root is not counted.
+    // Direct entries of every kind; a ".DS_Store" inside a ".Trash" root is not counted. For the
+    // XDG Trash, which always holds its "files" and "info" folders, the entries of its "files"
+    // folder: what lies in the Trash (0 without that folder).
     std::int64_t itemCount = 0;
     std::int64_t directFileBytes = 0;
     std::int64_t directAllocatedBytes = 0;
 
     // Reads the root without following links below it, one status read per entry; child folders
-    // are not entered, symbolic links are counted and never followed. An entry that vanishes
+    // are not entered (but for the XDG Trash's "files" folder, one level deep, within the same
+    // limits), symbolic links are counted and never followed. An entry that vanishes
     // between the listing and its status read is skipped. Throws StorageMeasurementError:
     // `unreadable` when the root's status or an entry's cannot be read or the listing fails,
     // `unavailable` when the root is not a folder, `cloudBacked` for a cloud-only root (which is

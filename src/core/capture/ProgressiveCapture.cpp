@@ -52,6 +52,11 @@ public:
             if (!bundleRoots_.empty()) {
                 measureBundles();
             }
+            if (std::optional<std::string> kept = scanner_->takeUnreportedUnreadableCache()) {
+                issues().push_back("Earlier storage measurements couldn’t be read. They were kept "
+                                   "as “" +
+                                   *kept + "” and measuring started again.");
+            }
             scanner_->endCapture();
         }
 
@@ -155,13 +160,17 @@ private:
         report(scanningBundles);
         const Date stageStart = clock_.now();
         const std::size_t issuesBefore = issues().size();
-        const ApplicationsCollector::Result found =
-            ApplicationsCollector::collect(bundleRoots_, stop_, clock_, *machine_.files);
+        const ApplicationsCollector::Result found = ApplicationsCollector::collect(
+            bundleRoots_, stop_, clock_, *machine_.files, machine_.applications);
         issues().insert(issues().end(), found.issues.begin(), found.issues.end());
 
         std::vector<StorageMeasurementItem> items;
         items.reserve(found.items.size());
         for (const Application& application : found.items) {
+            // A desktop entry is one small file, not a bundle of the application's own.
+            if (application.path.ends_with(".desktop")) {
+                continue;
+            }
             items.push_back(StorageMeasurementItem::application(application));
         }
         const double left = std::floor(deadline_ - clock_.continuousNow());

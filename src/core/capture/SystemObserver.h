@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/activity/VolumeContext.h"
+#include "core/capture/ApplicationsCollector.h"
 #include "core/capture/ComponentStorageScanner.h"
 #include "core/capture/ObservationOptions.h"
 #include "core/journal/Snapshot.h"
@@ -23,6 +24,8 @@ struct Machine {
     FileTreeSystem* tree = &FileTreeSystem::real();
     // Where the volume of the home folder is looked up.
     VolumeContext::Sources volumes;
+    // Where desktop applications' package versions and menu language come from.
+    ApplicationsCollector::Sources applications;
 };
 
 // Each storage root measured here walks at most this many entries and seconds, without pauses.

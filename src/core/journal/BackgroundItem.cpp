@@ -1,5 +1,8 @@
 #include "core/journal/BackgroundItem.h"
 
+#include "core/platform/Paths.h"
+#include "core/platform/UnitFile.h"
+
 namespace kestrune {
 
 BackgroundItem BackgroundItem::make(std::string identifier, std::string path, Kind kind,
@@ -37,6 +40,21 @@ void BackgroundItem::encode(JsonWriter& writer) const {
     writer.field("associatedAppID", associatedAppID);
     writer.field("association", association);
     writer.endObject();
+}
+
+std::string BackgroundItem::kindText() const {
+    const std::string name = Paths::lastComponent(path);
+    if (name.size() > 8 && name.ends_with(".desktop")) {
+        return "Autostart entry";
+    }
+    if (isUnitName(name)) {
+        const bool service = name.ends_with(".service");
+        if (kind == Kind::agent) {
+            return service ? "User service" : "User unit";
+        }
+        return service ? "System service" : "System unit";
+    }
+    return std::string(toRaw(kind));
 }
 
 } // namespace kestrune

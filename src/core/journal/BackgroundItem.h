@@ -12,7 +12,8 @@
 
 namespace kestrune {
 
-// One launchd definition (a launch agent or launch daemon property list). Its identity is `path`.
+// One background definition: a launchd property list, a systemd unit or an XDG autostart entry,
+// read as a launch agent or launch daemon. Its identity is `path`.
 struct BackgroundItem {
     enum class Kind { agent, daemon };
 
@@ -37,6 +38,11 @@ struct BackgroundItem {
                                std::optional<std::string> association = std::nullopt);
 
     const std::string& id() const { return path; }
+
+    // What the item is called where it is shown: "Autostart entry" for an XDG autostart entry,
+    // "User service" or "System service" for a systemd service ("User unit" or "System unit" for
+    // a timer, socket or path unit), else the stored kind ("LaunchAgent", "LaunchDaemon").
+    std::string kindText() const;
 
     static BackgroundItem decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -4,6 +4,7 @@
 #include "core/journal/StorageBreakdown.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 #include "core/platform/Text.h"
 
 #include <algorithm>
@@ -220,7 +221,7 @@ void compareTrashReports(const Snapshot& before, const Snapshot& after,
         return;
     }
     for (const FolderStorageReport& report : *after.folderStorage) {
-        if (Paths::lastComponent(report.path) != ".Trash" || report.itemCount != 0) {
+        if (!Paths::isTrashFolder(report.path) || report.itemCount != 0) {
             continue;
         }
         const auto previous =

@@ -229,7 +229,7 @@ private:
         event_.identifier = item.identifier;
         event_.appID = item.associatedAppID;
         event_.symbol = "gearshape.2";
-        event_.subtitle = std::string(toRaw(item.kind)) + " · " + item.identifier;
+        event_.subtitle = item.kindText() + " · " + item.identifier;
     }
 
     // The later snapshot's applications first, then the earlier one's.

@@ -1,6 +1,7 @@
 #include "core/journal/FolderSize.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 
 namespace kestrune {
 
@@ -24,7 +25,7 @@ FolderSize FolderSize::make(std::string path, std::string name, std::int64_t byt
 }
 
 bool FolderSize::isTrash() const {
-    return Paths::lastComponent(path) == ".Trash";
+    return Paths::isTrashFolder(path);
 }
 
 FolderSize FolderSize::decode(JsonValue& value) {

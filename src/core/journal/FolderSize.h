@@ -48,8 +48,8 @@ struct FolderSize {
 
     const std::string& id() const { return path; }
 
-    // True when the last component of `path` is exactly ".Trash" (case-sensitive; a trailing "/"
-    // is ignored).
+    // True for the user's XDG Trash folder and when the last component of `path` is exactly
+    // ".Trash" (case-sensitive; a trailing "/" is ignored).
     bool isTrash() const;
 
     static FolderSize decode(JsonValue& value);

@@ -88,6 +88,24 @@ bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) 
     }
 }
 
+// Moves a backup folder left without its completion file out of the way, never replacing
+// anything: "pre-v2" becomes "pre-v2.incomplete", else "pre-v2.incomplete-2" and so on.
+void keepIncompleteBackup(const std::string& folder, FileSystem& fs) {
+    constexpr int maxAttempts = 1000;
+    for (int attempt = 1;; ++attempt) {
+        const std::string aside =
+            folder + ".incomplete" + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+        try {
+            Files::renameNoReplace(folder, aside, fs);
+            return;
+        } catch (const FileError& error) {
+            if (error.code != EEXIST || attempt == maxAttempts) {
+                throw;
+            }
+        }
+    }
+}
+
 } // namespace
 
 // A backup being put together in a temporary folder beside its final place. The folder is removed
@@ -117,6 +135,9 @@ struct JournalStore::PendingBackup {
     // Folders above the backup that did not exist before, deepest first.
     std::vector<std::string> createdFolders;
     std::string temporary;
+    // A backup folder without its completion file is in the way: it is kept aside when this
+    // backup moves into place.
+    bool replacesIncomplete = false;
     std::optional<OpenFile> journalCopy;
     std::string journalCopyPath;
     FileSystem& fs;
@@ -205,7 +226,11 @@ void JournalStore::saveLocked(const Journal& journal) {
 }
 
 std::unique_ptr<JournalStore::PendingBackup> JournalStore::beginBackup(const std::string& source) {
-    if (!backupFolder_ || existsAt(*backupFolder_, fs_, false)) {
+    if (!backupFolder_) {
+        return nullptr;
+    }
+    const bool present = existsAt(*backupFolder_, fs_, false);
+    if (present && existsAt(Paths::appending(*backupFolder_, backupCompletionFileName), fs_)) {
         return nullptr;
     }
     const std::string parent = Paths::parent(*backupFolder_);
@@ -219,6 +244,7 @@ std::unique_ptr<JournalStore::PendingBackup> JournalStore::beginBackup(const std
     const std::string temporaryPath =
         Paths::appending(parent, std::string(temporaryBackupPrefix) + Uuid::random().text());
     auto backup = std::make_unique<PendingBackup>(parent, std::move(missing), temporaryPath, fs_);
+    backup->replacesIncomplete = present;
     try {
         fs_.mkdir(temporaryPath, 0700);
     } catch (const FileError& error) {
@@ -243,12 +269,8 @@ void JournalStore::finishBackup(PendingBackup* backup, const std::string& source
         return;
     }
     if (!backup) {
-        if (existsAt(Paths::appending(*backupFolder_, backupCompletionFileName), fs_)) {
-            return;
-        }
-        throw FileError(incompleteBackupCode, *backupFolder_,
-                        "The pre-v2 history backup is incomplete. Your existing history has not "
-                        "been modified.");
+        // The backup is complete already (see beginBackup).
+        return;
     }
     const std::string& temporary = backup->temporary;
     const std::string journalName = Paths::lastComponent(source);
@@ -273,6 +295,9 @@ void JournalStore::finishBackup(PendingBackup* backup, const std::string& source
     Files::writeAtomically(Paths::appending(temporary, backupCompletionFileName),
                            encodeJson(copied), fs_);
 
+    if (backup->replacesIncomplete) {
+        keepIncompleteBackup(*backupFolder_, fs_);
+    }
     Files::renameNoReplace(temporary, *backupFolder_, fs_);
     Files::syncFolder(backup->parent, fs_);
 }

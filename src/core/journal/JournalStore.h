@@ -27,7 +27,8 @@ public:
     static constexpr std::string_view journalFileName = "journal.json";
     // The backup folder, relative to the data folder.
     static constexpr std::string_view backupFolderPath = "Backups/pre-v2";
-    // Written last into the backup folder; a backup folder without it is incomplete.
+    // Written last into the backup folder; a backup folder without it is incomplete, and the
+    // next load that reads the journal keeps it aside ("pre-v2.incomplete") and backs up again.
     static constexpr std::string_view backupCompletionFileName = "complete.json";
     // The other history files the backup copies when they exist beside the journal.
     static constexpr std::string_view activityFileName = "system-activity.json";
@@ -46,9 +47,6 @@ public:
         Code code;
     };
 
-    // The FileError code of a backup folder left without its completion file.
-    static constexpr int incompleteBackupCode = EUCLEAN;
-
     // `url`: the journal file. `legacyURL`: read only when `url` does not exist. `backupFolder`:
     // where the one-time backup goes; none is made when absent. Touches no file.
     explicit JournalStore(std::string url, std::optional<std::string> legacyURL = std::nullopt,
@@ -62,10 +60,10 @@ public:
     // The journal in `url`, else the one in the legacy file, else a new empty journal (nothing is
     // written then). Before returning a journal read from a file it makes the one-time backup, and
     // a journal taken from the legacy file is then saved to `url`; the legacy file is never
-    // changed. Throws FileError (a read failure, a backup failure, an incomplete backup folder
-    // with incompleteBackupCode), DecodingError, or StoreError::unsupportedVersion; after any of
-    // them the files are as they were, except that a legacy journal's backup stays complete when
-    // only its save failed. A load that succeeds removes what killed saves and backups left.
+    // changed. Throws FileError (a read failure, a backup failure), DecodingError, or
+    // StoreError::unsupportedVersion; after any of them the files are as they were, except that a
+    // legacy journal's backup stays complete when only its save failed. A load that succeeds
+    // removes what killed saves and backups left.
     Journal load();
 
     // Replaces `url` atomically with the journal, creating its folder (0700) when missing; the

@@ -30,6 +30,7 @@ bool TimelinePresenter::present(const std::vector<StoredEvent>& from,
         // The same events, perhaps in other storage: later updates compare with that one.
         for (std::size_t index = 0; index < kept.size(); ++index) {
             serials_[index] = kept[index].entry->serial;
+            sources_[index] = kept[index].entry->event;
         }
         return false;
     }
@@ -51,6 +52,7 @@ bool TimelinePresenter::clear() {
     }
     presentation_ = TimelinePresentation();
     serials_.clear();
+    sources_.clear();
     return true;
 }
 
@@ -94,6 +96,8 @@ void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentat
 
     std::vector<std::uint64_t> serials;
     serials.reserve(kept.size());
+    std::vector<const Event*> sources;
+    sources.reserve(kept.size());
     next.events.reserve(kept.size());
     for (const Kept& item : kept) {
         const auto found = shown.find(item.entry->serial);
@@ -104,9 +108,11 @@ void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentat
         }
         next.groupLast(item.day);
         serials.push_back(item.entry->serial);
+        sources.push_back(item.entry->event);
     }
     presentation_ = std::move(next);
     serials_ = std::move(serials);
+    sources_ = std::move(sources);
 }
 
 } // namespace kestrune

@@ -23,6 +23,9 @@ namespace kestrune {
 class TimelinePresenter {
 public:
     const TimelinePresentation& presentation() const { return presentation_; }
+    // Where each event of presentation().events is stored: valid while the storage of the events
+    // last passed to present() is, so work elsewhere can copy them from there.
+    const std::vector<const Event*>& sources() const { return sources_; }
 
     // Presents the events of `from` that `include` accepts, as build() does without a single
     // category; true when the presentation changed.
@@ -50,6 +53,7 @@ private:
     TimelinePresentation presentation_;
     // The serial of each event of presentation_.events.
     std::vector<std::uint64_t> serials_;
+    std::vector<const Event*> sources_;
 };
 
 } // namespace kestrune

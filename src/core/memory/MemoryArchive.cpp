@@ -148,4 +148,33 @@ void MemoryArchive::encode(JsonWriter& writer) const {
     writer.endObject();
 }
 
+std::vector<MemoryRecord>
+MemoryArchive::downloadsUsedLater(const std::vector<MemoryRecord>& newRecords) const {
+    // Absent paths count as equal, like the empty path.
+    std::unordered_map<std::string_view, Date> lastUse;
+    for (const MemoryRecord& record : newRecords) {
+        if (record.lastOpened) {
+            const std::string_view path = record.path ? std::string_view(*record.path) : "";
+            auto [it, added] = lastUse.try_emplace(path, *record.lastOpened);
+            if (!added && it->second < *record.lastOpened) {
+                it->second = *record.lastOpened;
+            }
+        }
+    }
+    std::vector<MemoryRecord> refreshed;
+    for (const MemoryRecord& stored : records) {
+        if (stored.kind != MemoryRecord::Kind::downloaded) {
+            continue;
+        }
+        const auto latest = lastUse.find(stored.path ? std::string_view(*stored.path) : "");
+        if (latest != lastUse.end() &&
+            (!stored.lastOpened || *stored.lastOpened < latest->second)) {
+            MemoryRecord copy = stored;
+            copy.lastOpened = latest->second;
+            refreshed.push_back(std::move(copy));
+        }
+    }
+    return refreshed;
+}
+
 } // namespace kestrune

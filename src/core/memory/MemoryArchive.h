@@ -39,6 +39,10 @@ struct MemoryArchive {
     // pinned or not. What stays is ordered newest first, pinned first among equal timestamps.
     void prune(Date now, std::int64_t clipboardDays);
 
+    // Copies of the stored downloads whose files the new records show used later than the
+    // download's last use, with that later use: merged, they keep the downloads current.
+    std::vector<MemoryRecord> downloadsUsedLater(const std::vector<MemoryRecord>& newRecords) const;
+
     static MemoryArchive decode(JsonValue& value);
     void encode(JsonWriter& writer) const;
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <unordered_map>
 
 namespace kestrune {
 
@@ -152,7 +153,56 @@ void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord&
     }
 }
 
-void MemoryHistoryStore::save(MemoryArchive archive) {
+namespace {
+
+// The archive as saved: clipboard contents stand in their own files, the rest as it is. Only the
+// clipboard records are copied (without their contents), so a save holds no second archive.
+struct SavedArchive {
+    const MemoryArchive& archive;
+    // The saved form of each clipboard record, by its index; other records are saved as they are.
+    std::unordered_map<std::size_t, MemoryRecord> replaced;
+
+    void encode(JsonWriter& writer) const {
+        writer.beginObject();
+        writer.field("version", archive.version);
+        writer.key("records");
+        writer.beginArray();
+        for (std::size_t i = 0; i < archive.records.size(); ++i) {
+            const auto saved = replaced.find(i);
+            writer.write(saved != replaced.end() ? saved->second : archive.records[i]);
+        }
+        writer.endArray();
+        writer.field("fileHistoryStarted", archive.fileHistoryStarted);
+        writer.endObject();
+    }
+};
+
+// A record without its clipboard contents, copied field by field so that the contents are not.
+MemoryRecord withoutContents(const MemoryRecord& record) {
+    MemoryRecord copy;
+    copy.id = record.id;
+    copy.kind = record.kind;
+    copy.timestamp = record.timestamp;
+    copy.title = record.title;
+    copy.path = record.path;
+    copy.appName = record.appName;
+    copy.appID = record.appID;
+    copy.bytes = record.bytes;
+    copy.sourceURL = record.sourceURL;
+    copy.duration = record.duration;
+    copy.contentType = record.contentType;
+    copy.payloadStored = record.payloadStored;
+    copy.textStored = record.textStored;
+    copy.pasteboardType = record.pasteboardType;
+    copy.pinned = record.pinned;
+    copy.lastOpened = record.lastOpened;
+    copy.observedAt = record.observedAt;
+    return copy;
+}
+
+} // namespace
+
+void MemoryHistoryStore::save(const MemoryArchive& archive) {
     const std::lock_guard lock(mutex_);
     if (!readable_) {
         throw StoreError(StoreError::Code::notLoaded);
@@ -167,24 +217,36 @@ void MemoryHistoryStore::save(MemoryArchive archive) {
     // at load: those are kept, so that a file put back is found again.
     Names written;
     Names referenced;
-    for (MemoryRecord& record : archive.records) {
+    SavedArchive saved{archive, {}};
+    for (std::size_t i = 0; i < archive.records.size(); ++i) {
+        const MemoryRecord& record = archive.records[i];
         const bool clipboard = record.kind == MemoryRecord::Kind::clipboard;
-        if (clipboard && record.payload) {
+        const bool storesPayload = clipboard && record.payload;
+        const bool storesText = clipboard && record.text;
+        if (storesPayload || storesText) {
+            MemoryRecord copy = withoutContents(record);
+            if (!storesPayload) {
+                copy.payload = record.payload;
+            }
+            if (!storesText) {
+                copy.text = record.text;
+            }
+            saved.replaced.emplace(i, std::move(copy));
+        }
+        if (storesPayload) {
             written.insert(storeBlob(folder, record.id, payloadSuffix, asText(*record.payload)));
-            record.payload.reset();
-            record.payloadStored = true;
+            saved.replaced.at(i).payloadStored = true;
         } else if (record.payloadStored == true && !record.payload) {
             referenced.insert(blobName(record.id, payloadSuffix));
         }
-        if (clipboard && record.text) {
+        if (storesText) {
             written.insert(storeBlob(folder, record.id, textSuffix, *record.text));
-            record.text.reset();
-            record.textStored = true;
+            saved.replaced.at(i).textStored = true;
         } else if (record.textStored == true && !record.text) {
             referenced.insert(blobName(record.id, textSuffix));
         }
     }
-    Files::writeAtomically(url_, encodeJson(archive), fs_);
+    Files::writeAtomically(url_, encodeJson(saved), fs_);
 
     referenced.insert(written.begin(), written.end());
     removeUnreferenced(folder, referenced);

@@ -64,7 +64,7 @@ public:
     // payload. Throws StoreError::notLoaded before any successful load; FileError or
     // EncodingError at the first failed step, which leaves the files of the steps before it and
     // the previous JSON in place.
-    void save(MemoryArchive archive);
+    void save(const MemoryArchive& archive);
 
 private:
     using Names = std::set<std::string, std::less<>>;

@@ -202,7 +202,10 @@ void checkWellFormed(ondemand::value value) {
 // --- streamed documents
 // ---------------------------------------------------------------------------
 
-constexpr std::size_t streamChunkSize = 1 << 20;
+// Reads start small, since most streamed documents are, and grow while the reader fills them, up to
+// a size that keeps large files' reads few.
+constexpr std::size_t firstStreamChunkSize = 16 << 10;
+constexpr std::size_t largestStreamChunkSize = 1 << 20;
 
 [[noreturn]] void throwInvalidStream(const std::string& reason) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, "",
@@ -229,11 +232,14 @@ public:
                 size_ -= begin_;
                 begin_ = 0;
             }
-            const std::size_t wanted = std::max(streamChunkSize, count - (size_ - begin_));
+            const std::size_t wanted = std::max(chunkSize_, count - (size_ - begin_));
             reserve(size_ + wanted);
             const std::size_t got = read_(buffer_.get() + size_, wanted);
             size_ += std::min(got, wanted);
             ended_ = got == 0;
+            if (got >= wanted) {
+                chunkSize_ = std::min(chunkSize_ * 2, largestStreamChunkSize);
+            }
         }
         return size_ - begin_;
     }
@@ -386,6 +392,7 @@ private:
     std::size_t size_ = 0;
     std::size_t begin_ = 0;
     bool ended_ = false;
+    std::size_t chunkSize_ = firstStreamChunkSize;
     // One parser and one buffer serve every value: values are parsed one after another, and a
     // parsed value is done with before the next one is read.
     ondemand::parser parser_;

@@ -508,6 +508,44 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
     }
 }
 
+std::string caseless(std::string_view text) {
+    if (isAscii(text)) {
+        std::string lower(text);
+        for (char& c : lower) {
+            c = asciiLower(c);
+        }
+        return lower;
+    }
+    std::string folded;
+    caselessForm(text).toUTF8String(folded);
+    return folded;
+}
+
+bool containsCaseless(std::string_view foldedHaystack, std::string_view foldedNeedle) {
+    if (foldedNeedle.empty()) {
+        return true;
+    }
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = foldedHaystack.find(foldedNeedle, from);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        const std::size_t end = at + foldedNeedle.size();
+        if (end >= foldedHaystack.size()) {
+            return true;
+        }
+        std::int32_t offset = static_cast<std::int32_t>(end);
+        UChar32 next = 0;
+        U8_NEXT(foldedHaystack.data(), offset, static_cast<std::int32_t>(foldedHaystack.size()),
+                next);
+        if (!continuesCharacter(next)) {
+            return true;
+        }
+        from = at + 1;
+    }
+}
+
 // --- characters ----------------------------------------------------------------------------------
 
 std::size_t graphemeCount(std::string_view text) {

@@ -57,6 +57,11 @@ bool localizedStandardLess(std::string_view a, std::string_view b);
 // form. An empty needle is always found.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
 
+// The form in which containsCaseInsensitive compares a text; fold once, search many times.
+std::string caseless(std::string_view text);
+// containsCaseInsensitive for texts already in their caseless() forms.
+bool containsCaseless(std::string_view foldedHaystack, std::string_view foldedNeedle);
+
 // --- characters ----------------------------------------------------------------------------------
 
 // The number of user-perceived characters (extended grapheme clusters): an emoji joined with

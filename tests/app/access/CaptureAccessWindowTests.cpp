@@ -13,9 +13,9 @@ using enum FolderPurpose;
 using Kind = BackgroundItem::Kind;
 
 constexpr const char* noApplications =
-    "No Applications folder has active access. Choose one in Settings to track app changes.";
-constexpr const char* noBackground = "Background definitions are not observed until you allow a "
-                                     "LaunchAgents or LaunchDaemons folder in Settings.";
+    "No applications folder has active access. Choose one in Settings to track app changes.";
+constexpr const char* noBackground = "Background definitions are not observed until you allow an "
+                                     "autostart or systemd unit folder in Settings.";
 
 class CaptureAccessWindowTest : public ::testing::Test {
 protected:

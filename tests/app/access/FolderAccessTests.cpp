@@ -16,7 +16,7 @@ namespace {
 using enum FolderPurpose;
 
 constexpr const char* unreadableText =
-    "Saved folder access couldn’t be read. Your existing folder access has not been overwritten.";
+    "Saved folder access couldn’t be read. Choose folders again to restore observation.";
 
 class FolderAccessTest : public ::testing::Test {
 protected:
@@ -91,30 +91,37 @@ TEST_F(FolderAccessTest, StorageMigrationRunsOnce) {
     EXPECT_EQ(access->grants()[0].purposes, std::set{storage});
 }
 
-TEST_F(FolderAccessTest, UnreadableGrantsAreKeptReportedAndNeverSavedOver) {
+TEST_F(FolderAccessTest, UnreadableGrantsAreKeptAsideWhenFoldersAreChosenAgain) {
     // One purpose this version does not know, as a newer version could write.
     const Bytes unreadable =
         bytesOf("[{\"id\":\"00000000-0000-4000-8000-000000000001\",\"purposes\":[\"photos\"],"
                 "\"path\":\"/p\",\"bookmark\":\"YQ==\"}]");
     world.preferences.setData(FolderAccess::grantsKey, unreadable);
+    // A list kept aside by an earlier run stays.
+    world.preferences.setData(FolderAccess::unreadableGrantsKey, bytesOf("earlier"));
     auto access = world.makeAccess();
     EXPECT_TRUE(access->grants().empty());
     EXPECT_EQ(access->message(), unreadableText);
     EXPECT_FALSE(access->messageIsSuccess());
     EXPECT_EQ(world.preferences.boolValue(FolderAccess::unifiedTrackingMigratedKey), std::nullopt);
 
-    // Neither the launch restore nor the user's edits replace the stored list.
+    // The launch restore does not replace the stored list.
     world.preferences.setBool(FolderAccess::diskAccessSetupPendingKey, true);
     EXPECT_TRUE(QCoro::waitFor(access->restoreRecommendedAccessAfterRestart()));
-    ScriptedFilePanels panels;
-    panels.answer({"/data"});
-    EXPECT_FALSE(QCoro::waitFor(access->choose(panels, std::nullopt, std::nullopt)));
-    EXPECT_EQ(access->message(),
-              "Couldn’t remember the selected folders. No new folders were saved. Saved folder "
-              "access couldn’t be read, so changes to monitored folders are not saved. Your "
-              "existing folder access has not been overwritten.");
     EXPECT_EQ(world.preferences.data(FolderAccess::grantsKey), unreadable);
     EXPECT_TRUE(access->grants().empty());
+
+    // Folders chosen again do, and the unreadable list is kept aside.
+    const std::string chosen = "/data";
+    ScriptedFilePanels panels;
+    panels.answer({chosen});
+    EXPECT_TRUE(QCoro::waitFor(access->choose(panels, std::nullopt, std::nullopt)));
+    ASSERT_EQ(access->grants().size(), 1u);
+    EXPECT_EQ(access->grants()[0].path, chosen);
+    EXPECT_EQ(world.storedGrants(), access->grants());
+    EXPECT_EQ(world.preferences.data(FolderAccess::unreadableGrantsKey), bytesOf("earlier"));
+    EXPECT_EQ(world.preferences.data(std::string(FolderAccess::unreadableGrantsKey) + "-2"),
+              unreadable);
 }
 
 TEST_F(FolderAccessTest, SetTrackingKeepsTheSwitchAvailable) {

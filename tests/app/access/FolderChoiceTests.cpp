@@ -1,6 +1,7 @@
 #include "app/access/FolderAccess.h"
 
 #include "FolderAccessTesting.h"
+#include "support/EnvironmentGuard.h"
 #include "support/ScriptedFilePanels.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,10 @@ protected:
 };
 
 TEST_F(FolderChoiceTest, PanelsAskForWhatTheChoiceNeeds) {
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", "/home/u/.local/share");
     choose(std::nullopt, std::nullopt);
     choose(applications, std::nullopt);
-    choose(std::nullopt, "/home/u/.Trash");
+    choose(std::nullopt, "/home/u/.local/share/Trash");
     choose(storage, "/home/u/Library/Developer");
     ASSERT_EQ(panels.requests.size(), 4u);
 
@@ -37,21 +39,22 @@ TEST_F(FolderChoiceTest, PanelsAskForWhatTheChoiceNeeds) {
     EXPECT_EQ(many.message, "Ctrl-click to select multiple folders.");
     EXPECT_EQ(many.directory, std::nullopt);
     EXPECT_FALSE(many.validate);
-    EXPECT_EQ(panels.requests[1].directory, "/Applications");
+    EXPECT_EQ(panels.requests[1].directory, "/usr/share/applications");
 
     const OpenPanelRequest& trash = panels.requests[2];
     EXPECT_FALSE(trash.allowsMultiple);
     EXPECT_TRUE(trash.showsHidden);
     EXPECT_EQ(trash.title, "Allow Trash Access");
     EXPECT_EQ(trash.prompt, "Allow Trash");
-    EXPECT_EQ(trash.message, "Select .Trash. Hidden folders are shown.");
-    EXPECT_EQ(trash.accessoryText, "If the panel opens your home folder, select .Trash in the "
-                                   "list.\nOr type ~/.Trash in the Directory field.");
-    EXPECT_EQ(trash.directory, "/home/u/.Trash");
-    EXPECT_EQ(trash.validate("/home/u/.Trash/"), std::nullopt);
+    EXPECT_EQ(trash.message, "Select Trash. Hidden folders are shown.");
+    EXPECT_EQ(trash.accessoryText,
+              "If the panel opens another folder, select Trash in /home/u/.local/share.\nOr type "
+              "/home/u/.local/share/Trash in the Directory field.");
+    EXPECT_EQ(trash.directory, "/home/u/.local/share/Trash");
+    EXPECT_EQ(trash.validate("/home/u/.local/share/Trash/"), std::nullopt);
     EXPECT_EQ(trash.validate("/home/u"),
-              "Select the .Trash folder, not your home folder. Hidden folders are visible. You "
-              "can also type /home/u/.Trash in the Directory field.");
+              "Select the Trash folder, not another folder. Hidden folders are visible. You can "
+              "also type /home/u/.local/share/Trash in the Directory field.");
 
     const OpenPanelRequest& one = panels.requests[3];
     EXPECT_FALSE(one.showsHidden);

@@ -118,10 +118,18 @@ TEST(FolderGrantUnified, MergesGrantsOfOneFolderIntoTheFirst) {
 TEST(FolderGrantSuggestedPurposes, FollowTheFoldersExactName) {
     const std::pair<const char*, std::set<FolderPurpose>> cases[] = {
         {"/Applications", {applications, storage}},
-        {"/home/u/applications", {storage}},
+        {"/home/u/APPLICATIONS", {storage}},
         {"/home/u/Library/LaunchAgents", {launchAgents, storage}},
         {"/Library/LaunchDaemons", {launchDaemons, storage}},
         {"/home/u/Downloads", {storage}},
+        {"/usr/share/applications", {applications, storage}},
+        {"/home/u/.local/share/applications/", {applications, storage}},
+        {"/home/u/.config/autostart", {launchAgents, storage}},
+        {"/etc/xdg/autostart", {launchAgents, storage}},
+        {"/home/u/.config/systemd/user", {launchAgents, storage}},
+        {"/etc/systemd/system/", {launchDaemons, storage}},
+        {"/etc/systemd", {storage}},
+        {"/home/u/user", {storage}},
     };
     for (const auto& [path, purposes] : cases) {
         EXPECT_EQ(FolderGrant::suggestedPurposes(path), purposes) << path;

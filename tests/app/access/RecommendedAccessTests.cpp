@@ -2,6 +2,8 @@
 
 #include "FolderAccessTesting.h"
 #include "core/platform/Paths.h"
+#include "support/EnvironmentGuard.h"
+#include "support/FixtureTree.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,11 @@ namespace {
 using enum FolderPurpose;
 using Status = FolderAccess::AccessStatus;
 
-const std::vector<std::string> recommendedPaths = {"/Applications",
-                                                   "/home/u/Downloads",
-                                                   "/home/u/Library/Developer",
-                                                   "/home/u/.Trash",
-                                                   "/home/u/Library/LaunchAgents",
-                                                   "/Library/LaunchAgents",
-                                                   "/Library/LaunchDaemons"};
+const std::vector<std::string> recommendedPaths = {
+    "/usr/share/applications",   "/home/u/.local/share/applications",
+    "/home/u/Downloads",         "/home/u/.local/share/Trash",
+    "/home/u/.config/autostart", "/home/u/.config/systemd/user",
+    "/etc/xdg/autostart",        "/etc/systemd/system"};
 
 class RecommendedAccessTest : public ::testing::Test {
 protected:
@@ -59,6 +59,32 @@ TEST_F(RecommendedAccessTest, SandboxedNeitherRestoresNorChecks) {
     EXPECT_TRUE(world.probe.probed().empty());
 }
 
+TEST_F(RecommendedAccessTest, LaunchReadsTheRecommendedFoldersWithTheUserDirsDownloadFolder) {
+    FixtureTree tree;
+    const Paths::ScopedHome fixtureHome(tree.folder("home"));
+    const EnvironmentGuard configHome("XDG_CONFIG_HOME", std::nullopt);
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", std::nullopt);
+    tree.file("home/.config/user-dirs.dirs",
+              "XDG_DOWNLOAD_DIR=\"$HOME/T\u00e9l\u00e9chargements\"\n");
+    access = world.makeAccess();
+    int published = 0;
+    QObject::connect(access.get(), &FolderAccess::recommendedFoldersChanged, [&] { ++published; });
+    EXPECT_TRUE(access->recommendedFolders().empty()) << "nothing is read on construction";
+
+    EXPECT_FALSE(restore());
+    ASSERT_EQ(access->recommendedFolders().size(), 8u);
+    EXPECT_EQ(access->recommendedFolders()[2].path, tree.path("home/T\u00e9l\u00e9chargements"));
+    EXPECT_EQ(access->recommendedFolders(), RecommendedFolder::current());
+    EXPECT_EQ(published, 1);
+
+    QCoro::waitFor(access->readRecommendedFolders());
+    EXPECT_EQ(published, 1) << "an unchanged list is not published again";
+    tree.file("home/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n");
+    QCoro::waitFor(access->readRecommendedFolders());
+    EXPECT_EQ(access->recommendedFolders()[2].path, tree.path("home/Incoming"));
+    EXPECT_EQ(published, 2);
+}
+
 TEST_F(RecommendedAccessTest, FirstLaunchRestoresNothing) {
     access = world.makeAccess();
     EXPECT_FALSE(restore());
@@ -74,14 +100,14 @@ TEST_F(RecommendedAccessTest, PendingSetupRunsTheCheckAndReportsItWhateverItFoun
     access = world.makeAccess();
     EXPECT_TRUE(restore());
     EXPECT_TRUE(access->grants().empty());
-    EXPECT_EQ(access->accessStatus().at("/home/u/.Trash"), Status::unavailable);
+    EXPECT_EQ(access->accessStatus().at("/home/u/.local/share/Trash"), Status::unavailable);
 
     // Also when the save fails.
-    world.probe.open("/Applications");
-    world.bookmarks.failCreating("/Applications");
+    world.probe.open("/usr/share/applications");
+    world.bookmarks.failCreating("/usr/share/applications");
     EXPECT_TRUE(restore());
     EXPECT_EQ(access->message(), "Couldn’t save the readable folder selections. No bookmark for "
-                                 "/Applications.");
+                                 "/usr/share/applications.");
 }
 
 TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTrash) {
@@ -92,8 +118,11 @@ TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTra
         bool trashReadable;
     };
     const Case cases[] = {
-        {"the Trash was removed by the user", {"/home/u/.Trash/"}, {}, true},
-        {"the Trash is granted already", {}, {grantOf("/home/u/.Trash", {storage})}, true},
+        {"the Trash was removed by the user", {"/home/u/.local/share/Trash/"}, {}, true},
+        {"the Trash is granted already",
+         {},
+         {grantOf("/home/u/.local/share/Trash", {storage})},
+         true},
         {"the Trash is still unreadable", {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -103,7 +132,7 @@ TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTra
         fresh.preferences.setTextList(FolderAccess::removedRecommendedPathsKey, c.removed);
         fresh.storeGrants(c.grants);
         if (!c.trashReadable) {
-            fresh.probe.fail("/home/u/.Trash", EACCES);
+            fresh.probe.fail("/home/u/.local/share/Trash", EACCES);
         }
         auto unchanged = fresh.makeAccess();
         EXPECT_FALSE(QCoro::waitFor(unchanged->restoreRecommendedAccessAfterRestart()));
@@ -117,34 +146,37 @@ TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTra
 TEST_F(RecommendedAccessTest, NewlyReadableTrashGrantsTheReadableFoldersTheUserDidNotRemove) {
     completedSetup();
     world.preferences.setTextList(FolderAccess::removedRecommendedPathsKey,
-                                  {"/home/u/Downloads/", "/Library/LaunchDaemons"});
-    world.probe.fail("/home/u/Library/Developer", ENOENT);
+                                  {"/home/u/Downloads/", "/etc/systemd/system"});
+    world.probe.fail("/home/u/.config/systemd/user", ENOENT);
     access = world.makeAccess();
 
     EXPECT_TRUE(restore());
 
-    EXPECT_EQ(pathsOf(access->grants()),
-              (std::vector<std::string>{"/Applications", "/home/u/.Trash",
-                                        "/home/u/Library/LaunchAgents", "/Library/LaunchAgents"}));
+    EXPECT_EQ(
+        pathsOf(access->grants()),
+        (std::vector<std::string>{"/usr/share/applications", "/home/u/.local/share/applications",
+                                  "/home/u/.local/share/Trash", "/home/u/.config/autostart",
+                                  "/etc/xdg/autostart"}));
     EXPECT_EQ(access->grants()[0].purposes, (std::set{applications, storage}));
-    EXPECT_EQ(access->grants()[1].purposes, std::set{storage});
-    EXPECT_EQ(access->message(), "Not yet readable: Developer. Check system settings or folder "
-                                 "permissions.");
+    EXPECT_EQ(access->grants()[2].purposes, std::set{storage});
+    EXPECT_EQ(access->grants()[3].purposes, (std::set{launchAgents, storage}));
+    EXPECT_EQ(access->message(), "Not yet readable: Your user services. Check system settings or "
+                                 "folder permissions.");
     EXPECT_EQ(access->accessFailures(),
               (std::map<std::string, std::string>{
-                  {"/home/u/Library/Developer", "Folder does not currently exist."}}));
+                  {"/home/u/.config/systemd/user", "Folder does not currently exist."}}));
     EXPECT_FALSE(world.probe.probedOnMainThread());
 }
 
 TEST_F(RecommendedAccessTest, AllRecommendedButTheTrashReadable) {
-    world.probe.fail("/home/u/.Trash", EACCES);
+    world.probe.fail("/home/u/.local/share/Trash", EACCES);
     access = world.makeAccess();
     enable(RecommendedFolder::current());
     EXPECT_EQ(access->message(),
               "Not yet readable: Trash. Check system settings or folder permissions.");
     EXPECT_FALSE(access->messageIsSuccess());
-    EXPECT_EQ(access->grants().size(), 6u);
-    EXPECT_EQ(access->accessFailures().at("/home/u/.Trash"),
+    EXPECT_EQ(access->grants().size(), 7u);
+    EXPECT_EQ(access->accessFailures().at("/home/u/.local/share/Trash"),
               "The system denied folder access to this running copy of Kestrune.");
 }
 

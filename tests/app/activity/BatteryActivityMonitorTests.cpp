@@ -1,12 +1,16 @@
 #include "app/activity/BatteryActivityMonitor.h"
 
 #include "RecordKinds.h"
+#include "app/platform/BackgroundWork.h"
 #include "core/platform/Clock.h"
 #include "support/FakeLowPowerMode.h"
 #include "support/FakePowerSources.h"
 #include "support/FakeSystemEvents.h"
 #include "support/ManualDelays.h"
 #include "support/MemoryPreferences.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -46,14 +50,33 @@ protected:
                                                         clock, delays);
     }
 
+    // Does what makes the monitor read the power sources, then waits until it has used that
+    // many readings. The reads run on other threads.
+    template <class Action> void reading(Action action, int count = 1) {
+        QSignalSpy taken(monitor.get(), &BatteryActivityMonitor::readingTaken);
+        action();
+        while (taken.count() < count) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
     void start() {
+        reading([this] {
+            monitor->start([this](const SystemActivity& record) { records.push_back(record); });
+        });
+    }
+    // Starts with sources it cannot read or subscribe to: no reading comes.
+    void startWithoutReading() {
         monitor->start([this](const SystemActivity& record) { records.push_back(record); });
     }
 
     // The battery changes and the system announces it.
     void change(bool externalPower, double percent) {
         sources.setDescriptions({battery(externalPower, percent)});
-        sources.post();
+        reading([this] { sources.post(); });
+    }
+    void setLowPower(std::optional<bool> enabled) {
+        reading([&] { lowPower.set(enabled); });
     }
 
     std::vector<Kind> kinds() const { return kindsOf(records); }
@@ -87,7 +110,7 @@ TEST_F(BatteryActivityMonitorTest, AnIdenticalReadingKeepsTheWaitAndADifferentOn
     start();
     change(true, 60);
     delays.advance(1.5);
-    sources.post();
+    reading([this] { sources.post(); });
     delays.advance(0.5);
     ASSERT_EQ(records.size(), 1U) << "the repeat did not restart the wait";
     EXPECT_EQ(records[0].timestamp, Date(1000));
@@ -113,7 +136,7 @@ TEST_F(BatteryActivityMonitorTest, SleepCancelsTheWaitAndTheFirstReadingAfterWak
     delays.advance(5);
     EXPECT_TRUE(records.empty()) << "readings while asleep are ignored";
 
-    events.postDidWake();
+    reading([this] { events.postDidWake(); });
     delays.advance(5);
     EXPECT_TRUE(records.empty());
     change(false, 60);
@@ -126,25 +149,41 @@ TEST_F(BatteryActivityMonitorTest, LowPowerModeTogglesAreRecordedAtOnceWithTheBa
     start();
     EXPECT_TRUE(records.empty()) << "a value present at start records nothing";
 
-    lowPower.set(false);
+    setLowPower(false);
     ASSERT_EQ(kinds(), std::vector<Kind>{Kind::lowPowerModeChanged});
     EXPECT_EQ(records[0].lowPowerModeEnabled, false);
     EXPECT_EQ(records[0].powerObservation, BatteryObservation::make(false, 60, false, false));
 
     sources.setDescriptions({});
-    lowPower.set(true);
+    setLowPower(true);
     ASSERT_EQ(records.size(), 2U);
     EXPECT_EQ(records[1].lowPowerModeEnabled, true);
     EXPECT_EQ(records[1].powerObservation, std::nullopt);
+}
+
+TEST_F(BatteryActivityMonitorTest, AnUnknownLowPowerModeMakesNoRecord) {
+    lowPower.set(std::nullopt);
+    start();
+    lowPower.set(true);
+    EXPECT_TRUE(records.empty()) << "the first known value is the starting point";
+
+    // The daemon restarts: away, then back with the same profile.
+    lowPower.set(std::nullopt);
+    lowPower.set(true);
+    EXPECT_TRUE(records.empty());
+
+    setLowPower(false);
+    ASSERT_EQ(kinds(), std::vector<Kind>{Kind::lowPowerModeChanged});
+    EXPECT_EQ(records[0].lowPowerModeEnabled, false);
 }
 
 TEST_F(BatteryActivityMonitorTest, WithoutABatteryOnlyLowPowerModeIsObserved) {
     sources.setDescriptions({{{"Type", std::string("Mains")}}});
     start();
     EXPECT_EQ(monitor->status(), BatteryActivityMonitor::observingWithoutBattery);
-    sources.post();
+    reading([this] { sources.post(); });
     EXPECT_EQ(delays.pendingWaits(), 0U) << "no wait without a reading";
-    lowPower.set(true);
+    setLowPower(true);
     EXPECT_EQ(kinds(), std::vector<Kind>{Kind::lowPowerModeChanged});
 }
 
@@ -152,17 +191,17 @@ TEST_F(BatteryActivityMonitorTest, ABatteryThatGoesAwayCancelsThePendingWait) {
     start();
     change(true, 60);
     sources.setDescriptions({});
-    sources.post();
+    reading([this] { sources.post(); });
     delays.advance(5);
     EXPECT_TRUE(records.empty());
 }
 
 TEST_F(BatteryActivityMonitorTest, SourcesThatCannotBeSubscribedLeaveLowPowerModeRecording) {
     sources.setSubscribable(false);
-    start();
+    startWithoutReading();
     EXPECT_EQ(monitor->status(), BatteryActivityMonitor::unavailable);
     EXPECT_EQ(sources.observers(), 0);
-    lowPower.set(true);
+    setLowPower(true);
     EXPECT_EQ(kinds(), std::vector<Kind>{Kind::lowPowerModeChanged});
 }
 
@@ -207,7 +246,7 @@ TEST_F(BatteryActivityMonitorTest, SwitchingOffAndOnStartsFromANewStartingPoint)
     lowPower.set(true);
     EXPECT_TRUE(records.empty());
 
-    monitor->setEnabled(true);
+    reading([this] { monitor->setEnabled(true); });
     EXPECT_EQ(monitor->status(), BatteryActivityMonitor::observing);
     delays.advance(5);
     EXPECT_TRUE(records.empty()) << "the reading at switching on is a starting point";
@@ -218,7 +257,7 @@ TEST_F(BatteryActivityMonitorTest, SwitchingOffAndOnStartsFromANewStartingPoint)
 
 TEST_F(BatteryActivityMonitorTest, StartedSwitchedOffObservesOnlySleepAndWake) {
     monitor->setEnabled(false);
-    start();
+    startWithoutReading();
     EXPECT_EQ(monitor->status(), BatteryActivityMonitor::off);
     EXPECT_FALSE(sources.subscribed());
     EXPECT_EQ(events.willSleepObservers(), 1);
@@ -231,7 +270,7 @@ TEST_F(BatteryActivityMonitorTest, StartTwiceKeepsTheFirstClosureAndStopStartsAf
     std::vector<SystemActivity> second;
     monitor->start([&](const SystemActivity& record) { second.push_back(record); });
     EXPECT_EQ(events.willSleepObservers(), 1);
-    lowPower.set(true);
+    setLowPower(true);
     EXPECT_EQ(records.size(), 1U);
     EXPECT_TRUE(second.empty());
 
@@ -244,7 +283,7 @@ TEST_F(BatteryActivityMonitorTest, StartTwiceKeepsTheFirstClosureAndStopStartsAf
 
     start();
     EXPECT_EQ(records.size(), 1U) << "the value at the new start is a starting point";
-    lowPower.set(true);
+    setLowPower(true);
     EXPECT_EQ(records.size(), 2U);
 }
 
@@ -257,7 +296,7 @@ TEST_F(BatteryActivityMonitorTest, AStopDuringSleepDoesNotLeaveTheNextStartAslee
     change(true, 60);
     delays.advance(2);
     EXPECT_EQ(records.size(), 1U);
-    lowPower.set(true);
+    setLowPower(true);
     EXPECT_EQ(records.size(), 2U);
 }
 
@@ -280,15 +319,51 @@ TEST_F(BatteryActivityMonitorTest, DestroyingTheMonitorUnsubscribes) {
     EXPECT_TRUE(records.empty());
 }
 
+TEST_F(BatteryActivityMonitorTest, AHeldReadBlocksNeitherTheMainThreadNorLowPowerMode) {
+    sources.gate().hold();
+    monitor->start([this](const SystemActivity& record) { records.push_back(record); });
+    sources.gate().waitForArrivals(1);
+    EXPECT_EQ(monitor->status(), BatteryActivityMonitor::notObservingYet);
+
+    // The record waits for its own reading, on another thread too.
+    lowPower.set(true);
+    sources.gate().waitForArrivals(2);
+    EXPECT_TRUE(records.empty());
+
+    reading([this] { sources.gate().release(); }, 2);
+    EXPECT_EQ(monitor->status(), BatteryActivityMonitor::observing);
+    ASSERT_EQ(kinds(), std::vector<Kind>{Kind::lowPowerModeChanged});
+    EXPECT_EQ(records[0].powerObservation, BatteryObservation::make(false, 60, false, false));
+}
+
+TEST_F(BatteryActivityMonitorTest, AnOlderReadThatEndsLateNeverReplacesANewerOne) {
+    start();
+    sources.gate().hold();
+    sources.setDescriptions({battery(true, 60)});
+    sources.post();
+    sources.gate().waitForArrivals(2);
+    // Back to the starting point before the first read has ended: nothing changed.
+    sources.setDescriptions({battery(false, 60)});
+    sources.post();
+    sources.gate().waitForArrivals(3);
+
+    reading([this] { sources.gate().release(); });
+    // Lets the older read end too, wherever it was.
+    BackgroundWork::utilityPool().waitForDone();
+    QCoreApplication::sendPostedEvents();
+    delays.advance(5);
+    EXPECT_TRUE(records.empty());
+}
+
 TEST(BatteryReading, TheFirstParsableSourceWins) {
     FakePowerSources sources;
     PowerSourceDescription unknownState = battery(true, 50);
     unknownState["Power Source State"] = std::string("Off Line");
     sources.setDescriptions({unknownState, battery(false, 40), battery(true, 90)});
-    EXPECT_EQ(BatteryActivityMonitor::readBattery(sources),
+    EXPECT_EQ(BatteryActivityMonitor::readBattery(sources.reader()),
               BatteryObservation::make(false, 40, false, false));
     sources.setDescriptions({});
-    EXPECT_EQ(BatteryActivityMonitor::readBattery(sources), std::nullopt);
+    EXPECT_EQ(BatteryActivityMonitor::readBattery(sources.reader()), std::nullopt);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,13 +51,16 @@ protected:
         monitor->start([this](const SystemActivity& record) { records.push_back(record); });
     }
 
-    // Lets every volume read under way end and its inventory reach the history.
+    // Lets every volume read under way end and its inventory reach the history. A read's end
+    // reaches the monitor as an event posted before the drain's own end; when the drain has
+    // ended before it is awaited (a busy machine), nothing has delivered that event yet.
     void finishReads() {
         const auto drained = [this]() -> QCoro::Task<> {
             QFuture<void> reads = monitor->volumeReader().drained();
             co_await reads;
         };
         QCoro::waitFor(drained());
+        QCoreApplication::sendPostedEvents();
     }
 
     // Waits out the settle delay and the inventory after it.
@@ -160,6 +165,7 @@ TEST_F(EnvironmentActivityMonitorTest, AfterWakeTheFirstInventoryIsOnlyAStarting
     EXPECT_EQ(volumes.readsStarted(), 1) << "requests while asleep do nothing";
 
     events.postDidWake();
+    thermal.set("nominal"); // the thermal reading after wake
     settle();
     EXPECT_EQ(volumes.readsStarted(), 2);
     EXPECT_TRUE(records.empty()) << "changes during sleep are not recorded";
@@ -168,6 +174,23 @@ TEST_F(EnvironmentActivityMonitorTest, AfterWakeTheFirstInventoryIsOnlyAStarting
     volumes.post();
     settle();
     EXPECT_EQ(kinds(), std::vector<Kind>{Kind::volumeChanged});
+}
+
+TEST_F(EnvironmentActivityMonitorTest, AtWakeTheThermalStateIsReadAgainBeforeAnyInventory) {
+    start();
+    finishReads();
+    events.postWillSleep();
+    events.postDidWake();
+    EXPECT_EQ(thermal.readsAgain(), 1);
+    settle();
+    // The reading after wake arrives: the state changed while the computer slept.
+    thermal.set("serious");
+    settle();
+    EXPECT_TRUE(records.empty()) << "the state from before the sleep was no starting point";
+    thermal.set("nominal");
+    settle();
+    ASSERT_EQ(kinds(), std::vector<Kind>{Kind::thermalChanged});
+    EXPECT_EQ(records[0].environmentActivity->previousState, "serious");
 }
 
 TEST_F(EnvironmentActivityMonitorTest, EveryAssignmentOfTheSwitchIsStoredAndEmptiesTheBaseline) {

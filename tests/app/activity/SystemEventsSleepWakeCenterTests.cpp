@@ -85,7 +85,10 @@ TEST(SystemEventsSleepWakeCenterTest, TheRecordersSleepRecordIsOnDiskWhenTheAnno
     ManualClock clock(Date(1000));
     const PowerActivityMonitor recorder(
         file, center, [](const std::vector<SystemActivity>&) {}, [](const Error&) {},
-        [] { return std::optional<BatteryObservation>(); }, clock);
+        [](SystemActivity::Kind, const PowerActivityMonitor::BatteryDone& done) {
+            done(std::nullopt);
+        },
+        clock);
 
     events.postWillSleep();
     const auto asleep = ActivityFile::read(file);

@@ -11,6 +11,7 @@
 #include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 #include "support/ManualDelays.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -59,8 +60,8 @@ TEST_F(AppDelegateTest, LaunchStartsTheUpdaterRegistersTheShortcutAndStartsTheMo
     d.launchFinished();
     EXPECT_TRUE(d.updater().connected());
     EXPECT_EQ(searchCalls, std::vector<std::string>{"register"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.model().loaded(); }));
-    QTest::qWaitFor([&] { return !d.model().isStarting(); });
+    EXPECT_TRUE(waitUntil([&] { return d.model().loaded(); }));
+    waitUntil([&] { return !d.model().isStarting(); });
 
     d.terminate();
     EXPECT_EQ(searchCalls, (std::vector<std::string>{"register", "stop"}));
@@ -73,7 +74,7 @@ TEST_F(AppDelegateTest, QuitWithNoPendingWriteStopsEverythingAndQuits) {
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(services.memory->writerReads, 1);
-    EXPECT_EQ(services.memory->collectorStops, 1);
+    EXPECT_EQ(services.memory->stops, 1);
     EXPECT_EQ(services.connection->stops, 1);
 }
 
@@ -85,10 +86,10 @@ TEST_F(AppDelegateTest, QuitWaitsForThePendingMemoryWriteAndASecondRequestStarts
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(services.memory->writerReads, 1);
-    EXPECT_EQ(services.memory->collectorStops, 1);
+    EXPECT_EQ(services.memory->stops, 1);
 
     services.memory->endWrite();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 1);
 }
@@ -100,7 +101,7 @@ TEST_F(AppDelegateTest, QuitDuringStartUpStopsTheMonitorsAtOnceWithoutCancelling
     d.requestQuit();
     EXPECT_EQ(services.connection->stops, 1);
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.model().loaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return d.model().loaded(); }));
 }
 
 TEST_F(AppDelegateTest, TheBusyTestChecksTheModelsWorkAndAnswersFalseOnceTheDelegateIsGone) {

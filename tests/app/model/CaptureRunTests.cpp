@@ -2,6 +2,7 @@
 
 #include "app/access/AdditionalHistoryOptions.h"
 #include "core/platform/Paths.h"
+#include "support/WaitUntil.h"
 
 #include <QTest>
 
@@ -236,7 +237,7 @@ TEST_F(CaptureRunTest, PauseAndResumeDuringTheCaptureStartsAFreshUncomparedOne) 
 
     capture.finish(snapshot(testNow));
     // The follow-up's save runs on the store's thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
     EXPECT_EQ(m.journal().snapshots.size(), 2u);
     EXPECT_TRUE(m.journal().events.empty()) << "stored as a new starting point";
     EXPECT_FALSE(baselineNeeded());

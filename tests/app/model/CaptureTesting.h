@@ -14,6 +14,7 @@
 #include "support/FixtureTree.h"
 #include "support/MemoryPreferences.h"
 #include "support/ScriptedFolderProbe.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -21,6 +22,7 @@
 #include <QPromise>
 #include <QTest>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -76,7 +78,7 @@ private:
     void end(std::optional<Snapshot> made) {
         // Folder access is opened before the capture function runs.
         // Folder access opens on a worker thread; wait for it, not for a number of rounds.
-        QTest::qWaitFor([this] { return !pending_.empty(); });
+        waitUntil([this] { return !pending_.empty(); });
         if (pending_.empty()) {
             ADD_FAILURE() << "no capture is waiting";
             return;
@@ -129,7 +131,7 @@ protected:
     QCoro::Task<> startScan(bool allowDuringFolderSetup = false) {
         const std::size_t waiting = capture.pending();
         auto running = model->scan(allowDuringFolderSetup);
-        QTest::qWaitFor([&] { return capture.pending() != waiting; });
+        waitUntil([&] { return capture.pending() != waiting; });
         return running;
     }
 
@@ -144,7 +146,8 @@ protected:
         return preferences.boolValue(AppModel::needsRecordingBaselineKey).value_or(false);
     }
 
-    int batteryReadings = 0;
+    // Counted on the worker that reads the battery.
+    std::atomic<int> batteryReadings = 0;
     // The installation-history reader; absent: the services' empty one.
     RecentHistoryReader recentHistory;
     FixtureTree tree;

@@ -1,6 +1,7 @@
 #include "CaptureTesting.h"
 
 #include "app/access/RecommendedFolder.h"
+#include "support/WaitUntil.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ protected:
     bool finishSetup() {
         const int before = capture.started;
         auto finishing = model->finishFolderManagement();
-        QTest::qWaitFor([&] { return capture.pending() > 0 || finishing.isReady(); });
+        waitUntil([&] { return capture.pending() > 0 || finishing.isReady(); });
         const bool captured = capture.started > before;
         if (capture.pending() > 0) {
             capture.finish(snapshot(clock.now()));
@@ -159,6 +160,22 @@ TEST_F(FolderSetupTest, ResumeServesARequestOnceAndReopensTheSheet) {
     QCoro::waitFor(m.resumePermissionSetupOnActivation(check));
     EXPECT_EQ(checks, 0);
     EXPECT_FALSE(m.folderManagerPresented());
+}
+
+TEST_F(FolderSetupTest, ResumeNeverGrantsARemovedRecommendedFolderAgain) {
+    const std::vector<RecommendedFolder> all = RecommendedFolder::current();
+    ASSERT_GT(all.size(), 1u);
+    preferences.setTextList(FolderAccess::removedRecommendedPathsKey, {all.front().path});
+    preferences.setBool(FolderAccess::diskAccessCheckRequestedKey, true);
+    AppModel& m = make();
+    QCoro::waitFor(m.resumePermissionSetupOnActivation([](const std::string&) { return true; }));
+    EXPECT_EQ(access.grants().size(), all.size() - 1);
+    for (const FolderGrant& grant : access.grants()) {
+        EXPECT_NE(grant.path, all.front().path);
+    }
+    // The user's own check offers it again.
+    QCoro::waitFor(m.checkRecommendedAccess([](const std::string&) { return true; }));
+    EXPECT_EQ(access.grants().size(), all.size());
 }
 
 TEST_F(FolderSetupTest, ResumeLeavesARequestPendingWhileWorkRunsOrBeforeLoading) {

@@ -222,7 +222,7 @@ TEST_F(HistoryPresentation, StateComparisonIsComputedAwayAndCachedUntilTheJourna
     EXPECT_TRUE(model->isComparing());
     EXPECT_TRUE(model->presentation().events.empty());
     EXPECT_EQ(model->sidebarCounts(), countsBefore);
-    model->beginExport();
+    QCoro::waitFor(model->beginExport());
     EXPECT_FALSE(model->exportReport()) << "no export while comparing";
 
     comparisons.finish();
@@ -230,7 +230,7 @@ TEST_F(HistoryPresentation, StateComparisonIsComputedAwayAndCachedUntilTheJourna
     ASSERT_EQ(model->presentation().events.size(), 1u);
     EXPECT_EQ(model->presentation().events[0].category, EventCategory::applications);
     EXPECT_EQ(model->sidebarCounts().at(D::applications), 1);
-    model->beginExport();
+    QCoro::waitFor(model->beginExport());
     ASSERT_TRUE(model->exportReport());
     EXPECT_EQ(model->exportReport()->mode, "Compare States");
 

@@ -1,5 +1,6 @@
 #include "app/model/LoginLaunchController.h"
 #include "support/FakeLoginItems.h"
+#include "support/WaitUntil.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -77,7 +78,7 @@ TEST(LoginLaunchController, ARequestWhileAnUnregisterIsPendingIsDropped) {
     EXPECT_EQ(items.registers, 0);
 
     items.finishUnregister();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.busy(); }));
+    EXPECT_TRUE(waitUntil([&] { return !controller.busy(); }));
     EXPECT_FALSE(controller.busy());
     EXPECT_EQ(controller.status(), Status::notRegistered);
 }

@@ -1,6 +1,8 @@
 #include "CaptureTesting.h"
+#include "app/program/StandardModelServices.h"
 
 #include "core/activity/ActivityFile.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +88,7 @@ TEST_F(RecordingModeTest, AskingForTheCurrentModeWritesNothing) {
     AppModel& m = make();
     m.setRecordingMode(RecordingMode::recording);
     EXPECT_FALSE(preferences.text(AppModel::recordingModeKey));
-    EXPECT_EQ(services.memory->collectorStops + services.memory->starts, 0);
+    EXPECT_EQ(services.memory->stops + services.memory->starts, 0);
 }
 
 TEST_F(RecordingModeTest, PausingStopsEverythingAndMarksTheNextCaptureAsBaseline) {
@@ -95,7 +97,7 @@ TEST_F(RecordingModeTest, PausingStopsEverythingAndMarksTheNextCaptureAsBaseline
     m.setRecordingMode(RecordingMode::paused);
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "paused");
     EXPECT_TRUE(baselineNeeded());
-    EXPECT_EQ(services.memory->collectorStops, 1);
+    EXPECT_EQ(services.memory->stops, 1);
     for (FakeActivityMonitor* monitor :
          {services.connection, services.environment, services.battery}) {
         EXPECT_EQ(monitor->stops, 1);
@@ -111,10 +113,10 @@ TEST_F(RecordingModeTest, ResumingStartsMonitorsAndACaptureAtOnce) {
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "recording");
     EXPECT_EQ(services.memory->starts, 1);
     EXPECT_EQ(services.connection->starts, 1);
-    QTest::qWaitFor([&] { return capture.pending() != 0; });
+    waitUntil([&] { return capture.pending() != 0; });
     EXPECT_EQ(capture.started, 1);
     capture.finish(snapshot(testNow));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
     EXPECT_EQ(m.journal().snapshots.size(), 1u);
     EXPECT_FALSE(baselineNeeded());
 }
@@ -146,8 +148,10 @@ TEST_F(RecordingModeTest, SleepAndWakeCarryABatteryReadingOnlyWhileBatteryHistor
         services.battery->setSwitch(AppModel::batteryHistoryKey, enabled);
         AppModelProbe::startActivityMonitors(m);
         events.postWillSleep();
-        ASSERT_FALSE(m.systemActivity().empty());
+        // The reading is taken off the main thread; the record follows it.
+        ASSERT_TRUE(waitUntil([&] { return !m.systemActivity().empty(); }));
         EXPECT_EQ(m.systemActivity().back().kind, SystemActivity::Kind::sleepRequested);
+        EXPECT_EQ(m.systemActivity().back().powerObservation.has_value(), enabled);
         EXPECT_EQ(batteryReadings, enabled ? 1 : 0);
         QFile::remove(QString::fromStdString(activityPath()));
     }
@@ -163,6 +167,35 @@ TEST_F(RecordingModeTest, AnUnreadableActivityFileIsLeftAloneAndNoMonitorStarts)
     EXPECT_EQ(m.menuSymbol(), "exclamationmark.circle");
     scanOnce(snapshot(testNow));
     EXPECT_EQ(m.journal().snapshots.size(), 1u) << "captures go on";
+    // The window tells it too (without a tray nothing else would); a capture's success clears
+    // only the error.
+    EXPECT_EQ(m.notice(),
+              "Activity history couldn’t be opened. The existing file has not been replaced.");
+}
+
+TEST_F(RecordingModeTest, AMemoryHistoryThatIsOffIsNoFault) {
+    AppModel& m = make();
+    services.memory->setFailure("Activity history is off.", true);
+    EXPECT_EQ(m.menuSymbol(), "clock.arrow.circlepath");
+    services.memory->setFailure("The archive couldn’t be saved.", false);
+    EXPECT_EQ(m.menuSymbol(), "exclamationmark.circle");
+
+    // The application's stand-in, while the history is not recorded, is off and no fault.
+    StandardModelServices standard(nullptr);
+    MemoryPreferences settings;
+    const std::unique_ptr<MemoryHistory> standIn =
+        standard.memoryHistory(tree.path("memory.json"), settings, false);
+    EXPECT_TRUE(!standIn->failure() || standIn->isOff());
+}
+
+TEST_F(RecordingModeTest, NoticesGatherOncePerTextUntilCleared) {
+    AppModel& m = make();
+    m.addNotice("Settings were set aside.");
+    m.addNotice("Activity was set aside.");
+    m.addNotice("Settings were set aside.");
+    EXPECT_EQ(m.notice(), "Settings were set aside.\n\nActivity was set aside.");
+    m.clearNotice();
+    EXPECT_EQ(m.notice(), std::nullopt);
 }
 
 TEST_F(RecordingModeTest, AFailedActivityWriteIsReportedAndTheRecordLost) {

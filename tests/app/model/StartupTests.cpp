@@ -3,7 +3,9 @@
 #include "app/access/RecommendedFolder.h"
 #include "core/activity/ActivityFile.h"
 #include "core/platform/Paths.h"
+#include "core/platform/TrashFolder.h"
 #include "support/HandHeartbeat.h"
+#include "support/WaitUntil.h"
 
 #include <QTest>
 
@@ -25,7 +27,7 @@ protected:
         preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
         std::vector<std::string> removed;
         for (const RecommendedFolder& folder : RecommendedFolder::current()) {
-            if (Paths::lastComponent(folder.path) == ".Trash") {
+            if (Paths::isTrashFolder(folder.path)) {
                 removed.push_back(folder.path);
             }
         }
@@ -52,7 +54,7 @@ protected:
     // Lets a scheduler check run to its end.
     void beatAndSettle() {
         heartbeat.beat();
-        QTest::qWaitFor([&] { return capture.pending() > 0 || !model->isStarting(); });
+        waitUntil([&] { return capture.pending() > 0 || !model->isStarting(); });
         ControllableCapture::deliver();
     }
 
@@ -99,9 +101,9 @@ TEST_F(StartupTest, ARecentSnapshotWaitsForTheScheduleAndTheHeartbeatCapturesWhe
 
     clock.advance(20 * 60);
     heartbeat.beat();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.pending() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0; }));
     capture.finish(snapshot(clock.now()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m.journal().snapshots.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return m.journal().snapshots.size() == 2; }));
     EXPECT_EQ(m.observationNow(), clock.now());
 }
 
@@ -218,7 +220,7 @@ TEST_F(StartupTest, TheSchedulersCheckDuringStartUpStartsNoCapture) {
     EXPECT_EQ(capture.started, 0);
 
     probe.release();
-    QTest::qWaitFor([&] { return capture.pending() > 0; });
+    waitUntil([&] { return capture.pending() > 0; });
     capture.finish(snapshot(testNow));
     QCoro::waitFor(std::move(starting));
     EXPECT_EQ(capture.started, 1);
@@ -234,7 +236,7 @@ TEST_F(StartupTest, StoppingTwiceStopsEverythingAndChangesNoState) {
     m.stopAutomaticCaptures();
 
     EXPECT_EQ(heartbeat.cancelled, 1);
-    EXPECT_EQ(services.memory->collectorStops, 2);
+    EXPECT_EQ(services.memory->stops, 2);
     EXPECT_EQ(services.connection->stops, 2);
     EXPECT_EQ(services.environment->stops, 2);
     EXPECT_EQ(services.battery->stops, 2);

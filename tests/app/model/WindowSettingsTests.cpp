@@ -124,7 +124,7 @@ TEST_F(WindowSettings, SearchRefreshesOnChangeAndKeepsTheSelection) {
 
 TEST_F(WindowSettings, BeginExportTakesTheVisibleHistory) {
     clock.advance(5);
-    model->beginExport();
+    QCoro::waitFor(model->beginExport());
     ASSERT_TRUE(model->exportReport());
     EXPECT_EQ(ids(model->exportReport()->events), std::vector<std::string>{"e"});
     EXPECT_EQ(model->exportReport()->mode, "Timeline");
@@ -132,8 +132,31 @@ TEST_F(WindowSettings, BeginExportTakesTheVisibleHistory) {
 
     model->clearExportReport();
     model->setSearch("nothing matches");
-    model->beginExport();
+    QCoro::waitFor(model->beginExport());
     EXPECT_FALSE(model->exportReport()) << "an empty presentation opens no sheet";
+}
+
+TEST_F(WindowSettings, AnExportPreparedWhileTheHistoryChangesKeepsWhatWasShown) {
+    QCoro::Task<> exporting = model->beginExport();
+    // The events are copied on a worker from the history's storage, which this frees on the main
+    // thread's side.
+    model->setSearch("nothing matches");
+    model->setJournal(Journal{});
+    QCoro::waitFor(std::move(exporting));
+    ASSERT_TRUE(model->exportReport());
+    EXPECT_EQ(ids(model->exportReport()->events), std::vector<std::string>{"e"});
+}
+
+TEST_F(WindowSettings, AnExportClearedWhilePreparedOpensNoSheet) {
+    QCoro::Task<> exporting = model->beginExport();
+    QCoro::Task<> second = model->beginExport();
+    model->clearExportReport();
+    QCoro::waitFor(std::move(exporting));
+    QCoro::waitFor(std::move(second));
+    EXPECT_FALSE(model->exportReport());
+
+    QCoro::waitFor(model->beginExport());
+    EXPECT_TRUE(model->exportReport()) << "a later request is prepared again";
 }
 
 TEST_F(WindowSettings, ReadingCommandsFollowTheSize) {

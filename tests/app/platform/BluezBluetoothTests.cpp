@@ -193,6 +193,29 @@ TEST_F(BluezBluetoothTest, RegistrationsHearConnectionsAndDisconnections) {
     EXPECT_EQ(told.size(), 2u);
 }
 
+TEST_F(BluezBluetoothTest, ADevicePairedWhileConnectedIsAnnouncedAsConnectedOnceItIsPaired) {
+    startBluez();
+    mock(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("host")});
+    makeBackend();
+    expectRadio(BluetoothRadioState::poweredOn);
+    mock(QStringLiteral("AddDevice"),
+         {QStringLiteral("hci0"), headsetAddress, QStringLiteral("Headset")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bluetooth->device(headsetAddress.toStdString()).has_value(); },
+                                waitMilliseconds));
+    std::vector<BluetoothDevice> told;
+    bluetooth->registerConnect(
+        [&](BluetoothRegistration, const BluetoothDevice& device) { told.push_back(device); });
+
+    const QString device = QStringLiteral("org.bluez.Device1");
+    set(headsetPath, device, QStringLiteral("Connected"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }, waitMilliseconds));
+    EXPECT_FALSE(told[0].paired);
+    set(headsetPath, device, QStringLiteral("Paired"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, waitMilliseconds));
+    EXPECT_TRUE(told[1].paired);
+    EXPECT_TRUE(told[1].connected);
+}
+
 TEST_F(BluezBluetoothTest, EachCentralAnnouncesOnItsOwnAfterItIsMade) {
     startBluez();
     mock(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("host")});

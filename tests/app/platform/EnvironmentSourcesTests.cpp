@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <QCoroTask>
 
@@ -41,6 +42,11 @@ TEST(SysfsThermal, AnnouncesEveryChangeOfTheZonesState) {
     EXPECT_EQ(thermal.state(), "serious");
     QCoro::waitFor(thermal.refresh());
     EXPECT_EQ(changes.size(), 1);
+
+    tree.file("class/thermal/thermal_zone0/temp", "40000\n");
+    thermal.readAgain();
+    EXPECT_EQ(thermal.state(), std::nullopt) << "unknown until the new reading arrives";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thermal.state() == "nominal"; }, 20000));
 }
 
 TEST(QtDisplays, ReadsEveryScreenInDeviceIndependentPixels) {

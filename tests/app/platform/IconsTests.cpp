@@ -53,9 +53,10 @@ TEST(MaterialIconsTest, KnownNamesMapToTheirSymbolsAndUnknownOnesToThePlaceholde
     EXPECT_EQ(MaterialIcons::ligature("moon.stars.fill"), QStringLiteral("dark_mode"));
     EXPECT_EQ(MaterialIcons::ligature("folder.badge.gearshape"), QStringLiteral("folder"));
     EXPECT_EQ(MaterialIcons::ligature("flag"), QStringLiteral("flag"));
+    EXPECT_EQ(MaterialIcons::ligature("eye"), QStringLiteral("visibility"));
     EXPECT_EQ(MaterialIcons::ligature("no.such.symbol"), QStringLiteral("radio_button_unchecked"));
     EXPECT_EQ(MaterialIcons::ligature(""), QStringLiteral("radio_button_unchecked"));
-    EXPECT_EQ(MaterialIcons::symbols().size(), 61u);
+    EXPECT_EQ(MaterialIcons::symbols().size(), 62u);
 }
 
 TEST(MaterialIconsTest, PaintsTheSymbolCentredInItsColourAtAboutItsSize) {

@@ -2,6 +2,9 @@
 
 #include "support/PrivateSessionBus.h"
 
+#include <QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,21 @@ TEST_F(InstanceServiceTest, ASecondStartAsksTheRunningCopyToShowItsMainWindow) {
     // Another identifier's copy is not this one.
     EXPECT_FALSE(askFromASecondStart(QStringLiteral("org.kestrune.Kestrune.beta")));
     EXPECT_EQ(requests.count(), 1);
+}
+
+TEST_F(InstanceServiceTest, ADesktopsOwnShortcutCanAskForTheSearchPanel) {
+    InstanceService running;
+    QSignalSpy searches(&running, &InstanceService::showSearchRequested);
+    ASSERT_TRUE(running.publish(bus.connection(), identifier));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        identifier, QString::fromLatin1(InstanceService::objectPath),
+        QString::fromLatin1(InstanceService::interfaceName), QStringLiteral("ShowSearch"));
+    QDBusPendingCall pending = bus.secondConnection().asyncCall(call, timeout);
+    QCoro::Task<QDBusMessage> asking = [](QDBusPendingCall reply) -> QCoro::Task<QDBusMessage> {
+        co_return co_await reply;
+    }(pending);
+    EXPECT_EQ(QCoro::waitFor(asking).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(searches.count(), 1);
 }
 
 TEST_F(InstanceServiceTest, WithoutARunningCopyOrABusTheAskFails) {

@@ -189,6 +189,34 @@ TEST_F(LogindSystemEventsTest, AnnouncesThisProcessSessionTurningActive) {
     EXPECT_EQ(announced.willSleep + announced.didWake + announced.application, 0);
 }
 
+TEST_F(LogindSystemEventsTest, AWakeReadsTheSessionAgainAndAnnouncesAMissedLock) {
+    startLogind();
+    const QString session = addSession(QStringLiteral("c8"), false);
+    bus.addMethod(logind, managerPath, managerInterface, QStringLiteral("GetSessionByPID"),
+                  QStringLiteral("u"), QStringLiteral("o"),
+                  QStringLiteral("ret = '%1'").arg(session));
+    // Locks the session without announcing it, as a lock during the sleep may go unseen.
+    bus.addMethod(logind, session, sessionInterface, QStringLiteral("LockSilently"), {}, {},
+                  QStringLiteral("self.props['%1']['LockedHint'] = True").arg(sessionInterface));
+    const auto systemEvents = events();
+    const Announcements announced(*systemEvents);
+    int locks = 0;
+    int unlocks = 0;
+    QObject::connect(systemEvents.get(), &SystemEvents::screenLocked, [&] { ++locks; });
+    QObject::connect(systemEvents.get(), &SystemEvents::screenUnlocked, [&] { ++unlocks; });
+    activateUntilFollowed(session, announced);
+    const int sessions = announced.session;
+
+    prepareForSleep(true);
+    call(session, sessionInterface, QStringLiteral("LockSilently"));
+    prepareForSleep(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locks == 1; }, waitMilliseconds));
+    // What did not change is not announced again.
+    settle();
+    EXPECT_EQ(unlocks, 0);
+    EXPECT_EQ(announced.session, sessions);
+}
+
 TEST_F(LogindSystemEventsTest, OutsideASessionFollowsTheAutoSession) {
     // The template knows no GetSessionByPID: the lookup fails as it does outside a session.
     startLogind();

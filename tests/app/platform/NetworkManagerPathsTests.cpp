@@ -110,15 +110,17 @@ protected:
              {interface, name, QVariant::fromValue(QDBusVariant(value))});
     }
 
-    // An active connection over the given devices, listed by the manager.
-    QString activate(const QString& name, const QStringList& devices) {
+    // An active connection over the given devices in the given state (2: activated), listed by
+    // the manager.
+    QString activate(const QString& name, const QStringList& devices, uint state = 2) {
         const QString path =
             QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/") + name;
         QList<QDBusObjectPath> objects;
         for (const QString& device : devices) {
             objects.push_back(QDBusObjectPath(device));
         }
-        QVariantMap properties{{QStringLiteral("Devices"), QVariant::fromValue(objects)}};
+        QVariantMap properties{{QStringLiteral("Devices"), QVariant::fromValue(objects)},
+                               {QStringLiteral("State"), QVariant::fromValue(state)}};
         call(mockPath, mockInterface, QStringLiteral("AddObject"),
              {path, activeInterface, properties, QVariant::fromValue(QList<QVariant>())});
         active.push_back(QDBusObjectPath(path));
@@ -154,6 +156,21 @@ TEST_F(NetworkManagerPathsTest, FollowsTheDevicesOfActiveConnectionsAndTheState)
     expectPath({Status::requiresConnection, {Type::wiredEthernet, Type::wifi}});
     setState(20);
     expectPath({Status::unsatisfied, {Type::wiredEthernet, Type::wifi}});
+}
+
+TEST_F(NetworkManagerPathsTest, OnlyActivatedConnectionsArePartOfThePath) {
+    startNetworkManager();
+    const QString ethernet = addDevice(QStringLiteral("AddEthernetDevice"), QStringLiteral("eth0"));
+    const QString wifi = addDevice(QStringLiteral("AddWiFiDevice"), QStringLiteral("wlan0"));
+    activate(QStringLiteral("0"), {ethernet});
+    const QString joining = activate(QStringLiteral("1"), {wifi}, 1);
+    startMonitor();
+    expectPath({Status::satisfied, {Type::wiredEthernet}});
+
+    setProperty(joining, activeInterface, QStringLiteral("State"), QVariant::fromValue(2u));
+    expectPath({Status::satisfied, {Type::wiredEthernet, Type::wifi}});
+    setProperty(joining, activeInterface, QStringLiteral("State"), QVariant::fromValue(3u));
+    expectPath({Status::satisfied, {Type::wiredEthernet}});
 }
 
 TEST_F(NetworkManagerPathsTest, AMeteredPrimaryDeviceMakesThePathExpensive) {

@@ -110,25 +110,33 @@ TEST(PowerProfilesLowPowerMode, IsOnWhileThePowerSaverProfileIsActive) {
 
     PowerProfilesLowPowerMode mode(bus.connection());
     QSignalSpy changes(&mode, &LowPowerMode::changed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled(); }, waitMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled() == true; }, waitMilliseconds));
 
     setProperty(bus, powerProfiles, path, powerProfiles, QStringLiteral("ActiveProfile"),
                 QStringLiteral("balanced"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !mode.enabled(); }, waitMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled() == false; }, waitMilliseconds));
     setProperty(bus, powerProfiles, path, powerProfiles, QStringLiteral("ActiveProfile"),
                 QStringLiteral("performance"));
     setProperty(bus, powerProfiles, path, powerProfiles, QStringLiteral("ActiveProfile"),
                 QStringLiteral("power-saver"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled(); }, waitMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled() == true; }, waitMilliseconds));
     EXPECT_EQ(changes.size(), 3) << "announced only when the state changes";
 }
 
-TEST(PowerProfilesLowPowerMode, IsOffWithoutTheDaemon) {
+TEST(PowerProfilesLowPowerMode, IsUnknownWithoutTheDaemonAndWhileItRestarts) {
     PrivateSessionBus bus;
     PowerProfilesLowPowerMode mode(bus.connection());
-    EXPECT_FALSE(mode.enabled());
+    EXPECT_EQ(mode.enabled(), std::nullopt);
     const PowerProfilesLowPowerMode withoutBus(QDBusConnection(QStringLiteral("kestrune-no-bus")));
-    EXPECT_FALSE(withoutBus.enabled());
+    EXPECT_EQ(withoutBus.enabled(), std::nullopt);
+
+    bus.startTemplate(QStringLiteral("power_profiles_daemon"), powerProfiles);
+    setProperty(bus, powerProfiles, QStringLiteral("/net/hadess/PowerProfiles"), powerProfiles,
+                QStringLiteral("ActiveProfile"), QStringLiteral("power-saver"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mode.enabled() == true; }, waitMilliseconds));
+    bus.stopMocks();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mode.enabled(); }, waitMilliseconds))
+        << "a daemon gone away says nothing of the state";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/platform/TerminationSignals.h"
+#include "support/WaitUntil.h"
 
 #include <QTest>
 
@@ -15,9 +16,9 @@ TEST(TerminationSignals, SigtermAndSigintArriveAsOneRequestEachOnTheMainThread) 
     QObject::connect(&termination, &TerminationSignals::requested, [&] { ++requests; });
 
     std::raise(SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return requests == 1; }));
     std::raise(SIGINT);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return requests == 2; }));
 }
 
 } // namespace

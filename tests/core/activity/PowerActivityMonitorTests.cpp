@@ -45,7 +45,14 @@ protected:
             file, center,
             [this](const std::vector<SystemActivity>& records) { recorded.push_back(records); },
             [this](const Error& error) { failures.push_back(error.what()); },
-            [this] { return battery; }, clock, faulty);
+            [this](Kind, PowerActivityMonitor::BatteryDone done) {
+                if (holdReadings) {
+                    held.push_back(std::move(done));
+                } else {
+                    done(battery);
+                }
+            },
+            clock, faulty);
     }
 
     std::vector<SystemActivity> onDisk() const { return ActivityFile::read(file); }
@@ -57,6 +64,9 @@ protected:
     ManualClock clock{startTime};
     FaultyFiles faulty;
     std::optional<BatteryObservation> battery;
+    // While set, readings wait in `held` until the test hands them over.
+    bool holdReadings = false;
+    std::vector<PowerActivityMonitor::BatteryDone> held;
     std::vector<std::vector<SystemActivity>> recorded;
     std::vector<std::string> failures;
 };
@@ -210,6 +220,47 @@ TEST_F(PowerActivityMonitorTest, SleepsAndWakesAreRecordedWithTheIntervalFromThe
         ObservedSession::make(startTime, startTime.addingSeconds(300), atSleep, atWake);
     EXPECT_EQ(records[2], wake);
     EXPECT_EQ(onDisk(), records);
+}
+
+TEST_F(PowerActivityMonitorTest, ReadingsThatArriveLateAreRecordedInTheOrderOfTheEvents) {
+    auto recorder = start();
+    const auto atSleep = BatteryObservation::make(false, 80, false, false);
+    const auto atWake = BatteryObservation::make(true, 75, true, false);
+    holdReadings = true;
+    center.post(Notification::willSleep);
+    clock.advance(300);
+    center.post(Notification::didWake);
+    ASSERT_EQ(held.size(), 2u);
+
+    // The wake's reading comes first; it waits for the sleep's.
+    held[1](atWake);
+    EXPECT_TRUE(recorder->records().empty());
+    held[0](atSleep);
+    const auto& records = recorder->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, Kind::sleepRequested);
+    EXPECT_EQ(records[0].timestamp, startTime);
+    EXPECT_EQ(records[0].powerObservation, atSleep);
+    EXPECT_EQ(records[1].kind, Kind::woke);
+    EXPECT_EQ(records[1].timestamp, startTime.addingSeconds(300));
+    EXPECT_EQ(records[1].observedSession,
+              ObservedSession::make(startTime, startTime.addingSeconds(300), atSleep, atWake));
+    EXPECT_EQ(onDisk(), records);
+}
+
+TEST_F(PowerActivityMonitorTest, ReadingsArrivingAfterStopOrAfterTheMonitorWentAreDropped) {
+    auto recorder = start();
+    holdReadings = true;
+    center.post(Notification::willSleep);
+    recorder->stop();
+    held[0](battery);
+    EXPECT_TRUE(recorder->records().empty());
+
+    auto later = start();
+    center.post(Notification::willSleep);
+    later.reset();
+    held[1](battery);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(PowerActivityMonitorTest, StoppingForgetsTheOpenSleepAndEndsObserving) {

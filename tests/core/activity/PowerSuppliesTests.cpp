@@ -107,7 +107,26 @@ TEST_F(PowerSupplyFolders, ChargingLaptopOnMains) {
                     {"energy_full", "40000000"},
                     {"capacity", "90"}});
     EXPECT_EQ(readings(), (std::vector<std::optional<BatteryObservation>>{
-                              std::nullopt, observation(true, 75, true, false)}));
+                              std::nullopt, observation(true, 90, true, false)}))
+        << "the kernel's percentage comes before the energy ratio";
+}
+
+TEST_F(PowerSupplyFolders, WithoutAPercentageTheEnergyRatioCounts) {
+    supply("BAT0", {{"type", "Battery"},
+                    {"status", "Discharging"},
+                    {"energy_now", "30000000"},
+                    {"energy_full", "40000000"}});
+    EXPECT_EQ(readings()[0], observation(false, 75, false, false));
+}
+
+TEST_F(PowerSupplyFolders, ABatteryTheFirmwareCallsFullIsFullyCharged) {
+    supply("AC", {{"type", "Mains"}, {"online", "1"}});
+    supply("BAT0", {{"type", "Battery"},
+                    {"status", "Full"},
+                    {"energy_now", "38800000"},
+                    {"energy_full", "40000000"},
+                    {"capacity", "97"}});
+    EXPECT_EQ(readings()[1], observation(true, 100, false, true));
 }
 
 TEST_F(PowerSupplyFolders, FullBatteryReadFromChargeAttributes) {
@@ -153,6 +172,7 @@ TEST_F(PowerSupplyFolders, UnreadableNumbersAndPresenceAreLeftOut) {
     ASSERT_EQ(descriptions.size(), 1U);
     EXPECT_FALSE(descriptions[0].contains("Is Present"));
     EXPECT_EQ(std::get<double>(descriptions[0].at("Current Capacity")), 33.0);
+    EXPECT_EQ(std::get<double>(descriptions[0].at("Max Capacity")), 100.0);
     EXPECT_FALSE(descriptions[0].contains("Is Charged"));
 }
 

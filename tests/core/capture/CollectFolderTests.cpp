@@ -1,7 +1,9 @@
 #include "core/capture/ComponentStorageScanner.h"
 #include "core/capture/FolderListing.h"
 #include "core/capture/StorageFileMetadata.h"
+#include "core/journal/DiffEngine.h"
 #include "core/platform/Paths.h"
+#include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedFileTree.h"
 #include "support/TickingClock.h"
@@ -113,6 +115,60 @@ TEST_F(CollectFolderTest, TrashIsNamedTrashAndItsDSStoreIsLeftOut) {
     EXPECT_EQ(report.name, "Trash");
     EXPECT_EQ(report.itemCount, 1);
     EXPECT_EQ(report.directFileSizes, (Sizes{{"old.txt", 4}}));
+}
+
+TEST_F(CollectFolderTest, XdgTrashCountsWhatLiesInItsFilesFolder) {
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", fixture_.folder("share"));
+    const std::string trash = fixture_.folder("share/Trash");
+    fixture_.file("share/Trash/files/report.pdf", "1234");
+    fixture_.file("share/Trash/files/album/one.jpg", "12345678");
+    fixture_.symlink("share/Trash/files/link", "/nowhere");
+    fixture_.file("share/Trash/info/report.pdf.trashinfo", "[Trash Info]\n");
+    fixture_.file("share/Trash/info/album.trashinfo", "[Trash Info]\n");
+    fixture_.file("share/Trash/info/link.trashinfo", "[Trash Info]\n");
+    fixture_.file("share/Trash/directorysizes", "");
+
+    const FolderStorageReport full = scanner().collectFolder(trash, 30);
+    EXPECT_EQ(full.name, "Trash");
+    EXPECT_EQ(full.itemCount, 3) << "the three trashed items, not the Trash's own folders";
+    EXPECT_THAT(childNames(full), ElementsAre("files", "info"));
+
+    stdfs::remove_all(trash + "/files");
+    stdfs::create_directory(trash + "/files");
+    stdfs::remove_all(trash + "/info");
+    stdfs::create_directory(trash + "/info");
+    const FolderStorageReport empty = scanner().collectFolder(trash, 30);
+    EXPECT_EQ(empty.itemCount, 0);
+
+    Snapshot before;
+    before.folders = {*full.folderSize()};
+    Snapshot after;
+    after.folders = {*empty.folderSize()};
+    const std::vector<Change> changes = DiffEngine::compare(before, after);
+    ASSERT_EQ(changes.size(), 1u) << "an emptied Trash is a change however little it held";
+    const auto* emptied = std::get_if<Change::FolderSizeChanged>(&changes[0].payload);
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_EQ(emptied->before.itemCount, 3);
+    EXPECT_EQ(emptied->after.itemCount, 0);
+
+    stdfs::remove_all(trash + "/files");
+    EXPECT_EQ(scanner().collectFolder(trash, 30).itemCount, 0) << "no files folder: nothing in it";
+    fixture_.file("share/Trash/files", "");
+    EXPECT_EQ(scanner().collectFolder(trash, 30).itemCount, 0);
+}
+
+TEST_F(CollectFolderTest, XdgTrashWhoseFilesCannotBeListedIsUnreadable) {
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", fixture_.folder("share"));
+    const std::string trash = fixture_.folder("share/Trash");
+    fixture_.file("share/Trash/files/report.pdf", "1234");
+    tree_.failOpen(trash + "/files", EACCES);
+    EXPECT_EQ(failureOf([&] { FolderListing::read(trash, {}, clock_, tree_); }),
+              Failure::unreadable);
+    // Another folder named "files" is not entered.
+    const std::string other = fixture_.folder("other");
+    fixture_.file("other/files/a", "1");
+    tree_.failOpen(other + "/files", EACCES);
+    EXPECT_EQ(FolderListing::read(other, {}, clock_, tree_).itemCount, 1);
 }
 
 TEST_F(CollectFolderTest, RootThroughALinkReportsTheTargetPath) {

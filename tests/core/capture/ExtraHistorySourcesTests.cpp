@@ -1,5 +1,6 @@
 #include "core/capture/AdditionalObservations.h"
 
+#include "core/capture/CrashReportName.h"
 #include "core/capture/DiagnosticReportEntry.h"
 #include "core/platform/Sha256.h"
 #include "support/FaultyFiles.h"
@@ -278,6 +279,113 @@ TEST_F(ExtraHistorySourcesTest, DiagnosticFolderListsReportFilesOnly) {
     EXPECT_EQ(report.items[0].inferredApplication, "Agent");
 }
 
+// --- Linux crash folders -----------------------------------------------------------------------
+
+struct CrashNameCase {
+    std::string name;
+    std::optional<std::string> application; // nullopt with `accepted` false: no entry at all
+    bool accepted = true;
+};
+
+TEST(CrashReportNameTest, ApportReportsNameTheirProgram) {
+    const std::vector<CrashNameCase> cases = {
+        {"_usr_bin_gedit.1000.crash", "gedit"},
+        {"_usr_bin_update_manager.1000.crash", "update_manager"},
+        {"_usr_libexec_gnome-shell-calendar-server.1000.crash", "gnome-shell-calendar-server"},
+        {"_usr_local_bin_tool.0.crash", "tool"},
+        {"_usr_lib_firefox-esr_firefox-esr.1000.crash", "firefox-esr"},
+        {"_opt_google_chrome_chrome.1000.crash", "chrome"},
+        {"_usr_bin_python3.11.1000.crash", "python3.11"},
+        {"_usr_bin_gedit.crash", "gedit"},
+        {"linux-image-6.1.0-18-amd64.0.crash", "linux-image-6.1.0-18-amd64"},
+        {"_usr_bin_.1000.crash", std::nullopt},
+        {"_usr_lib_.1000.crash", std::nullopt},
+        {".crash", std::nullopt},
+        {"_usr_bin_bad\xff.1000.crash", "bad\xff"},
+        {"_usr_bin_gedit.1000.upload", std::nullopt, false},
+        {"_usr_bin_gedit.1000.CRASH", std::nullopt, false},
+        {"_usr_bin_gedit.1000.crash.lock", std::nullopt, false},
+    };
+    for (const CrashNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entry = CrashReportName::apportReport("/var/crash/" + c.name, c.name);
+        ASSERT_EQ(entry.has_value(), c.accepted);
+        if (!entry) {
+            continue;
+        }
+        ObservedMetadata expected =
+            ObservedMetadata::make(Kind::diagnostic, "/var/crash/" + c.name, c.name, "crash");
+        expected.reportType = "Crash report";
+        expected.inferredApplication = c.application;
+        EXPECT_EQ(*entry, expected);
+    }
+}
+
+TEST(CrashReportNameTest, CoreDumpsNameTheirCommand) {
+    const std::string boot = "0123456789abcdef0123456789ABCDEF";
+    const std::vector<CrashNameCase> cases = {
+        {"core.gedit.1000." + boot + ".4242.1718000000000000.zst", "gedit"},
+        {"core.gedit.1000." + boot + ".4242.1718000000000000", "gedit"},
+        {"core.gedit.1000." + boot + ".4242.1718000000000000.xz", "gedit"},
+        {"core.gedit.1000." + boot + ".4242.1718000000000000.lz4", "gedit"},
+        {"core.Web\\x20Content.1000." + boot + ".1.2.zst", "Web Content"},
+        {"core.python3\\x2e11.0." + boot + ".1.2.zst", "python3.11"},
+        {"core.a\\x2fb\\x5cc.0." + boot + ".1.2", "a/b\\c"},
+        {"core.caf\\xc3\\xa9.0." + boot + ".1.2", "caf\xc3\xa9"},
+        {"core.bell\\x07.0." + boot + ".1.2", "bell\\x07"},
+        {"core.x\\x4.0." + boot + ".1.2", "x\\x4"},
+        {"core.raw.dots.0." + boot + ".1.2", "raw.dots"},
+        {"core..0." + boot + ".1.2", std::nullopt},
+        {"core.gedit.1000." + boot + ".4242.1718000000000000.gz", std::nullopt, false},
+        {"core.gedit.1000." + boot.substr(1) + ".4242.1718000000000000", std::nullopt, false},
+        {"core.gedit.1000." + boot + ".42x.1718000000000000", std::nullopt, false},
+        {"core.gedit.u." + boot + ".4242.1718000000000000", std::nullopt, false},
+        {"core.gedit.1000." + boot + ".4242.", std::nullopt, false},
+        {"core." + boot + ".4242.1", std::nullopt, false},
+        {"core", std::nullopt, false},
+        {"gedit.1000.crash", std::nullopt, false},
+    };
+    for (const CrashNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/var/lib/systemd/coredump/" + c.name;
+        const auto entry = CrashReportName::coreDump(path, c.name);
+        ASSERT_EQ(entry.has_value(), c.accepted);
+        if (!entry) {
+            continue;
+        }
+        ObservedMetadata expected = ObservedMetadata::make(Kind::diagnostic, path, c.name, "core");
+        expected.reportType = "Core dump";
+        expected.inferredApplication = c.application;
+        EXPECT_EQ(*entry, expected);
+    }
+}
+
+TEST_F(ExtraHistorySourcesTest, CrashFoldersListTheirReportFilesOnly) {
+    const std::string boot = "0123456789abcdef0123456789abcdef";
+    const std::string crash = tree_.folder("var/crash");
+    tree_.file("var/crash/_usr_bin_gedit.1000.crash", "x");
+    tree_.file("var/crash/_usr_bin_gedit.1000.upload", "");
+    tree_.file("var/crash/.lock", "");
+    tree_.folder("var/crash/202405011200.crash");
+    tree_.symlink("var/crash/_usr_bin_link.0.crash", crash + "/_usr_bin_gedit.1000.crash");
+    const std::string cores = tree_.folder("var/lib/systemd/coredump");
+    const std::string dump = "core.gedit.1000." + boot + ".4242.1718000000000000.zst";
+    tree_.file("var/lib/systemd/coredump/" + dump, "x");
+    tree_.file("var/lib/systemd/coredump/notes.txt", "x");
+    tree_.file("var/lib/systemd/coredump/.#core.gedit.1000." + boot + ".1.2", "x");
+
+    const MetadataReport reports = AO::crashReports(crash, access_);
+    const MetadataReport dumps = AO::coreDumps(cores, access_);
+
+    ASSERT_EQ(reports,
+              complete(crash, {*CrashReportName::apportReport(crash + "/_usr_bin_gedit.1000.crash",
+                                                              "_usr_bin_gedit.1000.crash")}));
+    ASSERT_EQ(dumps, complete(cores, {*CrashReportName::coreDump(cores + "/" + dump, dump)}));
+    EXPECT_EQ(dumps.items[0].inferredApplication, "gedit");
+    EXPECT_EQ(AO::crashReports(tree_.path("var/nothing"), access_),
+              complete(tree_.path("var/nothing"), {}));
+}
+
 // --- configuration files -----------------------------------------------------------------------
 
 struct LabelCase {
@@ -424,6 +532,9 @@ TEST_F(ExtraHistorySourcesTest, ConfigurationReadFailuresAndChangesAreReported) 
 TEST_F(ExtraHistorySourcesTest, CollectReadsEnabledSourcesInOrder) {
     files_.failPath("status", "/opt/homebrew/Cellar", ENOENT);
     files_.failPath("status", "/usr/local/Cellar", ENOENT);
+    files_.failPath("status", "/home/linuxbrew/.linuxbrew/Cellar", ENOENT);
+    files_.failPath("status", "/var/crash", ENOENT);
+    files_.failPath("status", "/var/lib/systemd/coredump", ENOENT);
     const std::string home = tree_.folder("home");
     const std::string reports = home + "/Library/Logs/DiagnosticReports";
     const std::string gitconfig = tree_.file("home/.gitconfig", "[user]");
@@ -432,19 +543,24 @@ TEST_F(ExtraHistorySourcesTest, CollectReadsEnabledSourcesInOrder) {
     EXPECT_TRUE(AO::collect(false, false, {}, home, access_).empty());
 
     const auto all = AO::collect(true, true, {gitconfig, missing, gitconfig}, home, access_);
-    ASSERT_EQ(all.size(), 6u);
+    ASSERT_EQ(all.size(), 9u);
     EXPECT_EQ(all[0], complete("/opt/homebrew/Cellar", {}));
     EXPECT_EQ(all[1], complete("/usr/local/Cellar", {}));
-    EXPECT_EQ(all[2], complete(reports, {})) << "a missing diagnostic folder";
-    EXPECT_EQ(all[3].items.at(0).name, "Git configuration");
-    EXPECT_EQ(all[4], complete(missing, {}));
-    EXPECT_EQ(all[5], all[3]) << "a repeated path gives its own, equal report";
+    EXPECT_EQ(all[2], complete("/home/linuxbrew/.linuxbrew/Cellar", {}));
+    EXPECT_EQ(all[3], complete(reports, {})) << "a missing diagnostic folder";
+    EXPECT_EQ(all[4], complete("/var/crash", {}));
+    EXPECT_EQ(all[5], complete("/var/lib/systemd/coredump", {}));
+    EXPECT_EQ(all[6].items.at(0).name, "Git configuration");
+    EXPECT_EQ(all[7], complete(missing, {}));
+    EXPECT_EQ(all[8], all[6]) << "a repeated path gives its own, equal report";
 
     const auto configurationOnly = AO::collect(false, false, {missing}, home, access_);
     EXPECT_EQ(configurationOnly, std::vector<MetadataReport>{complete(missing, {})});
 }
 
 TEST_F(ExtraHistorySourcesTest, ChangesBetweenCapturesBecomeMetadataChanges) {
+    files_.failPath("status", "/var/crash", ENOENT);
+    files_.failPath("status", "/var/lib/systemd/coredump", ENOENT);
     const std::string home = tree_.folder("home");
     const std::string reports = tree_.folder("home/Library/Logs/DiagnosticReports");
     const std::string zshrc = tree_.file("home/.zshrc", "export A=1\n");
@@ -472,15 +588,15 @@ TEST_F(ExtraHistorySourcesTest, ChangesBetweenCapturesBecomeMetadataChanges) {
     const std::vector<Change> changes = AO::compare(first, second);
 
     ASSERT_EQ(second[1].items.size(), 1u);
-    ASSERT_EQ(second[2].items.size(), 1u);
+    ASSERT_EQ(second[4].items.size(), 1u);
     EXPECT_EQ(second[1].items[0].name, "New-2024-02-01.crash");
-    EXPECT_EQ(second[2].items[0].bytes, 22);
+    EXPECT_EQ(second[4].items[0].bytes, 22);
     EXPECT_EQ(changes, (std::vector<Change>{
                            Change::metadataChanged(formula("jq", "1.6"), std::nullopt),
                            Change::metadataChanged(std::nullopt, formula("ripgrep", "14.0")),
                            Change::metadataChanged(formula("wget", "1.0"), formula("wget", "1.1")),
                            Change::metadataChanged(std::nullopt, second[1].items[0]),
-                           Change::metadataChanged(first[2].items.at(0), second[2].items[0]),
+                           Change::metadataChanged(first[4].items.at(0), second[4].items[0]),
                        }));
 }
 

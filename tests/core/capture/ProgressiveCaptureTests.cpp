@@ -284,6 +284,21 @@ TEST_F(ProgressiveCaptureTest, ScannerFailuresBecomeIssuesAndTheCaptureGoesOn) {
     EXPECT_FALSE(failing.isCaptureActive());
 }
 
+TEST_F(ProgressiveCaptureTest, AMeasurementCacheKeptAsideIsReportedOnce) {
+    fixture_.file("r/f", "1");
+    fixture_.file("data/storage-measurements.json", "{ not measurements");
+    auto& s = scanner();
+    Snapshot snapshot = capture(options({fixture_.path("r")}), &s);
+    ASSERT_TRUE(s.keptUnreadableCache());
+    EXPECT_THAT(snapshot.coverage.issues,
+                ::testing::Contains("Earlier storage measurements couldn’t be read. They were "
+                                    "kept as “" +
+                                    *s.keptUnreadableCache() + "” and measuring started again."));
+    snapshot = capture(options({fixture_.path("r")}), &s);
+    EXPECT_THAT(snapshot.coverage.issues,
+                ::testing::Each(::testing::Not(::testing::HasSubstr("couldn’t be read"))));
+}
+
 TEST_F(ProgressiveCaptureTest, TotalWithChildrenAwaitingRefreshIsKeptWithAnIssue) {
     fixture_.file("r/sub/f", "12345");
     auto& s = scanner();

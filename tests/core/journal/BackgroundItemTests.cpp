@@ -26,6 +26,29 @@ TEST(BackgroundItem, KindRawValuesAreExact) {
     }
 }
 
+TEST(BackgroundItem, ShownKindFollowsWhatTheDefinitionIs) {
+    using Kind = BackgroundItem::Kind;
+    const struct {
+        const char* path;
+        Kind kind;
+        const char* shown;
+    } cases[] = {
+        {"/home/u/.config/autostart/nm-applet.desktop", Kind::agent, "Autostart entry"},
+        {"/etc/xdg/autostart/print.desktop", Kind::daemon, "Autostart entry"},
+        {"/home/u/.config/systemd/user/sync.service", Kind::agent, "User service"},
+        {"/etc/systemd/system/backup.service", Kind::daemon, "System service"},
+        {"/home/u/.config/systemd/user/sync.timer", Kind::agent, "User unit"},
+        {"/etc/systemd/system/multi-user.target.wants/cups.socket", Kind::daemon, "System unit"},
+        {"/Library/LaunchAgents/com.example.agent.plist", Kind::agent, "LaunchAgent"},
+        {"/Library/LaunchDaemons/com.example.daemon.plist", Kind::daemon, "LaunchDaemon"},
+        {"/etc/systemd/system/.service", Kind::daemon, "LaunchDaemon"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BackgroundItem::make("id", c.path, c.kind).kindText(), c.shown);
+    }
+}
+
 TEST(BackgroundItem, RoundTripsEveryField) {
     const BackgroundItem decoded = decodeJson<BackgroundItem>(object(item));
     EXPECT_EQ(decoded.kind, BackgroundItem::Kind::agent);

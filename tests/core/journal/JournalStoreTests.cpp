@@ -177,21 +177,30 @@ TEST_F(JournalStoreTest, WithoutBackupFolderNoBackupIsMade) {
     EXPECT_FALSE(stdfs::exists(backups_));
 }
 
-TEST_F(JournalStoreTest, IncompleteBackupStopsEveryLoadAndChangesNothing) {
-    put(legacy_, storedJournal);
+// A backup folder without its completion file (a deleted one) never blocks an intact history: it
+// is kept aside and the backup is made again.
+TEST_F(JournalStoreTest, AnIncompleteBackupIsKeptAsideAndMadeAgain) {
+    put(journal_, storedJournal);
+    put(backup_ + "/journal.json", "partial");
+    put(backups_ + "/pre-v2.incomplete/journal.json", "an earlier one");
+    EXPECT_EQ(store()->load().lastChecked, Date(12.5));
+    EXPECT_EQ(contents(backup_ + "/journal.json"), storedJournal);
+    EXPECT_TRUE(stdfs::exists(backup_ + "/complete.json"));
+    EXPECT_EQ(contents(backups_ + "/pre-v2.incomplete/journal.json"), "an earlier one");
+    EXPECT_EQ(contents(backups_ + "/pre-v2.incomplete-2/journal.json"), "partial");
+    EXPECT_FALSE(temporaryFoldersLeft());
+    // The next load finds the backup complete and changes nothing.
+    const Tree after = tree();
+    EXPECT_EQ(store()->load().lastChecked, Date(12.5));
+    EXPECT_EQ(tree(), after);
+}
+
+TEST_F(JournalStoreTest, AnIncompleteBackupStaysWhenTheJournalDoesNotRead) {
+    put(journal_, "{ not a journal");
     put(backup_ + "/journal.json", "partial");
     const Tree before = tree();
     auto journalStore = store();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            journalStore->load();
-            FAIL() << "loaded despite an incomplete backup";
-        } catch (const FileError& error) {
-            EXPECT_EQ(error.code, JournalStore::incompleteBackupCode);
-            EXPECT_STREQ(error.what(), "The pre-v2 history backup is incomplete. Your existing "
-                                       "history has not been modified.");
-        }
-    }
+    EXPECT_ANY_THROW(journalStore->load());
     EXPECT_THROW(journalStore->save(Journal{}), JournalStore::StoreError);
     EXPECT_EQ(tree(), before);
 }

@@ -132,6 +132,24 @@ TEST(TimelinePresenter, LeavesOutWhatIncludeRejectsAndClears) {
 
     EXPECT_TRUE(presenter.clear());
     EXPECT_EQ(presenter.presentation(), TimelinePresentation());
+    EXPECT_TRUE(presenter.sources().empty());
+}
+
+TEST(TimelinePresenter, SourcesFollowTheStorageOfTheLastUpdateAlsoWhenNothingChanged) {
+    const std::vector<Event> first = {eventAt("late", newYear + hour), eventAt("early", newYear)};
+    const std::vector<Event> copy = first;
+    TimelinePresenter presenter;
+    const auto present = [&](const std::vector<StoredEvent>& entries) {
+        return presenter.present(
+            entries, [](const Event& event) { return event.id != "early"; }, Date::distantPast(),
+            Date::distantFuture(), std::nullopt, "", *icu::TimeZone::getGMT());
+    };
+    const std::vector<StoredEvent> before = storedEvents(first);
+    ASSERT_TRUE(present(before));
+    EXPECT_EQ(presenter.sources(), std::vector<const Event*>{&first[0]});
+    // Equal events in other storage: the presentation stays, its sources move there.
+    EXPECT_FALSE(present(newestFirst(storedEvents(copy), before)));
+    EXPECT_EQ(presenter.sources(), std::vector<const Event*>{&copy[0]});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/platform/Paths.h"
+#include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,6 @@
 
 namespace kestrune {
 namespace {
-
-// Sets or clears an environment variable for one scope.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            previous_ = old;
-        }
-        apply(value);
-    }
-    ~EnvironmentGuard() { apply(previous_); }
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 struct PathCase {
     const char* input;

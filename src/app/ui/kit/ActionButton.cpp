@@ -15,6 +15,23 @@ constexpr qreal cornerRadius = 4;
 constexpr qreal horizontalInset = 10;
 constexpr qreal verticalInset = 4;
 
+QSize actionSize(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * horizontalInset)),
+                 static_cast<int>(std::ceil(metrics.height() + 2 * verticalInset)));
+}
+
+void paintAction(QWidget& button, ButtonState state, const QString& text) {
+    const ActionButtonLook look = actionButtonLook(state);
+    QPainter painter(&button);
+    paintLayer(painter, button, look.opacity, 0, [&](QPainter& layer) {
+        layer.fillPath(roundedRect(QRectF(button.rect()), cornerRadius), look.fill.resolve(button));
+        layer.setFont(button.font());
+        layer.setPen(Qt::white);
+        layer.drawText(QRectF(button.rect()), Qt::AlignCenter, text);
+    });
+}
+
 } // namespace
 
 ActionButtonLook actionButtonLook(ButtonState state) {
@@ -35,21 +52,34 @@ ActionButton::ActionButton(const QString& title, QWidget* parent)
 }
 
 QSize ActionButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return QSize(
-        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * horizontalInset)),
-        static_cast<int>(std::ceil(metrics.height() + 2 * verticalInset)));
+    return actionSize(font(), text());
 }
 
 void ActionButton::paintEvent(QPaintEvent*) {
-    const ActionButtonLook look = actionButtonLook(state());
-    QPainter painter(this);
-    paintLayer(painter, *this, look.opacity, 0, [&](QPainter& layer) {
-        layer.fillPath(shape(), look.fill.resolve(*this));
-        layer.setFont(font());
-        layer.setPen(Qt::white);
-        layer.drawText(QRectF(rect()), Qt::AlignCenter, text());
-    });
+    paintAction(*this, state(), text());
+}
+
+ActionPushButton::ActionPushButton(const QString& title, QWidget* parent)
+    : QPushButton(title, parent) {
+    setAutoDefault(false);
+    setFont(Typography::action());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ActionPushButton::sizeHint() const {
+    return actionSize(font(), text());
+}
+
+bool ActionPushButton::event(QEvent* event) {
+    if (const std::optional<bool> hovered = hoverAfter(*event); hovered && *hovered != hovered_) {
+        hovered_ = *hovered;
+        update();
+    }
+    return QPushButton::event(event);
+}
+
+void ActionPushButton::paintEvent(QPaintEvent*) {
+    paintAction(*this, {isEnabled(), hovered_, isDown()}, text());
 }
 
 } // namespace kestrune

@@ -3,6 +3,8 @@
 #include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/Theme.h"
 
+#include <QPushButton>
+
 namespace kestrune {
 
 struct ActionButtonLook {
@@ -28,6 +30,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// The same look on a push button, for sheets whose keys need a push button's default (SheetKeys);
+// Return does not press it by focus.
+class ActionPushButton final : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit ActionPushButton(const QString& title, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool hovered_ = false;
 };
 
 } // namespace kestrune

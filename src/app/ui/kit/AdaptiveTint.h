@@ -8,8 +8,8 @@ class QWidget;
 
 namespace kestrune {
 
-// Gives `widget` the colour `colour` for `role`, resolved for the appearance its window is drawn
-// in and resolved again whenever that appearance changes. One tint per widget: a second replaces
+// Gives `widget` the colour `colour` for `role`, resolved for the application's appearance and
+// resolved again whenever that appearance changes. One tint per widget: a second replaces
 // the first.
 void tint(QWidget& widget, QPalette::ColorRole role, Adaptive colour);
 

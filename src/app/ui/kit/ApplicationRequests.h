@@ -19,6 +19,11 @@ signals:
     void openSettings();
     // Show the one main window, raising it when it is already open.
     void openMainWindow();
+    // Show the search panel (the bus's ShowSearch, for a desktop's own shortcut).
+    void openSearch();
+    // The Quit command from a window the menus cannot reach: an open sheet blocks its window's
+    // menus and shortcuts. The command's own checks apply (a sheet may refuse it).
+    void quit();
 
 private:
     ApplicationRequests() = default;

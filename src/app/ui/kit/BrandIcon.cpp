@@ -4,12 +4,53 @@
 #include "app/ui/kit/Theme.h"
 
 #include <QPainter>
+#include <QSvgRenderer>
+
+// At global scope, as the resource's initialiser must be named.
+static void startBrandResource() {
+    Q_INIT_RESOURCE(brand);
+}
 
 namespace kestrune {
 
+namespace {
+
+const QString artworkFile = QStringLiteral(":/KestruneIcon.svg");
+
+// Null when the drawing is missing or unreadable.
+QImage rendered(QSvgRenderer& drawing, int side) {
+    if (!drawing.isValid()) {
+        return {};
+    }
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawing.render(&painter, QRectF(0, 0, side, side));
+    return image;
+}
+
+} // namespace
+
 const QImage* brandArtwork() {
-    static const QImage artwork(QStringLiteral(":/KestruneIcon.png"));
+    static const QImage artwork = [] {
+        startBrandResource();
+        QSvgRenderer drawing(artworkFile);
+        return rendered(drawing, artworkSide);
+    }();
     return artwork.isNull() ? nullptr : &artwork;
+}
+
+QIcon brandWindowIcon() {
+    startBrandResource();
+    QSvgRenderer drawing(artworkFile);
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage image = rendered(drawing, side);
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    return icon;
 }
 
 void paintBrandIcon(QPainter& painter, const QRectF& box, const QImage* artwork,

@@ -2,15 +2,21 @@
 
 #include "app/platform/Icons.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
 namespace kestrune {
 
-// The application's artwork, the resource ":/KestruneIcon.png", read the first time it is asked
-// for and shared for the rest of the run; null when it is missing or unreadable. A failed read is
-// not retried.
+// The application's artwork, the drawing ":/KestruneIcon.svg" rendered at `artworkSide` pixels,
+// read the first time it is asked for and shared for the rest of the run; null when it is missing
+// or unreadable. A failed read is not retried.
 const QImage* brandArtwork();
+inline constexpr int artworkSide = 256;
+
+// The artwork at the sizes desktops ask a window icon for (16 to 256 pixels), each rendered from
+// the drawing; an empty icon without artwork.
+QIcon brandWindowIcon();
 
 // Draws the artwork fitted into `box` keeping its proportions (or, without artwork, the
 // "clock.arrow.circlepath" symbol in the accent colour), clipped to a rounded square of radius

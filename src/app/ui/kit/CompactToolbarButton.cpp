@@ -15,7 +15,6 @@ constexpr qreal cornerRadius = 5;
 constexpr qreal horizontalInset = 10;
 constexpr int buttonHeight = 28;
 constexpr qreal labelSize = 11;
-constexpr qreal symbolSpacing = 5;
 
 } // namespace
 
@@ -47,6 +46,14 @@ void CompactToolbarButton::setSymbol(std::string symbol) {
     }
 }
 
+void CompactToolbarButton::setSymbolSpacing(qreal spacing) {
+    if (spacing != symbolSpacing_) {
+        symbolSpacing_ = spacing;
+        updateGeometry();
+        update();
+    }
+}
+
 void CompactToolbarButton::setDimsWhenDisabled(bool dims) {
     if (dims != style_.dimsWhenDisabled) {
         style_.dimsWhenDisabled = dims;
@@ -59,7 +66,7 @@ qreal CompactToolbarButton::contentWidth() const {
     if (symbol_.empty()) {
         return title;
     }
-    return labelSize + (text().isEmpty() ? 0 : symbolSpacing + title);
+    return labelSize + (text().isEmpty() ? 0 : symbolSpacing_ + title);
 }
 
 QSize CompactToolbarButton::sizeHint() const {
@@ -82,7 +89,7 @@ void CompactToolbarButton::paintEvent(QPaintEvent*) {
         if (!symbol_.empty()) {
             icons_.paint(layer, QRectF(x, 0, labelSize, bounds.height()), symbol_, foreground,
                          labelSize);
-            x += labelSize + symbolSpacing;
+            x += labelSize + symbolSpacing_;
         }
         layer.setFont(font());
         layer.setPen(foreground);

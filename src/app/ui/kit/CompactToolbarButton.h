@@ -42,6 +42,9 @@ public:
     // For a button whose label follows a state: another symbol ("" for none) and fading rule.
     void setSymbol(std::string symbol);
     void setDimsWhenDisabled(bool dims);
+    // Between the symbol and the title: 5 unless the button's label asks for another.
+    void setSymbolSpacing(qreal spacing);
+    qreal symbolSpacing() const { return symbolSpacing_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,6 +58,7 @@ private:
     std::string symbol_;
     CompactButtonStyle style_;
     const Icons& icons_;
+    qreal symbolSpacing_ = 5;
 };
 
 } // namespace kestrune

@@ -156,11 +156,23 @@ qreal EventRowDelegate::headerHeight() const {
     return *headerHeight_;
 }
 
+namespace {
+
+// The last row stands the list's bottom inset above its end; every other row the gap.
+qreal spaceBelow(const QModelIndex& index) {
+    const bool last = index.model() && index.row() == index.model()->rowCount() - 1;
+    return last ? EventRowDelegate::bottomInset : EventRowLayout::gap;
+}
+
+} // namespace
+
 QSize EventRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const int width = static_cast<int>(width_ + 2 * sideInset);
+    const int extra = static_cast<int>(spaceBelow(index) - EventRowLayout::gap);
     const Event* event = eventAt(index);
     if (!event) {
-        return QSize(width, static_cast<int>(std::ceil(headerHeight() + EventRowLayout::gap)));
+        return QSize(width,
+                     static_cast<int>(std::ceil(headerHeight() + EventRowLayout::gap)) + extra);
     }
     Kept& kept = decidedFor(*event);
     if (kept.heightWidth != width_) {
@@ -168,7 +180,7 @@ QSize EventRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
         kept.height = static_cast<int>(std::ceil(height + EventRowLayout::gap));
         kept.heightWidth = width_;
     }
-    return QSize(width, kept.height);
+    return QSize(width, kept.height + extra);
 }
 
 void EventRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -176,7 +188,7 @@ void EventRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF rect(option.rect.left() + sideInset, option.rect.top(), width_,
-                      option.rect.height() - EventRowLayout::gap);
+                      option.rect.height() - spaceBelow(index));
     if (const Event* event = eventAt(index)) {
         const bool selected = index.data(EventRowRole::selected).toBool();
         const bool hovered = option.state.testFlag(QStyle::State_MouseOver);

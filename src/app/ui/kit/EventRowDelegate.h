@@ -24,9 +24,10 @@ inline constexpr int headerCount = Qt::UserRole + 4;
 } // namespace EventRowRole
 
 // Draws event rows as tinted cards and day headers as small capitals, each with the list's gap
-// below it. Shaping text is the cost, so the advances of each event are kept per id until the
-// text scale changes, and its row height per width: a width change or a new filter re-lays out
-// without shaping, and a rebuild at the same width without laying out.
+// below it (the last with the list's bottom inset). Shaping text is the cost, so the advances of
+// each event are kept per id until the text scale changes, and its row height per width: a width
+// change or a new filter re-lays out without shaping, and a rebuild at the same width without
+// laying out.
 class EventRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -57,6 +58,8 @@ public:
     void forgetMeasures() { kept_.clear(); }
 
     static constexpr qreal sideInset = 12;
+    // Below the last row, in place of the gap.
+    static constexpr qreal bottomInset = 12;
 
 private:
     struct Kept {

@@ -1,7 +1,6 @@
 #include "app/ui/kit/EventSymbol.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace kestrune {
 
@@ -14,23 +13,38 @@ bool drawsBluetoothRune(const Event& event) {
            kind == SystemActivity::Kind::bluetoothPowerChanged;
 }
 
-namespace {
-
-// The rune in a unit square: the stem, and the two arrow heads crossing it.
-QPainterPath bluetoothRune(const QRectF& square) {
-    const auto at = [&](qreal x, qreal y) {
-        return QPointF(square.left() + x * square.width(), square.top() + y * square.height());
-    };
-    QPainterPath path(at(0.28, 0.30));
-    path.lineTo(at(0.72, 0.70));
-    path.lineTo(at(0.50, 0.90));
-    path.lineTo(at(0.50, 0.10));
-    path.lineTo(at(0.72, 0.30));
-    path.lineTo(at(0.28, 0.70));
-    return path;
+bool drawsSwitchedOffRune(const Event& event) {
+    return event.systemActivity &&
+           event.systemActivity->kind == SystemActivity::Kind::bluetoothPowerChanged &&
+           event.systemActivity->bluetoothPoweredOn == false;
 }
 
-} // namespace
+const std::vector<std::vector<QPointF>>& bluetoothGlyphPolylines(bool isOff) {
+    // Upper-left end, through the centre to the lower-right point, the bottom tip, up the spine,
+    // the upper-right point and back through the centre to the lower-left end.
+    static const std::vector<std::vector<QPointF>> on{
+        {{7, 7}, {17, 17}, {12, 22}, {12, 2}, {17, 7}, {7, 17}}};
+    // Without the upper-left arm; the spine stops short of the top and a bar crosses it all.
+    static const std::vector<std::vector<QPointF>> off{{{17, 17}, {12, 22}, {12, 12}, {7, 17}},
+                                                       {{2, 2}, {22, 22}},
+                                                       {{14.5, 9.5}, {17, 7}, {12, 2}, {12, 6.5}}};
+    return isOff ? off : on;
+}
+
+QPainterPath bluetoothGlyphPath(const QRectF& rect, bool isOff) {
+    const auto at = [&](const QPointF& grid) {
+        return QPointF(rect.left() + grid.x() * rect.width() / 24,
+                       rect.top() + grid.y() * rect.height() / 24);
+    };
+    QPainterPath path;
+    for (const auto& polyline : bluetoothGlyphPolylines(isOff)) {
+        path.moveTo(at(polyline.front()));
+        for (std::size_t i = 1; i < polyline.size(); ++i) {
+            path.lineTo(at(polyline[i]));
+        }
+    }
+    return path;
+}
 
 void paintEventSymbol(QPainter& painter, const QRectF& rect, const Event& event,
                       const QColor& colour, qreal size, const Icons& icons) {
@@ -43,10 +57,11 @@ void paintEventSymbol(QPainter& painter, const QRectF& rect, const Event& event,
     QPen pen(colour, size / 12);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
+    pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const QRectF square(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
-    painter.drawPath(bluetoothRune(square));
+    painter.drawPath(bluetoothGlyphPath(square, drawsSwitchedOffRune(event)));
     painter.restore();
 }
 

@@ -7,10 +7,14 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -114,6 +118,33 @@ std::string fullDateTime(Date date) {
     return inCurrentZone(Kind::fullDateTime, date);
 }
 
+std::string relativeDate(Date date, Date now) {
+    const double seconds = date.secondsSince(now);
+    const double size = std::abs(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double amount = seconds;
+    if (size >= 86'400) {
+        unit = UDAT_REL_UNIT_DAY;
+        amount = seconds / 86'400;
+    } else if (size >= 3600) {
+        unit = UDAT_REL_UNIT_HOUR;
+        amount = seconds / 3600;
+    } else if (size >= 60) {
+        unit = UDAT_REL_UNIT_MINUTE;
+        amount = seconds / 60;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter format(currentLocale(), nullptr, UDAT_STYLE_LONG,
+                                          UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString text;
+    format.formatNumeric(std::trunc(amount), unit, text, status);
+    std::string result;
+    if (U_SUCCESS(status)) {
+        text.toUTF8String(result);
+    }
+    return result;
+}
+
 std::string groupedInteger(std::int64_t value) {
     UErrorCode status = U_ZERO_ERROR;
     const auto formatted = icu::number::NumberFormatter::withLocale(currentLocale())
@@ -125,6 +156,39 @@ std::string groupedInteger(std::int64_t value) {
     std::string result;
     formatted.toString(status).toUTF8String(result);
     return U_FAILURE(status) ? std::to_string(value) : result;
+}
+
+namespace {
+
+// The value in the locale's number format at the given precision; plain printf digits when ICU
+// fails.
+std::string localeNumber(double value, const icu::number::Precision& precision,
+                         const char* fallback) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatted = icu::number::NumberFormatter::withLocale(currentLocale())
+                               .precision(precision)
+                               .formatDouble(value, status);
+    std::string result;
+    if (U_SUCCESS(status)) {
+        formatted.toString(status).toUTF8String(result);
+    }
+    if (U_FAILURE(status) || result.empty()) {
+        char plain[64];
+        std::snprintf(plain, sizeof plain, fallback, value);
+        return plain;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string decimal(double value, int maxFractionDigits) {
+    return localeNumber(value, icu::number::Precision::maxFraction(std::max(0, maxFractionDigits)),
+                        "%g");
+}
+
+std::string oneDecimal(double value) {
+    return localeNumber(value, icu::number::Precision::fixedFraction(1), "%.1f");
 }
 
 bool sameDay(Date a, Date b, const icu::TimeZone& zone) {

@@ -1,6 +1,7 @@
 #include "app/ui/kit/InspectorField.h"
 
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/SelectableText.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 
@@ -54,7 +55,7 @@ InspectorField::InspectorField(const QString& title, const QString& value, bool 
     title_ = plainLabel(fullWidth ? title.toUpper() : title, titleFont, this);
     tint(*title_, QPalette::WindowText, Theme::secondaryText);
     value_ = plainLabel(value, Typography::font(fullWidth ? 13 : 12, QFont::Medium), this);
-    value_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    makeSelectableOnDemand(*value_);
     value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);

@@ -24,11 +24,51 @@ QCoro::Task<> awaitPreview(QPointer<PreviewPanel> panel, QFuture<PreviewContent>
     }
 }
 
+// The picture fitted to the page, never enlarged, fitted again as the window is resized; the
+// page asks for no size of its own, so a large picture cannot grow the window.
+class FittedImage final : public QLabel {
+public:
+    FittedImage() {
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setMinimumSize(1, 1);
+    }
+
+    void setImage(QImage image) {
+        image_ = std::move(image);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        if (image_.isNull()) {
+            setPixmap({});
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QSize room = (QSizeF(size()) * ratio).toSize();
+        QPixmap fitted = QPixmap::fromImage(
+            image_.width() <= room.width() && image_.height() <= room.height()
+                ? image_
+                : image_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        fitted.setDevicePixelRatio(ratio);
+        setPixmap(fitted);
+    }
+
+    QImage image_;
+};
+
 } // namespace
 
 PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
     : QWidget(parent, Qt::Window), reader_(std::move(reader)), pages_(new QStackedWidget(this)),
-      image_(new QLabel), text_(new QPlainTextEdit), details_(new QLabel) {
+      image_(new FittedImage), text_(new QPlainTextEdit), details_(new QLabel) {
     if (!reader_) {
         reader_ = [](std::string path) {
             return BackgroundWork::run(
@@ -37,8 +77,6 @@ PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
     }
     setWindowTitle("Preview");
     resize(640, 480);
-    image_->setAlignment(Qt::AlignCenter);
-    image_->setScaledContents(false);
     text_->setReadOnly(true);
     details_->setAlignment(Qt::AlignCenter);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -69,7 +107,7 @@ void PreviewPanel::apply(const std::string& path, const PreviewContent& content)
     path_ = path;
     setWindowTitle(content.name);
     if (!content.image.isNull()) {
-        image_->setPixmap(QPixmap::fromImage(content.image));
+        static_cast<FittedImage*>(image_)->setImage(content.image);
         pages_->setCurrentWidget(image_);
     } else if (content.text) {
         text_->setPlainText(*content.text + (content.truncated ? "\n…" : ""));

@@ -11,7 +11,8 @@ namespace kestrune {
 // While it is open, an open sheet keeps the application from quitting: quitting asks each window
 // to close, and the sheet refuses that request (a close that does not come from the person).
 // AllowsQuitWhileOpen turns this off. Closes from the window manager keep the dialog's own
-// handling.
+// handling. Its window's menus and keys are blocked meanwhile, so the sheet takes the Quit
+// shortcut itself and passes it on as the application's Quit request.
 class Sheet : public QDialog {
     Q_OBJECT
 

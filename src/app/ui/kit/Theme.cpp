@@ -1,5 +1,6 @@
 #include "app/ui/kit/Theme.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace kestrune {
@@ -18,8 +19,10 @@ ColorScheme schemeOf(const QPalette& palette) {
                                                               : ColorScheme::light;
 }
 
-ColorScheme schemeOf(const QWidget& widget) {
-    return schemeOf(widget.palette());
+ColorScheme schemeOf(const QWidget&) {
+    // The application's palette, never the widget's: a tinted pane's own window colour (or one
+    // inherited from a tinted parent) would keep it in the appearance it was tinted for.
+    return schemeOf(QApplication::palette());
 }
 
 QColor withOpacity(QColor colour, qreal opacity) {

@@ -20,7 +20,7 @@ struct Adaptive {
     std::uint32_t dark;
 
     QColor resolve(ColorScheme scheme) const;
-    // For the appearance the widget is drawn in (see schemeOf).
+    // For the application's appearance (see schemeOf).
     QColor resolve(const QWidget& widget) const;
 
     bool operator==(const Adaptive&) const = default;
@@ -33,6 +33,7 @@ constexpr Adaptive fixedColour(std::uint32_t rgb) {
 // A palette is dark when its window colour is; the application's palette comes from Theme, so
 // this is the appearance the window is drawn in.
 ColorScheme schemeOf(const QPalette& palette);
+// The application's appearance, which every widget is drawn in.
 ColorScheme schemeOf(const QWidget& widget);
 
 // The one palette every window draws with.

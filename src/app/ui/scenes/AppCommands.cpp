@@ -52,9 +52,10 @@ void AppCommands::trigger(Command command) {
         QCoro::Task<> saving = model_.beginSavedSnapshot();
         break;
     }
-    case Command::exportHistory:
-        model_.beginExport();
+    case Command::exportHistory: {
+        QCoro::Task<> exporting = model_.beginExport();
         break;
+    }
     case Command::checkForChanges: {
         QCoro::Task<> scanning = model_.scan(false);
         break;

@@ -5,14 +5,16 @@
 #include "app/platform/Icons.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/BrandIcon.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/menubar/MenuBarPanel.h"
+#include "app/ui/menubar/RecordingControls.h"
 #include "app/ui/scenes/AppCommands.h"
 #include "app/ui/settings/PreferencesLogic.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -62,16 +64,19 @@ KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs in
     ApplicationRequests& requests = ApplicationRequests::shared();
     connect(&requests, &ApplicationRequests::openMainWindow, this, [this] { openMainWindow(); });
     connect(&requests, &ApplicationRequests::openSettings, this, [this] { openSettings(); });
+    connect(&requests, &ApplicationRequests::quit, this, &KestruneApp::requestQuit);
 }
 
 KestruneApp::~KestruneApp() {
     delete trayPanel_;
+    delete trayMenu_;
     delete settingsWindow_;
     delete mainWindow_;
 }
 
 void KestruneApp::start() {
     keepAppearanceApplied(model_.preferences(), appearance_, *this);
+    QApplication::setWindowIcon(brandWindowIcon());
     if (trayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
         connect(tray_, &QSystemTrayIcon::activated, this,
@@ -82,9 +87,10 @@ void KestruneApp::start() {
                 });
         for (auto signal : {&AppModel::recordingModeChanged, &AppModel::isScanningChanged,
                             &AppModel::errorChanged, &AppModel::activityErrorChanged,
-                            &AppModel::memoryStateChanged}) {
+                            &AppModel::memoryStateChanged, &AppModel::loadedChanged}) {
             connect(&model_, signal, this, &KestruneApp::refreshTray);
         }
+        buildTrayMenu();
         refreshTray();
         tray_->show();
     }
@@ -224,6 +230,10 @@ QWidget& KestruneApp::openSettings() {
         }
         settingsWindow_->addActions({readingActions_.begin(), readingActions_.end()});
         settingsWindow_->addActions({settingsAction_, quitAction_});
+        auto* close = new QAction(QStringLiteral("Close"), settingsWindow_);
+        close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+        connect(close, &QAction::triggered, settingsWindow_, &QWidget::close);
+        settingsWindow_->addAction(close);
         settingsWindow_->resize(settingsWidth, 720);
     }
     settingsWindow_->show();
@@ -250,20 +260,53 @@ void KestruneApp::refreshTray() {
     tray_->setToolTip(qt("Kestrune · " + model_.recordingStatus()));
 }
 
+void KestruneApp::buildTrayMenu() {
+    trayMenu_ = new QMenu;
+    connect(trayMenu_->addAction("Open Kestrune"), &QAction::triggered, this,
+            [this] { openMainWindow(); });
+    if (inputs_.search) {
+        connect(trayMenu_->addAction("Search History…"), &QAction::triggered, this,
+                [this] { inputs_.search(); });
+    }
+    trayRecording_ = trayMenu_->addAction(QString());
+    connect(trayRecording_, &QAction::triggered, this, [this] {
+        model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
+                                                   : RecordingMode::recording);
+    });
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(quitAction_);
+    const auto refreshRecording = [this] {
+        trayRecording_->setText(recordingControlsLabel(model_.canRecord()).title);
+        trayRecording_->setEnabled(model_.canChangeRecording());
+    };
+    connect(trayMenu_, &QMenu::aboutToShow, this, refreshRecording);
+    connect(&model_, &AppModel::recordingModeChanged, trayMenu_, refreshRecording);
+    refreshRecording();
+    tray_->setContextMenu(trayMenu_);
+}
+
+MenuBarPanel* KestruneApp::trayPanel() const {
+    return trayPanel_;
+}
+
 void KestruneApp::showTrayPanel() {
+    if (!tray_) {
+        return;
+    }
     if (!trayPanel_) {
-        trayPanel_ = new QFrame(nullptr, Qt::Popup);
-        trayPanel_->setFont(Typography::body());
-        auto* layout = new QVBoxLayout(trayPanel_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QWidget* content =
-            inputs_.menuContent ? inputs_.menuContent(trayPanel_) : placeholder(trayPanel_);
-        layout->addWidget(content);
-        trayPanel_->resize(trayPanel_->sizeHint().expandedTo(QSize(320, 200)));
+        MenuActions actions;
+        actions.search = inputs_.search;
+        actions.openMain = [this] { openMainWindow(); };
+        actions.quit = [this] { requestQuit(); };
+        actions.copyAgain = inputs_.copyClip;
+        if (inputs_.pathActions) {
+            actions.pathActions.emplace(*inputs_.pathActions);
+        }
+        trayPanel_ = new MenuBarPanel(model_, std::move(actions));
     }
     const QRect icon = tray_->geometry();
-    trayPanel_->move(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
-    trayPanel_->show();
+    trayPanel_->showAt(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon)
+                                                         : std::nullopt);
 }
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/kit/PathActions.h"
 #include "app/ui/settings/PreferencesView.h"
 
 #include <QMainWindow>
@@ -29,8 +30,10 @@ struct SceneInputs {
     std::function<void()> search;
     // The main window's content; absent: an empty placeholder.
     PaneMaker mainContent;
-    // The content of the panel under the tray icon; absent: a placeholder.
-    PaneMaker menuContent;
+    // The tray panel's clipboard rows put their item back on the clipboard with this.
+    std::function<void(const MemoryRecord&)> copyClip;
+    // For the context menus of the tray panel's event rows; absent: no context menu.
+    std::optional<PathActionServices> pathActions;
     // The "Check for Updates…" item of the first menu; absent when updates are unavailable.
     std::function<QAction*(QObject* parent)> checkForUpdates;
     // What the settings window embeds (its updates section among them).
@@ -42,6 +45,8 @@ struct SceneInputs {
 // The application's three scenes (the one main window, the tray icon with its panel, the
 // settings window), the menu commands and the appearance. Holds no model of its own: every scene
 // and command reaches the shared model. Bound to the main thread; lives for the whole process.
+class MenuBarPanel;
+
 class KestruneApp final : public QObject {
     Q_OBJECT
 
@@ -71,6 +76,12 @@ public:
     QMainWindow* mainWindow() const { return mainWindow_; }
     QWidget* settingsWindow() const { return settingsWindow_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    // The tray icon's panel, made the first time it is shown; never without a tray.
+    MenuBarPanel* trayPanel() const;
+    // The tray icon's menu, for trays that show a menu instead of activating the icon.
+    QMenu* trayMenu() const { return trayMenu_; }
+    // Opens the panel at the tray icon; does nothing without a tray icon.
+    void showTrayPanel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,7 +94,7 @@ private:
     void fillMenus(QMainWindow& window);
     void refreshCommands();
     void refreshTray();
-    void showTrayPanel();
+    void buildTrayMenu();
     void followImportPreview();
 
     AppModel& model_;
@@ -102,7 +113,9 @@ private:
     QPointer<QMainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     QSystemTrayIcon* tray_ = nullptr;
-    QPointer<QWidget> trayPanel_;
+    QPointer<MenuBarPanel> trayPanel_;
+    QMenu* trayMenu_ = nullptr;
+    QAction* trayRecording_ = nullptr;
 };
 
 } // namespace kestrune

@@ -73,7 +73,8 @@ bool importSheetShownHere(bool importPresented, bool importInSettings) {
 }
 
 std::string searchShortcutValue(bool shortcutAvailable) {
-    return shortcutAvailable ? "Control–Shift–Space" : "Shortcut unavailable; use the menu bar";
+    return shortcutAvailable ? "Ctrl+Shift+Space"
+                             : "Shortcut unavailable; use the tray icon or Search History…";
 }
 
 bool showsLoginApprovalNote(LoginItemStatus status) {

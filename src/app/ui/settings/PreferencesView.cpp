@@ -198,13 +198,13 @@ QWidget* PreferencesView::recordingSection() {
     recordingStatus_ = new QLabel(section);
     recordingStatus_->setTextFormat(Qt::PlainText);
     section->addRow(recordingStatus_);
-    if (QWidget* controls = embedded(inputs_.recordingControls)) {
-        section->addRow(controls);
-    }
     section->addRow(new SecondaryLabel(
         "Pause stops collection. Resuming starts a fresh observation; saved snapshot comparisons "
         "can still reveal net changes made during the interval.",
         section));
+    if (QWidget* controls = embedded(inputs_.recordingControls)) {
+        section->addRow(controls);
+    }
     if (QWidget* status = embedded(inputs_.searchShortcutStatus)) {
         section->addRow(status);
     }

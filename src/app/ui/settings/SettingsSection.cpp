@@ -19,10 +19,10 @@ SettingsSection::SettingsSection(const QString& title, Header header, QWidget* p
     layout->setSpacing(6);
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(header == Header::heading ? Typography::heading() : Typography::body());
-    if (header == Header::plainTitle) {
-        heading->setForegroundRole(QPalette::PlaceholderText);
-    }
+    // The form's own header style is the heading's: a plain title drawn apart (grey, regular)
+    // looked like a disabled row.
+    Q_UNUSED(header);
+    heading->setFont(Typography::heading());
     layout->addWidget(heading);
     rows_ = new QVBoxLayout;
     rows_->setSpacing(6);

@@ -16,6 +16,7 @@ class SettingsSection final : public QFrame {
     Q_OBJECT
 
 public:
+    // Both draw the same: a form has one header style.
     enum class Header { heading, plainTitle };
 
     SettingsSection(const QString& title, Header header, QWidget* parent = nullptr);

@@ -1,24 +1,29 @@
 #include "app/ui/workspace/CompactActivityIndicator.h"
 
 #include "app/platform/Appearance.h"
+#include "app/ui/kit/Theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace kestrune {
 
 void paintActivityRing(QPainter& painter, const QRectF& box, const QColor& colour, qreal turn) {
-    const qreal line = std::max<qreal>(1.5, box.width() / 7);
+    const qreal line = activityRingLine * box.width() / activityRingSide;
     const QRectF ring = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor faint = colour;
-    faint.setAlphaF(colour.alphaF() * 0.25);
-    painter.setPen(QPen(faint, line));
+    faint.setAlphaF(colour.alphaF() * activityTrackOpacity);
+    painter.setPen(QPen(faint, line, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(ring);
     painter.setPen(QPen(colour, line, Qt::SolidLine, Qt::RoundCap));
-    // Qt counts angles in sixteenths of a degree, anticlockwise from three o'clock.
-    painter.drawArc(ring, static_cast<int>((90 - turn * 360) * 16), -90 * 16);
+    // Qt counts angles in sixteenths of a degree, anticlockwise from three o'clock; the arc
+    // starts at twelve o'clock and runs clockwise.
+    painter.drawArc(ring, static_cast<int>(std::lround((90 - turn * 360) * 16)),
+                    -static_cast<int>(std::lround(activityArcShare * 360 * 16)));
     painter.restore();
 }
 
@@ -69,7 +74,7 @@ void CompactActivityIndicator::hideEvent(QHideEvent*) {
 
 void CompactActivityIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintActivityRing(painter, QRectF(rect()), palette().color(QPalette::WindowText), turn_);
+    paintActivityRing(painter, QRectF(rect()), Theme::checkNowForeground.resolve(*this), turn_);
 }
 
 } // namespace kestrune

@@ -1,15 +1,18 @@
 #include "app/ui/workspace/ContentPane.h"
 
 #include "app/model/AppModel.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventContextMenu.h"
+#include "app/ui/kit/SegmentedControl.h"
+#include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
-#include "app/ui/workspace/Divider.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,9 +39,9 @@ QHBoxLayout* headerRow(QWidget* header, int spacing) {
 } // namespace
 
 ContentPane::ContentPane(AppModel& model, WorkspaceViewState& view, PathActionServices services,
-                         HostedViews hosted, QWidget* parent)
+                         HostedViews hosted, QWidget* parent, const Icons& icons)
     : QWidget(parent), model_(model), view_(view), services_(services), hosted_(std::move(hosted)),
-      panes_(new QStackedWidget(this)) {
+      icons_(icons), panes_(new QStackedWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -115,23 +118,14 @@ QWidget* ContentPane::buildHistoryPane() {
 }
 
 QWidget* ContentPane::buildSnapshotPicker() {
-    auto* picker = new QWidget(this);
+    auto* picker = new SegmentedControl(this);
     picker->setAccessibleName("Snapshot view");
-    picker->setFixedWidth(210);
-    auto* row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto* group = new QButtonGroup(picker);
-    group->setExclusive(true);
+    picker->setFont(Typography::font(11));
+    picker->setFixedSize(210, 24);
     const auto segment = [&](SnapshotViewMode mode) {
-        auto* button = new QToolButton(picker);
-        button->setText(QString::fromStdString(std::string(toRaw(mode))));
-        button->setCheckable(true);
-        button->setFont(Typography::font(11));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(button);
-        row->addWidget(button);
-        connect(button, &QToolButton::clicked, &model_,
+        QAbstractButton* button =
+            picker->addSegment(QString::fromStdString(std::string(toRaw(mode))));
+        connect(button, &QAbstractButton::clicked, &model_,
                 [this, mode] { model_.setSnapshotViewMode(mode); });
         return button;
     };
@@ -162,15 +156,23 @@ QWidget* ContentPane::buildSummaryBar() {
     auto* bar = new QWidget(historyPane_);
     bar->setFixedHeight(28);
     auto* row = headerRow(bar, 6);
+    // The bar's texts and the button's symbol are all secondary.
+    tint(*bar, QPalette::WindowText, Theme::secondaryText);
     summary_ = new QLabel(bar);
+    summary_->setTextFormat(Qt::PlainText);
     summary_->setFont(Typography::font(10));
     row->addWidget(summary_);
     row->addStretch(1);
     auto* coverage = new QToolButton(bar);
+    coverage->setObjectName("coverageButton");
     coverage->setText(coverageTitle);
-    coverage->setToolTip(coverageToolTip);
+    coverage->setToolTip(plainToolTip(coverageToolTip));
     coverage->setAutoRaise(true);
+    coverage->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    coverage->setIconSize(QSize(11, 11));
     coverage->setFont(Typography::font(10));
+    tint(*coverage, QPalette::ButtonText, Theme::secondaryText);
+    keepSymbolIcon(*coverage, "info.circle", 11, icons_);
     row->addWidget(coverage);
     connect(coverage, &QToolButton::clicked, &view_, [this] { view_.setCoveragePresented(true); });
     return bar;
@@ -179,14 +181,20 @@ QWidget* ContentPane::buildSummaryBar() {
 void ContentPane::refresh() {
     const WorkspaceDestination destination = model_.workspace();
     if (showsMemoryPane(destination)) {
-        if (!memoryView_ || memoryDestination_ != destination) {
-            delete memoryView_;
+        // One view while the destination moves among the memory ones: it keeps its sort.
+        if (!memoryView_) {
             memoryView_ = hosted_.memoryHistory(model_, destination, memoryPane_);
-            memoryDestination_ = destination;
             memoryLayout_->addWidget(memoryView_, 1);
         }
         panes_->setCurrentWidget(memoryPane_);
         return;
+    }
+    if (memoryView_) {
+        // Coming back makes a new one. Later: the view may be running the click that navigated.
+        memoryLayout_->removeWidget(memoryView_);
+        memoryView_->hide();
+        memoryView_->deleteLater();
+        memoryView_ = nullptr;
     }
     panes_->setCurrentWidget(historyPane_);
     const bool hasBaseline = model_.activeBaselineID().has_value();

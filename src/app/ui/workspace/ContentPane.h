@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/Icons.h"
 #include "app/ui/kit/PathActions.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "app/ui/workspace/HostedViews.h"
@@ -27,7 +28,8 @@ class ContentPane final : public QWidget {
 
 public:
     ContentPane(AppModel& model, WorkspaceViewState& view, PathActionServices services,
-                HostedViews hosted = {}, QWidget* parent = nullptr);
+                HostedViews hosted = {}, QWidget* parent = nullptr,
+                const Icons& icons = standardIcons());
 
     HistoryPaneState historyState() const { return state_; }
     bool showsMemory() const;
@@ -51,6 +53,7 @@ private:
     WorkspaceViewState& view_;
     PathActionServices services_;
     HostedViews hosted_;
+    const Icons& icons_;
     HistoryPaneState state_ = HistoryPaneState::empty;
 
     QStackedWidget* panes_ = nullptr;
@@ -58,7 +61,6 @@ private:
     QWidget* memoryPane_ = nullptr;
     QVBoxLayout* memoryLayout_ = nullptr;
     QWidget* memoryView_ = nullptr;
-    WorkspaceDestination memoryDestination_ = WorkspaceDestination::timeline;
     SearchField* historySearch_ = nullptr;
     SearchField* memorySearch_ = nullptr;
     QWidget* historyTimeWindow_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/kit/EventRowList.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/HistorySelection.h"
 
@@ -16,25 +17,8 @@ namespace kestrune {
 HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     : QListView(parent), model_(model), delegate_(new EventRowDelegate(this)) {
     setObjectName("historyList");
-    setItemDelegate(delegate_);
-    setModel(&rows_);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Adjust lays the rows out again on a width change, so their heights follow.
-    setResizeMode(QListView::Adjust);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(100);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpEventRowList(*this, delegate_, &rows_);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    // Scrolls only where asked: on keys, and on the model's scroll requests.
-    setAutoScroll(false);
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
-    setFocusPolicy(Qt::StrongFocus);
-    setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(&model_, &AppModel::selectedChanged, this, &HistoryListView::selectionChanged);
     connect(&model_, &AppModel::historyScrollRequestChanged, this,
@@ -50,7 +34,11 @@ void HistoryListView::rebuild() {
     rows_.rebuild(model_.presentation(),
                   [this](const Event& event) { return model_.includesWorkspaceEvent(event); });
     freshRows_ = true;
+    // New rows keep the list's offset, not its top row: a list at its top shows the newest rows.
+    anchor_.reset();
+    keptOffset_ = offset_;
     doItemsLayout();
+    keptOffset_.reset();
     selectionChanged();
 }
 
@@ -84,6 +72,7 @@ std::optional<HistoryListView::Anchor> HistoryListView::topAnchor() const {
 void HistoryListView::noteTopRow() {
     if (rows_.rowCount() > 0) {
         anchor_ = topAnchor();
+        offset_ = verticalScrollBar()->value();
     }
 }
 
@@ -98,7 +87,7 @@ bool HistoryListView::laidOut(int row) const {
 
 int HistoryListView::lastRowToShow(int row) const {
     // A screen of rows below it, at the smallest row height.
-    const int screen = viewport()->height() / 20 + 2;
+    const int screen = viewport()->height() / minimumRowHeight + 2;
     return std::min(std::max(row, 0) + screen, rows_.rowCount() - 1);
 }
 
@@ -109,7 +98,13 @@ void HistoryListView::doItemsLayout() {
     layingOut_ = true;
     const std::optional<Anchor> anchor = anchor_;
     const int row = anchor ? rows_.rowOf(anchor->id) : -1;
-    layOut(lastRowToShow(row));
+    if (keptOffset_) {
+        // No row is shorter than the smallest row height, so these rows reach the offset.
+        layOut(lastRowToShow(*keptOffset_ / minimumRowHeight));
+        verticalScrollBar()->setValue(*keptOffset_);
+    } else {
+        layOut(lastRowToShow(row));
+    }
     if (row >= 0) {
         scrollTo(rows_.index(row), QAbstractItemView::PositionAtTop);
         verticalScrollBar()->setValue(verticalScrollBar()->value() - anchor->offset);

@@ -16,22 +16,24 @@ class EventRowDelegate;
 // The day-grouped list of the history pane. A left press selects the event and takes focus;
 // Up and Down step the selection through the visible events; every other key passes on.
 // Rows are laid out in batches, the first at once and the rest in later turns, so a rebuild
-// waits for one screen of rows, not for every row; whatever must be shown at once (the top row
-// kept across a layout, a row scrolled to) is laid out first.
+// waits for one screen of rows, not for every row; whatever must be shown at once (the offset
+// kept across a rebuild, the top row kept across a width change, a row scrolled to) is laid out
+// first.
 class HistoryListView final : public QListView {
     Q_OBJECT
 
 public:
     explicit HistoryListView(AppModel& model, QWidget* parent = nullptr);
 
-    // Flattens the model's presentation again, keeping the top visible row in place.
+    // Flattens the model's presentation again, keeping the list's offset: a list at its top
+    // stays at its top.
     void rebuild();
 
     HistoryListModel& rows() { return rows_; }
     EventRowDelegate& delegate() { return *delegate_; }
 
     void keyboardSearch(const QString&) override {}
-    // Lays the rows out again, keeping the top visible row where it is.
+    // Lays the rows out again, keeping the top visible row where it is (a width change).
     void doItemsLayout() override;
 
 signals:
@@ -76,6 +78,10 @@ private:
     EventRowDelegate* delegate_;
     std::uint64_t scrollGeneration_ = 0;
     std::optional<Anchor> anchor_;
+    // The offset while the rows were current, and the one a rebuild lays out at.
+    int offset_ = 0;
+    std::optional<int> keptOffset_;
+    static constexpr int minimumRowHeight = 20;
     bool layingOut_ = false;
     // Rows just rebuilt, with no layout of theirs yet.
     bool freshRows_ = false;

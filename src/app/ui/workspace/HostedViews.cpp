@@ -1,14 +1,22 @@
 #include "app/ui/workspace/HostedViews.h"
 
 #include "app/model/AppModel.h"
+#include "app/ui/history/ExportHistoryView.h"
+#include "app/ui/history/ImportHistoryView.h"
+#include "app/ui/inspector/EventDetail.h"
+#include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
-#include "app/ui/workspace/FolderEventComparison.h"
+#include "app/ui/memory/MemoryHistoryView.h"
+#include "app/ui/memory/MemoryInspector.h"
+#include "app/ui/menubar/ObservationCoverageView.h"
+#include "app/ui/menubar/SaveSnapshotView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,34 +36,6 @@ std::vector<ChoiceOption> timeWindows(const AppModel& model) {
 }
 
 constexpr const char* notBuiltYet = "This view is shown here once it is built.";
-
-// A stand-in of a view not built yet: its title, a note and, when given, a close control.
-QWidget* placeholderPane(const QString& title, std::function<void()> close, QWidget* parent) {
-    auto* pane = new QWidget(parent);
-    pane->setAutoFillBackground(true);
-    tint(*pane, QPalette::Window, Theme::detailBackground);
-    auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(14, 14, 14, 14);
-    auto* header = new QHBoxLayout;
-    auto* heading = new QLabel(title, pane);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    heading->setFont(Typography::font(18, QFont::DemiBold));
-    header->addWidget(heading, 1);
-    if (close) {
-        auto* button = new QToolButton(pane);
-        button->setText(QStringLiteral("×"));
-        button->setAutoRaise(true);
-        button->setToolTip(QStringLiteral("Close"));
-        button->setAccessibleName(QStringLiteral("Close"));
-        QObject::connect(button, &QToolButton::clicked, pane, std::move(close));
-        header->addWidget(button, 0, Qt::AlignTop);
-    }
-    column->addLayout(header);
-    column->addWidget(new QLabel(QString::fromUtf8(notBuiltYet), pane));
-    column->addStretch(1);
-    return pane;
-}
 
 QWidget* placeholderSheetContent(const QString& title, Sheet& sheet) {
     auto* content = new QWidget(&sheet);
@@ -85,12 +65,19 @@ QWidget* HostedViews::standardTimeWindow(AppModel& model, QWidget* parent) {
     return menu;
 }
 
-QWidget* HostedViews::placeholderMemoryHistory(AppModel&, WorkspaceDestination destination,
-                                               QWidget* parent) {
-    return new WorkspaceEmptyState(std::string(symbol(destination)),
-                                   QString::fromStdString(std::string(displayTitle(destination))),
-                                   "This history is shown here once its view is built.",
-                                   Theme::accent, parent);
+HostedViews::MemoryHistoryMaker
+HostedViews::standardMemoryHistory(std::optional<PathActionServices> paths) {
+    return [paths](AppModel& model, WorkspaceDestination destination, QWidget* parent) {
+        return new MemoryHistoryView(model, destination, paths, parent);
+    };
+}
+
+HostedViews::MemoryInspectorMaker
+HostedViews::standardMemoryInspector(std::optional<PathActionServices> paths) {
+    return [paths](AppModel& model, const std::string& recordId, std::function<void()> close,
+                   QWidget* parent) {
+        return new MemoryInspector(model.memory(), recordId, std::move(close), paths, parent);
+    };
 }
 
 HostedViews::SheetContent HostedViews::placeholderSheet(QString title, bool allowsQuit) {
@@ -103,26 +90,43 @@ HostedViews::SheetContent HostedViews::placeholderSheet(QString title, bool allo
     };
 }
 
-QWidget* HostedViews::placeholderExport(const HistoryExport&, Sheet& sheet) {
+QWidget* HostedViews::placeholderExport(std::shared_ptr<const HistoryExport>, Sheet& sheet) {
     return placeholderSheetContent(QStringLiteral("Export History"), sheet);
 }
 
-QWidget* HostedViews::placeholderEventDetail(AppModel&, const Event& event,
-                                             EventDetailActions actions, QWidget* parent) {
-    return placeholderPane(QString::fromStdString(event.displayTitle()), std::move(actions.close),
-                           parent);
+QWidget* HostedViews::standardEventDetail(AppModel& model, const Event& event,
+                                          EventDetailActions actions, QWidget* parent) {
+    EventDetail::Inputs inputs{event, model.latest(), model.isStateComparison(),
+                               std::move(actions.inspectFolder), std::move(actions.close)};
+    if (actions.paths) {
+        inputs.services.emplace(*actions.paths);
+    }
+    return new EventDetail(std::move(inputs), parent);
 }
 
-QWidget* HostedViews::placeholderMemoryInspector(AppModel&, const std::string&,
-                                                 std::function<void()> close, QWidget* parent) {
-    return placeholderPane(QStringLiteral("Memory"), std::move(close), parent);
+QWidget* HostedViews::standardSaveSnapshot(AppModel& model, Sheet& sheet) {
+    return new SaveSnapshotView(model, sheet);
 }
 
-QWidget* HostedViews::placeholderFolderInspector(AppModel&, const FolderEventComparison* comparison,
-                                                 FolderInspectorActions actions, QWidget* parent) {
-    const QString title = comparison ? QString::fromStdString(comparison->after.name)
-                                     : QStringLiteral("Folder Sizes");
-    return placeholderPane(title, std::move(actions.close), parent);
+QWidget* HostedViews::standardImport(AppModel& model, Sheet& sheet) {
+    return new ImportHistoryView(model, sheet);
+}
+
+QWidget* HostedViews::standardCoverage(AppModel& model, Sheet& sheet) {
+    return new ObservationCoverageView(model, sheet);
+}
+
+HostedViews::ExportContent HostedViews::standardExport(FilePanels& panels, FileSystem& files) {
+    return [&panels, &files](std::shared_ptr<const HistoryExport> report, Sheet& sheet) {
+        return new ExportHistoryView(std::move(report), sheet, panels, files);
+    };
+}
+
+QWidget* HostedViews::standardFolderInspector(AppModel& model,
+                                              const FolderEventComparison* comparison,
+                                              FolderInspectorActions actions, QWidget* parent) {
+    return new FolderInspectorView(model, comparison, std::move(actions.showAll),
+                                   std::move(actions.close), parent);
 }
 
 } // namespace kestrune

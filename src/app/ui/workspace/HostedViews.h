@@ -1,15 +1,20 @@
 #pragma once
 
 #include "app/model/WorkspaceDestination.h"
+#include "app/ui/kit/PathActions.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrune {
 
 class AppModel;
+class FilePanels;
+class FileSystem;
 class Sheet;
 struct Event;
 struct FolderEventComparison;
@@ -21,6 +26,8 @@ struct EventDetailActions {
     // Compares one folder of a folder-size change: the before and the after measurement.
     std::function<void(FolderSize before, FolderSize after)> inspectFolder;
     std::function<void()> close;
+    // The path actions and the clipboard; absent, the detail offers neither.
+    const PathActionServices* paths = nullptr;
 };
 
 // What the window hands the folder-sizes inspector.
@@ -39,40 +46,51 @@ struct HostedViews {
     // The time-window control of the history and memory headers.
     std::function<QWidget*(AppModel&, QWidget* parent)> timeWindow = standardTimeWindow;
     // The memory history view of the remembered files, downloads or clipboard.
-    std::function<QWidget*(AppModel&, WorkspaceDestination, QWidget* parent)> memoryHistory =
-        placeholderMemoryHistory;
+    using MemoryHistoryMaker =
+        std::function<QWidget*(AppModel&, WorkspaceDestination, QWidget* parent)>;
+    // The view follows the model's destination while it stays among the memory destinations.
+    MemoryHistoryMaker memoryHistory = standardMemoryHistory(std::nullopt);
 
     // The sheets of the main window.
     // The folder setup lets the application quit while it is open.
     SheetContent folderManager = placeholderSheet("Folder Access", true);
-    SheetContent saveSnapshot = placeholderSheet("Save a snapshot");
-    SheetContent importHistory = placeholderSheet("Import History");
-    SheetContent observationCoverage = placeholderSheet("Observation Coverage");
-    std::function<QWidget*(const HistoryExport&, Sheet& sheet)> exportHistory = placeholderExport;
+    SheetContent saveSnapshot = standardSaveSnapshot;
+    SheetContent importHistory = standardImport;
+    SheetContent observationCoverage = standardCoverage;
+    using ExportContent =
+        std::function<QWidget*(std::shared_ptr<const HistoryExport> report, Sheet& sheet)>;
+    // The real one needs the desktop's save panel: standardExport.
+    ExportContent exportHistory = placeholderExport;
 
     // The inspector's views.
     std::function<QWidget*(AppModel&, const Event&, EventDetailActions, QWidget* parent)>
-        eventDetail = placeholderEventDetail;
-    std::function<QWidget*(AppModel&, const std::string& recordId, std::function<void()> close,
-                           QWidget* parent)>
-        memoryInspector = placeholderMemoryInspector;
+        eventDetail = standardEventDetail;
+    using MemoryInspectorMaker = std::function<QWidget*(
+        AppModel&, const std::string& recordId, std::function<void()> close, QWidget* parent)>;
+    MemoryInspectorMaker memoryInspector = standardMemoryInspector(std::nullopt);
     std::function<QWidget*(AppModel&, const FolderEventComparison*, FolderInspectorActions,
                            QWidget* parent)>
-        folderInspector = placeholderFolderInspector;
+        folderInspector = standardFolderInspector;
 
     // A compact choice menu on the model's range.
     static QWidget* standardTimeWindow(AppModel& model, QWidget* parent);
-    static QWidget* placeholderMemoryHistory(AppModel& model, WorkspaceDestination destination,
-                                             QWidget* parent);
+    // The memory views, with the path actions of `paths` when given.
+    static MemoryHistoryMaker standardMemoryHistory(std::optional<PathActionServices> paths);
+    static MemoryInspectorMaker standardMemoryInspector(std::optional<PathActionServices> paths);
     static SheetContent placeholderSheet(QString title, bool allowsQuit = false);
-    static QWidget* placeholderExport(const HistoryExport& report, Sheet& sheet);
-    static QWidget* placeholderEventDetail(AppModel& model, const Event& event,
-                                           EventDetailActions actions, QWidget* parent);
-    static QWidget* placeholderMemoryInspector(AppModel& model, const std::string& recordId,
-                                               std::function<void()> close, QWidget* parent);
-    static QWidget* placeholderFolderInspector(AppModel& model,
-                                               const FolderEventComparison* comparison,
-                                               FolderInspectorActions actions, QWidget* parent);
+    static QWidget* placeholderExport(std::shared_ptr<const HistoryExport> report, Sheet& sheet);
+    // The event inspector on the model's latest snapshot and comparison mode.
+    static QWidget* standardEventDetail(AppModel& model, const Event& event,
+                                        EventDetailActions actions, QWidget* parent);
+    static QWidget* standardSaveSnapshot(AppModel& model, Sheet& sheet);
+    static QWidget* standardImport(AppModel& model, Sheet& sheet);
+    static QWidget* standardCoverage(AppModel& model, Sheet& sheet);
+    // The export sheet, choosing its file in `panels` and writing it through `files`.
+    static ExportContent standardExport(FilePanels& panels, FileSystem& files);
+    // The folder-sizes inspector; the pane feeds it a new event rather than making it again.
+    static QWidget* standardFolderInspector(AppModel& model,
+                                            const FolderEventComparison* comparison,
+                                            FolderInspectorActions actions, QWidget* parent);
 };
 
 } // namespace kestrune

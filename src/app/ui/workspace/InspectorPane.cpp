@@ -1,13 +1,16 @@
 #include "app/ui/workspace/InspectorPane.h"
 
 #include "app/model/AppModel.h"
+#include "app/ui/inspector/EventDetail.h"
+#include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/workspace/Divider.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 
@@ -34,9 +37,10 @@ QLabel* secondary(const QString& text, const QFont& font, QWidget* parent) {
 } // namespace
 
 InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedViews hosted,
-                             QWidget* parent, const Icons& icons)
+                             QWidget* parent, const Icons& icons,
+                             std::optional<PathActionServices> paths)
     : QWidget(parent), model_(model), view_(view), hosted_(std::move(hosted)), icons_(icons),
-      layout_(new QVBoxLayout(this)) {
+      layout_(new QVBoxLayout(this)), paths_(paths) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     const auto rebuildWhen = [this](std::initializer_list<InspectorContent> kinds) {
@@ -47,8 +51,15 @@ InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedVi
     };
     connect(&view_, &WorkspaceViewState::folderInspectorActiveChanged, this,
             [this] { refresh(false); });
-    connect(&view_, &WorkspaceViewState::folderEventChanged, this,
-            rebuildWhen({InspectorContent::folderInspector}));
+    // The folder inspector keeps its comparison and opened rows across events.
+    connect(&view_, &WorkspaceViewState::folderEventChanged, this, [this] {
+        auto* folders = qobject_cast<FolderInspectorView*>(shown_);
+        if (content_ == InspectorContent::folderInspector && folders) {
+            folders->setEventComparison(view_.folderEvent());
+        } else {
+            refresh(content_ == InspectorContent::folderInspector);
+        }
+    });
     connect(&model_, &AppModel::selectedChanged, this,
             rebuildWhen({InspectorContent::eventDetail}));
     for (auto signal : {&AppModel::journalChanged, &AppModel::snapshotViewModeChanged,
@@ -71,7 +82,20 @@ void InspectorPane::refresh(bool force) {
     } else if (content == InspectorContent::eventDetail) {
         id = selected->id;
     }
-    if (!force && shown_ && content == content_ && id == shownId_) {
+    const bool same = shown_ && content == content_ && id == shownId_;
+    std::optional<EventDetailViewState> carried;
+    if (same && content == InspectorContent::eventDetail) {
+        // The same event keeps its detail, with what the person opened and where they scrolled,
+        // unless what the detail shows changed.
+        const Snapshot* latest = model_.latest();
+        if (shownEvent_ == selected && shownComparison_ == model_.isStateComparison() &&
+            shownLatest_ == (latest ? std::optional(latest->id) : std::nullopt)) {
+            return;
+        }
+        if (auto* detail = qobject_cast<EventDetail*>(shown_)) {
+            carried = detail->viewState();
+        }
+    } else if (!force && same) {
         return;
     }
     content_ = content;
@@ -93,13 +117,20 @@ void InspectorPane::refresh(bool force) {
         break;
     case InspectorContent::eventDetail: {
         const Event event = *selected;
+        const Snapshot* latest = model_.latest();
+        shownEvent_ = event;
+        shownComparison_ = model_.isStateComparison();
+        shownLatest_ = latest ? std::optional(latest->id) : std::nullopt;
         shown_ = hosted_.eventDetail(model_, event,
                                      {[this, event](FolderSize before, FolderSize after) {
                                           view_.inspectFolder(event, std::move(before),
                                                               std::move(after));
                                       },
-                                      [this] { closeSelection(); }},
+                                      [this] { closeSelection(); }, paths_ ? &*paths_ : nullptr},
                                      this);
+        if (auto* detail = qobject_cast<EventDetail*>(shown_); detail && carried) {
+            detail->restoreViewState(*carried);
+        }
         break;
     }
     case InspectorContent::overview:
@@ -129,7 +160,7 @@ QWidget* InspectorPane::buildOverview() {
     auto* hide = new QToolButton(overview);
     hide->setAutoRaise(true);
     keepSymbolIcon(*hide, "xmark", 12, icons_);
-    hide->setToolTip(QStringLiteral("Hide inspector"));
+    hide->setToolTip(plainToolTip(QStringLiteral("Hide inspector")));
     hide->setAccessibleName(QStringLiteral("Hide inspector"));
     connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });
     header->addWidget(hide);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/platform/Icons.h"
+#include "app/ui/kit/PathActions.h"
 #include "app/ui/workspace/HostedViews.h"
 #include "app/ui/workspace/InspectorLayout.h"
+#include "core/journal/Event.h"
+#include "core/platform/Uuid.h"
 
 #include <QWidget>
 
@@ -24,7 +27,8 @@ class InspectorPane final : public QWidget {
 
 public:
     InspectorPane(AppModel& model, WorkspaceViewState& view, HostedViews hosted,
-                  QWidget* parent = nullptr, const Icons& icons = standardIcons());
+                  QWidget* parent = nullptr, const Icons& icons = standardIcons(),
+                  std::optional<PathActionServices> paths = std::nullopt);
 
     InspectorContent content() const { return content_; }
     QWidget* contentWidget() const { return shown_; }
@@ -43,6 +47,11 @@ private:
     QWidget* shown_ = nullptr;
     InspectorContent content_ = InspectorContent::overview;
     std::optional<std::string> shownId_;
+    std::optional<PathActionServices> paths_;
+    // What the event detail was made from; it is made again only when one of them changes.
+    std::optional<Event> shownEvent_;
+    bool shownComparison_ = false;
+    std::optional<Uuid> shownLatest_;
 };
 
 } // namespace kestrune

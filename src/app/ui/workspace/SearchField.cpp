@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 
 #include <QFocusEvent>
@@ -35,7 +36,7 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     row->addWidget(edit_, 1);
     clear_->setAutoRaise(true);
     paintClearIcon();
-    clear_->setToolTip("Clear search");
+    clear_->setToolTip(plainToolTip("Clear search"));
     clear_->setAccessibleName("Clear search");
     clear_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(clear_);

@@ -4,11 +4,12 @@
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/Divider.h"
+#include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/workspace/Divider.h"
 #include "app/ui/workspace/ModelSignals.h"
 #include "app/ui/workspace/SidebarRowButtons.h"
 #include "app/ui/workspace/SidebarScanStatus.h"
@@ -32,30 +33,6 @@ QLabel* secondaryLabel(const QString& text, qreal size, QFont::Weight weight, QW
     tint(*label, QPalette::WindowText, Theme::secondaryText);
     return label;
 }
-
-// A one-line name cut at its end to the width it is given; the full text stays in the tooltip.
-class ElidingLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(plainToolTip(text));
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
-
-    QString full_;
-};
 
 } // namespace
 
@@ -83,7 +60,6 @@ QWidget* Sidebar::buildList() {
     // The column's gradient shows through.
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(10, 12, 10, 12);
     list->setSpacing(18);
@@ -120,7 +96,7 @@ QWidget* Sidebar::buildList() {
     save_ = new CompactToolbarButton(QString(), "plus",
                                      {fixedColour(0xFFFFFF), Theme::snapshotControl, false, false},
                                      content, icons_);
-    save_->setToolTip(QStringLiteral("Save a new snapshot"));
+    save_->setToolTip(plainToolTip(QStringLiteral("Save a new snapshot")));
     save_->setAccessibleName(QStringLiteral("Save snapshot"));
     connect(save_, &QAbstractButton::clicked, this, [this] {
         // Runs on by itself; the model checks again whether a snapshot may be saved.
@@ -138,6 +114,8 @@ QWidget* Sidebar::buildList() {
     list->addStretch(1);
 
     scroll->setWidget(content);
+    // After setWidget, which turns the content's filling on.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -162,7 +140,7 @@ QWidget* Sidebar::buildBottom() {
     gear_ = new QToolButton(bottom);
     gear_->setAutoRaise(true);
     keepSymbolIcon(*gear_, "gearshape", 13, icons_);
-    gear_->setToolTip(QStringLiteral("Settings"));
+    gear_->setToolTip(plainToolTip(QStringLiteral("Settings")));
     gear_->setAccessibleName(QStringLiteral("Settings"));
     connect(gear_, &QToolButton::clicked, this,
             [] { emit ApplicationRequests::shared().openSettings(); });

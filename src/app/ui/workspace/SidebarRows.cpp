@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/Formats.h"
 #include "core/journal/Baseline.h"
+#include "core/journal/OneLineName.h"
 #include "core/platform/Text.h"
 
 #include <algorithm>
@@ -41,7 +42,8 @@ SidebarRows sidebarRows(const SidebarInputs& in) {
     }
     if (in.baselines) {
         for (const Baseline& baseline : *in.baselines) {
-            rows.snapshots.push_back({baseline.id, baseline.name, baseline.snapshot.timestamp,
+            rows.snapshots.push_back({baseline.id, oneLineName(baseline.name),
+                                      baseline.snapshot.timestamp,
                                       in.workspace == WorkspaceDestination::snapshots &&
                                           in.activeBaselineID == baseline.id});
         }

@@ -6,6 +6,7 @@
 #include "app/ui/kit/BrandIcon.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/CompactActivityIndicator.h"
 #include "app/ui/workspace/ModelSignals.h"
@@ -67,16 +68,17 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
     capture_ = new CompactToolbarButton(
         QStringLiteral("Check Now"), "arrow.clockwise",
         {Theme::checkNowForeground, Theme::checkNowBackground, true, false}, this, *ringIcons_);
+    capture_->setSymbolSpacing(6);
     recording_ = new CompactToolbarButton(
         QStringLiteral("Pause"), "pause",
         {Theme::storage, Theme::storageButtonBackground, true, false}, this, icons);
     export_ = new CompactToolbarButton(
         QStringLiteral("Export"), "square.and.arrow.up",
         {Theme::exportForeground, Theme::exportBackground, true, false}, this, icons);
-    export_->setToolTip(QStringLiteral("Export the events in this view"));
+    export_->setToolTip(plainToolTip(QStringLiteral("Export the events in this view")));
     export_->setAccessibleName(QStringLiteral("Export history"));
     darkMode_ = new AppearanceSwitch(QStringLiteral("Dark Mode"), true, appearance, this, icons);
-    darkMode_->setToolTip(QStringLiteral("Switch between Light Mode and Dark Mode"));
+    darkMode_->setToolTip(plainToolTip(QStringLiteral("Switch between Light Mode and Dark Mode")));
     for (QWidget* item :
          std::initializer_list<QWidget*>{capture_, recording_, export_, darkMode_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);
@@ -90,7 +92,10 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
         model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
                                                    : RecordingMode::recording);
     });
-    connect(export_, &QAbstractButton::clicked, this, [this] { model_.beginExport(); });
+    connect(export_, &QAbstractButton::clicked, this, [this] {
+        // Runs on after this handle goes; the sheet opens once the report is prepared.
+        QCoro::Task<> exporting = model_.beginExport();
+    });
     // Only the person's clicks write the setting; following the appearance writes nothing.
     connect(darkMode_, &QAbstractButton::clicked, this, [this](bool on) {
         model_.preferences().set("appearanceMode",
@@ -117,20 +122,20 @@ void Toolbar::changeEvent(QEvent* event) {
 void Toolbar::refresh() {
     state_ = toolbarState({model_.isScanning(), model_.busy(), model_.canRecord(),
                            model_.canChangeRecording(), model_.presentation().events.empty(),
-                           model_.isComparing(), model_.exportReport().has_value(),
+                           model_.isComparing(), model_.exportReport() != nullptr,
                            schemeOf(*this) == ColorScheme::dark});
     const ToolbarState::Capture& capture = state_.capture;
     capture_->setText(capture.title);
     capture_->setSymbol(capture.checking ? std::string(ringSymbol) : capture.symbol);
     capture_->setDimsWhenDisabled(capture.dimsWhenDisabled);
     capture_->setEnabled(capture.enabled);
-    capture_->setToolTip(capture.toolTip);
+    capture_->setToolTip(plainToolTip(capture.toolTip));
     indicator_->setKeptTurning(capture.checking);
 
     recording_->setText(state_.recording.title);
     recording_->setSymbol(state_.recording.symbol);
     recording_->setEnabled(state_.recording.enabled);
-    recording_->setToolTip(state_.recording.toolTip);
+    recording_->setToolTip(plainToolTip(state_.recording.toolTip));
 
     export_->setEnabled(state_.exportEnabled);
     darkMode_->setChecked(state_.darkModeOn);

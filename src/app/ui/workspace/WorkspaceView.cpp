@@ -4,11 +4,11 @@
 #include "app/platform/SystemEvents.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
-#include "app/ui/workspace/Divider.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/InspectorPane.h"
@@ -30,6 +30,17 @@ namespace kestrune {
 
 namespace {
 
+QMessageBox* makeAlert(QWidget* parent) {
+    auto* alert = new QMessageBox(parent);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(QStringLiteral("Kestrune needs your attention"));
+    alert->setStandardButtons(QMessageBox::Ok);
+    Typography::setListingTextScale(*alert, 1.0);
+    return alert;
+}
+
 std::optional<std::string> selectedId(const AppModel& model) {
     return model.selected() ? std::optional(model.selected()->id) : std::nullopt;
 }
@@ -49,9 +60,11 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
         model_, [this](WorkspaceDestination destination) { navigate(destination); }, this,
         services_.icons);
     sidebar_->setFixedWidth(sidebarWidth);
-    content_ = new ContentPane(model_, state_, services_.paths, services_.hosted, this);
+    content_ =
+        new ContentPane(model_, state_, services_.paths, services_.hosted, this, services_.icons);
     inspectorDivider_ = dividerLine(QFrame::VLine, this);
-    inspector_ = new InspectorPane(model_, state_, services_.hosted, this, services_.icons);
+    inspector_ =
+        new InspectorPane(model_, state_, services_.hosted, this, services_.icons, services_.paths);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +143,7 @@ void WorkspaceView::buildSheets() {
     export_ = new HostedSheet(
         *this,
         [this](Sheet& sheet) {
-            return services_.hosted.exportHistory(*model_.exportReport(), sheet);
+            return services_.hosted.exportHistory(model_.exportReport(), sheet);
         },
         [this] { model_.clearExportReport(); }, this);
     coverage_ = sheet(hosted.observationCoverage, [this] { state_.setCoveragePresented(false); });
@@ -148,20 +161,17 @@ void WorkspaceView::buildSheets() {
     connect(&model_, &AppModel::saveSnapshotPresentedChanged, this,
             follow(saveSnapshot_, [this] { return model_.saveSnapshotPresented(); }));
     connect(&model_, &AppModel::exportReportChanged, this,
-            follow(export_, [this] { return model_.exportReport().has_value(); }));
+            follow(export_, [this] { return model_.exportReport() != nullptr; }));
     connect(&state_, &WorkspaceViewState::coveragePresentedChanged, this,
             follow(coverage_, [this] { return state_.coveragePresented(); }));
 
-    alert_ = new QMessageBox(this);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->setIcon(QMessageBox::Warning);
-    alert_->setTextFormat(Qt::PlainText);
-    alert_->setText(QStringLiteral("Kestrune needs your attention"));
-    alert_->setStandardButtons(QMessageBox::Ok);
-    Typography::setListingTextScale(*alert_, 1.0);
+    alert_ = makeAlert(this);
     // Every way the alert ends clears the error.
     connect(alert_, &QDialog::finished, this, [this] { model_.setError(std::nullopt); });
     connect(&model_, &AppModel::errorChanged, this, &WorkspaceView::showError);
+    noticeAlert_ = makeAlert(this);
+    connect(noticeAlert_, &QDialog::finished, this, [this] { model_.clearNotice(); });
+    connect(&model_, &AppModel::noticeChanged, this, &WorkspaceView::showNotice);
 }
 
 void WorkspaceView::showEvent(QShowEvent* event) {
@@ -174,10 +184,11 @@ void WorkspaceView::showEvent(QShowEvent* event) {
     // Flags the model raised before the window existed.
     folderSetup_->setPresented(model_.folderManagerPresented());
     saveSnapshot_->setPresented(model_.saveSnapshotPresented());
-    export_->setPresented(model_.exportReport().has_value());
+    export_->setPresented(model_.exportReport() != nullptr);
     import_->setPresented(importRequested_);
     coverage_->setPresented(state_.coveragePresented());
     showError();
+    showNotice();
 }
 
 void WorkspaceView::setImportRequest(bool presented, bool inSettings) {
@@ -188,20 +199,27 @@ void WorkspaceView::setImportRequest(bool presented, bool inSettings) {
 }
 
 void WorkspaceView::showError() {
-    const std::optional<std::string>& error = model_.error();
-    if (!error) {
-        if (alert_->isVisible()) {
-            alert_->done(QMessageBox::Ok);
+    showAlert(*alert_, model_.error());
+}
+
+void WorkspaceView::showNotice() {
+    showAlert(*noticeAlert_, model_.notice());
+}
+
+void WorkspaceView::showAlert(QMessageBox& alert, const std::optional<std::string>& text) {
+    if (!text) {
+        if (alert.isVisible()) {
+            alert.done(QMessageBox::Ok);
         }
         return;
     }
-    alert_->setInformativeText(QString::fromStdString(*error));
+    alert.setInformativeText(QString::fromStdString(*text));
     // The message is data: never markup.
-    if (auto* message = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    if (auto* message = alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         message->setTextFormat(Qt::PlainText);
     }
-    if (!alert_->isVisible() && isVisible()) {
-        alert_->open();
+    if (!alert.isVisible() && isVisible()) {
+        alert.open();
     }
 }
 

@@ -65,6 +65,8 @@ public:
     ContentPane* contentPane() const { return content_; }
     InspectorPane* inspectorPane() const { return inspector_; }
     QMessageBox* alert() const { return alert_; }
+    // The model's notice (damaged files set aside), apart from the error alert.
+    QMessageBox* noticeAlert() const { return noticeAlert_; }
     HostedSheet& folderSetupSheet() const { return *folderSetup_; }
     HostedSheet& saveSnapshotSheet() const { return *saveSnapshot_; }
     HostedSheet& importSheet() const { return *import_; }
@@ -89,6 +91,8 @@ protected:
 private:
     void buildSheets();
     void showError();
+    void showNotice();
+    void showAlert(QMessageBox& alert, const std::optional<std::string>& text);
     void layOutInspector();
     void activated();
     QCoro::Task<> showComputerName();
@@ -102,6 +106,7 @@ private:
     QFrame* inspectorDivider_ = nullptr;
     InspectorPane* inspector_ = nullptr;
     QMessageBox* alert_ = nullptr;
+    QMessageBox* noticeAlert_ = nullptr;
     HostedSheet* folderSetup_ = nullptr;
     HostedSheet* saveSnapshot_ = nullptr;
     HostedSheet* import_ = nullptr;

@@ -1,6 +1,6 @@
 #include "app/ui/workspace/WorkspaceViewState.h"
 
-#include "app/ui/workspace/FolderEventComparison.h"
+#include "app/ui/inspector/FolderEventComparison.h"
 #include "core/journal/Event.h"
 
 namespace kestrune {

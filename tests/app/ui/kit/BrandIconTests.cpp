@@ -53,13 +53,25 @@ TEST(BrandIconTest, ArtworkIsFittedWithoutDistortionThenClippedToTheRoundedSquar
     EXPECT_EQ(clipped.pixelColor(11, 0), QColor(200, 0, 0));
 }
 
-TEST(BrandIconTest, NoArtworkShipsSoEveryIconSharesTheFallback) {
-    EXPECT_EQ(brandArtwork(), nullptr);
-    BrandIcon small(22);
-    BrandIcon large(64);
-    EXPECT_EQ(small.size(), QSize(22, 22));
-    EXPECT_EQ(large.size(), QSize(64, 64));
-    EXPECT_EQ(brandArtwork(), nullptr);
+TEST(BrandIconTest, TheArtworkShipsOnceForEveryIconAndTheWindowAtEachSize) {
+    const QImage* artwork = brandArtwork();
+    ASSERT_NE(artwork, nullptr);
+    EXPECT_EQ(artwork->size(), QSize(artworkSide, artworkSide));
+    EXPECT_EQ(brandArtwork(), artwork);
+    // Opaque in the middle, and the drawing's own corners are rounded off.
+    EXPECT_EQ(artwork->pixelColor(artworkSide / 2, artworkSide / 2).alpha(), 255);
+    EXPECT_EQ(artwork->pixelColor(0, 0).alpha(), 0);
+
+    RecordingIcons icons;
+    const QImage image = painted(artwork, icons);
+    EXPECT_TRUE(icons.drawn.empty());
+    EXPECT_EQ(image.pixelColor(11, 11).alpha(), 255);
+
+    const QIcon window = brandWindowIcon();
+    const QList<QSize> sizes = window.availableSizes();
+    for (const QSize side : {QSize(16, 16), QSize(32, 32), QSize(256, 256)}) {
+        EXPECT_TRUE(sizes.contains(side)) << side.width();
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "support/RecordingIcons.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -52,7 +54,12 @@ TEST(InspectorFieldTest, ValuesCanBeSelectedTitlesCannotAndMarkupStaysText) {
     InspectorField field(QStringLiteral("<b>Name</b>"), QStringLiteral("<i>report</i> & co"),
                          false);
     EXPECT_EQ(field.titleLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, 0);
+    // Selection is made ready when the pointer comes, so a long column of values stays cheap.
+    EXPECT_EQ(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, 0);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(field.valueLabel(), &enter);
     EXPECT_TRUE(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(field.valueLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(field.titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(field.valueLabel()->text(), QStringLiteral("<i>report</i> & co"));
@@ -141,6 +148,12 @@ TEST(ToolTipTest, DataInATooltipIsShownAsWritten) {
     EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(),
               QStringLiteral("<b>a & b</b>\nline"));
     EXPECT_EQ(plainToolTip(QString()), QString());
+
+    // A sentence stays on one line however narrow Qt lays the tooltip out.
+    QTextDocument document;
+    document.setHtml(plainToolTip(QStringLiteral("Toggle Applications in the timeline filter")));
+    document.setTextWidth(60);
+    EXPECT_EQ(document.lineCount(), 1);
 }
 
 } // namespace

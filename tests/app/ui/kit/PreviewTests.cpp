@@ -1,6 +1,7 @@
 #include "app/ui/kit/PreviewContent.h"
 #include "app/ui/kit/PreviewPanel.h"
 #include "core/platform/Text.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,4 +131,33 @@ TEST(PreviewPanelTest, ShowsTheLastAskedItemAndIgnoresMissingOnes) {
 }
 
 } // namespace
+TEST(PreviewPanelTest, APictureFitsTheWindowWithoutGrowingItAndASmallOneKeepsItsSize) {
+    QPromise<PreviewContent> read;
+    PreviewPanel panel([&](std::string) {
+        read.start();
+        return read.future();
+    });
+    panel.resize(640, 480);
+    PreviewContent picture;
+    picture.exists = true;
+    picture.name = "wide.png";
+    picture.image = QImage(2000, 1000, QImage::Format_RGB32);
+    picture.image.fill(Qt::blue);
+    panel.show("/wide.png");
+    read.addResult(picture);
+    read.finish();
+    ASSERT_TRUE(waitUntil([&] { return panel.shownPage() == panel.imagePage(); }));
+    EXPECT_EQ(panel.size(), QSize(640, 480));
+    const auto shownSize = [&] {
+        return panel.imagePage()->pixmap().deviceIndependentSize().toSize();
+    };
+    EXPECT_TRUE(waitUntil([&] { return shownSize() == QSize(640, 320); }));
+
+    panel.resize(400, 480);
+    EXPECT_TRUE(waitUntil([&] { return shownSize() == QSize(400, 200); }));
+    panel.resize(3000, 2000);
+    EXPECT_TRUE(waitUntil([&] { return shownSize() == QSize(2000, 1000); }));
+    panel.close();
+}
+
 } // namespace kestrune

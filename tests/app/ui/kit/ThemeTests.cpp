@@ -2,6 +2,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -81,17 +82,47 @@ TEST(ThemeTest, APaletteIsDarkWhenItsWindowIsAndTheThemePalettesSayWhichTheyAre)
     EXPECT_EQ(Theme::palette(ColorScheme::dark).color(QPalette::Text).name(), "#ffffff");
 }
 
-TEST(ThemeTest, ATintedWidgetRepaintsInTheOtherValueWhenItsWindowChangesAppearance) {
+// Switches the application's appearance and puts the light one back at the end.
+class ApplicationAppearance : public ::testing::Test {
+protected:
+    void TearDown() override { QApplication::setPalette(Theme::palette(ColorScheme::light)); }
+    static void use(ColorScheme scheme) {
+        QApplication::setPalette(Theme::palette(scheme));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ApplicationAppearance, ATintedWidgetRepaintsInTheOtherValueWhenTheAppearanceChanges) {
+    use(ColorScheme::light);
     QWidget window;
-    window.setPalette(Theme::palette(ColorScheme::light));
     auto* label = new QLabel(QStringLiteral("caption"), &window);
+    window.show(); // only a window on screen hears of the application's palette
     tint(*label, QPalette::WindowText, Theme::secondaryText);
     EXPECT_EQ(label->palette().color(QPalette::WindowText).name(), "#505563");
 
-    window.setPalette(Theme::palette(ColorScheme::dark));
+    use(ColorScheme::dark);
     EXPECT_EQ(label->palette().color(QPalette::WindowText).name(), "#c5cbda");
-    // The other roles keep following the window.
+    // The other roles keep following the application.
     EXPECT_EQ(label->palette().color(QPalette::Window).name(), "#121623");
+}
+
+TEST_F(ApplicationAppearance, ATintedPaneAndWhatItHoldsComeBackToLightAfterADarkRoundTrip) {
+    // The pane's own window colour is dark while the application is; that must not keep it dark.
+    use(ColorScheme::dark);
+    QWidget window;
+    auto* pane = new QWidget(&window);
+    tint(*pane, QPalette::Window, Theme::detailBackground);
+    auto* caption = new QLabel(QStringLiteral("caption"), pane);
+    tint(*caption, QPalette::WindowText, Theme::secondaryText);
+    window.show();
+    EXPECT_EQ(pane->palette().color(QPalette::Window).name(), "#151c2e");
+    EXPECT_EQ(schemeOf(*caption), ColorScheme::dark);
+
+    use(ColorScheme::light);
+    EXPECT_EQ(pane->palette().color(QPalette::Window).name(), "#ffffff");
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText).name(), "#505563");
+    EXPECT_EQ(caption->palette().color(QPalette::Text).name(), "#000000");
+    EXPECT_EQ(schemeOf(*caption), ColorScheme::light);
 }
 
 TEST(TypographyTest, SizesAreLogicalPixelsFractionsIncluded) {

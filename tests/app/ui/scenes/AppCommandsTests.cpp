@@ -56,7 +56,10 @@ TEST_F(AppCommandsTest, CaptureCommandsNeedAnIdleRecordingModel) {
 TEST_F(AppCommandsTest, ExportNeedsShownEventsNoComparisonAndNoPendingExport) {
     AppCommands commands(*model, {});
     EXPECT_TRUE(commands.enabled(C::exportHistory));
+    QSignalSpy prepared(model.get(), &AppModel::exportReportChanged);
     commands.trigger(C::exportHistory);
+    // Prepared on a worker; ready at once when the worker was quicker than the trigger's return.
+    ASSERT_TRUE(!prepared.isEmpty() || prepared.wait(60000));
     ASSERT_TRUE(model->exportReport());
     EXPECT_FALSE(commands.enabled(C::exportHistory));
     model->clearExportReport();

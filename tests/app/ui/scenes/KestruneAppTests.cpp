@@ -1,13 +1,17 @@
 #include "app/model/CaptureTesting.h"
+#include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "support/FakeLoginItems.h"
 #include "support/ScriptedAppearance.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace kestrune::testing {
@@ -47,6 +51,19 @@ protected:
     std::unique_ptr<KestruneApp> app;
 };
 
+TEST_F(KestruneAppTest, TheTrayFollowsTheEndOfLoading) {
+    make(false);
+    SceneInputs inputs;
+    inputs.preferences.loginItems = &loginItems;
+    inputs.trayAvailable = [] { return true; };
+    app = std::make_unique<KestruneApp>(*model, appearance, std::move(inputs));
+    app->start();
+    ASSERT_NE(app->trayIcon(), nullptr);
+    EXPECT_EQ(app->trayIcon()->toolTip(), "Kestrune · Starting…");
+    model->setLoaded(true);
+    EXPECT_EQ(app->trayIcon()->toolTip(), "Kestrune · Recording");
+}
+
 TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     KestruneApp& scenes = makeApp();
     QMainWindow& first = scenes.openMainWindow();
@@ -71,10 +88,10 @@ TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
 TEST_F(KestruneAppTest, CtrlRChecksForChanges) {
     makeApp();
     press(Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.pending() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return capture.pending() == 1; }));
     EXPECT_TRUE(model->isScanning());
     capture.fail("ended by the test");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isScanning(); }));
+    EXPECT_TRUE(waitUntil([&] { return !model->isScanning(); }));
 
     // Paused, the command is disabled and its shortcut does nothing.
     model->setRecordingMode(RecordingMode::paused);
@@ -86,8 +103,8 @@ TEST_F(KestruneAppTest, CtrlRChecksForChanges) {
 TEST_F(KestruneAppTest, CtrlShiftSOpensTheSaveSnapshotSheet) {
     makeApp();
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->saveSnapshotPresented(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.pending() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return model->saveSnapshotPresented(); }));
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() == 1; }));
     capture.fail("ended by the test");
     model->cancelSavedSnapshot();
 }
@@ -104,9 +121,42 @@ TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
     EXPECT_EQ(&scenes.openSettings(), settings);
 }
 
+TEST_F(KestruneAppTest, EscapeAndCtrlWCloseTheSettingsWindow) {
+    KestruneApp& scenes = makeApp();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        QWidget& settings = scenes.openSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QTest::keyClick(&settings, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(waitUntil([&] { return scenes.settingsWindow() == nullptr; }));
+    }
+}
+
+TEST_F(KestruneAppTest, CtrlQInAnOpenSheetQuitsUnlessASheetRefuses) {
+    make();
+    int quits = 0;
+    SceneInputs inputs;
+    inputs.quit = [&] { ++quits; };
+    inputs.trayAvailable = [] { return false; };
+    app = std::make_unique<KestruneApp>(*model, appearance, std::move(inputs));
+    QMainWindow& window = app->openMainWindow();
+    // Over the main window, which takes no keys while it is open.
+    auto* sheet = new Sheet(&window);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 0);
+
+    new AllowsQuitWhileOpen(sheet);
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    sheet->reject();
+}
+
 TEST_F(KestruneAppTest, TheStoredAppearanceAppliesToTheWholeApplicationAtOnce) {
     makeApp().start();
     EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_FALSE(QApplication::windowIcon().isNull()); // the brand's, on every window
     const auto scheme = [] { return schemeOf(QApplication::palette()); };
     EXPECT_EQ(scheme(), ColorScheme::light);
     preferences.set("appearanceMode", {std::string("dark")});

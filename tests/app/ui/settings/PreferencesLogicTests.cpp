@@ -76,8 +76,9 @@ TEST(PreferencesLogic, SectionsKeepTheirOrderAndTheUpdatesSectionNeedsAnUpdater)
 }
 
 TEST(PreferencesLogic, TheSearchShortcutAndApprovalTexts) {
-    EXPECT_EQ(searchShortcutValue(true), "Control–Shift–Space");
-    EXPECT_EQ(searchShortcutValue(false), "Shortcut unavailable; use the menu bar");
+    EXPECT_EQ(searchShortcutValue(true), "Ctrl+Shift+Space");
+    EXPECT_EQ(searchShortcutValue(false),
+              "Shortcut unavailable; use the tray icon or Search History…");
     EXPECT_TRUE(showsLoginApprovalNote(LoginItemStatus::requiresApproval));
     for (const LoginItemStatus other :
          {LoginItemStatus::enabled, LoginItemStatus::notRegistered, LoginItemStatus::notFound}) {

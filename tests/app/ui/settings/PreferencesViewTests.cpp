@@ -6,6 +6,7 @@
 #include "app/ui/settings/SearchShortcutStatus.h"
 #include "support/FakeLoginItems.h"
 #include "support/FakeSystemEvents.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -109,7 +110,7 @@ TEST_F(PreferencesViewTest, TheLoginSwitchAndActivationFollowTheSystem) {
 
     loginItems.refusal = "Denied.";
     toggle.click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->loginLaunch().busy(); }));
+    EXPECT_TRUE(waitUntil([&] { return !view->loginLaunch().busy(); }));
     EXPECT_EQ(loginItems.unregisters, 1);
     EXPECT_TRUE(toggle.isChecked());
     EXPECT_EQ(view->loginLaunch().error(), "Couldn’t change Open at Login. Denied.");
@@ -127,9 +128,9 @@ TEST_F(PreferencesViewTest, TheSearchLineAppearsOnlyWithASearchController) {
     makeView(std::move(inputs));
     auto* line = view->findChild<SearchShortcutStatus*>();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->value(), "Shortcut unavailable; use the menu bar");
+    EXPECT_EQ(line->value(), "Shortcut unavailable; use the tray icon or Search History…");
     line->setShortcutAvailable(true);
-    EXPECT_EQ(line->value(), "Control–Shift–Space");
+    EXPECT_EQ(line->value(), "Ctrl+Shift+Space");
 }
 
 TEST_F(PreferencesViewTest, TheImportSheetOpensHereAndAHandCloseWritesOnlyItsPresentation) {

@@ -13,9 +13,11 @@
 #include "app/ui/workspace/WorkspaceViewState.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
+#include "support/WaitUntil.h"
 #include "support/WidgetEvents.h"
 
 #include <QApplication>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,6 +26,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,24 @@ TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
     EXPECT_TRUE(view.searchFocused());
 }
 
+TEST_F(HistoryWidgets, SummaryBarIsSecondaryAndCoverageCarriesItsInfoSymbol) {
+    RecordingIcons icons;
+    ContentPane pane(*model, view, paths.services(), {}, nullptr, icons);
+    pane.show();
+    const QColor secondary = Theme::secondaryText.resolve(pane);
+    EXPECT_EQ(pane.summary()->palette().color(QPalette::WindowText), secondary);
+    auto* coverage = pane.findChild<QToolButton*>("coverageButton");
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(coverage->text(), "Coverage");
+    EXPECT_EQ(coverage->palette().color(QPalette::ButtonText), secondary);
+    EXPECT_EQ(coverage->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    ASSERT_FALSE(icons.drawn.empty());
+    EXPECT_EQ(icons.drawn.back().name, "info.circle");
+    EXPECT_EQ(icons.drawn.back().colour, secondary);
+    coverage->click();
+    EXPECT_TRUE(view.coveragePresented());
+}
+
 TEST_F(HistoryWidgets, TimeWindowMenuRenamesTheCustomWindowWhenItsDaysChange) {
     model->setRange("custom");
     std::unique_ptr<QWidget> made(HostedViews::standardTimeWindow(*model, nullptr));
@@ -143,11 +164,15 @@ TEST_F(HistoryWidgets, SearchFieldWritesEveryEditAndShowsClearFromOneSpace) {
 TEST_F(HistoryWidgets, ClearIconFollowsTheAppearance) {
     RecordingIcons icons;
     SearchField field(*model, nullptr, icons);
+    field.show(); // only a window on screen hears of the application's palette
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        field.setPalette(Theme::palette(scheme));
-        ASSERT_FALSE(icons.drawn.empty());
-        EXPECT_EQ(icons.drawn.back().name, "xmark.circle.fill");
-        EXPECT_EQ(icons.drawn.back().colour, Theme::secondaryText.resolve(scheme));
+        QApplication::setPalette(Theme::palette(scheme));
+        QCoreApplication::processEvents();
+        const auto clear =
+            std::find_if(icons.drawn.rbegin(), icons.drawn.rend(),
+                         [](const auto& icon) { return icon.name == "xmark.circle.fill"; });
+        ASSERT_NE(clear, icons.drawn.rend());
+        EXPECT_EQ(clear->colour, Theme::secondaryText.resolve(scheme));
     }
 }
 
@@ -286,33 +311,62 @@ TEST_F(HistoryWidgets, UpWithNothingSelectedScrollsToTheLastRowBeforeItIsLaidOut
     EXPECT_TRUE(list.viewport()->rect().contains(shown));
 }
 
-TEST_F(HistoryWidgets, RebuildKeepsTheTopVisibleRowInPlace) {
+TEST_F(HistoryWidgets, RebuildKeepsTheOffsetSoAListAtItsTopShowsTheNewerRows) {
+    const Journal journal = minuteJournal(600);
+    model->setSearch("keep");
+    HistoryListView& list = shownList(journal);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(topEvent(list).first, "e1");
+
+    // Not scrolled: rows that come in above the top one show, under their day header.
+    model->setSearch("");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list.visualRect(list.rows().index(0)).top(), 0);
+    EXPECT_EQ(topEvent(list).first, "e0");
+
+    // Scrolled (partly into a row): the offset stays, also once every batch has run.
+    model->openEvent(journal.events[200]);
+    QCoreApplication::processEvents();
+    const int offset = list.verticalScrollBar()->value() + 7;
+    list.verticalScrollBar()->setValue(offset);
+    model->setSearch("keep");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list.rows().eventAt(list.rows().rowOf("e0")), nullptr);
+    EXPECT_EQ(list.verticalScrollBar()->value(), offset);
+    ASSERT_TRUE(waitUntil([&] {
+        const QModelIndex last = list.rows().index(list.rows().rowCount() - 1);
+        return list.visualRect(last).isValid();
+    }));
+    EXPECT_EQ(list.verticalScrollBar()->value(), offset);
+}
+
+TEST_F(HistoryWidgets, WidthChangeKeepsTheTopVisibleRowInPlace) {
     const Journal journal = minuteJournal(600);
     HistoryListView& list = shownList(journal);
     model->openEvent(journal.events[400]);
     QCoreApplication::processEvents();
-    // Partly scrolled out, so the offset counts as well.
-    list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() + 7);
     const auto [id, top] = topEvent(list);
     ASSERT_NE(id, "e0");
 
-    // Rows above it drop out; it stays where it was, also once every batch has run.
-    model->setSearch("keep");
-    QCoreApplication::processEvents();
-    ASSERT_EQ(list.rows().eventAt(list.rows().rowOf("e0")), nullptr);
-    const QModelIndex kept = list.rows().index(list.rows().rowOf(id));
-    EXPECT_EQ(list.visualRect(kept).top(), top);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QModelIndex last = list.rows().index(list.rows().rowCount() - 1);
-        return list.visualRect(last).isValid();
-    }));
-    EXPECT_EQ(list.visualRect(kept).top(), top);
-
-    // A narrower list re-lays out every row and keeps it too.
+    // A narrower list re-lays out every row, each taller, and keeps it.
     pane->resize(420, 300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.delegate().rowWidth() < 420; }));
+    ASSERT_TRUE(waitUntil([&] { return list.delegate().rowWidth() < 420; }));
     list.doItemsLayout();
     EXPECT_EQ(topEvent(list).first, id);
+}
+
+TEST_F(HistoryWidgets, TheLastRowEndsTheBottomInsetAboveTheListsEnd) {
+    HistoryListView& list = shownList(minuteJournal(3));
+    QCoreApplication::processEvents();
+    const int last = list.rows().rowCount() - 1;
+    const QRect lastRow = list.visualRect(list.rows().index(last));
+    const QRect before = list.visualRect(list.rows().index(last - 1));
+    const EventRowLayout card = list.delegate().layoutFor(*list.rows().eventAt(last));
+    EXPECT_EQ(lastRow.height() - std::ceil(card.height), EventRowDelegate::bottomInset);
+    EXPECT_EQ(before.height() -
+                  std::ceil(list.delegate().layoutFor(*list.rows().eventAt(last - 1)).height),
+              EventRowLayout::gap);
 }
 
 TEST_F(HistoryWidgets, NewTextUnderTheSameIdIsMeasuredAgain) {

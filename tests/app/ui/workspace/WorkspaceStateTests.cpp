@@ -1,6 +1,6 @@
 #include "app/model/AppModelTesting.h"
 #include "app/platform/ComputerName.h"
-#include "app/ui/workspace/FolderEventComparison.h"
+#include "app/ui/inspector/FolderEventComparison.h"
 #include "app/ui/workspace/InspectorLayout.h"
 #include "app/ui/workspace/SidebarRows.h"
 #include "app/ui/workspace/SidebarScanStatus.h"

@@ -1,14 +1,18 @@
 #include "app/model/AppModelTesting.h"
 #include "app/model/CaptureTesting.h"
+#include "app/ui/inspector/FolderEventComparison.h"
+#include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AppearanceSwitch.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/CompactActivityIndicator.h"
 #include "app/ui/workspace/ContentPane.h"
-#include "app/ui/workspace/FolderEventComparison.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/InspectorPane.h"
@@ -24,10 +28,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -95,6 +101,26 @@ protected:
     std::string detailShown;
     std::unique_ptr<WorkspaceView> view;
 };
+
+TEST(DividerTest, DrawsInTheLightSeparatorColourNotTheText) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        window.setPalette(Theme::palette(scheme));
+        QFrame* line = dividerLine(QFrame::HLine, &window);
+        line->setFixedWidth(20);
+        QImage image(line->size(), QImage::Format_RGB32);
+        image.fill(window.palette().color(QPalette::Window));
+        line->render(&image, {}, {}, QWidget::DrawChildren);
+        const QColor drawn = image.pixelColor(10, 0);
+        const QColor mid = window.palette().color(QPalette::Mid);
+        const QColor under = window.palette().color(QPalette::Window);
+        const auto blend = [](int top, int bottom) { return int(top * 0.6 + bottom * 0.4 + 0.5); };
+        EXPECT_NEAR(drawn.red(), blend(mid.red(), under.red()), 2);
+        EXPECT_NEAR(drawn.green(), blend(mid.green(), under.green()), 2);
+        EXPECT_NEAR(drawn.blue(), blend(mid.blue(), under.blue()), 2);
+        EXPECT_NE(drawn, window.palette().color(QPalette::WindowText));
+    }
+}
 
 TEST_F(WorkspaceViewTest, ApplicationsClickedTwiceTurnsItsFilterOnThenOff) {
     open();
@@ -168,6 +194,12 @@ TEST_F(WorkspaceViewTest, ClosingTheDetailClearsTheSelectionAndInspectingAFolder
     ASSERT_NE(view->viewState().folderEvent(), nullptr);
     EXPECT_EQ(view->viewState().folderEvent()->before.measuredAt, changed.intervalStart);
     EXPECT_TRUE(model->selected().has_value());
+    auto* folders = qobject_cast<FolderInspectorView*>(view->inspectorPane()->contentWidget());
+    ASSERT_NE(folders, nullptr);
+    detailActions.inspectFolder(FolderSize::make("/y", "y", 1, {}),
+                                FolderSize::make("/y", "y", 3, {}));
+    EXPECT_EQ(view->inspectorPane()->contentWidget(), folders) << "fed the event, not made again";
+    EXPECT_EQ(folders->listedPaths(), std::vector<std::string>{"/y"});
 
     Event other = event("d", testNow);
     model->setSelected(other);
@@ -179,20 +211,20 @@ TEST_F(WorkspaceViewTest, ClosingTheDetailClearsTheSelectionAndInspectingAFolder
 
 TEST_F(WorkspaceViewTest, ExportSheetOpensOnTheReportAndClosingEitherWayClearsIt) {
     open();
-    model->beginExport();
-    ASSERT_TRUE(model->exportReport().has_value());
+    QCoro::waitFor(model->beginExport());
+    ASSERT_TRUE(model->exportReport());
     EXPECT_TRUE(view->exportSheet().sheet().isVisible());
     EXPECT_FALSE(view->toolbar()->exportButton()->isEnabled());
 
     view->exportSheet().sheet().reject(); // the person closes it
-    EXPECT_FALSE(model->exportReport().has_value());
+    EXPECT_FALSE(model->exportReport());
     EXPECT_TRUE(view->toolbar()->exportButton()->isEnabled());
 
     view->toolbar()->exportButton()->click();
-    ASSERT_TRUE(view->exportSheet().sheet().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->exportSheet().sheet().isVisible(); }, 60000));
     model->clearExportReport(); // cleared elsewhere
     EXPECT_FALSE(view->exportSheet().sheet().isVisible());
-    EXPECT_FALSE(model->exportReport().has_value());
+    EXPECT_FALSE(model->exportReport());
 }
 
 TEST_F(WorkspaceViewTest, FlagsRaisedBeforeTheWindowShowsOpenTheirSheetsWithIt) {
@@ -206,6 +238,20 @@ TEST_F(WorkspaceViewTest, FlagsRaisedBeforeTheWindowShowsOpenTheirSheetsWithIt) 
     EXPECT_TRUE(view->alert()->isVisible());
     view->folderSetupSheet().sheet().reject();
     EXPECT_FALSE(model->folderManagerPresented());
+}
+
+// Damaged files set aside at start are told in the window, apart from the error alert.
+TEST_F(WorkspaceViewTest, NoticeShowsWithTheWindowAndOkClearsIt) {
+    view = std::make_unique<WorkspaceView>(*model, services());
+    model->addNotice("Your preferences couldn’t be read.");
+    EXPECT_FALSE(view->noticeAlert()->isVisible());
+    view->show();
+    ASSERT_TRUE(view->noticeAlert()->isVisible());
+    EXPECT_EQ(view->noticeAlert()->informativeText(), "Your preferences couldn’t be read.");
+    EXPECT_FALSE(view->alert()->isVisible());
+    view->noticeAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(model->notice(), std::nullopt);
+    EXPECT_FALSE(view->noticeAlert()->isVisible());
 }
 
 TEST_F(WorkspaceViewTest, ImportSheetStaysClosedWhileSettingsShowsThePreview) {
@@ -288,6 +334,14 @@ TEST_F(WorkspaceViewTest, SidebarShowsTheComputerNameAndTheGearAsksForSettings) 
     EXPECT_EQ(requests, 1);
 }
 
+TEST_F(WorkspaceViewTest, SidebarListLetsTheColumnsGradientShowThrough) {
+    open();
+    auto* scroll = view->sidebar()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground());
+    EXPECT_FALSE(scroll->widget()->autoFillBackground());
+}
+
 TEST_F(WorkspaceViewTest, SavedSnapshotRowOpensItAndNoDestinationStaysSelected) {
     Journal journal = model->journal();
     journal.baselines = {Baseline::make("Before update", snapshot(testNow))};
@@ -299,6 +353,18 @@ TEST_F(WorkspaceViewTest, SavedSnapshotRowOpensItAndNoDestinationStaysSelected) 
     EXPECT_EQ(model->activeBaselineID(), journal.baselines[0].id);
     EXPECT_TRUE(view->sidebar()->snapshotRows()[0]->isChecked());
     EXPECT_TRUE(selectedRows().empty());
+
+    // One control of two segments, the timeline chosen; the other writes the mode.
+    auto* picker = qobject_cast<SegmentedControl*>(view->contentPane()->snapshotPicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->width(), 210);
+    ASSERT_EQ(picker->segmentCount(), 2);
+    EXPECT_EQ(picker->segment(0)->text(), "Timeline");
+    EXPECT_TRUE(picker->segment(0)->isChecked());
+    picker->segment(1)->click();
+    EXPECT_EQ(model->snapshotViewMode(), SnapshotViewMode::states);
+    EXPECT_FALSE(picker->segment(0)->isChecked());
 }
 
 TEST_F(WorkspaceViewTest, ToolbarPausesAndDarkModeWritesOnlyLightOrDark) {
@@ -349,11 +415,12 @@ TEST_F(WorkspaceCaptureTest, RunningCaptureShowsTheTurningIndicatorAndTheScanSta
     view.show();
     Toolbar& toolbar = *view.toolbar();
     EXPECT_EQ(toolbar.captureButton()->text(), "Check Now");
+    EXPECT_EQ(toolbar.captureButton()->symbolSpacing(), 6);
     EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
 
     QCoro::Task<> running = startScan();
     EXPECT_EQ(toolbar.captureButton()->text(), "Checking…");
-    EXPECT_EQ(toolbar.captureButton()->toolTip(), "Checking for changes…");
+    EXPECT_EQ(toolbar.captureButton()->toolTip(), plainToolTip("Checking for changes…"));
     EXPECT_FALSE(toolbar.captureButton()->isEnabled());
     EXPECT_TRUE(toolbar.activityIndicator()->isTurning());
     EXPECT_TRUE(view.sidebar()->scanStatus()->isVisible());

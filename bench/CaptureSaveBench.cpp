@@ -1,0 +1,114 @@
+// What one scheduled capture costs the main thread at full retention (720 snapshots, 10,000
+// events): the model's scan from the finished capture through the journal's save to the history
+// shown again. Timed as the main thread's own processor time, so the save on the store's thread
+// and the waits for it do not count; the window must not miss a frame: target at most 16 ms.
+
+#include "app/access/BookmarkOperations.h"
+#include "app/access/FolderAccess.h"
+#include "app/model/AppModel.h"
+#include "core/journal/JournalStore.h"
+#include "support/FakeModelServices.h"
+#include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+#include "support/ScriptedFolderProbe.h"
+#include "support/WidgetApplication.h"
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+namespace kestrune {
+namespace {
+
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void CaptureSaveMainThread(benchmark::State& state) {
+    bench::ensureWidgetApplication();
+    bench::TemporaryFolder folder("kestrune-capture-save");
+    const bench::JournalShape shape;
+    Journal journal = bench::generatedJournal(shape);
+    Snapshot next = journal.snapshots.back();
+    int index = shape.snapshots;
+
+    MemoryPreferences preferences;
+    ScriptedFolderProbe probe;
+    FolderAccess access{preferences, BookmarkOperations::direct(probe), false, probe};
+    FakeModelServices services;
+    ManualClock clock(next.timestamp);
+    AppModelArguments arguments;
+    arguments.store = std::make_shared<JournalStore>(folder.path() + "/journal.json");
+    arguments.folderAccess = &access;
+    arguments.dataHome = folder.path();
+    arguments.clock = &clock;
+    arguments.observe = [&](ObservationOptions) -> QCoro::Task<Snapshot> { co_return next; };
+    AppModel model(preferences, services, std::move(arguments));
+    model.setRange("all");
+    model.setJournal(std::move(journal));
+    model.setLoaded(true);
+
+    double fastest = 1e9;
+    for (auto _ : state) {
+        next = bench::generatedSnapshot(shape, next, ++index);
+        clock.setNow(next.timestamp);
+        const double start = threadSeconds();
+        QCoro::waitFor(model.scan());
+        const double spent = threadSeconds() - start;
+        state.SetIterationTime(spent);
+        fastest = std::min(fastest, spent);
+        if (model.error()) {
+            state.SkipWithError(model.error()->c_str());
+            return;
+        }
+    }
+    state.counters["fastest_ms"] = fastest * 1e3;
+    state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
+    state.counters["events"] = static_cast<double>(model.journal().events.size());
+}
+
+// For comparison, the main thread's part of a save that copies the journal: the copy that takes
+// the capture, the copy handed to the store, and the assignment that compares the journals.
+void CaptureSaveCopyingJournal(benchmark::State& state) {
+    bench::ensureWidgetApplication();
+    const bench::JournalShape shape;
+    Journal journal = bench::generatedJournal(shape);
+    Snapshot next = journal.snapshots.back();
+    int index = shape.snapshots;
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock(next.timestamp);
+    AppModelArguments arguments;
+    arguments.dataHome = "/nonexistent/kestrune-bench";
+    arguments.clock = &clock;
+    AppModel model(preferences, services, std::move(arguments));
+    model.setRange("all");
+    model.setJournal(std::move(journal));
+
+    double fastest = 1e9;
+    for (auto _ : state) {
+        next = bench::generatedSnapshot(shape, next, ++index);
+        const double start = threadSeconds();
+        Journal copy = model.journal();
+        copy.append(next, true);
+        const Journal handedToStore = copy;
+        benchmark::DoNotOptimize(handedToStore);
+        model.setJournal(std::move(copy));
+        const double spent = threadSeconds() - start;
+        state.SetIterationTime(spent);
+        fastest = std::min(fastest, spent);
+    }
+    state.counters["fastest_ms"] = fastest * 1e3;
+}
+
+BENCHMARK(CaptureSaveMainThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(CaptureSaveCopyingJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,223 @@
+// The application inventory over 400 desktop entries with a dpkg database of 3,000 packages.
+//
+// Two cases, each next to the plain reading of the same files:
+// - the database changed since the last capture (the first capture of a run, or any capture after
+//   a package was installed, removed or upgraded): the collector reads every file list and the
+//   status file, so its baseline lists and reads the same entries, file lists and status file
+//   with bare system calls and parses only the entries;
+// - the database is unchanged: the collector reuses the index it kept, so its baseline is the bare
+//   listing and reading of the 400 entries alone.
+#include "core/capture/ApplicationsCollector.h"
+#include "core/platform/DesktopEntry.h"
+#include "core/platform/Files.h"
+#include "core/platform/Paths.h"
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+constexpr int entryCount = 400;
+constexpr int packageCount = 3000;
+// Lines in each package's file list besides its desktop entry.
+constexpr int filesPerPackage = 60;
+
+// Sets the modification time of path, seconds after 1970.
+void setModified(const std::string& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+struct GeneratedDesktop {
+    std::string root;
+    std::string applications;
+    std::string dpkg;
+    // An hour ago: old enough for the collector to trust the database's stamp.
+    std::time_t settled = std::time(nullptr) - 3600;
+
+    GeneratedDesktop() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/kestrune-desktop-bench-XXXXXX";
+        root = ::mkdtemp(pattern.data());
+        applications = root + "/share/applications";
+        dpkg = root + "/dpkg";
+        Files::createDirectories(applications);
+        Files::createDirectories(dpkg + "/info");
+        {
+            std::ofstream status(dpkg + "/status");
+            for (int i = 0; i < packageCount; ++i) {
+                const std::string package = "package" + std::to_string(i);
+                std::ofstream list(dpkg + "/info/" + package + ":amd64.list");
+                list << "/.\n/usr\n/usr/share\n/usr/share/doc/" << package << "\n";
+                for (int f = 0; f < filesPerPackage; ++f) {
+                    list << "/usr/lib/" << package << "/module" << f << ".so\n";
+                }
+                constexpr int step = packageCount / entryCount;
+                if (i % step == 0 && i / step < entryCount) {
+                    const int e = i / step;
+                    const std::string entry =
+                        applications + "/app" + std::to_string(e) + ".desktop";
+                    list << entry << "\n";
+                    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=App " << e
+                                         << "\nName[de]=Anwendung " << e << "\nExec=app" << e
+                                         << " %U\nIcon=app\nCategories=Utility;\n";
+                }
+                status << "Package: " << package << "\nStatus: install ok installed\n"
+                       << "Priority: optional\nSection: misc\nInstalled-Size: 100\n"
+                       << "Architecture: amd64\nVersion: 1." << i << "-1\n"
+                       << "Description: generated\n a generated package\n\n";
+            }
+        }
+        setModified(dpkg + "/status", settled);
+        setModified(dpkg + "/info", settled);
+    }
+    ~GeneratedDesktop() { Files::removeTree(root); }
+};
+
+GeneratedDesktop& tree() {
+    static GeneratedDesktop made;
+    return made;
+}
+
+// Calls each(name) for every visible entry of folder whose name ends in suffix.
+template <class Each>
+void listNamed(const std::string& folder, std::string_view suffix, Each each) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with('.') && name.ends_with(suffix)) {
+            each(name);
+        }
+    }
+    ::closedir(listing);
+}
+
+// The whole file into buffer with open, read and close alone; the byte count.
+std::size_t readWhole(const std::string& path, std::vector<char>& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
+        }
+        const ssize_t count = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (count <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
+    return used;
+}
+
+std::size_t bareEntries(const std::string& folder) {
+    std::size_t found = 0;
+    listNamed(folder, ".desktop", [&](std::string_view name) {
+        const Bytes bytes = Files::readBounded(folder + "/" + std::string(name));
+        const DesktopEntryGroup group = readDesktopEntryGroup(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        found += group.found ? 1 : 0;
+    });
+    return found;
+}
+
+std::size_t bareDatabase(const std::string& dpkg) {
+    std::vector<char> buffer(64 * 1024);
+    std::size_t bytes = 0;
+    const std::string info = dpkg + "/info";
+    listNamed(info, ".list", [&](std::string_view name) {
+        bytes += readWhole(info + "/" + std::string(name), buffer);
+    });
+    return bytes + readWhole(dpkg + "/status", buffer);
+}
+
+ApplicationsCollector::Sources sourcesOf(const GeneratedDesktop& files) {
+    ApplicationsCollector::Sources sources;
+    sources.dpkgFolder = files.dpkg;
+    sources.snapFolder = files.root + "/snap";
+    sources.locale = "de_DE.UTF-8";
+    return sources;
+}
+
+bool collectAll(benchmark::State& state, const GeneratedDesktop& files) {
+    const auto result = ApplicationsCollector::collect({files.applications}, {}, systemClock(),
+                                                       FileSystem::real(), sourcesOf(files));
+    if (result.items.size() != entryCount || result.items[0].version == "Unknown version") {
+        state.SkipWithError("the inventory missed part of the tree");
+        return false;
+    }
+    benchmark::DoNotOptimize(result);
+    return true;
+}
+
+void DesktopInventoryChangedDatabaseBaseline(benchmark::State& state) {
+    const GeneratedDesktop& files = tree();
+    for (auto _ : state) {
+        if (bareEntries(files.applications) != entryCount || bareDatabase(files.dpkg) == 0) {
+            state.SkipWithError("the listing missed part of the tree");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
+    GeneratedDesktop& files = tree();
+    for (auto _ : state) {
+        // A new, settled stamp: the database reads as changed since the last capture.
+        state.PauseTiming();
+        setModified(files.dpkg + "/status", --files.settled);
+        state.ResumeTiming();
+        if (!collectAll(state, files)) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+void DesktopInventoryUnchangedDatabaseBaseline(benchmark::State& state) {
+    const GeneratedDesktop& files = tree();
+    for (auto _ : state) {
+        if (bareEntries(files.applications) != entryCount) {
+            state.SkipWithError("the listing missed part of the tree");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+void DesktopInventoryUnchangedDatabaseCollector(benchmark::State& state) {
+    const GeneratedDesktop& files = tree();
+    collectAll(state, files); // keeps the index of the database as it stands
+    for (auto _ : state) {
+        if (!collectAll(state, files)) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+BENCHMARK(DesktopInventoryChangedDatabaseBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryChangedDatabaseCollector)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryUnchangedDatabaseBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryUnchangedDatabaseCollector)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,161 @@
+// The event inspector against a bare column of as many QLabels as it shows: a typical
+// application update, an event of 1,000 changes and a background item with 300 settings. Target:
+// ≤ 1.5× the bare column. The 1,000-change case is built to its end as the event loop would run
+// it; its counter "longestStepMs" is the longest single turn on the main thread (target ≤ 50).
+
+#include "app/ui/inspector/ChangeDetails.h"
+#include "app/ui/inspector/EventDetail.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/Typography.h"
+#include "support/WidgetApplication.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace kestrune {
+namespace {
+
+Application application(int i, std::string version) {
+    Application made;
+    made.bundleID = "org.example.app" + std::to_string(i);
+    made.name = "App " + std::to_string(i);
+    made.version = std::move(version);
+    made.build = "100";
+    made.path = "/usr/share/applications/app" + std::to_string(i) + ".desktop";
+    return made;
+}
+
+Event typical() {
+    Event event;
+    event.id = "typical";
+    event.title = "Editor Updated";
+    event.path = "/usr/share/applications/app1.desktop";
+    event.identifier = "org.example.app1";
+    event.changes = {Change::applicationUpdated(application(1, "1.0"), application(1, "2.0"))};
+    return event;
+}
+
+Event manyChanges() {
+    Event event;
+    event.id = "many";
+    event.category = EventCategory::applications;
+    for (int i = 0; i < 1000; ++i) {
+        event.changes.push_back(Change::applicationInstalled(application(i, "1.0")));
+    }
+    return event;
+}
+
+Event manySettings() {
+    BackgroundItem item = BackgroundItem::make("local.agent", "/etc/xdg/autostart/agent.desktop",
+                                               BackgroundItem::Kind::agent, "/usr/bin/agent");
+    item.safeSettings.emplace();
+    for (int i = 0; i < 300; ++i) {
+        (*item.safeSettings)["Setting" + std::to_string(1000 + i)] = "value " + std::to_string(i);
+    }
+    Event event;
+    event.id = "settings";
+    event.category = EventCategory::background;
+    event.changes = {Change::backgroundAdded(item)};
+    return event;
+}
+
+const Event& eventFor(int which) {
+    static const Event events[] = {typical(), manyChanges(), manySettings()};
+    return events[which];
+}
+
+// Builds the inspector to its end, turning the event loop between steps; the longest turn.
+qint64 buildToEnd(const Event& event, QWidget& parent) {
+    QElapsedTimer step;
+    step.start();
+    auto* detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &parent);
+    detail->resize(420, 900);
+    qint64 longest = step.elapsed();
+    while (!detail->isComplete()) {
+        step.restart();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, step.elapsed());
+    }
+    return longest;
+}
+
+int labelCount(const Event& event) {
+    QWidget parent;
+    buildToEnd(event, parent);
+    return static_cast<int>(parent.findChildren<QLabel*>().size());
+}
+
+void eventDetail(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const Event& event = eventFor(static_cast<int>(state.range(0)));
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QWidget parent;
+        longest = std::max(longest, buildToEnd(event, parent));
+    }
+    state.counters["longestStepMs"] = static_cast<double>(longest);
+}
+BENCHMARK(eventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void bareLabelColumn(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const int labels = labelCount(eventFor(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        QWidget parent;
+        auto* column = new QVBoxLayout(&parent);
+        for (int i = 0; i < labels; ++i) {
+            column->addWidget(new QLabel(QStringLiteral("Latest observation"), &parent));
+        }
+        parent.resize(420, 900);
+        QCoreApplication::processEvents();
+    }
+    state.counters["labels"] = labels;
+}
+BENCHMARK(bareLabelColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A reference beside the bare column, not the target: the change rows' own texts as plain labels
+// in their fonts, wrapped, the titles tinted, in one column; no containers, lines or header. What
+// the same rows cost before any structure of the inspector's own.
+void plainRowLabels(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const Event& event = eventFor(static_cast<int>(state.range(0)));
+    std::vector<std::pair<QString, QString>> fields;
+    for (const Change& change : event.changes) {
+        for (const DetailRow& row : changeDetails(change, event, nullptr)) {
+            fields.emplace_back(QString::fromStdString(row.title),
+                                QString::fromStdString(row.value));
+        }
+    }
+    for (auto _ : state) {
+        QWidget parent;
+        auto* column = new QVBoxLayout(&parent);
+        for (const auto& [title, value] : fields) {
+            QLabel* titleLabel = plainLabel(title, Typography::font(11, QFont::Medium), &parent);
+            tint(*titleLabel, QPalette::WindowText, Theme::secondaryText);
+            column->addWidget(titleLabel);
+            column->addWidget(plainLabel(value, Typography::font(12, QFont::Medium), &parent));
+        }
+        parent.resize(420, 900);
+        QCoreApplication::processEvents();
+    }
+    state.counters["labels"] = static_cast<double>(2 * fields.size());
+}
+BENCHMARK(plainRowLabels)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,169 @@
+// The history search over a full history of about 22,000 events: a journal at full retention and
+// 12,000 memory records. Targets: a keystroke costs the main thread at most 1 ms (the scan runs
+// on a worker); a scan that matches nothing takes at most 2× a bare substring scan of the same
+// folded texts; a burst of 20 keystrokes never runs more than 2 scans at once.
+
+#include "app/model/AppModel.h"
+#include "app/ui/history/HistorySearchIndex.h"
+#include "app/ui/history/HistorySearchSession.h"
+#include "support/BenchApplication.h"
+#include "support/FakeModelServices.h"
+#include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+constexpr std::string_view absent = "no such text anywhere";
+
+class SearchFixture {
+public:
+    SearchFixture() {
+        application = bench::benchApplication();
+        Journal journal = bench::generatedJournal();
+        const Date first = journal.events.front().timestamp;
+        std::vector<MemoryRecord> memory;
+        for (int step = 0; step < 12000; ++step) {
+            MemoryRecord record;
+            record.id = "record-" + std::to_string(step);
+            record.timestamp = first.addingSeconds(step * 29.5);
+            record.observedAt = record.timestamp;
+            if (step % 2 == 0) {
+                record.kind = MemoryRecord::Kind::clipboard;
+                record.title = "Copied text";
+                record.text = "Meeting notes, item " + std::to_string(step);
+                record.appName = "Text Editor";
+            } else {
+                record.kind = MemoryRecord::Kind::fileOpened;
+                record.title = "notes.txt";
+                record.path =
+                    "/home/user/Documents/project-" + std::to_string(step % 400) + "/notes.txt";
+            }
+            memory.push_back(std::move(record));
+        }
+        clock.setNow(journal.events.back().timestamp.addingSeconds(60));
+        AppModelArguments arguments;
+        arguments.dataHome = "/nonexistent/kestrune-bench";
+        arguments.clock = &clock;
+        model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
+        model->setJournal(std::move(journal));
+        services.memory->replace(memory);
+        texts = HistorySearchIndex().current(*model).texts;
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock;
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<const HistorySearchTexts> texts;
+};
+
+SearchFixture& fixture() {
+    static SearchFixture instance;
+    return instance;
+}
+
+void waitForResults(HistorySearchSession& session) {
+    while (session.searching()) {
+        QEventLoop loop;
+        QObject::connect(&session, &HistorySearchSession::changed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// The main thread's part of a keystroke: the query is handed to a worker.
+void HistorySearchKeystroke(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    HistorySearchSession session(*f.model);
+    waitForResults(session);
+    int step = 0;
+    const bench::IterationTimes times = bench::timeIterations(
+        state, [&] { session.setQuery("note " + std::to_string(step++)); },
+        [&] { waitForResults(session); });
+    waitForResults(session);
+    state.counters["events"] = static_cast<double>(f.texts->size());
+    state.counters["fastest_ms"] = times.fastest * 1e3;
+    state.counters["mean_ms"] = times.mean * 1e3;
+}
+
+// What a change of the history costs the main thread: one new event, the other texts kept.
+void HistorySearchIndexUpdate(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    HistorySearchIndex index;
+    index.current(*f.model);
+    std::vector<SystemActivity> activity;
+    const bench::IterationTimes times = bench::timeIterations(
+        state, [&] { benchmark::DoNotOptimize(index.current(*f.model).texts->size()); },
+        [&] {
+            activity.push_back(
+                SystemActivity::make(Uuid::random(), f.clock.now(), SystemActivity::Kind::woke));
+            f.model->setSystemActivity(activity);
+        });
+    state.counters["fastest_ms"] = times.fastest * 1e3;
+}
+
+// A scan that finds nothing reads every text; against a bare substring scan of the same texts.
+void HistorySearchNoMatchScan(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    const std::atomic<bool> cancelled{false};
+    const HistorySearchTexts& texts = *f.texts;
+    bench::PairedRuns runs;
+    for (auto _ : state) {
+        std::size_t found = 0;
+        const double measured = bench::secondsOf(
+            [&] { found = matchHistory(texts, absent, historySearchLimit, cancelled)->size(); });
+        const double baseline = bench::secondsOf([&] {
+            for (const auto& text : texts) {
+                found += std::string_view(*text).find(absent) != std::string_view::npos;
+            }
+        });
+        benchmark::DoNotOptimize(found);
+        state.SetIterationTime(measured);
+        runs.add(measured, baseline);
+    }
+    runs.report(state, "scan", "bare");
+}
+
+// Twenty keystrokes at once: the most scans running together while they settle.
+void HistorySearchBurst(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    int most = 0;
+    for (auto _ : state) {
+        HistorySearchSession session(*f.model);
+        std::string query;
+        for (int key = 0; key < 20; ++key) {
+            query += static_cast<char>('q' + key % 5);
+            session.setQuery(query);
+            most = std::max(most, HistorySearchSession::scanPool().activeThreadCount());
+        }
+        while (session.searching()) {
+            most = std::max(most, HistorySearchSession::scanPool().activeThreadCount());
+            QEventLoop loop;
+            QObject::connect(&session, &HistorySearchSession::changed, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    state.counters["most_scans_at_once"] = most;
+}
+
+BENCHMARK(HistorySearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(HistorySearchIndexUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(HistorySearchNoMatchScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(HistorySearchBurst)->Iterations(10);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,161 @@
+// The memory lists at full size: 10,000 file records and 200 clips of 64 KB of text. Timed:
+// (a) one keystroke's rows of the file list against a bare substring scan of the same folded
+// texts (target ≤ 2×); (b) the first layout of the 10,000 file rows, to compare with the history
+// list's first layout of as many events in HistoryListBench (target ≤ 1.5×); (c) the clipboard
+// rows' thumbnails, which decode once: the counter reports decodes per pass after the first.
+
+#include "app/model/MemorySearch.h"
+#include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/ClipboardImages.h"
+#include "app/ui/memory/MemoryHistoryRows.h"
+#include "app/ui/memory/MemoryHistoryView.h"
+#include "core/platform/Text.h"
+#include "support/WidgetApplication.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+namespace kestrune {
+namespace {
+
+constexpr Date now = Date(800'000'000);
+
+const std::vector<MemoryRecord>& archive() {
+    static const std::vector<MemoryRecord> made = [] {
+        std::vector<MemoryRecord> records;
+        const MemoryRecord::Kind kinds[] = {
+            MemoryRecord::Kind::fileOpened, MemoryRecord::Kind::fileModified,
+            MemoryRecord::Kind::fileCreated, MemoryRecord::Kind::downloaded};
+        for (int i = 0; i < 10'000; ++i) {
+            MemoryRecord record;
+            record.id = "file-" + std::to_string(i);
+            record.kind = kinds[i % 4];
+            record.timestamp = now.addingSeconds(-i * 250.0);
+            record.observedAt = record.timestamp;
+            record.title = "Report " + std::to_string(i) + ".pdf";
+            record.path =
+                "/home/ada/Documents/project-" + std::to_string(i % 97) + "/" + record.title;
+            record.bytes = 1000 + i;
+            records.push_back(std::move(record));
+        }
+        const std::string text(65'536, 'w');
+        for (int i = 0; i < 200; ++i) {
+            MemoryRecord record;
+            record.id = "clip-" + std::to_string(i);
+            record.kind = MemoryRecord::Kind::clipboard;
+            record.timestamp = now.addingSeconds(-i * 60.0);
+            record.title = "Copied text " + std::to_string(i);
+            record.contentType = "Text";
+            record.text = text;
+            records.push_back(std::move(record));
+        }
+        return records;
+    }();
+    return made;
+}
+
+MemoryRowsQuery query(std::string search) {
+    return {WorkspaceDestination::files, "All", "Latest activity", std::move(search),
+            Date::distantPast(),         now};
+}
+
+void MemoryRowsKeystroke(benchmark::State& state) {
+    MemoryRowsIndex texts;
+    texts.update(archive());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(memoryRows(archive(), texts, query("no such text")));
+    }
+}
+
+// The bare scan: the same folded texts of the file records, searched for the same text.
+void MemoryRowsBareScan(benchmark::State& state) {
+    std::vector<std::string> folded;
+    for (const MemoryRecord& record : archive()) {
+        if (record.isFile()) {
+            folded.push_back(Text::caseless(memorySearchText(record)));
+        }
+    }
+    for (auto _ : state) {
+        const std::string needle = Text::caseless("no such text");
+        std::size_t found = 0;
+        for (const std::string& text : folded) {
+            found += Text::containsCaseless(text, needle) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void MemoryFileListFirstLayout(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    MemoryRowsIndex texts;
+    texts.update(archive());
+    const std::vector<MemoryRow> rows = memoryRows(archive(), texts, query(""));
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    const std::vector<MemoryRowGroup> groups = fileGroups(rows, "Latest activity", *zone);
+    for (auto _ : state) {
+        MemoryFileList list;
+        list.setLayoutMode(QListView::SinglePass);
+        list.resize(700, 900);
+        list.delegate().setRowWidth(700 - 2 * EventRowDelegate::sideInset);
+        list.rows().rebuild(groups, WorkspaceDestination::files, "Latest activity", now);
+        list.doItemsLayout();
+    }
+}
+
+// What the first layout spends on making the rows' events alone.
+void MemoryFileEvents(benchmark::State& state) {
+    MemoryRowsIndex index;
+    index.update(archive());
+    const std::vector<MemoryRow> rows = memoryRows(archive(), index, query(""));
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    for (auto _ : state) {
+        for (const MemoryRow& row : rows) {
+            benchmark::DoNotOptimize(
+                fileEvent(row, WorkspaceDestination::files, "Latest activity", *zone));
+        }
+    }
+}
+
+void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::vector<MemoryRecord> clips;
+    for (int i = 0; i < 200; ++i) {
+        MemoryRecord record;
+        record.id = "image-" + std::to_string(i);
+        record.kind = MemoryRecord::Kind::clipboard;
+        record.contentType = "Image";
+        record.payload = Bytes(data.begin(), data.end());
+        clips.push_back(std::move(record));
+    }
+    ClipboardImages images;
+    for (const MemoryRecord& clip : clips) {
+        images.image(clip, ClipboardHistoryRow::thumbnailBox);
+    }
+    const std::size_t first = images.decodes();
+    for (auto _ : state) {
+        for (const MemoryRecord& clip : clips) {
+            benchmark::DoNotOptimize(images.image(clip, ClipboardHistoryRow::thumbnailBox));
+        }
+    }
+    state.counters["decodesAfterFirstPass"] = static_cast<double>(images.decodes() - first);
+}
+
+BENCHMARK(MemoryRowsKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryRowsBareScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryFileListFirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryFileEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClipboardThumbnailsDecodeOnce)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,145 @@
+// The memory service at full size (10,000 file records and 200 clips of about 95 kB each, about
+// 19 MB): the main-thread time of one clipboard update against one copy of the archive (target
+// ≤ 2×), and how many archive writes 20 updates within one second cause (target ≤ 2).
+
+#include "app/memory/MemoryHistoryService.h"
+#include "core/memory/MemoryHistoryStore.h"
+#include "core/platform/Clock.h"
+#include "support/BenchApplication.h"
+#include "support/FaultyFiles.h"
+#include "support/MemoryPreferences.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+const Date benchNow(800'000'000);
+
+MemoryArchive fullArchive() {
+    MemoryArchive archive;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string path = "/home/someone/Documents/notes-" + std::to_string(i) + ".txt";
+        const Date date = benchNow.addingSeconds(-60.0 * i - 30);
+        archive.records.push_back(
+            {.id = MemoryRecord::fileID(MemoryRecord::Kind::fileOpened, path, date),
+             .kind = MemoryRecord::Kind::fileOpened,
+             .timestamp = date,
+             .title = "notes-" + std::to_string(i) + ".txt",
+             .path = path,
+             .observedAt = benchNow});
+    }
+    for (int i = 0; i < 200; ++i) {
+        MemoryRecord clip = MemoryRecord::make(MemoryRecord::Kind::clipboard,
+                                               benchNow.addingSeconds(-i - 1), "Copied image");
+        clip.contentType = "Image";
+        clip.payload = Bytes(90'000, static_cast<std::uint8_t>(i));
+        clip.text = std::string(5'000, 'c');
+        archive.records.push_back(std::move(clip));
+    }
+    archive.upsert({}, benchNow, 7);
+    return archive;
+}
+
+class ServiceFixture {
+public:
+    ServiceFixture() {
+        application = bench::benchApplication();
+        folder = std::filesystem::temp_directory_path() /
+                 ("kestrune-memory-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string url = (folder / "memory-history.json").string();
+        {
+            MemoryHistoryStore store(url);
+            store.load();
+            store.save(fullArchive());
+        }
+        MemoryHistoryService::Facilities facilities;
+        facilities.files = &files;
+        service = std::make_unique<MemoryHistoryService>(url, preferences, true,
+                                                         std::move(facilities), clock);
+        QCoro::waitFor(service->load());
+        QCoro::waitFor(service->finishWrites());
+    }
+    ~ServiceFixture() {
+        service.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    int writes() const {
+        int count = 0;
+        for (const std::string& path : files.openedPaths()) {
+            count += path.find("/.memory-history.json.tmp-") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    std::filesystem::path folder;
+    MemoryPreferences preferences;
+    ManualClock clock{benchNow};
+    FaultyFiles files;
+    std::unique_ptr<MemoryHistoryService> service;
+};
+
+double seconds(auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void MemoryServiceClipboardUpdate(benchmark::State& state) {
+    ServiceFixture fixture;
+    double bestUpdate = 1e9;
+    double bestCopy = 1e9;
+    int step = 0;
+    for (auto _ : state) {
+        MemoryRecord clip =
+            MemoryRecord::make(MemoryRecord::Kind::clipboard, fixture.clock.now(), "Copied text");
+        clip.contentType = "Text";
+        clip.text = "copy " + std::to_string(++step);
+        std::vector<MemoryRecord> batch;
+        batch.push_back(std::move(clip));
+        const double update = seconds([&] { fixture.service->update(std::move(batch), true); });
+        const double copy = seconds([&] {
+            MemoryArchive copied = fixture.service->archive();
+            benchmark::DoNotOptimize(copied);
+        });
+        bestUpdate = std::min(bestUpdate, update);
+        bestCopy = std::min(bestCopy, copy);
+        state.SetIterationTime(update);
+        QCoro::waitFor(fixture.service->finishWrites());
+    }
+    state.counters["update_ms"] = bestUpdate * 1e3;
+    state.counters["copy_ms"] = bestCopy * 1e3;
+    state.counters["ratio"] = bestUpdate / bestCopy;
+}
+BENCHMARK(MemoryServiceClipboardUpdate)->UseManualTime()->Iterations(10);
+
+// Twenty updates that change nothing but the retention pass within one second: one write at
+// most (the first pass may prune).
+void MemoryServiceRepeatedUpdates(benchmark::State& state) {
+    ServiceFixture fixture;
+    const int before = fixture.writes();
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            fixture.clock.advance(0.05);
+            fixture.service->update({}, true);
+        }
+        QCoro::waitFor(fixture.service->finishWrites());
+    }
+    state.counters["writes"] = fixture.writes() - before;
+}
+BENCHMARK(MemoryServiceRepeatedUpdates)->Iterations(1);
+
+} // namespace
+} // namespace kestrune

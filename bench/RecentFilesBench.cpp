@@ -1,0 +1,162 @@
+// The recent files at full size: a list of 10,000 bookmarks (about 5 MB) of which 2,000 lie in
+// the included folder and exist. Read and convert (parse, statx of the 2,000, records) against a
+// bare expat parse of the same list plus a plain statx loop over the same files (target ≤ 1.5×);
+// and the main-thread part, the download refresh and merge into a full archive (target ≤ 10 ms).
+
+#include "core/memory/MemoryArchive.h"
+#include "core/memory/RecentFileScan.h"
+#include "core/platform/Clock.h"
+#include "support/ManualTiming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrune {
+namespace {
+
+// Files made now carry today's dates; the list's stamps lie a day back.
+const Date benchNow = systemClock().now();
+
+struct ListFixture {
+    ListFixture() : folder("kestrune-recent-bench") {
+        const std::string included = folder.path() + "/Documents";
+        std::filesystem::create_directories(included);
+        std::ostringstream list;
+        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+                "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+                "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+        const std::string stamp = iso8601(benchNow.addingSeconds(-86'400));
+        for (int i = 0; i < 10'000; ++i) {
+            const bool local = i % 5 == 0;
+            const std::string path = (local ? included : "/home/someone/Elsewhere/sub folder") +
+                                     "/file-" + std::to_string(i) + ".txt";
+            if (local) {
+                std::ofstream(path) << "x";
+                files.push_back(path);
+            }
+            std::string href = "file://";
+            for (char c : path) {
+                href += c == ' ' ? std::string("%20") : std::string(1, c);
+            }
+            list << "  <bookmark href=\"" << href << "\" added=\"" << stamp << "\" modified=\""
+                 << stamp << "\" visited=\"" << stamp
+                 << "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+                    "        <mime:mime-type type=\"text/plain\"/>\n"
+                    "        <bookmark:applications>\n"
+                    "          <bookmark:application name=\"org.gnome.TextEditor\" "
+                    "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
+                 << stamp << "\" count=\"3\"/>\n"
+                 << "        </bookmark:applications>\n      </metadata>\n    </info>\n"
+                    "  </bookmark>\n";
+        }
+        list << "</xbel>\n";
+        text = list.str();
+        sources.listPath = folder.path() + "/recently-used.xbel";
+        std::ofstream(sources.listPath) << text;
+        sources.downloadsFolder = folder.path() + "/Downloads";
+        query = RecentFileQuery{.cutoff = benchNow.addingSeconds(-30 * 86'400.0),
+                                .allFiles = false,
+                                .folders = {included}};
+    }
+
+    bench::TemporaryFolder folder;
+    std::vector<std::string> files;
+    std::string text;
+    RecentFileSources sources;
+    RecentFileQuery query;
+};
+
+// Reading the file, parsing it without handlers, and one statx per existing file.
+double baseline(const ListFixture& fixture) {
+    return bench::secondsOf([&] {
+        std::ifstream in(fixture.sources.listPath, std::ios::binary);
+        const std::string contents((std::istreambuf_iterator<char>(in)), {});
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_Parse(parser, contents.data(), static_cast<int>(contents.size()), 1);
+        XML_ParserFree(parser);
+        for (const std::string& path : fixture.files) {
+            struct statx status {};
+            ::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC,
+                    STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &status);
+            benchmark::DoNotOptimize(status);
+        }
+    });
+}
+
+std::vector<MemoryRecord> convert(const ListFixture& fixture) {
+    const std::atomic<bool> stop = false;
+    const RecentFileMatches matches = RecentFileScan::read(fixture.sources, fixture.query, stop);
+    std::vector<MemoryRecord> records;
+    for (const IndexedFileObservation& observation : matches.observations) {
+        std::vector<MemoryRecord> more =
+            observation.records(fixture.query.cutoff, systemClock().now());
+        std::move(more.begin(), more.end(), std::back_inserter(records));
+    }
+    return records;
+}
+
+void RecentFilesReadAndConvert(benchmark::State& state) {
+    ListFixture fixture;
+    double best = 1e9;
+    double bestBaseline = 1e9;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const double time = bench::secondsOf([&] { records = convert(fixture).size(); });
+        bestBaseline = std::min(bestBaseline, baseline(fixture));
+        best = std::min(best, time);
+        state.SetIterationTime(time);
+    }
+    state.counters["list_MB"] = static_cast<double>(fixture.text.size()) / 1e6;
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["read_ms"] = best * 1e3;
+    state.counters["baseline_ms"] = bestBaseline * 1e3;
+    state.counters["ratio"] = best / bestBaseline;
+}
+BENCHMARK(RecentFilesReadAndConvert)->UseManualTime()->Iterations(10);
+
+// The main thread's share of one reading: the refresh of stored downloads and the merge of the
+// new records into an archive of 10,000 download records.
+void RecentFilesMainThreadMerge(benchmark::State& state) {
+    ListFixture fixture;
+    const std::vector<MemoryRecord> records = convert(fixture);
+    MemoryArchive full;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string path = "/home/someone/Downloads/d-" + std::to_string(i) + ".zip";
+        const Date date = benchNow.addingSeconds(-60.0 * i - 30);
+        full.records.push_back(
+            {.id = MemoryRecord::fileID(MemoryRecord::Kind::downloaded, path, date),
+             .kind = MemoryRecord::Kind::downloaded,
+             .timestamp = date,
+             .title = "d-" + std::to_string(i) + ".zip",
+             .path = path,
+             .sourceURL = "https://example.org/d.zip",
+             .observedAt = benchNow});
+    }
+    full.upsert({}, benchNow, 7);
+    double best = 1e9;
+    for (auto _ : state) {
+        std::vector<MemoryRecord> batch = records;
+        // As the service does it: copy, merge, compare with what is published.
+        const double time = bench::secondsOf([&] {
+            std::vector<MemoryRecord> refreshed = full.downloadsUsedLater(batch);
+            std::move(refreshed.begin(), refreshed.end(), std::back_inserter(batch));
+            MemoryArchive next = full;
+            next.upsert(std::move(batch), benchNow, 7);
+            benchmark::DoNotOptimize(next == full);
+        });
+        best = std::min(best, time);
+        state.SetIterationTime(time);
+    }
+    state.counters["new_records"] = static_cast<double>(records.size());
+    state.counters["merge_ms"] = best * 1e3;
+}
+BENCHMARK(RecentFilesMainThreadMerge)->UseManualTime()->Iterations(10);
+
+} // namespace
+} // namespace kestrune

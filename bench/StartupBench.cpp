@@ -1,0 +1,222 @@
+// Start-up at full retention, as a user pays it: each load runs in a fresh process of its own, so
+// no heap warmed by an earlier load hides the page faults. (a) The core's bare load of the
+// journal; (b) the model from start() to the first rows of the history (target ≤ 1.5× the bare
+// load), with the longest stretch the main thread is held meanwhile (target ≤ 100 ms) and the
+// resident memory after loading against the file (target ≤ 2×).
+
+#include "app/model/AppModel.h"
+#include "core/journal/JournalStore.h"
+#include "core/platform/Files.h"
+#include "core/platform/JsonWriter.h"
+#include "support/FakeModelServices.h"
+#include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+#include "support/WidgetApplication.h"
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+constexpr const char* modeVariable = "KESTRUNE_BENCH_FRESH_MODE";
+constexpr const char* journalVariable = "KESTRUNE_BENCH_FRESH_JOURNAL";
+constexpr const char* resultVariable = "KESTRUNE_BENCH_FRESH_RESULT";
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM", the high-water mark.
+double residentBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stod(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// What a fresh process measured: seconds to the loaded journal (or the first rows), the longest
+// stretch the event loop was held, resident bytes after it and at the highest.
+struct FreshResult {
+    double seconds = 0;
+    double longestStretch = 0;
+    double resident = 0;
+    double residentPeak = 0;
+};
+
+FreshResult loadBare(const std::string& path) {
+    const auto start = Clock::now();
+    JournalStore store(path);
+    const Journal journal = store.load();
+    benchmark::DoNotOptimize(journal);
+    return {secondsSince(start), 0, residentBytes("VmRSS"), residentBytes("VmHWM")};
+}
+
+FreshResult loadModel(const std::string& path) {
+    bench::ensureWidgetApplication();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    AppModelArguments arguments;
+    arguments.store = std::make_shared<JournalStore>(path);
+    arguments.dataHome = folder;
+    arguments.folderAccess = nullptr;
+    AppModel model(preferences, services, std::move(arguments));
+    model.setRange("all");
+
+    // A timer that fires at every turn of the event loop: the longest gap between two firings is
+    // the longest time the main thread did not handle events.
+    FreshResult result;
+    auto lastTurn = Clock::now();
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
+        lastTurn = Clock::now();
+    });
+    bool shown = false;
+    const auto start = Clock::now();
+    QObject::connect(&model, &AppModel::presentationChanged, [&] {
+        if (!shown && !model.presentation().events.empty()) {
+            shown = true;
+            result.seconds = secondsSince(start);
+        }
+    });
+    turns.start();
+    lastTurn = Clock::now();
+    QCoro::Task<> starting = model.start();
+    while (!shown && !model.error()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    // The turn that ends in the rows counts too.
+    result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
+    turns.stop();
+    result.resident = residentBytes("VmRSS");
+    result.residentPeak = residentBytes("VmHWM");
+    return result;
+}
+
+// The child's side: registered only in a process started with the mode, which runs it alone.
+void FreshChild(benchmark::State& state) {
+    const std::string mode = std::getenv(modeVariable);
+    const std::string path = std::getenv(journalVariable);
+    FreshResult result;
+    for (auto _ : state) {
+        result = mode == "core" ? loadBare(path) : loadModel(path);
+    }
+    std::ofstream out(std::getenv(resultVariable));
+    out << result.seconds << ' ' << result.longestStretch << ' ' << result.resident << ' '
+        << result.residentPeak << '\n';
+    out.flush();
+    std::fflush(nullptr);
+    // Freeing the journal and the model is not part of any figure.
+    std::_Exit(out ? 0 : 1);
+}
+
+[[maybe_unused]] const bool childRegistered = [] {
+    if (std::getenv(modeVariable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark("FreshChild", FreshChild)->Iterations(1);
+    return true;
+}();
+
+class Fixture {
+public:
+    Fixture() {
+        path = folder.path() + "/journal.json";
+        const std::string text = encodeJson(bench::generatedJournal());
+        fileBytes = static_cast<double>(text.size());
+        Files::writeAtomically(path, text);
+    }
+
+    bench::TemporaryFolder folder{"kestrune-startup-bench"};
+    std::string path;
+    double fileBytes = 0;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+// Runs this program again with the mode and reads what it measured; nothing when it failed.
+std::optional<FreshResult> runFresh(const std::string& mode) {
+    const std::string result = fixture().folder.path() + "/result-" + mode;
+    std::remove(result.c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(modeVariable, mode.c_str(), 1);
+        ::setenv(journalVariable, fixture().path.c_str(), 1);
+        ::setenv(resultVariable, result.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^FreshChild",
+                "--benchmark_format=json", "--benchmark_out=/dev/null", nullptr);
+        std::_Exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    FreshResult read;
+    std::ifstream in(result);
+    if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak)) {
+        return std::nullopt;
+    }
+    return read;
+}
+
+// Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
+void StartupToFirstRows(benchmark::State& state) {
+    const double file = fixture().fileBytes;
+    bench::PairedRuns runs;
+    double longest = 1e9;
+    double resident = 1e9;
+    double peak = 1e9;
+    double bare = 1e9;
+    for (auto _ : state) {
+        const std::optional<FreshResult> core = runFresh("core");
+        const std::optional<FreshResult> model = runFresh("model");
+        if (!core || !model) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(model->seconds);
+        runs.add(model->seconds, core->seconds);
+        // Each the best of the runs: other builds share the machine.
+        longest = std::min(longest, model->longestStretch);
+        resident = std::min(resident, model->resident);
+        peak = std::min(peak, model->residentPeak);
+        bare = std::min(bare, core->residentPeak);
+    }
+    state.counters["file_MB"] = file / 1e6;
+    runs.report(state, "first_rows", "core_load");
+    state.counters["longest_main_thread_ms"] = longest * 1e3;
+    state.counters["resident_after_load_x_file"] = resident / file;
+    state.counters["resident_peak_x_file"] = peak / file;
+    state.counters["core_resident_peak_x_file"] = bare / file;
+}
+BENCHMARK(StartupToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,559 @@
+#include "app/memory/MemoryHistoryService.h"
+
+#include "app/platform/ApplicationLaunches.h"
+#include "app/platform/Clipboard.h"
+#include "app/platform/Preferences.h"
+#include "app/platform/RecentFiles.h"
+#include "app/platform/SystemEvents.h"
+#include "core/memory/ClipboardOffer.h"
+#include "core/memory/MemoryHistoryStore.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Text.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <variant>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view sleepReason = "sleep";
+constexpr std::string_view screenReason = "screen";
+constexpr std::string_view sessionReason = "session";
+
+using LoadOutcome = std::variant<MemoryArchive, std::exception_ptr>;
+
+std::size_t pinnedClips(const MemoryArchive& archive) {
+    return static_cast<std::size_t>(
+        std::count_if(archive.records.begin(), archive.records.end(), [](const MemoryRecord& r) {
+            return r.kind == MemoryRecord::Kind::clipboard && r.pinned;
+        }));
+}
+
+} // namespace
+
+MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& preferences,
+                                           bool observeLive, Facilities facilities,
+                                           const Clock& clock, QObject* parent)
+    : MemoryHistory(parent), preferences_(preferences), observeLive_(observeLive),
+      facilities_(std::move(facilities)), clock_(clock),
+      store_(std::make_shared<MemoryHistoryStore>(
+          std::move(url), facilities_.files ? *facilities_.files : FileSystem::real())),
+      blocked_(std::make_shared<std::atomic<bool>>(false)),
+      archive_(std::make_shared<const MemoryArchive>()), settings_(readSettings(preferences)) {
+    retention_.setInterval(retentionIntervalMilliseconds);
+    connect(&retention_, &QTimer::timeout, this, &MemoryHistoryService::applyRetention);
+    if (facilities_.clipboard != nullptr) {
+        connect(facilities_.clipboard, &Clipboard::offered, this,
+                &MemoryHistoryService::clipboardOffered);
+    }
+    if (facilities_.recentFiles != nullptr) {
+        connect(facilities_.recentFiles, &RecentFiles::changed, this,
+                &MemoryHistoryService::metadataChanged);
+    }
+    if (facilities_.launches != nullptr) {
+        connect(facilities_.launches, &ApplicationLaunches::launched, this,
+                [this](const LaunchedApplication& app) { applicationEvent(app, true); });
+        connect(facilities_.launches, &ApplicationLaunches::quit, this,
+                [this](const LaunchedApplication& app) { applicationEvent(app, false); });
+    }
+}
+
+MemoryHistoryService::~MemoryHistoryService() = default;
+
+const std::vector<MemoryRecord>& MemoryHistoryService::records() const {
+    return archive_->records;
+}
+
+MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences) {
+    MemorySettings settings;
+    settings.filesEnabled = preferences.boolValue(filesKey).value_or(true);
+    settings.appsEnabled = preferences.boolValue(appsKey).value_or(true);
+    settings.clipboardEnabled = preferences.boolValue(clipboardKey).value_or(false);
+    settings.clipboardDays =
+        std::max<std::int64_t>(1, preferences.integer(clipboardDaysKey).value_or(7));
+    settings.excludedApps = preferences.text(excludedAppsKey).value_or(defaultExcludedApps());
+    const std::string home = Paths::home();
+    settings.folders = preferences.textList(foldersKey)
+                           .value_or(std::vector<std::string>{Paths::appending(home, "Documents"),
+                                                              Paths::appending(home, "Desktop"),
+                                                              Paths::appending(home, "Downloads")});
+    settings.allIndexedFiles = preferences.boolValue(allIndexedFilesKey).value_or(true);
+    return settings;
+}
+
+std::string MemoryHistoryService::defaultExcludedApps() {
+    // The password managers of the other platform first, then their IDs on this desktop.
+    return "com.1password.1password, com.agilebits.onepassword7, com.bitwarden.desktop, "
+           "com.apple.Passwords, org.keepassxc.KeePassXC, 1password, bitwarden, "
+           "org.gnome.World.Secrets, org.gnome.seahorse.Application";
+}
+
+bool MemoryHistoryService::excludes(const std::string& list, const std::optional<std::string>& id) {
+    if (!id) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        const std::string piece = Text::trimmed(std::string_view(list).substr(start, end - start));
+        if (!piece.empty() && piece == *id) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+QCoro::Task<> MemoryHistoryService::load() {
+    if (loaded_) {
+        co_return;
+    }
+    QPointer<MemoryHistoryService> self(this);
+    QFuture<LoadOutcome> reading = executor_.run([store = store_]() -> LoadOutcome {
+        try {
+            return store->load();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    LoadOutcome outcome = co_await reading;
+    if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
+        std::rethrow_exception(*failure);
+    }
+    if (!self || loaded_) {
+        co_return;
+    }
+    publish(std::make_shared<const MemoryArchive>(std::get<MemoryArchive>(std::move(outcome))));
+    loaded_ = true;
+    retention_.start();
+    update({}, true);
+}
+
+bool MemoryHistoryService::active() const {
+    return collectionAllowed_() && loaded_ && running_ && reasons_.empty() && !failure_;
+}
+
+void MemoryHistoryService::start() {
+    if (!observeLive_ || !loaded_) {
+        return;
+    }
+    wanted_ = true;
+    if (failure_) {
+        // Suspension and resume stay observed, so a later resume can try again too.
+        observe();
+        retryAfterFailure();
+        return;
+    }
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    reasons_.clear();
+    observe();
+    reconfigure();
+    emit changed();
+}
+
+void MemoryHistoryService::stop() {
+    wanted_ = false;
+    stopCollectors();
+    running_ = false;
+    unobserve();
+    emit changed();
+}
+
+void MemoryHistoryService::stopCollectors() {
+    if (facilities_.clipboard != nullptr) {
+        facilities_.clipboard->stop();
+    }
+    if (facilities_.launches != nullptr) {
+        facilities_.launches->stop();
+    }
+    ++generation_;
+    if (fileStop_) {
+        fileStop_->store(true);
+        fileStop_.reset();
+    }
+    if (facilities_.recentFiles != nullptr) {
+        facilities_.recentFiles->stop();
+    }
+    filesQueried_ = false;
+    setFileStatus(settings_.filesEnabled ? filesPaused : filesOff);
+    collecting_ = false;
+}
+
+void MemoryHistoryService::reconfigure() {
+    if (!loaded_) {
+        return;
+    }
+    stopCollectors();
+    if (!active()) {
+        return;
+    }
+    // The clipboard offers only changes after its start: what was copied while collection was
+    // off is never recorded.
+    if (settings_.clipboardEnabled && facilities_.clipboard != nullptr &&
+        !facilities_.clipboard->unavailable()) {
+        facilities_.clipboard->start();
+    }
+    if (settings_.appsEnabled && facilities_.launches != nullptr &&
+        !facilities_.launches->unavailable()) {
+        facilities_.launches->start();
+    }
+    if (settings_.filesEnabled) {
+        startFiles();
+    }
+    collecting_ = true;
+}
+
+void MemoryHistoryService::observe() {
+    if (observing_ || facilities_.events == nullptr) {
+        return;
+    }
+    observing_ = true;
+    SystemEvents* events = facilities_.events;
+    const auto on = [this, events](auto signal, std::string_view reason, bool suspending) {
+        observers_.push_back(connect(events, signal, this, [this, reason, suspending] {
+            if (suspending) {
+                suspend(std::string(reason));
+            } else {
+                resume(std::string(reason));
+            }
+        }));
+    };
+    on(&SystemEvents::willSleep, sleepReason, true);
+    on(&SystemEvents::didWake, sleepReason, false);
+    on(&SystemEvents::screenLocked, screenReason, true);
+    on(&SystemEvents::screenUnlocked, screenReason, false);
+    on(&SystemEvents::sessionResignedActive, sessionReason, true);
+    on(&SystemEvents::sessionBecameActive, sessionReason, false);
+}
+
+void MemoryHistoryService::unobserve() {
+    for (const QMetaObject::Connection& observer : observers_) {
+        disconnect(observer);
+    }
+    observers_.clear();
+    observing_ = false;
+}
+
+void MemoryHistoryService::suspend(const std::string& reason) {
+    stopCollectors();
+    reasons_.insert(reason);
+    emit changed();
+}
+
+void MemoryHistoryService::resume(const std::string& reason) {
+    reasons_.erase(reason);
+    if (!reasons_.empty()) {
+        emit changed();
+        return;
+    }
+    if (failure_ && wanted_) {
+        retryAfterFailure();
+        return;
+    }
+    reconfigure();
+    applyRetention();
+    emit changed();
+}
+
+void MemoryHistoryService::setCollectionAllowed(std::function<bool()> allowed) {
+    collectionAllowed_ = std::move(allowed);
+}
+
+QCoro::Task<> MemoryHistoryService::finishWrites() {
+    QFuture<void> earlier = executor_.run([] {});
+    co_await earlier;
+}
+
+void MemoryHistoryService::update(std::vector<MemoryRecord> records, bool persist) {
+    merge(std::move(records), persist, false);
+}
+
+void MemoryHistoryService::applyRetention() {
+    update({}, true);
+}
+
+void MemoryHistoryService::merge(std::vector<MemoryRecord> records, bool persist, bool userChange) {
+    if (!loaded_ || (failure_ && !userChange)) {
+        return;
+    }
+    if (!collectionAllowed_()) {
+        records.clear();
+    }
+    auto next = std::make_shared<MemoryArchive>(*archive_);
+    next->upsert(std::move(records), clock_.now(), settings_.clipboardDays);
+    std::shared_ptr<const MemoryArchive> result = archive_;
+    if (*next != *archive_) {
+        result = std::move(next);
+        publish(result);
+    }
+    if (!persist) {
+        return;
+    }
+    if (lastEnqueued_ && (lastEnqueued_ == result || *lastEnqueued_ == *result)) {
+        return;
+    }
+    enqueueSave(std::move(result), failure_.has_value());
+}
+
+void MemoryHistoryService::enqueueSave(std::shared_ptr<const MemoryArchive> archive, bool retry) {
+    lastEnqueued_ = archive;
+    QFuture<SaveOutcome> saving =
+        executor_.run([store = store_, blocked = blocked_, archive = std::move(archive), retry] {
+            if (blocked->load() && !retry) {
+                return SaveOutcome::skipped;
+            }
+            try {
+                store->save(*archive);
+                blocked->store(false);
+                return SaveOutcome::saved;
+            } catch (const std::exception&) {
+                blocked->store(true);
+                return SaveOutcome::failed;
+            }
+        });
+    QCoro::Task<> following = [](QPointer<MemoryHistoryService> self,
+                                 QFuture<SaveOutcome> saving) -> QCoro::Task<> {
+        const SaveOutcome outcome = co_await saving;
+        if (self) {
+            self->saved(outcome);
+        }
+    }(QPointer<MemoryHistoryService>(this), std::move(saving));
+}
+
+void MemoryHistoryService::saved(SaveOutcome outcome) {
+    if (outcome == SaveOutcome::failed) {
+        // The same archive must be tried again, not taken as saved.
+        lastEnqueued_.reset();
+        if (!failure_) {
+            stopCollectors();
+            running_ = false;
+            setFailure(saveFailure);
+        }
+        return;
+    }
+    if (outcome == SaveOutcome::saved && failure_) {
+        setFailure(std::nullopt);
+        if (wanted_ && reasons_.empty()) {
+            start();
+        }
+    }
+}
+
+void MemoryHistoryService::retryAfterFailure() {
+    enqueueSave(archive_, true);
+}
+
+void MemoryHistoryService::setFailure(std::optional<std::string> failure) {
+    if (failure_ == failure) {
+        return;
+    }
+    failure_ = std::move(failure);
+    emit changed();
+}
+
+void MemoryHistoryService::publish(std::shared_ptr<const MemoryArchive> archive) {
+    archive_ = std::move(archive);
+    std::optional<std::string> note;
+    if (pinnedClips(*archive_) >= MemoryArchive::maxClipboardRecords) {
+        note = pinnedFullNote;
+    }
+    clipboardNote_ = std::move(note);
+    emit recordsChanged();
+    emit changed();
+}
+
+void MemoryHistoryService::changeArchive(const std::function<void(MemoryArchive&)>& change) {
+    if (!loaded_) {
+        return;
+    }
+    auto next = std::make_shared<MemoryArchive>(*archive_);
+    change(*next);
+    if (*next != *archive_) {
+        publish(std::move(next));
+    }
+    merge({}, true, true);
+}
+
+void MemoryHistoryService::togglePin(const std::string& id) {
+    const auto& records = archive_->records;
+    const bool found = std::any_of(records.begin(), records.end(), [&](const MemoryRecord& r) {
+        return r.id == id && r.kind == MemoryRecord::Kind::clipboard;
+    });
+    if (!found) {
+        return;
+    }
+    changeArchive([&id](MemoryArchive& archive) {
+        for (MemoryRecord& record : archive.records) {
+            if (record.id == id && record.kind == MemoryRecord::Kind::clipboard) {
+                record.pinned = !record.pinned;
+                return;
+            }
+        }
+    });
+}
+
+void MemoryHistoryService::remove(const std::string& id) {
+    changeArchive([&id](MemoryArchive& archive) {
+        std::erase_if(archive.records, [&id](const MemoryRecord& r) { return r.id == id; });
+    });
+}
+
+void MemoryHistoryService::clearClipboard() {
+    changeArchive([](MemoryArchive& archive) {
+        std::erase_if(archive.records, [](const MemoryRecord& r) {
+            return r.kind == MemoryRecord::Kind::clipboard;
+        });
+    });
+}
+
+void MemoryHistoryService::copyAgain(const MemoryRecord& record) {
+    if (record.kind != MemoryRecord::Kind::clipboard || facilities_.clipboard == nullptr) {
+        return;
+    }
+    const auto& records = archive_->records;
+    const auto stored = std::find_if(records.begin(), records.end(),
+                                     [&](const MemoryRecord& r) { return r.id == record.id; });
+    if (stored == records.end()) {
+        return;
+    }
+    std::vector<std::pair<std::string, Bytes>> contents;
+    if (stored->payload && stored->pasteboardType) {
+        contents.emplace_back(ClipboardRecording::mimeType(*stored->pasteboardType),
+                              *stored->payload);
+        if (stored->text) {
+            contents.emplace_back(std::string(ClipboardOffer::textType), bytesOf(*stored->text));
+        }
+    } else if (stored->text) {
+        const std::string type = ClipboardRecording::mimeType(
+            stored->pasteboardType.value_or(std::string(ClipboardOffer::textType)));
+        if (type == ClipboardOffer::uriListType) {
+            // File managers paste files from their own list; text fields take the address.
+            contents.emplace_back(type, bytesOf(*stored->text + "\r\n"));
+            contents.emplace_back(std::string(ClipboardOffer::copiedFilesType),
+                                  bytesOf("copy\n" + *stored->text));
+            contents.emplace_back(std::string(ClipboardOffer::textType), bytesOf(*stored->text));
+        } else {
+            contents.emplace_back(type, bytesOf(*stored->text));
+        }
+    }
+    if (!contents.empty()) {
+        facilities_.clipboard->write(contents);
+    }
+}
+
+void MemoryHistoryService::clipboardOffered(const ClipboardOffer& offer) {
+    if (!active() || !settings_.clipboardEnabled) {
+        return;
+    }
+    // Our own copy, or a content the clipboard has already moved past (a newer offer follows).
+    if (offer.announces(ClipboardOffer::ownType) ||
+        (facilities_.clipboard != nullptr && offer.change < facilities_.clipboard->change())) {
+        return;
+    }
+    const std::string& excludedApps = settings_.excludedApps;
+    std::optional<MemoryRecord> record = ClipboardRecording::record(
+        offer, clock_.now(),
+        [&excludedApps](const std::optional<std::string>& id) {
+            return excludes(excludedApps, id);
+        },
+        clock_);
+    if (!record) {
+        return;
+    }
+    const auto& records = archive_->records;
+    const auto newest = std::find_if(records.begin(), records.end(), [](const MemoryRecord& r) {
+        return r.kind == MemoryRecord::Kind::clipboard;
+    });
+    if (ClipboardRecording::repeats(*record, newest == records.end() ? nullptr : &*newest)) {
+        return;
+    }
+    std::vector<MemoryRecord> batch;
+    batch.push_back(std::move(*record));
+    update(std::move(batch), true);
+}
+
+void MemoryHistoryService::applicationEvent(const LaunchedApplication& application, bool launched) {
+    if (!active() || !settings_.appsEnabled || !application.regular) {
+        return;
+    }
+    if (application.id.value_or(std::string()) == facilities_.ownID ||
+        excludes(settings_.excludedApps, application.id)) {
+        return;
+    }
+    const Date now = clock_.now();
+    std::vector<MemoryRecord> batch;
+    batch.push_back(MemoryRecord::make(
+        launched ? MemoryRecord::Kind::appLaunched : MemoryRecord::Kind::appClosed, now,
+        application.name.value_or("Application") + (launched ? " Launched" : " Closed"),
+        application.path, application.name, application.id, clock_));
+    update(std::move(batch), true);
+}
+
+void MemoryHistoryService::setSettings(const MemorySettings& settings) {
+    const MemorySettings previous = std::exchange(settings_, settings);
+    writeSettings(previous);
+    const bool switched = previous.filesEnabled != settings.filesEnabled ||
+                          previous.appsEnabled != settings.appsEnabled ||
+                          previous.clipboardEnabled != settings.clipboardEnabled ||
+                          previous.allIndexedFiles != settings.allIndexedFiles ||
+                          previous.folders != settings.folders;
+    if (switched) {
+        reconfigure();
+    }
+    if (previous.clipboardDays != settings.clipboardDays) {
+        update({}, true);
+    }
+    emit changed();
+}
+
+void MemoryHistoryService::writeSettings(const MemorySettings& previous) {
+    const MemorySettings& now = settings_;
+    if (previous.filesEnabled != now.filesEnabled) {
+        preferences_.setBool(filesKey, now.filesEnabled);
+    }
+    if (previous.appsEnabled != now.appsEnabled) {
+        preferences_.setBool(appsKey, now.appsEnabled);
+    }
+    if (previous.clipboardEnabled != now.clipboardEnabled) {
+        preferences_.setBool(clipboardKey, now.clipboardEnabled);
+    }
+    if (previous.clipboardDays != now.clipboardDays) {
+        preferences_.set(clipboardDaysKey, {now.clipboardDays});
+    }
+    if (previous.excludedApps != now.excludedApps) {
+        preferences_.set(excludedAppsKey, {now.excludedApps});
+    }
+    if (previous.folders != now.folders) {
+        preferences_.setTextList(foldersKey, now.folders);
+    }
+    if (previous.allIndexedFiles != now.allIndexedFiles) {
+        preferences_.setBool(allIndexedFilesKey, now.allIndexedFiles);
+    }
+}
+
+std::optional<std::string> MemoryHistoryService::launchesUnavailable() const {
+    if (facilities_.launches == nullptr) {
+        return std::string("Application launches can’t be recorded on this desktop.");
+    }
+    return facilities_.launches->unavailable();
+}
+
+std::optional<std::string> MemoryHistoryService::clipboardUnavailable() const {
+    if (facilities_.clipboard == nullptr) {
+        return std::string("Clipboard history can’t be recorded on this desktop.");
+    }
+    return facilities_.clipboard->unavailable();
+}
+
+} // namespace kestrune

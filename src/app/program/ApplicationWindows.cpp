@@ -1,0 +1,158 @@
+#include "app/program/ApplicationWindows.h"
+
+#include "app/access/AdditionalHistoryOptions.h"
+#include "app/activity/ConnectionActivityMonitor.h"
+#include "app/model/AppDelegate.h"
+#include "app/platform/Appearance.h"
+#include "app/platform/FilePanels.h"
+#include "app/platform/Pasteboard.h"
+#include "app/platform/Workspace.h"
+#include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/folders/WiFiNamesViews.h"
+#include "app/ui/history/HistoryTimeWindowControl.h"
+#include "app/ui/kit/PreviewPanel.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/memory/MemoryFolderChoice.h"
+#include "app/ui/memory/MemoryHistorySettings.h"
+#include "app/ui/menubar/RecordingControls.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/settings/AdditionalHistorySettings.h"
+#include "app/ui/settings/CheckForUpdatesButton.h"
+#include "app/ui/settings/SearchShortcutStatus.h"
+#include "app/ui/settings/UpdateSettings.h"
+#include "app/ui/workspace/WorkspaceView.h"
+#include "core/platform/Files.h"
+
+namespace kestrune {
+
+namespace {
+
+// A sheet content of the main window's kind, for a sheet of the settings window.
+PaneMaker settingsSheet(AppModel& model, HostedViews::SheetContent content) {
+    return [&model, content = std::move(content)](QWidget* parent) -> QWidget* {
+        if (auto* sheet = qobject_cast<Sheet*>(parent)) {
+            return content(model, *sheet);
+        }
+        return new QWidget(parent);
+    };
+}
+
+} // namespace
+
+ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
+                                       std::unique_ptr<Appearance> appearance,
+                                       std::function<bool()> trayAvailable, QObject* parent,
+                                       std::unique_ptr<FilePanels> panels)
+    : QObject(parent), delegate_(delegate),
+      appearance_(appearance ? std::move(appearance) : std::make_unique<PortalAppearance>()),
+      desktop_(std::make_unique<DesktopWorkspace>()),
+      pasteboard_(std::make_unique<SystemPasteboard>()), preview_(std::make_unique<PreviewPanel>()),
+      panels_(panels ? std::move(panels) : std::make_unique<QtFilePanels>()) {
+    AppModel& model = delegate_.model();
+    hosted_.exportHistory = HostedViews::standardExport(*panels_, FileSystem::real());
+    // Present even where updates are unavailable: the controller decides that only once
+    // launching has finished, and both views stay hidden until it says so.
+    UpdateController& updater = delegate_.updater();
+
+    PreferencesInputs settings;
+    settings.systemEvents = delegate_.systemEvents();
+    settings.updateSettings = [&updater](QWidget* parent) {
+        return new UpdateSettings(updater, parent);
+    };
+    hosted_.timeWindow = [](AppModel& model, QWidget* parent) {
+        return new HistoryTimeWindowControl(model, parent);
+    };
+    settings.timeWindowControl = [&model](QWidget* parent) {
+        return new HistoryTimeWindowControl(model, parent);
+    };
+    settings.additionalHistorySettings = [&model, this](QWidget* parent) {
+        return new AdditionalHistorySettings(model.additionalHistory(), *panels_, parent);
+    };
+    const PathActionServices paths{*desktop_, *pasteboard_, *preview_};
+    hosted_.memoryHistory = HostedViews::standardMemoryHistory(paths);
+    hosted_.memoryInspector = HostedViews::standardMemoryInspector(paths);
+    settings.memorySettings = [&model, this](QWidget* parent) {
+        MemoryHistory& memory = model.memory();
+        MemoryHistorySettings::Actions actions;
+        actions.chooseFolder = [&memory, this] {
+            // Runs on by itself; it checks that the service is still there.
+            QCoro::Task<> choosing = chooseMemoryFolder(memory, *panels_);
+        };
+        actions.removeFolder = [&memory](const std::string& path) {
+            removeMemoryFolder(memory, path);
+        };
+        return new MemoryHistorySettings(memory, std::move(actions), parent);
+    };
+    hosted_.folderManager = FolderManagerView::sheetContent(*panels_, delegate_.systemEvents());
+    settings.folderManager = settingsSheet(model, hosted_.folderManager);
+    if (auto* connection = dynamic_cast<ConnectionActivityMonitor*>(&model.connectionMonitor())) {
+        settings.wifiNames = [connection, events = delegate_.systemEvents()](QWidget* parent) {
+            return new WiFiNamesSettings(connection->wifiDetails(), events, parent);
+        };
+    }
+    settings.importSheet = settingsSheet(model, hosted_.importHistory);
+    settings.recordingControls = [&model](QWidget* parent) {
+        return new RecordingControls(
+            model, {Theme::exportForeground, Theme::exportBackground, true, false}, parent);
+    };
+    settings.importClosed = [&model] { model.setImportPresented(false); };
+    settings.routeImportHere = [&model] { model.setImportInSettings(true); };
+    settings.previewImport = [&model] {
+        // Runs on by itself; the model opens the sheet and fills it.
+        QCoro::Task<> previewing = model.previewImport();
+    };
+    settings.resumePermissionSetup = [&model] {
+        QCoro::Task<> resuming = model.resumePermissionSetupOnActivation();
+    };
+
+    HistorySearch& search = delegate_.historySearch();
+    settings.searchShortcutStatus = [&search](QWidget* parent) {
+        auto* status = new SearchShortcutStatus(search.shortcutAvailable(), parent);
+        connect(&search, &HistorySearch::shortcutAvailableChanged, status,
+                [status, &search] { status->setShortcutAvailable(search.shortcutAvailable()); });
+        return status;
+    };
+
+    SceneInputs inputs;
+    inputs.search = [&search] { search.show(); };
+    inputs.quit = [this] { delegate_.requestQuit(); };
+    inputs.mainContent = [this](QWidget* parent) { return makeWorkspace(parent); };
+    inputs.checkForUpdates = [&updater](QObject* parent) {
+        return new CheckForUpdatesButton(updater, parent);
+    };
+    inputs.preferences = std::move(settings);
+    // The memory service writes the clip back in its own type and ignores its own write.
+    inputs.copyClip = [&model](const MemoryRecord& record) { model.memory().copyAgain(record); };
+    inputs.pathActions.emplace(PathActionServices{*desktop_, *pasteboard_, *preview_});
+    inputs.trayAvailable = std::move(trayAvailable);
+    scenes_ = std::make_unique<KestruneApp>(model, *appearance_, std::move(inputs));
+}
+
+ApplicationWindows::~ApplicationWindows() = default;
+
+WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
+    AppModel& model = delegate_.model();
+    WorkspaceServices services{{*desktop_, *pasteboard_, *preview_}, *appearance_};
+    services.systemEvents = delegate_.systemEvents();
+    services.hosted = hosted_;
+    services.resumePermissionSetup = [&model] { return model.resumePermissionSetupOnActivation(); };
+    services.dismissImport = [&model] { model.setImportPresented(false); };
+    auto* view = new WorkspaceView(model, std::move(services), parent);
+    const auto followImport = [view, &model] {
+        view->setImportRequest(model.importPresented(), model.importInSettings());
+    };
+    connect(&model, &AppModel::importPresentedChanged, view, followImport);
+    connect(&model, &AppModel::importInSettingsChanged, view, followImport);
+    followImport();
+    workspace_ = view;
+    return view;
+}
+
+std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate) {
+    auto windows = std::make_unique<ApplicationWindows>(delegate);
+    windows->scenes().start();
+    return windows;
+}
+
+} // namespace kestrune

@@ -1,0 +1,184 @@
+#include "app/program/KestruneProgram.h"
+
+#include "app/activity/BatteryActivityMonitor.h"
+#include "app/model/AppDataLocation.h"
+#include "app/model/AppDelegate.h"
+#include "app/model/LegacyStorageSetting.h"
+#include "app/platform/BoundedTeardown.h"
+#include "app/platform/Delays.h"
+#include "app/platform/FilePreferences.h"
+#include "app/platform/InstanceService.h"
+#include "app/platform/Log.h"
+#include "app/platform/LogindSystemEvents.h"
+#include "app/platform/SysfsPowerSources.h"
+#include "app/platform/TerminationSignals.h"
+#include "app/program/DataFolderLock.h"
+#include "app/program/StandardModelServices.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Files.h"
+#include "core/platform/Paths.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace kestrune {
+
+namespace {
+
+// Shown before the process ends, so that a start without a history folder is not silent.
+int reportNoDataFolder(const std::exception& error) {
+    std::fprintf(stderr, "Kestrune: %s\n", error.what());
+    QMessageBox::critical(nullptr, "Kestrune", QString::fromStdString(error.what()));
+    return 1;
+}
+
+// The running copy answers at once from its event loop; a later start waits no longer than this.
+constexpr int showMainWindowTimeoutMilliseconds = 2000;
+
+// How long the end of the program may wait for the services to stop once everything is written.
+constexpr std::chrono::seconds teardownLimit{3};
+
+// Asks the running copy to show its main window; true when it answered.
+bool askRunningCopy(const QString& name) {
+    QCoro::Task<bool> asking = askRunningInstanceToShowMainWindow(
+        QDBusConnection::sessionBus(), name, showMainWindowTimeoutMilliseconds);
+    return QCoro::waitFor(asking);
+}
+
+// A later start: the running copy is asked to show its main window, and this one ends without
+// touching any file.
+int handOverToRunningCopy(const QString& name) {
+    if (!askRunningCopy(name)) {
+        qCInfo(logInstance) << "The running copy did not answer on the session bus.";
+    }
+    std::fputs("Kestrune is already running.\n", stderr);
+    return 0;
+}
+
+// A data folder whose lock cannot be taken: a copy that runs answers on the bus and is shown;
+// without one this start saves nothing and says why.
+int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
+    if (askRunningCopy(name)) {
+        std::fputs("Kestrune is already running.\n", stderr);
+        return 0;
+    }
+    const std::string text =
+        "Kestrune can’t lock its data folder, so it doesn’t start: another copy could save over "
+        "its history. " +
+        failure;
+    std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
+    QMessageBox::critical(nullptr, "Kestrune", QString::fromStdString(text));
+    return 1;
+}
+
+} // namespace
+
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Kestrune");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::optional<std::string> dataHome = DataHomeSources::current().dataHome();
+    if (!dataHome) {
+        return reportNoDataFolder(AppModel::NoDataFolderError());
+    }
+    const QString identifier = QString::fromStdString(AppDataLocation::current().identifier);
+    // Lives until the very end, after the model's last write.
+    const DataFolderLock dataFolderLock =
+        DataFolderLock::take(AppDataLocation::current().dataFolder(*dataHome));
+    if (dataFolderLock.heldElsewhere) {
+        return handOverToRunningCopy(identifier);
+    }
+    if (dataFolderLock.failure) {
+        return refuseUnlockedDataFolder(identifier, *dataFolderLock.failure);
+    }
+    // Taken at once, so that a start close behind this one finds it; its calls wait for the event
+    // loop, when the windows exist. Without a session bus the lock alone keeps the data safe.
+    InstanceService instance;
+    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
+    QObject::connect(&instance, &InstanceService::showSearchRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openSearch);
+    instance.publish(QDBusConnection::sessionBus(), identifier);
+
+    FilePreferences preferences;
+    LogindSystemEvents events;
+    StandardModelServices services(&events);
+    ClockDelays delays(systemClock());
+    // The sleep and wake records' power reading; the monitor keeps readings of its own.
+    SysfsPowerSources powerSources;
+
+    AppDelegateParts parts;
+    parts.preferences = &preferences;
+    parts.services = &services;
+    parts.events = &events;
+    parts.model.systemEvents = &events;
+    parts.model.dataHome = dataHome;
+    parts.model.readBattery = [read = powerSources.reader()] {
+        return BatteryActivityMonitor::readBattery(read);
+    };
+    parts.legacyPreferences = LegacyStorageSetting::defaultPath();
+    parts.delays = &delays;
+    parts.historySearch = [](AppModel& model) {
+        return std::make_unique<HistorySearchController>(model);
+    };
+    // The quit handler has already stopped everything: the loop ends whatever windows are open,
+    // as a quit that a window refused now would leave the program stopped and deaf to every later
+    // request, SIGTERM's included.
+    parts.quit = [] { QCoreApplication::exit(0); };
+
+    std::unique_ptr<AppDelegate> delegate;
+    try {
+        delegate = std::make_unique<AppDelegate>(std::move(parts));
+    } catch (const AppModel::NoDataFolderError& error) {
+        return reportNoDataFolder(error);
+    }
+
+    // Settings set aside at start: the grants, the schedule and the recording mode are gone, and
+    // the user is told so in the window.
+    if (preferences.loadIssue()) {
+        delegate->model().addNotice(*preferences.loadIssue());
+    }
+
+    TerminationSignals quitSignals;
+    QObject::connect(&quitSignals, &TerminationSignals::requested, delegate.get(),
+                     &AppDelegate::requestQuit);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
+                     &AppDelegate::terminate);
+    std::unique_ptr<QObject> windows = makeWindows ? makeWindows(*delegate) : nullptr;
+    QTimer::singleShot(0, delegate.get(), &AppDelegate::launchFinished);
+    const int code = QApplication::exec();
+    windows.reset();
+    // Everything that writes has written before anything may be cut short: the journal's saves,
+    // then the preferences (the activity file is written as each record comes).
+    const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
+        QFuture<void> journal = delegate->model().finishJournalWrites();
+        co_await journal;
+        QCoro::Task<> settings = preferences.flush();
+        co_await settings;
+    };
+    QCoro::waitFor(written());
+    // A monitor's read of a hung mount never returns, and stopping the monitor waits for it: the
+    // process then ends without it, which lets go of the data folder's lock and the bus name.
+    runBounded([&delegate] { delegate.reset(); }, teardownLimit,
+               [code] {
+                   std::fputs("Kestrune: a system reading did not end; quitting without it.\n",
+                              stderr);
+                   std::_Exit(code);
+               });
+    return code;
+}
+
+} // namespace kestrune

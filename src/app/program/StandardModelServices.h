@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/model/ModelServices.h"
+
+#include <QDBusConnection>
+
+#include <optional>
+
+namespace kestrune {
+
+class SystemEvents;
+
+// The services of the running application. The battery and environment monitors observe the
+// Linux readings (sysfs, UPower, power-profiles-daemon, the mount table, Qt's screens, thermal
+// zones), the connection monitor NetworkManager and BlueZ on `systemBus`, all with the given
+// system events; without events they observe nothing. The memory history is the
+// MemoryHistoryService, suspended by the same events and reading the X11 clipboard. The default
+// capture is the progressive one, on the
+// background pool, measuring with the component storage scanner. The recent installation history
+// is read from Debian's package logs, off the main thread.
+class StandardModelServices final : public ModelServices {
+public:
+    // `events` must outlive every monitor made here.
+    // `systemBus`: the machine's system bus when not given.
+    explicit StandardModelServices(SystemEvents* events = nullptr,
+                                   std::optional<QDBusConnection> systemBus = std::nullopt);
+
+    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override;
+    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override;
+    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& preferences) override;
+    std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences& preferences,
+                                                 bool observeLive) override;
+    std::shared_ptr<StorageScanner> storageScanner(std::string url,
+                                                   std::int64_t entriesPerSlice) override;
+    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
+                                   CaptureProgressReport progress) override;
+    RecentHistoryReader recentHistory() override;
+    InstallationPreviewReader installationPreview() override;
+
+private:
+    SystemEvents* events_;
+    std::optional<QDBusConnection> systemBus_;
+};
+
+} // namespace kestrune

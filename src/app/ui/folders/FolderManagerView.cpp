@@ -1,0 +1,414 @@
+#include "app/ui/folders/FolderManagerView.h"
+
+#include "app/access/FolderAccess.h"
+#include "app/activity/ConnectionActivityMonitor.h"
+#include "app/activity/WiFiDetailsProvider.h"
+#include "app/model/AppModel.h"
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/Preferences.h"
+#include "app/ui/folders/DeveloperFolderSuggestions.h"
+#include "app/ui/folders/MonitoredFolderRow.h"
+#include "app/ui/folders/PlainLabel.h"
+#include "app/ui/folders/WiFiNamesViews.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/AllowsQuitWhileOpen.h"
+#include "app/ui/kit/Divider.h"
+#include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "core/platform/Paths.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+ConnectionActivityMonitor* connectionMonitor(AppModel& model) {
+    return dynamic_cast<ConnectionActivityMonitor*>(&model.connectionMonitor());
+}
+
+} // namespace
+
+FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* parent)
+    : QWidget(parent), model_(model), access_(model.folderAccess()), inputs_(std::move(inputs)) {
+    new AllowsQuitWhileOpen(this);
+    setFixedWidth(740);
+    setAutoFillBackground(true);
+    tint(*this, QPalette::Window, Theme::canvas);
+    setFont(Typography::body());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(26, 26, 26, 26);
+
+    folders_ = new QWidget(this);
+    auto* column = new QVBoxLayout(folders_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    outer->addWidget(folders_);
+
+    title_ = plainLabel(QString(), Typography::sheetTitle(), folders_);
+    tint(*title_, QPalette::WindowText, Theme::sectionHeading);
+    column->addWidget(title_);
+    auto* explanation =
+        plainLabel("Choose what Kestrune observes. Everything stays on this computer.",
+                   Typography::body(), folders_);
+    tint(*explanation, QPalette::WindowText, Theme::secondaryText);
+    column->addWidget(explanation);
+
+    auto* scroll = new QScrollArea(folders_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(220);
+    scroll->setMaximumHeight(430);
+    auto* list = new QWidget(scroll);
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(4, 0, 4, 0);
+    stack->setSpacing(12);
+    developer_ = new DeveloperFolderSuggestions(
+        access_, inputs_.panels, inputs_.home,
+        [self = QPointer<FolderManagerView>(this)](bool requesting) {
+            if (self) {
+                self->setRequesting(requesting);
+            }
+        },
+        list);
+    stack->addWidget(developer_);
+    auto* heading = plainLabel("Folders to Monitor", Typography::heading(), list);
+    heading->setContentsMargins(0, 4, 0, 0);
+    stack->addWidget(heading);
+    rowList_ = new QVBoxLayout;
+    rowList_->setSpacing(0);
+    stack->addLayout(rowList_);
+    missingList_ = new QVBoxLayout;
+    missingList_->setSpacing(0);
+    stack->addLayout(missingList_);
+    stack->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    message_ = plainLabel(QString(), Typography::secondary(), folders_);
+    column->addWidget(message_);
+    progress_ = new QWidget(folders_);
+    auto* progress = new QHBoxLayout(progress_);
+    progress->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(progress_);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(80);
+    progress->addWidget(spinner);
+    progressLabel_ = plainLabel(QString(), Typography::secondary(), progress_);
+    progress->addWidget(progressLabel_, 1);
+    column->addWidget(progress_);
+
+    auto* bar = new QHBoxLayout;
+    add_ = new QPushButton("Add Additional Folders", folders_);
+    bar->addWidget(add_);
+    // Linux has no full-disk permission box; its access check stays, beside the add button.
+    check_ = new QPushButton("Check Access", folders_);
+    bar->addWidget(check_);
+    finishLater_ = plainLabel("You can finish setup later.", Typography::secondary(), folders_);
+    finishLater_->setWordWrap(false);
+    tint(*finishLater_, QPalette::WindowText, Theme::secondaryText);
+    bar->addWidget(finishLater_);
+    bar->addStretch(1);
+    end_ = new QPushButton(folders_);
+    end_->setDefault(true);
+    bar->addWidget(end_);
+    column->addLayout(bar);
+
+    connect(add_, &QPushButton::clicked, this, [this] { QCoro::Task<> adding = addFolders(); });
+    connect(check_, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> checking = checkAccess(); });
+    connect(end_, &QPushButton::clicked, this, &FolderManagerView::end);
+    connect(&access_, &FolderAccess::grantsChanged, this, [this] {
+        rebuildRows();
+        rebuildMissing();
+    });
+    connect(&access_, &FolderAccess::messageChanged, this, &FolderManagerView::refresh);
+    for (auto signal : {&AppModel::isScanningChanged, &AppModel::isSavingChanged,
+                        &AppModel::isCheckingRecommendedAccessChanged}) {
+        connect(&model_, signal, this, &FolderManagerView::refresh);
+    }
+    rebuildRows();
+    rebuildMissing();
+}
+
+std::function<QWidget*(AppModel&, Sheet&)> FolderManagerView::sheetContent(FilePanels& panels,
+                                                                           SystemEvents* events) {
+    return [&panels, events](AppModel& model, Sheet& sheet) -> QWidget* {
+        QPointer<Sheet> target(&sheet);
+        Inputs inputs{panels, model.folderAccess().recommendedFolders(), Paths::home(),
+                      [target] {
+                          if (target) {
+                              target->accept();
+                          }
+                      },
+                      events};
+        return new FolderManagerView(model, std::move(inputs), &sheet);
+    };
+}
+
+bool FolderManagerView::setupCompleted() const {
+    return access_.preferences().boolValue(FolderAccess::folderSetupCompletedKey).value_or(false);
+}
+
+FolderSetupControls FolderManagerView::controls() const {
+    return folderSetupControls({requesting_, model_.isCheckingRecommendedAccess(),
+                                model_.isScanning(), model_.isSaving()});
+}
+
+std::vector<RecommendedFolder> FolderManagerView::missing() const {
+    return missingRecommended(inputs_.recommended, access_.grants(), existing_);
+}
+
+void FolderManagerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    model_.beginFolderManagement();
+    findExistingFolders();
+    // The sheet closes only through its own buttons.
+    if (QWidget* window = this->window(); window != this && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
+}
+
+void FolderManagerView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        model_.setIsManagingFolders(false);
+    }
+}
+
+bool FolderManagerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            return true;
+        }
+        // A close from the window manager; quitting asks without being spontaneous.
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FolderManagerView::findExistingFolders() {
+    std::vector<std::string> paths;
+    for (const RecommendedFolder& folder : inputs_.recommended) {
+        paths.push_back(folder.path);
+    }
+    const std::uint64_t search = ++existingSearch_;
+    QPointer<FolderManagerView> self(this);
+    QFuture<std::set<std::string>> finding = BackgroundWork::run([paths] {
+        std::set<std::string> found;
+        for (const std::string& path : paths) {
+            std::error_code error;
+            if (std::filesystem::is_directory(path, error) && !error) {
+                found.insert(path);
+            }
+        }
+        return found;
+    });
+    BackgroundWork::deliver(std::move(finding), this, [self, search](std::set<std::string> found) {
+        if (!self || search != self->existingSearch_) {
+            return;
+        }
+        self->existing_ = std::move(found);
+        self->rebuildMissing();
+        emit self->existingFoldersFound();
+    });
+}
+
+void FolderManagerView::rebuildRows() {
+    // Rows of kept grants stay, with their expanded state.
+    std::map<std::string, MonitoredFolderRow*> kept;
+    for (const FolderGrant& grant : access_.grants()) {
+        const std::string id = grant.id.text();
+        if (auto found = rows_.find(id); found != rows_.end()) {
+            found->second->setGrant(grant);
+            kept[id] = found->second;
+            rows_.erase(found);
+        }
+    }
+    for (auto& [id, row] : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    while (QLayoutItem* item = rowList_->takeAt(0)) {
+        if (auto* line = qobject_cast<QFrame*>(item->widget())) {
+            line->hide();
+            line->deleteLater();
+        }
+        delete item;
+    }
+    QWidget* list = developer_->parentWidget();
+    for (const FolderGrant& grant : access_.grants()) {
+        const std::string id = grant.id.text();
+        MonitoredFolderRow* row =
+            kept.contains(id) ? kept[id]
+                              : new MonitoredFolderRow(access_, grant, inputs_.recommended, list);
+        rows_[id] = row;
+        row->show();
+        rowList_->addWidget(row);
+        QFrame* divider = dividerLine(QFrame::HLine, list);
+        // Shown with the list; a layout would show it only later.
+        divider->show();
+        rowList_->addWidget(divider);
+    }
+    refresh();
+}
+
+void FolderManagerView::rebuildMissing() {
+    removeRowsLater(*missingList_);
+    approveButtons_.clear();
+    QWidget* list = developer_->parentWidget();
+    for (const RecommendedFolder& folder : missing()) {
+        auto* row = new QWidget(list);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 8, 0, 8);
+        line->setSpacing(12);
+        auto* title = plainLabel(qt(folder.title), Typography::heading(), row);
+        title->setToolTip(plainToolTip(qt(folder.path)));
+        line->addWidget(title, 0, Qt::AlignTop);
+        line->addStretch(1);
+        auto* approveButton = new QPushButton("Allow Folder", row);
+        approveButton->setProperty("folderPath", qt(folder.path));
+        connect(approveButton, &QPushButton::clicked, this,
+                [this, folder] { QCoro::Task<> approving = approve(folder); });
+        line->addWidget(approveButton, 0, Qt::AlignTop);
+        approveButtons_.push_back(approveButton);
+        row->show();
+        missingList_->addWidget(row);
+        QFrame* divider = dividerLine(QFrame::HLine, list);
+        // Shown with the list; a layout would show it only later.
+        divider->show();
+        missingList_->addWidget(divider);
+    }
+    refresh();
+}
+
+void FolderManagerView::refresh() {
+    const FolderSetupTexts texts = folderSetupTexts(setupCompleted());
+    title_->setText(qt(texts.title));
+    end_->setText(qt(texts.endButton));
+    finishLater_->setVisible(texts.finishLater);
+
+    const FolderSetupControls state = controls();
+    add_->setEnabled(!state.editingDisabled);
+    check_->setEnabled(!state.editingDisabled);
+    end_->setEnabled(!state.removalDisabled);
+    for (QPushButton* button : approveButtons_) {
+        button->setEnabled(!state.editingDisabled);
+    }
+    for (auto& [id, row] : rows_) {
+        row->setDisabled(state.editingDisabled, state.removalDisabled);
+    }
+    developer_->setEditingDisabled(state.editingDisabled);
+
+    const std::optional<std::string>& message = access_.message();
+    message_->setVisible(message.has_value());
+    message_->setText(qt(message.value_or("")));
+    setTextColour(*message_, access_.messageIsSuccess() ? Theme::activity : Theme::storage);
+    progress_->setVisible(currentFolder_.has_value());
+    progressLabel_->setText(qt("Requesting access to " + currentFolder_.value_or("") + "…"));
+}
+
+void FolderManagerView::setRequesting(bool requesting, std::optional<std::string> folder) {
+    requesting_ = requesting;
+    currentFolder_ = std::move(folder);
+    refresh();
+}
+
+QCoro::Task<> FolderManagerView::approve(RecommendedFolder folder) {
+    QPointer<FolderManagerView> self(this);
+    FolderAccess& access = access_;
+    FilePanels& panels = inputs_.panels;
+    setRequesting(true, folder.title);
+    // A refusal is already in the access message.
+    QCoro::Task<bool> choosing = access.choose(panels, std::nullopt, folder.path);
+    co_await choosing;
+    if (self) {
+        setRequesting(false);
+    }
+}
+
+QCoro::Task<> FolderManagerView::checkAccess() {
+    QPointer<FolderManagerView> self(this);
+    AppModel& model = model_;
+    setRequesting(true);
+    QCoro::Task<> checking = model.checkRecommendedAccess();
+    co_await checking;
+    if (self) {
+        setRequesting(false);
+        findExistingFolders();
+    }
+}
+
+QCoro::Task<> FolderManagerView::addFolders() {
+    QPointer<FolderManagerView> self(this);
+    FolderAccess& access = access_;
+    FilePanels& panels = inputs_.panels;
+    setRequesting(true);
+    QCoro::Task<bool> choosing = access.choose(panels, std::nullopt, std::nullopt);
+    co_await choosing;
+    if (self) {
+        setRequesting(false);
+    }
+}
+
+void FolderManagerView::end() {
+    ConnectionActivityMonitor* monitor = connectionMonitor(model_);
+    const bool namesEnabled = !monitor || monitor->wifiDetails().enabled();
+    if (setupEnding(setupCompleted(), namesEnabled) == SetupEnding::finish) {
+        finishSetup();
+        return;
+    }
+    WiFiDetailsProvider& provider = monitor->wifiDetails();
+    WiFiNamesSetup::Actions actions;
+    actions.complete = [this] { finishSetup(); };
+    actions.enable = [monitor, &provider] {
+        monitor->setNetworkEnabled(true);
+        provider.setEnabled(true);
+    };
+    actions.skip = [this, &provider] {
+        provider.setEnabled(false);
+        finishSetup();
+    };
+    folders_->hide();
+    wifiSetup_ = new WiFiNamesSetup(provider, std::move(actions), inputs_.events, this);
+    layout()->addWidget(wifiSetup_);
+    wifiSetup_->show();
+}
+
+void FolderManagerView::finishSetup() {
+    AppModel& model = model_;
+    if (inputs_.dismiss) {
+        inputs_.dismiss();
+    }
+    // Runs on by itself; this view may be gone once the sheet has closed.
+    QCoro::Task<> finishing = model.finishFolderManagement();
+}
+
+} // namespace kestrune

@@ -1,0 +1,176 @@
+#include "app/ui/history/ExportHistoryView.h"
+
+#include "app/model/FailureText.h"
+#include "app/platform/BackgroundWork.h"
+#include "app/platform/FilePanels.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SheetKeys.h"
+#include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/Typography.h"
+#include "core/platform/Files.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+SavePanelRequest panelRequest(HistoryExport::Format format) {
+    const bool json = format == HistoryExport::Format::json;
+    const std::string suffix = json ? "json" : "csv";
+    return {.title = "Export History",
+            .proposedName = "Kestrune-History." + suffix,
+            .defaultSuffix = suffix,
+            .nameFilter = json ? "JSON (*.json)" : "Comma-separated text (*.csv)"};
+}
+
+} // namespace
+
+ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report, Sheet& sheet,
+                                     FilePanels& panels, FileSystem& files)
+    : QWidget(&sheet), report_(std::move(report)), sheet_(sheet), panels_(panels), files_(files) {
+    QVBoxLayout* column = SheetParts::column(*this, 540, 28, 18);
+    column->addWidget(SheetParts::title("square.and.arrow.up", QStringLiteral("Export History"),
+                                        Theme::sectionHeading, this));
+    column->addWidget(SheetParts::text(
+        qt(Formats::groupedInteger(std::int64_t(report_->events.size())) +
+           " events from your current view. Your filters and comparison mode are preserved."),
+        Theme::secondaryText, this));
+
+    auto* formatRow = new QHBoxLayout;
+    formatRow->setSpacing(8);
+    formatRow->addWidget(new QLabel(QStringLiteral("Format"), this));
+    auto* segments = new QWidget(this);
+    segments->setFixedWidth(240);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    for (HistoryExport::Format each : allHistoryExportFormats) {
+        QPushButton* segment = SheetParts::button(qt(toRaw(each)), segments);
+        segment->setCheckable(true);
+        segment->setChecked(each == format_);
+        group->addButton(segment);
+        segmentRow->addWidget(segment);
+        (each == HistoryExport::Format::csv ? csv_ : json_) = segment;
+        connect(segment, &QPushButton::toggled, this, [this, each](bool on) {
+            if (on) {
+                format_ = each;
+            }
+        });
+    }
+    formatRow->addWidget(segments);
+    formatRow->addStretch(1);
+    column->addLayout(formatRow);
+
+    privateDetails_ = new QCheckBox(QStringLiteral("Include paths, device and Wi-Fi names"), this);
+    privateDetails_->setChecked(true);
+    column->addWidget(privateDetails_);
+    column->addWidget(SheetParts::text(
+        QStringLiteral("App names and other event metadata remain included. Review the file before "
+                       "sharing. History may be incomplete. This is a report, not a backup."),
+        Typography::secondary(), Theme::secondaryText, this));
+
+    errorLabel_ = SheetParts::plain(QString(), Typography::body(), this);
+    QPalette red = errorLabel_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
+    errorLabel_->setPalette(red);
+    errorLabel_->hide();
+    column->addWidget(errorLabel_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = SheetParts::actionButton(QStringLiteral("Cancel"), this);
+    export_ = SheetParts::actionButton(QStringLiteral("Export…"), this);
+    export_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(export_);
+    column->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, &sheet_, &Sheet::reject);
+    connect(export_, &QPushButton::clicked, this, [this] {
+        // Runs on by itself; it guards itself against the sheet going.
+        QCoro::Task<> saving = save();
+    });
+    new SheetKeys(sheet_, *this, cancel_, export_, [this] { return !saving_; });
+    refresh();
+}
+
+QAbstractButton* ExportHistoryView::formatButton(HistoryExport::Format format) const {
+    return format == HistoryExport::Format::csv ? csv_ : json_;
+}
+
+void ExportHistoryView::refresh() {
+    // While a write runs nothing in the sheet responds.
+    setEnabled(!saving_);
+    export_->setText(saving_ ? QStringLiteral("Exporting…") : QStringLiteral("Export…"));
+    export_->setEnabled(!choosing_);
+    errorLabel_->setVisible(error_.has_value());
+    errorLabel_->setText(error_ ? QString::fromStdString(*error_) : QString());
+}
+
+QCoro::Task<> ExportHistoryView::save() {
+    if (choosing_ || saving_) {
+        co_return;
+    }
+    QPointer<ExportHistoryView> self(this);
+    choosing_ = true;
+    refresh();
+    QCoro::Task<std::optional<std::string>> asking = panels_.save(panelRequest(format_), this);
+    const std::optional<std::string> path = co_await asking;
+    // The sheet went while the panel was open: the answer belongs to nothing.
+    if (!self) {
+        co_return;
+    }
+    choosing_ = false;
+    if (!path) {
+        refresh();
+        co_return;
+    }
+    saving_ = true;
+    error_.reset();
+    refresh();
+
+    QFuture<std::optional<std::string>> writing = BackgroundWork::run(
+        [report = report_, format = format_, includePrivate = privateDetails_->isChecked(),
+         target = *path, &files = files_]() -> std::optional<std::string> {
+            try {
+                Files::writeAtomically(target, report->data(format, includePrivate), files);
+            } catch (const UnsyncedWriteError&) {
+                // The complete file is in place; only its survival of a crash is in doubt.
+            } catch (...) {
+                return describeFailure(std::current_exception());
+            }
+            return std::nullopt;
+        });
+    const std::optional<std::string> failure = co_await writing;
+    if (!self) {
+        co_return;
+    }
+    saving_ = false;
+    if (!failure) {
+        emit saveEnded();
+        sheet_.accept();
+        co_return;
+    }
+    error_ = "Couldn’t save the export. " + *failure;
+    refresh();
+    emit saveEnded();
+}
+
+} // namespace kestrune

@@ -1,0 +1,118 @@
+#include "app/ui/history/HistorySearchController.h"
+
+#include "app/model/AppModel.h"
+#include "app/platform/GlobalShortcut.h"
+#include "app/platform/Pasteboard.h"
+#include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <utility>
+
+namespace kestrune {
+
+HistorySearchController::HistorySearchController(AppModel& model,
+                                                 std::unique_ptr<GlobalShortcut> shortcut,
+                                                 std::unique_ptr<Pasteboard> pasteboard)
+    : model_(model), shortcut_(shortcut ? std::move(shortcut) : desktopGlobalShortcut()),
+      pasteboard_(pasteboard ? std::move(pasteboard) : std::make_unique<SystemPasteboard>()),
+      openMain_([] { emit ApplicationRequests::shared().openMainWindow(); }) {
+    connect(shortcut_.get(), &GlobalShortcut::activated, this, &HistorySearchController::show);
+    connect(shortcut_.get(), &GlobalShortcut::availableChanged, this,
+            &HistorySearch::shortcutAvailableChanged);
+    connect(&ApplicationRequests::shared(), &ApplicationRequests::openSearch, this,
+            &HistorySearchController::show);
+    // Another application in front hides the panel.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive) {
+                    hidePanel();
+                }
+            });
+}
+
+HistorySearchController::~HistorySearchController() {
+    delete panel_;
+}
+
+void HistorySearchController::registerShortcut() {
+    if (std::exchange(registered_, true)) {
+        return;
+    }
+    shortcut_->start();
+}
+
+bool HistorySearchController::shortcutAvailable() const {
+    return shortcut_->available();
+}
+
+void HistorySearchController::stop() {
+    shortcut_->stop();
+    hidePanel();
+}
+
+void HistorySearchController::show() {
+    if (!panel_) {
+        panel_ =
+            new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel_->setObjectName("searchPanel");
+        panel_->setWindowTitle("Search Kestrune");
+        panel_->setFont(Typography::body());
+        panel_->setFixedSize(HistorySearchView::panelWidth, HistorySearchView::panelHeight);
+        auto* layout = new QVBoxLayout(panel_);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    // Every showing starts with an empty query.
+    delete view_;
+    QPointer<HistorySearchController> self(this);
+    view_ = new HistorySearchView(
+        model_,
+        [self](const Event& event) {
+            if (self) {
+                self->open(event);
+            }
+        },
+        [self] {
+            if (self) {
+                self->hidePanel();
+            }
+        },
+        *pasteboard_, panel_);
+    panel_->layout()->addWidget(view_);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        QRect frame = panel_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel_->move(frame.topLeft());
+    }
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void HistorySearchController::open(const Event& event) {
+    // A copy: the view that holds the event goes with the next showing.
+    const Event chosen = event;
+    model_.openEvent(chosen);
+    hidePanel();
+    if (openMain_) {
+        openMain_();
+    }
+}
+
+void HistorySearchController::hidePanel() {
+    if (panel_) {
+        panel_->hide();
+    }
+}
+
+} // namespace kestrune

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/model/HistorySearch.h"
+#include "app/platform/GlobalShortcut.h"
+#include "app/platform/Pasteboard.h"
+#include "app/ui/history/HistorySearchView.h"
+#include "core/journal/Event.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace kestrune {
+
+class AppModel;
+
+// The one entry point into the whole history from anywhere: the global shortcut Ctrl+Shift+Space,
+// the "Search History…" commands and the bus's ShowSearch bring up a small panel in front of
+// every window. Opening an event there hands it to the model, hides the panel and brings the main
+// window forward. One per run; bound to the main thread.
+class HistorySearchController final : public HistorySearch {
+    Q_OBJECT
+
+public:
+    // `shortcut` absent: the desktop's; `pasteboard` absent: the system's.
+    explicit HistorySearchController(AppModel& model,
+                                     std::unique_ptr<GlobalShortcut> shortcut = nullptr,
+                                     std::unique_ptr<Pasteboard> pasteboard = nullptr);
+    ~HistorySearchController() override;
+
+    // Once per run: a second call, also after a failure, does nothing.
+    void registerShortcut() override;
+    bool shortcutAvailable() const override;
+    void stop() override;
+    // Makes the panel the first time, puts a fresh search into it, centres it on the screen under
+    // the pointer and brings it to the front; on show already, the search starts over.
+    void show() override;
+
+    // Brings the main window forward; by default the application's request for it, which also
+    // makes the window the first time.
+    void setOpenMain(std::function<void()> openMain) { openMain_ = std::move(openMain); }
+
+    QWidget* panel() const { return panel_; }
+    HistorySearchView* view() const { return view_; }
+
+private:
+    void open(const Event& event);
+    void hidePanel();
+
+    AppModel& model_;
+    std::unique_ptr<GlobalShortcut> shortcut_;
+    std::unique_ptr<Pasteboard> pasteboard_;
+    std::function<void()> openMain_;
+    QPointer<QWidget> panel_;
+    QPointer<HistorySearchView> view_;
+    bool registered_ = false;
+};
+
+} // namespace kestrune

@@ -1,0 +1,307 @@
+#include "app/ui/history/HistorySearchView.h"
+
+#include "app/model/AppModel.h"
+#include "app/platform/Pasteboard.h"
+#include "app/ui/history/HistorySearchSession.h"
+#include "app/ui/kit/CompactEventRow.h"
+#include "app/ui/kit/Divider.h"
+#include "app/ui/kit/EventActions.h"
+#include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
+#include "core/platform/Clock.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <unicode/timezone.h>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* smallText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(10));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondaryText.resolve(*parent));
+    label->setPalette(palette);
+    return label;
+}
+
+// One result: the compact event row on a rounded highlight that shows the selection. A click
+// selects it, a double click opens it, and its context menu copies the event.
+class ResultRow final : public QWidget {
+public:
+    ResultRow(const Event& event, Date now, const icu::TimeZone& zone,
+              std::function<void(bool open)> clicked, std::function<void()> copy, QWidget* parent)
+        : QWidget(parent), id_(event.id), clicked_(std::move(clicked)), copy_(std::move(copy)) {
+        setObjectName(qt(event.id));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 0, 4, 0);
+        auto* row = new CompactEventRow(event, now, zone, this);
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(row);
+        setAccessibleName(qt(event.displayTitle()));
+    }
+
+    const std::string& id() const { return id_; }
+
+    void setSelected(bool selected) {
+        if (selected_ != selected) {
+            selected_ = selected;
+            update();
+        }
+    }
+    bool selected() const { return selected_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!selected_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = Theme::accent.resolve(*this);
+        fill.setAlphaF(0.12);
+        QColor stroke = Theme::accent.resolve(*this);
+        stroke.setAlphaF(0.32);
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(shape, 5, 5);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            clicked_(false);
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            clicked_(true);
+        }
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction("Copy event", this, copy_);
+        menu->popup(event->globalPos());
+    }
+
+private:
+    std::string id_;
+    std::function<void(bool)> clicked_;
+    std::function<void()> copy_;
+    bool selected_ = false;
+};
+
+} // namespace
+
+HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const Event&)> activate,
+                                     std::function<void()> dismiss, Pasteboard& pasteboard,
+                                     QWidget* parent)
+    : QWidget(parent), model_(model), activate_(std::move(activate)), dismiss_(std::move(dismiss)),
+      pasteboard_(pasteboard), session_(std::make_unique<HistorySearchSession>(model)) {
+    setObjectName("historySearch");
+    resize(panelWidth, panelHeight);
+    Typography::setListingTextScale(*this, double(model_.listingTextSize()) / 13.0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 16, 16, 16);
+    searchRow->setSpacing(10);
+    searchRow->addWidget(new SymbolView("magnifyingglass", 18, Theme::accent, this));
+    field_ = new QLineEdit(this);
+    field_->setFrame(false);
+    field_->setPlaceholderText("Search Kestrune…");
+    field_->setFont(Typography::font(18));
+    field_->installEventFilter(this);
+    searchRow->addWidget(field_, 1);
+    auto* close = new QPushButton("Esc to close", this);
+    close->setFlat(true);
+    close->setFont(Typography::font(10));
+    close->setToolTip(plainToolTip("Dismiss search"));
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QPushButton::clicked, this, [this] { dismiss_(); });
+    searchRow->addWidget(close);
+    layout->addLayout(searchRow);
+    layout->addWidget(dividerLine(QFrame::HLine, this));
+
+    auto* area = new QWidget(this);
+    area_ = new QStackedLayout(area);
+    auto* progressPage = new QWidget(area);
+    auto* progressLayout = new QVBoxLayout(progressPage);
+    auto* progress = new QProgressBar(progressPage);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    progressLayout->addWidget(progress, 0, Qt::AlignCenter);
+    area_->addWidget(progressPage);
+    scroll_ = new QScrollArea(area);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = new QWidget(scroll_);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(8, 8, 8, 8);
+    listLayout_->setSpacing(3);
+    listLayout_->addStretch();
+    scroll_->setWidget(list_);
+    area_->addWidget(scroll_);
+    empty_ = new WorkspaceEmptyState(
+        "magnifyingglass", qt(session_->emptyTitle()),
+        "Search recorded changes, application events, paths, and system activity.", Theme::accent,
+        area);
+    area_->addWidget(empty_);
+    layout->addWidget(area, 1);
+    layout->addWidget(dividerLine(QFrame::HLine, this));
+
+    auto* footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(10, 10, 10, 10);
+    footer_ = smallText(qt(session_->footerText()), this);
+    footerRow->addWidget(footer_);
+    footerRow->addStretch();
+    footerRow->addWidget(smallText("↑↓ select   ↵ open", this));
+    layout->addLayout(footerRow);
+
+    connect(field_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { session_->setQuery(text.toStdString()); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { session_->openSelected(); });
+    connect(session_.get(), &HistorySearchSession::changed, this, &HistorySearchView::refresh);
+    connect(session_.get(), &HistorySearchSession::openRequested, this,
+            [this](const Event& event) { activate_(event); });
+    refresh();
+}
+
+HistorySearchView::~HistorySearchView() = default;
+
+QList<QWidget*> HistorySearchView::rows() const {
+    QList<QWidget*> found;
+    for (int index = 0; index < listLayout_->count(); ++index) {
+        if (QWidget* widget = listLayout_->itemAt(index)->widget()) {
+            found.append(widget);
+        }
+    }
+    return found;
+}
+
+int HistorySearchView::shownArea() const {
+    return area_->currentIndex();
+}
+
+void HistorySearchView::refresh() {
+    footer_->setText(qt(session_->footerText()));
+    empty_->titleLabel()->setText(qt(session_->emptyTitle()));
+    if (session_->searching()) {
+        area_->setCurrentIndex(0);
+        return;
+    }
+    rebuildRows();
+    area_->setCurrentIndex(session_->results().empty() ? 2 : 1);
+    for (QWidget* widget : rows()) {
+        auto* row = static_cast<ResultRow*>(widget);
+        row->setSelected(session_->selection() == row->id());
+    }
+    scrollToSelection();
+}
+
+void HistorySearchView::rebuildRows() {
+    std::vector<std::string> ids;
+    for (const Event& event : session_->results()) {
+        ids.push_back(event.id);
+    }
+    if (ids == shownIds_) {
+        return;
+    }
+    shownIds_ = std::move(ids);
+    for (QWidget* row : rows()) {
+        delete row;
+    }
+    thread_local const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const Date now = SystemClock().now();
+    int position = 0;
+    for (const Event& event : session_->results()) {
+        const std::string id = event.id;
+        auto* row = new ResultRow(
+            event, now, *zone,
+            [this, id](bool open) {
+                session_->select(id);
+                field_->setFocus();
+                if (open) {
+                    session_->openSelected();
+                }
+            },
+            [this, event] { pasteboard_.copyText(copiedEventText(event)); }, list_);
+        listLayout_->insertWidget(position++, row);
+    }
+}
+
+void HistorySearchView::scrollToSelection() {
+    for (QWidget* widget : rows()) {
+        if (static_cast<ResultRow*>(widget)->selected()) {
+            // The layout places new rows on the next pass; scroll once it has.
+            QTimer::singleShot(0, widget,
+                               [this, widget] { scroll_->ensureWidgetVisible(widget, 0, 0); });
+            return;
+        }
+    }
+}
+
+bool HistorySearchView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            session_->moveSelection(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistorySearchView::keyPressEvent(QKeyEvent* event) {
+    // Escape from anywhere in the view: the keys its children leave come here.
+    if (event->key() == Qt::Key_Escape) {
+        dismiss_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HistorySearchView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::canvas.resolve(*this));
+}
+
+void HistorySearchView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the panel has become the active window.
+    QTimer::singleShot(0, field_, [this] { field_->setFocus(); });
+}
+
+} // namespace kestrune

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/journal/Event.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class AppModel;
+class HistorySearchSession;
+class Pasteboard;
+class WorkspaceEmptyState;
+
+// The content of the search panel: one field over all recorded history, up to 40 matching events
+// newest first, the arrow keys to move, Return or a double click to open one, Escape to close.
+// It neither hides the panel nor navigates: it calls `activate` and `dismiss`. Made afresh for
+// every showing, so each starts with an empty query. Bound to the main thread.
+class HistorySearchView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int panelWidth = 580;
+    static constexpr int panelHeight = 420;
+
+    // `pasteboard` receives "Copy event"; it must outlive the view.
+    HistorySearchView(AppModel& model, std::function<void(const Event&)> activate,
+                      std::function<void()> dismiss, Pasteboard& pasteboard,
+                      QWidget* parent = nullptr);
+    ~HistorySearchView() override;
+
+    HistorySearchSession& session() const { return *session_; }
+    QLineEdit* searchField() const { return field_; }
+    // The row widgets on show, in order.
+    QList<QWidget*> rows() const;
+    QLabel* footer() const { return footer_; }
+    WorkspaceEmptyState* emptyState() const { return empty_; }
+    // What the results area shows: 0 progress, 1 list, 2 empty state.
+    int shownArea() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildRows();
+    void scrollToSelection();
+
+    AppModel& model_;
+    std::function<void(const Event&)> activate_;
+    std::function<void()> dismiss_;
+    Pasteboard& pasteboard_;
+    std::unique_ptr<HistorySearchSession> session_;
+    QLineEdit* field_ = nullptr;
+    QStackedLayout* area_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    WorkspaceEmptyState* empty_ = nullptr;
+    QLabel* footer_ = nullptr;
+    // The results the rows were built for, by id.
+    std::vector<std::string> shownIds_;
+};
+
+} // namespace kestrune

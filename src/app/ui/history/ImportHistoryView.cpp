@@ -1,0 +1,290 @@
+#include "app/ui/history/ImportHistoryView.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/history/ImportSelection.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SheetKeys.h"
+#include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/ModelSignals.h"
+#include "core/history/InstallationHistory.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QWidget* recordRow(const InstallationRecord& record, bool imported, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* symbol = record.isRoutine() ? new SymbolView("gearshape", 16, Theme::background, row)
+                                      : new SymbolView("app", 16, Theme::applications, row);
+    symbol->setContentsMargins(0, 3, 0, 0);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QFont medium = Typography::body();
+    medium.setWeight(QFont::Medium);
+    texts->addWidget(SheetParts::plain(qt(record.name), medium, row));
+    texts->addWidget(SheetParts::text(record.version.empty()
+                                          ? QStringLiteral("Version not recorded")
+                                          : qt("Version " + record.version),
+                                      Typography::secondary(), Theme::secondaryText, row));
+    layout->addLayout(texts, 1);
+
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(4);
+    QLabel* when = SheetParts::text(qt(Formats::abbreviatedDateTime(record.recordedAt)),
+                                    Typography::secondary(), Theme::secondaryText, row);
+    when->setWordWrap(false);
+    when->setAlignment(Qt::AlignRight);
+    trailing->addWidget(when, 0, Qt::AlignRight);
+    if (imported) {
+        QLabel* mark = SheetParts::text(QStringLiteral("✓ Already imported"),
+                                        Typography::secondary(), Theme::secondaryText, row);
+        mark->setWordWrap(false);
+        trailing->addWidget(mark, 0, Qt::AlignRight);
+    }
+    trailing->addStretch(1);
+    layout->addLayout(trailing);
+    return row;
+}
+
+} // namespace
+
+ImportSelection importSelection(const InstallationPreview* preview, bool includeRoutine,
+                                const std::set<std::string>& importedIDs) {
+    ImportSelection selection;
+    if (!preview) {
+        return selection;
+    }
+    for (const InstallationRecord& record : preview->records) {
+        if (!includeRoutine && record.isRoutine()) {
+            continue;
+        }
+        selection.candidates.push_back(record);
+        if (!importedIDs.contains(record.id())) {
+            selection.newRecords.push_back(record);
+        }
+    }
+    return selection;
+}
+
+std::string importButtonTitle(std::size_t newRecords) {
+    return "Import " + std::to_string(newRecords) + (newRecords == 1 ? " Record" : " Records");
+}
+
+ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
+    : QWidget(&sheet), model_(model) {
+    QVBoxLayout* column = SheetParts::column(*this, 680, 28, 18);
+    column->addWidget(SheetParts::title("clock.arrow.circlepath",
+                                        QStringLiteral("A little history to start with"),
+                                        Theme::accent, this));
+    column->addWidget(SheetParts::text(
+        QStringLiteral("Import installation records from the last 7 days. They’ll appear on their "
+                       "recorded dates, labeled “Imported from package history.”"),
+        Theme::secondaryText, this));
+    column->addWidget(SheetParts::text(
+        QStringLiteral("Events from before Kestrune was installed may be incomplete. This import "
+                       "cannot reconstruct past storage changes, removals, or previous app "
+                       "versions."),
+        Theme::secondaryText, this));
+    column->addWidget(SheetParts::divider(this));
+
+    // The reading state.
+    reading_ = SheetParts::progress(QStringLiteral("Reading package history…"),
+                                    Theme::secondaryText, 0, this);
+    reading_->setMinimumHeight(150);
+    column->addWidget(reading_);
+
+    // The error state.
+    failure_ = new QWidget(this);
+    QVBoxLayout* failureColumn = SheetParts::stack(*failure_, 18);
+    failureColumn->addWidget(SheetParts::problem(Theme::secondaryText, failureText_, failure_));
+    tryAgain_ = SheetParts::actionButton(QStringLiteral("Try Again"), failure_);
+    failureColumn->addWidget(tryAgain_, 0, Qt::AlignLeft);
+    column->addWidget(failure_);
+
+    // The preview.
+    preview_ = new QWidget(this);
+    QVBoxLayout* previewColumn = SheetParts::stack(*preview_, 18);
+    auto* windowRow = new QHBoxLayout;
+    dates_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
+    windowRow->addWidget(dates_);
+    windowRow->addStretch(1);
+    routine_ = new QCheckBox(QStringLiteral("Include routine package records"), preview_);
+    routine_->setFont(Typography::secondary());
+    routine_->setToolTip(plainToolTip(QStringLiteral("Includes unattended upgrades and packages "
+                                                     "that APT installed automatically as "
+                                                     "dependencies.")));
+    windowRow->addWidget(routine_);
+    previewColumn->addLayout(windowRow);
+    empty_ = SheetParts::text(QString(), Theme::secondaryText, preview_);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setMinimumHeight(130);
+    previewColumn->addWidget(empty_);
+    auto* scroll = new QScrollArea(preview_);
+    scroll->setObjectName(QStringLiteral("importList"));
+    scroll->setFixedHeight(250);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = scroll;
+    previewColumn->addWidget(scroll);
+    // Rows come in batches as the list nears its end: a large import builds one screen of them.
+    const auto moreWhenNearTheEnd = [this, scroll] {
+        const QScrollBar& bar = *scroll->verticalScrollBar();
+        if (bar.value() >= bar.maximum() - bar.pageStep()) {
+            addRows();
+        }
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, moreWhenNearTheEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, moreWhenNearTheEnd);
+    skipped_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
+    previewColumn->addWidget(skipped_);
+    allImported_ = SheetParts::text(QStringLiteral("These records are already in your timeline."),
+                                    Theme::secondaryText, preview_);
+    previewColumn->addWidget(allImported_);
+    column->addWidget(preview_);
+
+    column->addWidget(SheetParts::divider(this));
+    pausedNote_ = SheetParts::text(
+        QStringLiteral("Recording is paused. Resume recording to import package history."),
+        Typography::secondary(), Theme::secondaryText, this);
+    column->addWidget(pausedNote_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SheetParts::text(QStringLiteral("Local to this computer"),
+                                       Typography::secondary(), Theme::secondaryText, this));
+    bottom->addStretch(1);
+    cancel_ = SheetParts::actionButton(QStringLiteral("Cancel"), this);
+    import_ = SheetParts::actionButton(QString(), this);
+    import_->setDefault(true);
+    bottom->addWidget(cancel_);
+    bottom->addWidget(import_);
+    column->addLayout(bottom);
+
+    connect(cancel_, &QPushButton::clicked, this, [this] { model_.setImportPresented(false); });
+    connect(import_, &QPushButton::clicked, this, [this] {
+        // What is listed at the press, whatever later redraws show.
+        QCoro::Task<> importing = model_.importHistory(selection().newRecords);
+    });
+    connect(tryAgain_, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> reading = model_.previewImport(); });
+    connect(routine_, &QCheckBox::toggled, this, &ImportHistoryView::refresh);
+    connectBusyChanges(model_, this, &ImportHistoryView::refresh,
+                       {&AppModel::importPreviewChanged, &AppModel::importErrorChanged,
+                        &AppModel::recordingModeChanged, &AppModel::journalChanged});
+    new SheetKeys(sheet, *this, cancel_, import_, [this] { return !model_.isSaving(); });
+    refresh();
+}
+
+ImportSelection ImportHistoryView::selection() const {
+    const auto& preview = model_.importPreview();
+    return importSelection(preview ? &*preview : nullptr, routine_->isChecked(), importedIDs_);
+}
+
+void ImportHistoryView::refresh() {
+    const bool readingNow = model_.isReadingImport();
+    const auto& error = model_.importError();
+    const auto& preview = model_.importPreview();
+    importedIDs_ = model_.importedIDs();
+
+    reading_->setVisible(readingNow);
+    failure_->setVisible(!readingNow && error.has_value());
+    failureText_->setText(error ? qt(*error) : QString());
+    const bool showsPreview = !readingNow && !error && preview.has_value();
+    preview_->setVisible(showsPreview);
+
+    const ImportSelection shown = selection();
+    if (preview) {
+        dates_->setText(qt(Formats::abbreviatedDate(preview->from) + " – " +
+                           Formats::abbreviatedDate(preview->through)));
+        empty_->setText(preview->records.empty()
+                            ? QStringLiteral("No installation records found in the last 7 days.")
+                            : QStringLiteral("Only routine package records were found. Include "
+                                             "them above to preview those records."));
+        skipped_->setText(qt(std::to_string(preview->skippedRecords) +
+                             " malformed records in the package history were skipped."));
+    }
+    empty_->setVisible(shown.candidates.empty());
+    list_->setVisible(!shown.candidates.empty());
+    skipped_->setVisible(preview && preview->skippedRecords > 0);
+    allImported_->setVisible(!shown.candidates.empty() && shown.newRecords.empty());
+    // Rows are made again only when what they show changed.
+    std::vector<std::string> listed;
+    for (const InstallationRecord& record : shown.candidates) {
+        listed.push_back(record.id() + (importedIDs_.contains(record.id()) ? "+" : "-"));
+    }
+    if (showsPreview && listed != listed_) {
+        listed_ = std::move(listed);
+        rebuildList(shown);
+    }
+    import_->setText(qt(importButtonTitle(shown.newRecords.size())));
+    refreshControls();
+}
+
+void ImportHistoryView::rebuildList(const ImportSelection& shown) {
+    auto* rows = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rows);
+    rowsLayout_->setContentsMargins(0, 4, 0, 4);
+    rowsLayout_->setSpacing(14);
+    rowsLayout_->addStretch(1);
+    listedRecords_ = std::make_shared<const std::vector<InstallationRecord>>(shown.candidates);
+    rowsBuilt_ = 0;
+    // The first batch before the rows show, so it shows with them.
+    addRows();
+    static_cast<QScrollArea*>(list_)->setWidget(rows);
+}
+
+void ImportHistoryView::addRows() {
+    if (!listedRecords_ || rowsBuilt_ >= listedRecords_->size()) {
+        return;
+    }
+    const std::size_t end = std::min(listedRecords_->size(), rowsBuilt_ + rowBatch);
+    for (; rowsBuilt_ < end; ++rowsBuilt_) {
+        const InstallationRecord& record = (*listedRecords_)[rowsBuilt_];
+        // Before the closing stretch.
+        rowsLayout_->insertWidget(
+            rowsLayout_->count() - 1,
+            recordRow(record, importedIDs_.contains(record.id()), rowsLayout_->parentWidget()));
+    }
+}
+
+void ImportHistoryView::refreshControls() {
+    const bool paused = !model_.canRecord();
+    const bool busy = model_.busy();
+    import_->setEnabled(!busy && !paused && !selection().newRecords.empty());
+    tryAgain_->setEnabled(!busy && !paused);
+    cancel_->setEnabled(!model_.isSaving());
+    pausedNote_->setVisible(paused);
+}
+
+QStringList ImportHistoryView::middleTexts() const {
+    QStringList texts;
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        if (label->isVisibleTo(this) && !label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts;
+}
+
+} // namespace kestrune

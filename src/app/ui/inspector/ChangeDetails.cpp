@@ -1,0 +1,241 @@
+#include "app/ui/inspector/ChangeDetails.h"
+
+#include "app/ui/inspector/ActivityContextDetails.h"
+#include "app/ui/inspector/InspectorStatus.h"
+#include "app/ui/kit/Formats.h"
+#include "core/capture/BackgroundDefinition.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/journal/Event.h"
+#include "core/platform/Checked.h"
+
+namespace kestrune {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
+    std::string result;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            result += separator;
+        }
+        result += lines[i];
+    }
+    return result;
+}
+
+DetailRows metadataRows(const Change::MetadataChanged& change) {
+    const std::optional<ObservedMetadata>& subject = change.after ? change.after : change.before;
+    if (!subject) {
+        return {};
+    }
+    DetailRows rows;
+    switch (subject->kind) {
+    case ObservedMetadata::Kind::homebrew:
+        rows.push_back(DetailRow::field("Source", "Homebrew Cellar metadata"));
+        rows.push_back(
+            DetailRow::field("Before", change.before ? change.before->value : "Not present"));
+        rows.push_back(
+            DetailRow::field("After", change.after ? change.after->value : "Not present"));
+        rows.push_back(
+            DetailRow::note("Installed formula versions only. Casks are covered by "
+                            "Applications; custom Homebrew locations are not included."));
+        break;
+    case ObservedMetadata::Kind::configuration:
+        rows.push_back(DetailRow::field("Selected file", subject->name));
+        if (change.before && change.after && change.before->bytes && change.after->bytes) {
+            rows.push_back(DetailRow::field("File size", byteString(*change.before->bytes) + " → " +
+                                                             byteString(*change.after->bytes)));
+        } else if (subject->bytes) {
+            rows.push_back(DetailRow::field("File size", byteString(*subject->bytes)));
+        }
+        rows.push_back(DetailRow::note(
+            "Content changed in an explicitly selected file. Kestrune stores a fingerprint, not "
+            "the file contents or a text diff."));
+        break;
+    case ObservedMetadata::Kind::diagnostic:
+        if (subject->reportType) {
+            rows.push_back(DetailRow::field("Report type", *subject->reportType));
+        }
+        if (subject->inferredApplication) {
+            rows.push_back(
+                DetailRow::field("Possible application",
+                                 *subject->inferredApplication + " · inferred from filename"));
+        }
+        rows.push_back(DetailRow::note(
+            "A report file first appeared between captures. Report contents were not read. This "
+            "does not establish when or why a crash occurred; copied reports can also appear "
+            "here."));
+        break;
+    }
+    return rows;
+}
+
+// Both records measured exactly the two sides of the update.
+std::optional<std::string> bundleSizeChange(const Event& event, const Application& before,
+                                            const Application& after) {
+    const auto& earlier = event.applicationSizeBefore;
+    const auto& later = event.applicationSizeAfter;
+    if (!earlier || !later || !earlier->matchesObservedMetadata() ||
+        !later->matchesObservedMetadata()) {
+        return std::nullopt;
+    }
+    const auto measured = [](const StorageMeasurementRecord& record, const Application& side) {
+        return record.measuredItem && record.measuredItem->version == side.version &&
+               record.measuredItem->build == side.build;
+    };
+    if (!measured(*earlier, before) || !measured(*later, after) || !earlier->bytes ||
+        !later->bytes) {
+        return std::nullopt;
+    }
+    return byteString(*earlier->bytes) + " → " + byteString(*later->bytes) + " · " +
+           signedBytes(Checked::sub(*later->bytes, *earlier->bytes));
+}
+
+enum class AppCase { installed, removed, updated };
+
+DetailRows applicationRows(AppCase which, const Application& application, const Application* before,
+                           const Event& event, const Snapshot* latest) {
+    const std::optional<StorageMeasurementRecord>& record =
+        which == AppCase::removed ? (event.removedApplicationSize ? event.removedApplicationSize
+                                                                  : event.applicationSizeBefore)
+                                  : event.applicationSizeAfter;
+
+    DetailRows rows{
+        DetailRow::field("Latest observation", InspectorStatus::appStatus(application, latest))};
+    if (which == AppCase::updated) {
+        rows.push_back(DetailRow::field(
+            "Previous version", before->version.empty() ? "Not reported" : before->version));
+        rows.push_back(DetailRow::field("Observed version", application.version.empty()
+                                                                ? "Not reported"
+                                                                : application.version));
+        if (!before->build.empty()) {
+            rows.push_back(DetailRow::field("Previous build", before->build));
+        }
+        if (auto change = bundleSizeChange(event, *before, application)) {
+            rows.push_back(DetailRow::field("Recorded bundle-size change", std::move(*change)));
+        }
+    } else if (!application.version.empty()) {
+        rows.push_back(DetailRow::field("Observed version", application.version));
+    }
+    if (record) {
+        rows.push_back(
+            DetailRow::field("Last measured bundle size",
+                             record->bytes ? byteString(*record->bytes) : "Not measured yet"));
+        if (record->measuredAt) {
+            rows.push_back(DetailRow::field("Size measured",
+                                            Formats::abbreviatedDateTime(*record->measuredAt)));
+        }
+        if (which == AppCase::removed) {
+            rows.push_back(DetailRow::note(
+                "This is the bundle’s last recorded logical size, not confirmed disk space freed. "
+                "The app may have been moved to Trash or another location."));
+            const auto& measured = record->measuredItem;
+            if (measured && (measured->version != application.version ||
+                             measured->build != application.build)) {
+                rows.push_back(DetailRow::field("Size measured for version",
+                                                measured->version + " · Build " + measured->build));
+            }
+        } else if (!record->matchesObservedMetadata()) {
+            rows.push_back(DetailRow::secondaryText(
+                "The event-time size measurement did not yet match this app version."));
+        }
+    } else {
+        rows.push_back(DetailRow::field("Event-time bundle size",
+                                        "Unavailable · no complete measurement was recorded"));
+    }
+    if (!application.build.empty()) {
+        rows.push_back(DetailRow::field("Observed build", application.build));
+    }
+    return rows;
+}
+
+DetailRows backgroundRows(const BackgroundItem& item, const BackgroundItem* before,
+                          const Snapshot* latest) {
+    DetailRows rows{
+        DetailRow::field(item.kindText(), item.identifier),
+        DetailRow::field("Latest observation", InspectorStatus::backgroundStatus(item, latest))};
+    if (item.association) {
+        rows.push_back(DetailRow::field("Application relationship", *item.association));
+    }
+    if (before) {
+        const auto descriptions = BackgroundDefinition::changeDescriptions(*before, item);
+        if (!descriptions.empty()) {
+            rows.push_back(DetailRow::field("Changed settings", joined(descriptions, "\n")));
+        }
+    }
+    if (item.safeSettings) {
+        // A std::map is already in plain key order.
+        for (const auto& [key, value] : *item.safeSettings) {
+            rows.push_back(DetailRow::field(BackgroundDefinition::label(key), value));
+        }
+    }
+    if (item.program) {
+        rows.push_back(DetailRow::field("Executable", *item.program));
+    }
+    rows.push_back(DetailRow::note(
+        "A definition on disk does not confirm that this item is enabled or running."));
+    return rows;
+}
+
+} // namespace
+
+DetailRows changeDetails(const Change& change, const Event& event, const Snapshot* latest) {
+    return std::visit(
+        [&](const auto& payload) -> DetailRows {
+            using Case = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<Case, Change::MetadataChanged>) {
+                return metadataRows(payload);
+            } else if constexpr (std::is_same_v<Case, Change::OperatingSystemChanged>) {
+                return {DetailRow::field("Previous Linux", payload.before.label()),
+                        DetailRow::field("Observed Linux", payload.after.label()),
+                        DetailRow::note("The version or build changed between observations. The "
+                                        "exact installation time and cause are unknown; a restore "
+                                        "or downgrade can also change the version.")};
+            } else if constexpr (std::is_same_v<Case, Change::ApplicationInstalled>) {
+                return applicationRows(AppCase::installed, payload.application, nullptr, event,
+                                       latest);
+            } else if constexpr (std::is_same_v<Case, Change::ApplicationRemoved>) {
+                return applicationRows(AppCase::removed, payload.application, nullptr, event,
+                                       latest);
+            } else if constexpr (std::is_same_v<Case, Change::ApplicationUpdated>) {
+                return applicationRows(AppCase::updated, payload.after, &payload.before, event,
+                                       latest);
+            } else if constexpr (std::is_same_v<Case, Change::BackgroundAdded> ||
+                                 std::is_same_v<Case, Change::BackgroundRemoved>) {
+                return backgroundRows(payload.item, nullptr, latest);
+            } else if constexpr (std::is_same_v<Case, Change::BackgroundChanged>) {
+                return backgroundRows(payload.after, &payload.before, latest);
+            } else if constexpr (std::is_same_v<Case, Change::FolderSizeChanged>) {
+                DetailRow row{DetailRow::Kind::storageChange};
+                row.folderBefore = &payload.before;
+                row.folderAfter = &payload.after;
+                return {std::move(row)};
+            } else if constexpr (std::is_same_v<Case, Change::FreeDiskSpaceChanged>) {
+                DetailRows rows;
+                if (event.volumeContext) {
+                    rows = VolumeContextDetails::rows(*event.volumeContext);
+                }
+                rows.push_back(DetailRow::heading("Available Disk Space"));
+                DetailRow card{DetailRow::Kind::sizeComparison};
+                card.before = payload.before;
+                card.after = payload.after;
+                rows.push_back(std::move(card));
+                rows.push_back(DetailRow::note(
+                    "Volume-wide available space can change independently of tracked folders, "
+                    "including system activity and file-system snapshots."));
+                return rows;
+            } else {
+                static_assert(std::is_same_v<Case, Change::TrashBecameEmpty>);
+                return {DetailRow::field("Previously observed items",
+                                         std::to_string(payload.previousItemCount)),
+                        DetailRow::field("Latest observed items", "0"),
+                        DetailRow::note(
+                            "Trash was observed empty after containing items. Its previous size "
+                            "was not completely measured. Items may have been deleted, restored, "
+                            "or moved elsewhere; this does not confirm disk space was freed.")};
+            }
+        },
+        change.payload);
+}
+
+} // namespace kestrune

@@ -1,0 +1,216 @@
+#include "app/ui/inspector/DirectFileChanges.h"
+
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/platform/Checked.h"
+#include "core/platform/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kestrune {
+
+namespace {
+
+// One changed file, pointing into the two groups: a folder of many files copies none of them.
+struct ChangedFile {
+    const std::string* id;
+    const std::string* name;
+    std::int64_t before;
+    std::int64_t after;
+
+    std::int64_t change() const { return Checked::sub(after, before); }
+};
+
+using ByPath = std::unordered_map<std::string_view, const FolderInspectionNode*>;
+
+// A group's files by path; the first file of a path counts, as in the inspection's rows.
+ByPath filesByPath(const FolderInspectionNode& group) {
+    ByPath byPath;
+    if (group.children) {
+        byPath.reserve(group.children->size());
+        for (const FolderInspectionNode& file : *group.children) {
+            byPath.emplace(file.path, &file);
+        }
+    }
+    return byPath;
+}
+
+// The changed files of two complete groups; a file on one side only has 0 bytes on the other.
+std::vector<ChangedFile> changedFiles(const FolderInspectionNode& before,
+                                      const FolderInspectionNode& after) {
+    const ByPath earlier = filesByPath(before);
+    const ByPath later = filesByPath(after);
+    std::vector<ChangedFile> changed;
+    const auto add = [&](const FolderInspectionNode& file, std::optional<std::int64_t> old,
+                         std::optional<std::int64_t> now) {
+        if (old && now && *old != *now) {
+            changed.push_back({&file.path, &file.name, *old, *now});
+        }
+    };
+    for (const auto& [path, file] : later) {
+        const auto found = earlier.find(path);
+        add(*file, found == earlier.end() ? std::optional<std::int64_t>(0) : found->second->bytes,
+            file->bytes);
+    }
+    for (const auto& [path, file] : earlier) {
+        if (!later.contains(path)) {
+            add(*file, file->bytes, 0);
+        }
+    }
+    return changed;
+}
+
+// The order of the inspection's rows: the larger change, the larger later size, the name in the
+// file browser's order, the path.
+bool precedes(const ChangedFile& a, const ChangedFile& b) {
+    if (const std::int64_t x = Checked::abs(a.change()), y = Checked::abs(b.change()); x != y) {
+        return x > y;
+    }
+    if (a.after != b.after) {
+        return a.after > b.after;
+    }
+    if (const int order = Text::localizedStandardCompare(*a.name, *b.name); order != 0) {
+        return order < 0;
+    }
+    return *a.id < *b.id;
+}
+
+} // namespace
+
+DirectFileChangeList DirectFileChangeList::make(const std::optional<FolderInspectionNode>& before,
+                                                const std::optional<FolderInspectionNode>& after) {
+    DirectFileChangeList list;
+    list.available = before && after && before->childrenComplete && after->childrenComplete;
+    if (!list.available) {
+        return list;
+    }
+    // Unchanged files are dropped before ordering, and only the listed ones are ordered.
+    std::vector<ChangedFile> changed = changedFiles(*before, *after);
+    const std::size_t listed = std::min(changed.size(), shown);
+    std::partial_sort(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(listed),
+                      changed.end(), precedes);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const ChangedFile& file = changed[i];
+        list.rows.push_back(
+            {*file.id, *file.name, file.change(),
+             *file.name + "\n" + byteString(file.before) + " → " + byteString(file.after)});
+    }
+    const auto rest =
+        std::ranges::subrange(changed.begin() + static_cast<std::ptrdiff_t>(listed), changed.end());
+    list.restCount = static_cast<std::int64_t>(rest.size());
+    list.restNet = Checked::sum(rest, [](const ChangedFile& file) { return file.change(); });
+    return list;
+}
+
+std::optional<std::string> DirectFileChangeList::summary() const {
+    if (restCount == 0) {
+        return std::nullopt;
+    }
+    return std::to_string(restCount) + " other changed files: " + signedBytes(restNet) + " net";
+}
+
+std::optional<FolderInspectionNode> directFileGroup(const FolderSize& folder) {
+    FolderInspectionNode tree = FolderInspectionNode::recorded(folder);
+    if (!tree.children) {
+        return std::nullopt;
+    }
+    for (FolderInspectionNode& child : *tree.children) {
+        if (child.isFileGroup) {
+            return std::move(child);
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent) {
+    QLabel* label = plainLabel(text, Typography::secondary(), parent);
+    tint(*label, QPalette::WindowText, Theme::secondaryText);
+    return label;
+}
+
+// One line of plain text, cut in the middle to the width it is given.
+class MiddleElidedLabel final : public QWidget {
+public:
+    MiddleElidedLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setFont(Typography::secondary());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(1);
+    }
+
+    QString text() const { return text_; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text_), metrics.height()};
+    }
+    QSize minimumSizeHint() const override { return {1, QFontMetrics(font()).height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(text_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString text_;
+};
+
+} // namespace
+
+DirectFileChanges::DirectFileChanges(const std::optional<FolderInspectionNode>& before,
+                                     const std::optional<FolderInspectionNode>& after,
+                                     QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const DirectFileChangeList list = DirectFileChangeList::make(before, after);
+    if (!list.available) {
+        column->addWidget(secondaryLabel(
+            QStringLiteral("File changes unavailable: individual file sizes weren’t recorded for "
+                           "both observations."),
+            this));
+        return;
+    }
+    QFont heading = Typography::secondary();
+    heading.setWeight(QFont::DemiBold);
+    column->addWidget(plainLabel(QStringLiteral("Largest File Changes"), heading, this));
+    for (const DirectFileChangeList::Row& row : list.rows) {
+        auto* line = new QWidget(this);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        const QString fullName = QString::fromStdString(row.name);
+        auto* name = new MiddleElidedLabel(fullName, line);
+        layout->addWidget(name, 1, Qt::AlignTop);
+        layout->addSpacing(4);
+        auto* change = plainLabel(QString::fromStdString(signedBytes(row.change)),
+                                  Typography::secondary(), line);
+        change->setWordWrap(false);
+        tint(*change, QPalette::WindowText, Theme::sizeChange(row.change));
+        layout->addWidget(change, 0, Qt::AlignTop);
+        line->setToolTip(plainToolTip(QString::fromStdString(row.toolTip)));
+        line->setAccessibleName(fullName + QStringLiteral(", ") +
+                                QString::fromStdString(signedBytes(row.change)));
+        column->addWidget(line);
+    }
+    if (auto summary = list.summary()) {
+        column->addWidget(secondaryLabel(QString::fromStdString(*summary), this));
+    }
+}
+
+} // namespace kestrune

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/capture/FolderInspection.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+// The largest size changes of the files lying directly in one folder between two observations,
+// from what the two direct-files groups recorded. Pure.
+struct DirectFileChangeList {
+    static constexpr std::size_t shown = 8;
+
+    struct Row {
+        // The file's path in the tree: an identity only, never shown.
+        std::string id;
+        std::string name;
+        std::int64_t change = 0;
+        // The name, then the two sizes joined by " → ".
+        std::string toolTip;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    // False unless both groups are present and recorded every file.
+    bool available = false;
+    // The first `shown` changed files, largest change first.
+    std::vector<Row> rows;
+    // The changed files beyond those, and their net change (saturating).
+    std::int64_t restCount = 0;
+    std::int64_t restNet = 0;
+
+    static DirectFileChangeList make(const std::optional<FolderInspectionNode>& before,
+                                     const std::optional<FolderInspectionNode>& after);
+    // "N other changed files: ±size net", or nothing when every changed file is listed.
+    std::optional<std::string> summary() const;
+};
+
+// The direct-files group of a recorded folder size, or nothing when it records none.
+std::optional<FolderInspectionNode> directFileGroup(const FolderSize& folder);
+
+// Shows a DirectFileChangeList: the unavailable text, or the heading, the rows and the summary.
+// No Q_OBJECT: moc cannot read the core header this one includes.
+class DirectFileChanges final : public QWidget {
+public:
+    DirectFileChanges(const std::optional<FolderInspectionNode>& before,
+                      const std::optional<FolderInspectionNode>& after, QWidget* parent = nullptr);
+};
+
+} // namespace kestrune

@@ -1,0 +1,71 @@
+#include "app/ui/inspector/EventContext.h"
+
+#include "app/ui/inspector/ActivityContextDetails.h"
+#include "app/ui/kit/Formats.h"
+#include "core/journal/Event.h"
+
+namespace kestrune::EventContext {
+
+namespace {
+
+std::string date(Date date) {
+    return Formats::abbreviatedDateTime(date);
+}
+
+DetailRows activityRows(const SystemActivity& activity) {
+    DetailRows rows{DetailRow::field("Recorded at", date(activity.timestamp)),
+                    DetailRow::field("Source", std::string(activity.source())),
+                    DetailRow::divider()};
+    append(rows, ActivityContextDetails::rows(activity));
+    rows.push_back(
+        {DetailRow::Kind::inspectorNote, "About this event", std::string(activity.explanation())});
+    rows.push_back({DetailRow::Kind::coverage, "Recording coverage",
+                    std::string(activity.coverageExplanation())});
+    return rows;
+}
+
+} // namespace
+
+std::string sectionTitle(bool isStateComparison) {
+    return isStateComparison ? "STATE DIFFERENCE" : "CHANGE DETAILS";
+}
+
+std::string pathTitle(const Event& event) {
+    return event.category == EventCategory::storage ? "Folder path" : "Path";
+}
+
+DetailRows rows(const Event& event, bool isStateComparison) {
+    if (event.systemActivity) {
+        return activityRows(*event.systemActivity);
+    }
+    if (const auto& gap = event.observationGap) {
+        return {DetailRow::field("Last capture before gap", date(gap->start)),
+                DetailRow::field("Captures resumed", date(gap->end)),
+                DetailRow::text(
+                    "No system snapshots were saved during this interval. Kestrune may have been "
+                    "closed, your computer asleep, or a capture delayed or unsuccessful. This does "
+                    "not establish a shutdown or loss of folder access. Sleep/wake notifications "
+                    "may still have been recorded.")};
+    }
+    if (const auto& record = event.installationRecord) {
+        return {DetailRow::field("Source", "Imported from package history"),
+                DetailRow::field("Recorded installation date", date(record->recordedAt)),
+                DetailRow::field("Imported into Kestrune", date(record->importedAt)),
+                DetailRow::field("Installer source", std::string(record->sourceDescription())),
+                DetailRow::note(
+                    "This record does not establish whether the installation was new or an "
+                    "update, its previous version, or whether the software is still present. "
+                    "Package history does not cover every installation method.")};
+    }
+    return {DetailRow::field(isStateComparison ? "Compared at" : "First observed",
+                             date(event.timestamp)),
+            DetailRow::field(isStateComparison ? "Compared snapshots" : "Observation interval",
+                             date(event.intervalStart) + " – " + date(event.timestamp)),
+            DetailRow::note(isStateComparison
+                                ? "This is a difference between two saved observations, not an "
+                                  "individual event or its installation time."
+                                : "Changes happened between observations; this is not an exact "
+                                  "installation time.")};
+}
+
+} // namespace kestrune::EventContext

@@ -1,0 +1,222 @@
+#include "app/ui/inspector/EventDetail.h"
+
+#include "app/platform/Pasteboard.h"
+#include "app/ui/inspector/ChangeDetails.h"
+#include "app/ui/inspector/EventContext.h"
+#include "app/ui/inspector/InspectorCloseButton.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/CollapsibleGroup.h"
+#include "app/ui/kit/Divider.h"
+#include "app/ui/kit/EventSymbol.h"
+#include "app/ui/kit/EventTint.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/InspectorPathActions.h"
+#include "app/ui/kit/SelectableText.h"
+#include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+// The event's symbol at 23 px in its category's tint, on a 38 px tile of the same tint.
+class SymbolTile final : public QWidget {
+public:
+    SymbolTile(const Event& event, const Icons& icons, QWidget* parent)
+        : QWidget(parent), event_(event), icons_(icons) {
+        setFixedSize(38, 38);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = eventTint(event_.category).resolve(*this);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(tile, withOpacity(colour, 0.16));
+        paintEventSymbol(painter, QRectF(rect()), event_, colour, 23, icons_);
+    }
+
+private:
+    const Event& event_;
+    const Icons& icons_;
+};
+
+// Building stops for a turn of the event loop once a step has taken this long.
+constexpr qint64 stepMilliseconds = 16;
+
+} // namespace
+
+EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
+    : QWidget(parent), event_(std::move(inputs.event)), close_action_(std::move(inputs.close)),
+      services_(inputs.services), scroll_(new QScrollArea(this)), column_(new QWidget) {
+    if (inputs.inspectFolder) {
+        context_.inspectFolder = [action = std::move(inputs.inspectFolder)](
+                                     const FolderSize& before, const FolderSize& after) {
+            action(before, after);
+        };
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+    setAutoFillBackground(true);
+    tint(*this, QPalette::Window, Theme::detailBackground);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column_->setAutoFillBackground(false);
+
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(14);
+    // Placed while empty: the area sizes what it is given at once, and the rows below should be
+    // laid out once, when the inspector is shown, not here as well.
+    scroll_->setWidget(column_);
+
+    auto* header = new QHBoxLayout;
+    sectionTitle_ =
+        plainLabel(QString::fromStdString(EventContext::sectionTitle(inputs.isStateComparison)),
+                   tracked(Typography::font(10, QFont::DemiBold), 0.5), column_);
+    tint(*sectionTitle_, QPalette::WindowText, Theme::secondaryText);
+    header->addWidget(sectionTitle_);
+    header->addStretch(1);
+    close_ = inspectorCloseButton(QStringLiteral("Close details"), close_action_, column_, icons);
+    header->addWidget(close_);
+    column->addLayout(header);
+
+    column->addWidget(new SymbolTile(event_, icons, column_));
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(plainLabel(QString::fromStdString(event_.displayTitle()),
+                                 Typography::sheetTitle(), column_));
+    QLabel* subtitle =
+        plainLabel(QString::fromStdString(event_.displaySubtitle()), Typography::body(), column_);
+    makeSelectableOnDemand(*subtitle);
+    tint(*subtitle, QPalette::WindowText, Theme::secondaryText);
+    titles->addWidget(subtitle);
+    column->addLayout(titles);
+    column->addWidget(dividerLine(QFrame::HLine, column_));
+
+    if (event_.path) {
+        auto* block = new QVBoxLayout;
+        block->setSpacing(10);
+        addDetailRows(*block, {DetailRow::field(EventContext::pathTitle(event_), *event_.path)},
+                      context_, column_);
+        if (services_) {
+            auto* actions = new InspectorPathActions(*services_, {}, column_, icons);
+            actions->setPath(*event_.path);
+            block->addWidget(actions, 0, Qt::AlignLeft);
+        }
+        column->addLayout(block);
+    }
+
+    addDetailRows(*column, EventContext::rows(event_, inputs.isStateComparison), context_, column_);
+
+    // Rows are worked out now, while the snapshot is at hand; their widgets come in steps.
+    blocks_.reserve(event_.changes.size());
+    for (const Change& change : event_.changes) {
+        blocks_.push_back(changeDetails(change, event_, inputs.latest));
+    }
+    changes_ = new QVBoxLayout;
+    changes_->setContentsMargins(0, 0, 0, 0);
+    changes_->setSpacing(14);
+    column->addLayout(changes_);
+
+    if (event_.identifier) {
+        addDetailRows(*column, {DetailRow::field("Identifier", *event_.identifier)}, context_,
+                      column_);
+        if (services_) {
+            auto* copy = new ActionButton(QStringLiteral("Copy identifier"), column_);
+            connect(copy, &ActionButton::clicked, this,
+                    [this] { services_->pasteboard.copyText(*event_.identifier); });
+            column->addWidget(copy, 0, Qt::AlignLeft);
+        }
+    }
+    column->addStretch(1);
+    buildSome();
+}
+
+void EventDetail::buildSome() {
+    if (isComplete()) {
+        finish();
+        return;
+    }
+    QElapsedTimer step;
+    step.start();
+    // One widget per step: the column then lays out a few batches, not every row it holds.
+    auto* batch = new QWidget(column_);
+    auto* rows = new QVBoxLayout(batch);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    // The first block always comes at once, so a small event is whole when it is shown.
+    do {
+        if (isComplete()) {
+            break;
+        }
+        DetailRowContext context = context_;
+        context.keyPrefix = std::to_string(next_) + "/";
+        addDetailRows(*rows, blocks_[next_], context, batch);
+        ++next_;
+    } while (step.elapsed() < stepMilliseconds);
+    changes_->addWidget(batch);
+    if (isComplete()) {
+        finish();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { buildSome(); });
+}
+
+void EventDetail::finish() {
+    applyScroll();
+    emit completed();
+}
+
+void EventDetail::applyScroll() {
+    if (!pendingScroll_) {
+        return;
+    }
+    const int value = *pendingScroll_;
+    pendingScroll_.reset();
+    column_->layout()->activate();
+    scroll_->verticalScrollBar()->setValue(value);
+    // The scroll range follows the column's new height only once the area has laid it out.
+    QTimer::singleShot(0, this, [this, value] { scroll_->verticalScrollBar()->setValue(value); });
+}
+
+EventDetailViewState EventDetail::viewState() const {
+    return {pendingScroll_.value_or(scroll_->verticalScrollBar()->value()), *context_.opened};
+}
+
+void EventDetail::restoreViewState(const EventDetailViewState& state) {
+    // Groups already made follow the set now; those still to come read it as they are made.
+    *context_.opened = state.opened;
+    for (auto* group : column_->findChildren<CollapsibleGroup*>()) {
+        group->setExpanded(
+            state.opened.contains(group->property(groupKeyProperty).toString().toStdString()));
+    }
+    pendingScroll_ = state.scroll;
+    if (isComplete()) {
+        applyScroll();
+    }
+}
+
+} // namespace kestrune

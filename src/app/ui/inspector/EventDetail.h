@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/platform/Icons.h"
+#include "app/ui/inspector/DetailRowView.h"
+#include "app/ui/kit/PathActions.h"
+#include "core/journal/Event.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kestrune {
+
+struct Snapshot;
+
+// What a person changed in an inspector, carried over when it is made again for the same event.
+struct EventDetailViewState {
+    int scroll = 0;
+    std::set<std::string> opened;
+};
+
+// The inspector of one event, in one scrolling column: header with the close button, symbol,
+// title and subtitle, path with its actions, the context section, one block per change and the
+// identifier with a copy button. Change blocks beyond the first are built in short steps after
+// the constructor returns, so an event with thousands of changes never holds the main thread up.
+class EventDetail final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        Event event;
+        // The latest snapshot, read only while the constructor runs.
+        const Snapshot* latest = nullptr;
+        bool isStateComparison = false;
+        std::function<void(FolderSize before, FolderSize after)> inspectFolder;
+        std::function<void()> close;
+        // Path actions and the copy of the identifier; absent, neither is offered.
+        std::optional<PathActionServices> services;
+    };
+
+    explicit EventDetail(Inputs inputs, QWidget* parent = nullptr,
+                         const Icons& icons = standardIcons());
+
+    const Event& event() const { return event_; }
+    QLabel* sectionTitle() const { return sectionTitle_; }
+    QToolButton* closeButton() const { return close_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // True once every change block is built.
+    bool isComplete() const { return next_ >= blocks_.size(); }
+
+    EventDetailViewState viewState() const;
+    // Opens the same groups and, once every block is built, scrolls to the same place.
+    void restoreViewState(const EventDetailViewState& state);
+
+signals:
+    void completed();
+
+private:
+    void buildSome();
+    void finish();
+    void applyScroll();
+
+    Event event_;
+    std::function<void()> close_action_;
+    std::optional<PathActionServices> services_;
+    DetailRowContext context_;
+    std::vector<DetailRows> blocks_;
+    std::size_t next_ = 0;
+    std::optional<int> pendingScroll_;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    QVBoxLayout* changes_;
+    QLabel* sectionTitle_ = nullptr;
+    QToolButton* close_ = nullptr;
+};
+
+} // namespace kestrune

@@ -1,0 +1,174 @@
+#include "app/ui/inspector/FolderSizeRow.h"
+
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+constexpr int spacing = 6;
+constexpr int chevronWidth = 12;
+constexpr int symbolWidth = 16;
+
+int verticalPadding(const FolderRowLook& look) {
+    return look.root ? 9 : 6;
+}
+
+} // namespace
+
+FolderSizeRow::FolderSizeRow(FolderRowLook look, std::function<void()> pressed, QWidget* parent,
+                             const Icons& icons)
+    : QWidget(parent), look_(std::move(look)), pressed_(std::move(pressed)), icons_(icons) {
+    setFont(Typography::secondary());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMouseTracking(false);
+    if (pressed_) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+QFont FolderSizeRow::nameFont() const {
+    QFont name = font();
+    if (look_.root) {
+        name.setWeight(QFont::DemiBold);
+    }
+    return name;
+}
+
+QSize FolderSizeRow::sizeHint() const {
+    const int line =
+        std::max({QFontMetrics(font()).height(), QFontMetrics(nameFont()).height(), symbolWidth});
+    int width = look_.inset + (look_.disclosure ? chevronWidth + spacing : 0) + symbolWidth +
+                spacing + QFontMetrics(nameFont()).horizontalAdvance(look_.name);
+    for (const FolderRowLook::Column& column : look_.columns) {
+        width += spacing + column.width;
+    }
+    return {width, line + 2 * verticalPadding(look_)};
+}
+
+QSize FolderSizeRow::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+std::vector<FolderSizeRow::Placed> FolderSizeRow::placeCells() const {
+    const QFontMetrics metrics(font());
+    const auto widthOf = [&](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text));
+    };
+    std::vector<Placed> placed(look_.columns.size());
+    int right = width();
+    for (std::size_t i = look_.columns.size(); i-- > 0;) {
+        const FolderRowLook::Column& column = look_.columns[i];
+        const std::size_t form = FolderInspector::fittingForm(column.cell, column.width, widthOf);
+        const QString text = QString::fromStdString(column.cell.candidates[form]);
+        // A form wider than its cell keeps its natural width and takes room from the name.
+        const int cellWidth = std::max(column.width, metrics.horizontalAdvance(text));
+        placed[i] = {QRect(right - cellWidth, 0, cellWidth, height()), text};
+        right -= cellWidth + spacing;
+    }
+    return placed;
+}
+
+std::vector<QString> FolderSizeRow::shownCells() const {
+    std::vector<QString> texts;
+    for (const Placed& cell : placeCells()) {
+        texts.push_back(cell.text);
+    }
+    return texts;
+}
+
+QString FolderSizeRow::toolTipAt(QPoint point) const {
+    const std::vector<Placed> cells = placeCells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].rect.contains(point)) {
+            return QString::fromStdString(look_.columns[i].cell.full());
+        }
+    }
+    return look_.toolTip;
+}
+
+void FolderSizeRow::press() {
+    if (pressed_) {
+        // The action may rebuild what holds this row: run it after the event that asked.
+        QMetaObject::invokeMethod(
+            this, [action = pressed_] { action(); }, Qt::QueuedConnection);
+    }
+}
+
+bool FolderSizeRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), plainToolTip(toolTipAt(help->pos())), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void FolderSizeRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        press();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void FolderSizeRow::keyPressEvent(QKeyEvent* event) {
+    if (pressed_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                     event->key() == Qt::Key_Enter)) {
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FolderSizeRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor text = palette().color(QPalette::WindowText);
+    const int middle = height() / 2;
+    int x = look_.inset;
+    if (look_.disclosure) {
+        const QRectF chevron(x, middle - chevronWidth / 2.0, chevronWidth, chevronWidth);
+        icons_.paint(painter, chevron, *look_.disclosure ? "chevron.down" : "chevron.right", text,
+                     12);
+        x += chevronWidth + spacing;
+    }
+    icons_.paint(painter, QRectF(x, middle - symbolWidth / 2.0, symbolWidth, symbolWidth),
+                 look_.symbol, Theme::storage.resolve(*this), symbolWidth);
+    x += symbolWidth + spacing;
+
+    const std::vector<Placed> cells = placeCells();
+    const int nameEnd = cells.empty() ? width() : cells.front().rect.left() - spacing;
+    painter.setFont(nameFont());
+    painter.setPen(text);
+    const QFontMetrics nameMetrics(nameFont());
+    painter.drawText(QRect(x, 0, std::max(0, nameEnd - x), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(look_.name, Qt::ElideRight, std::max(0, nameEnd - x)));
+
+    painter.setFont(font());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto& colour = look_.columns[i].colour;
+        painter.setPen(colour ? colour->resolve(*this) : text);
+        painter.drawText(cells[i].rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                         cells[i].text);
+    }
+    if (hasFocus()) {
+        QColor focus = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(focus, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+} // namespace kestrune

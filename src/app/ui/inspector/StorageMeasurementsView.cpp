@@ -1,0 +1,99 @@
+#include "app/ui/inspector/StorageMeasurementsView.h"
+
+#include "app/ui/inspector/StorageMeasurementTexts.h"
+#include "app/ui/kit/DisclosureGroup.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/Typography.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/platform/Checked.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr const char* caveat =
+    "Sum of last-measured sizes, not a live total. Unmeasured items are excluded. Measurements "
+    "are dated individually; unfinished work continues on later checks while Kestrune stays "
+    "open. Quitting preserves completed sizes; unfinished traversals restart next launch.";
+
+} // namespace
+
+std::string storageSummary(const StorageMeasurementReport& report, std::int64_t extraBytes) {
+    return byteString(Checked::add(report.knownBytes(), extraBytes)) + " · " +
+           std::to_string(report.measuredCount()) + " of " + std::to_string(report.records.size()) +
+           " measured";
+}
+
+std::optional<std::string> measuredLine(const StorageMeasurementRecord& record) {
+    if (!record.measuredAt) {
+        return std::nullopt;
+    }
+    return "Measured " + Formats::abbreviatedDateTime(*record.measuredAt) +
+           (record.matchesObservedMetadata() ? "" : " · Refresh pending");
+}
+
+StorageMeasurementsView::StorageMeasurementsView(QString title,
+                                                 const StorageMeasurementReport& report,
+                                                 std::int64_t extraBytes, QWidget* parent)
+    : QWidget(parent), report_(std::make_shared<const StorageMeasurementReport>(report)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(SheetParts::plain(title, Typography::heading(), this));
+    QFont medium = Typography::body();
+    medium.setWeight(QFont::Medium);
+    summary_ = SheetParts::plain(qt(storageSummary(*report_, extraBytes)), medium, this);
+    column->addWidget(summary_);
+    column->addWidget(SheetParts::text(QString::fromUtf8(caveat), Typography::secondary(),
+                                       Theme::secondaryText, this));
+    group_ = new DisclosureGroup(
+        QStringLiteral("Individual measurements"),
+        [this](QWidget* parent) { return makeRows(parent); }, this);
+    column->addWidget(group_);
+}
+
+QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {
+    auto* rows = new QWidget(parent);
+    rows->setFont(Typography::secondary());
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(14);
+    for (const StorageMeasurementRecord& record : report_->records) {
+        auto* entry = new QVBoxLayout;
+        entry->setSpacing(4);
+        auto* line = new QHBoxLayout;
+        QLabel* name = SheetParts::plain(qt(record.item.name), rows->font(), rows);
+        // Two lines at most, cut after the second: the text starts at the top.
+        name->setMaximumHeight(2 * name->fontMetrics().lineSpacing() + 2);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(name, 1, Qt::AlignTop);
+        QLabel* size = SheetParts::plain(record.bytes ? qt(byteString(*record.bytes))
+                                                      : QStringLiteral("Pending"),
+                                         rows->font(), rows);
+        size->setWordWrap(false);
+        size->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        line->addWidget(size, 0, Qt::AlignTop);
+        entry->addLayout(line);
+        if (const auto dated = measuredLine(record)) {
+            entry->addWidget(
+                SheetParts::text(qt(*dated), rows->font(), Theme::secondaryText, rows));
+        }
+        if (record.issue) {
+            entry->addWidget(
+                SheetParts::text(qt(*record.issue), rows->font(), Theme::secondaryText, rows));
+        }
+        column->addLayout(entry);
+    }
+    return rows;
+}
+
+} // namespace kestrune

@@ -1,0 +1,41 @@
+#include "app/ui/kit/CollapsibleGroup.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+CollapsibleGroup::CollapsibleGroup(const QString& title, ContentMaker makeContent, QWidget* parent)
+    : QWidget(parent), makeContent_(std::move(makeContent)), toggle_(new QToolButton(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toggle_->setText(title);
+    toggle_->setAutoRaise(true);
+    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle_->setArrowType(Qt::RightArrow);
+    toggle_->setCheckable(true);
+    toggle_->setCursor(Qt::PointingHandCursor);
+    toggle_->setAccessibleName(title);
+    layout->addWidget(toggle_, 0, Qt::AlignLeft);
+    connect(toggle_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+}
+
+void CollapsibleGroup::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    expanded_ = expanded;
+    toggle_->setChecked(expanded);
+    toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    if (expanded && !content_ && makeContent_) {
+        content_ = makeContent_(this);
+        layout()->addWidget(content_);
+    }
+    if (content_) {
+        content_->setVisible(expanded);
+    }
+    emit expandedChanged(expanded);
+}
+
+} // namespace kestrune

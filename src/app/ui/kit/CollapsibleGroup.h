@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+
+namespace kestrune {
+
+// A disclosure group: a title with an arrow that opens and closes the content below it. The
+// content is made the first time the group opens, so a collapsed group costs only its title.
+class CollapsibleGroup final : public QWidget {
+    Q_OBJECT
+
+public:
+    using ContentMaker = std::function<QWidget*(QWidget* parent)>;
+
+    CollapsibleGroup(const QString& title, ContentMaker makeContent, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+
+    QToolButton* toggle() const { return toggle_; }
+    // Nothing until the group first opens.
+    QWidget* content() const { return content_; }
+
+signals:
+    void expandedChanged(bool expanded);
+
+private:
+    ContentMaker makeContent_;
+    QToolButton* toggle_;
+    QWidget* content_ = nullptr;
+    bool expanded_ = false;
+};
+
+} // namespace kestrune

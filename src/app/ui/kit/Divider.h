@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/ui/kit/Theme.h"
+
+#include <QFrame>
+#include <QPainter>
+
+namespace kestrune {
+
+// A 1 px line between panes in the light separator colour, as the inspector's hairlines; a plain
+// QFrame would draw it in the text colour.
+class DividerLine final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), withOpacity(palette().color(QPalette::Mid), 0.6));
+    }
+};
+
+// QFrame::HLine across, QFrame::VLine down.
+inline QFrame* dividerLine(QFrame::Shape shape, QWidget* parent) {
+    auto* line = new DividerLine(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    if (shape == QFrame::HLine) {
+        line->setFixedHeight(1);
+    } else {
+        line->setFixedWidth(1);
+    }
+    return line;
+}
+
+} // namespace kestrune

@@ -1,0 +1,233 @@
+#include "app/ui/memory/ClipboardHistoryRow.h"
+
+#include "app/model/MemoryHistory.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/KitButton.h"
+#include "app/ui/kit/SymbolIcon.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WrappedText.h"
+#include "app/ui/memory/ClipboardActions.h"
+#include "app/ui/memory/ClipboardImages.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrune {
+
+namespace {
+
+// The row's symbol on its tinted square.
+class SymbolBadge final : public QWidget {
+public:
+    SymbolBadge(std::string symbol, const Icons& icons, QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), icons_(icons) {
+        setFixedSize(26, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = Theme::accent.resolve(*this);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), 5, 5);
+        painter.fillPath(square, withOpacity(accent, 0.16));
+        icons_.paint(painter, QRectF(rect()), symbol_, accent, 13);
+    }
+
+private:
+    std::string symbol_;
+    const Icons& icons_;
+};
+
+QString plain(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ClipboardRowLook clipboardRowLook(bool selected, bool hovered) {
+    if (selected) {
+        return {0.16, 0.6};
+    }
+    return {hovered ? 0.085 : 0.045, 0.18};
+}
+
+std::string clipboardDetail(const MemoryRecord& record, const std::string& time) {
+    std::string detail;
+    for (const std::optional<std::string>& part :
+         {record.contentType, record.appName, std::optional(time)}) {
+        if (!part) {
+            continue;
+        }
+        if (!detail.empty()) {
+            detail += " · ";
+        }
+        detail += *part;
+    }
+    return detail;
+}
+
+LineLimitedText::LineLimitedText(const QString& text, QFont font, int lines, QWidget* parent)
+    : QWidget(parent), text_(text), lines_(lines) {
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+int LineLimitedText::lineCount(int width) const {
+    if (text_.isEmpty()) {
+        return 0;
+    }
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    while (count < lines_) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(1, width));
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
+
+int LineLimitedText::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(lineCount(width) * QFontMetricsF(font()).height()));
+}
+
+QSize LineLimitedText::sizeHint() const {
+    const int width = QFontMetrics(font()).horizontalAdvance(text_.left(200)) + 1;
+    return {std::min(width, 400), heightForWidth(std::min(width, 400))};
+}
+
+QSize LineLimitedText::minimumSizeHint() const {
+    return {0, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void LineLimitedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    // Line breaks inside the text count as spaces: a row shows a preview, not the layout.
+    QString flat = text_;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    drawWrappedText(painter, QRectF(rect()), flat, lineCount(width()));
+}
+
+ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord record, bool selected,
+                                         std::function<void()> select, QWidget* parent,
+                                         const Icons& icons)
+    : QWidget(parent), memory_(memory), record_(std::move(record)), selected_(selected),
+      select_(std::move(select)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    const qreal scale = Typography::listingTextScale(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    auto* content = new QHBoxLayout;
+    content->setSpacing(8);
+    row->addLayout(content, 1);
+
+    icon_ = new SymbolBadge(record_.pinned ? "pin.fill" : "clipboard", icons, this);
+    icon_->setObjectName(record_.pinned ? "pinned" : "unpinned");
+    content->addWidget(icon_, 0, Qt::AlignTop);
+
+    if (const std::optional<QImage> image =
+            ClipboardImages::shared().image(record_, thumbnailBox, devicePixelRatioF())) {
+        thumbnail_ = new QLabel(this);
+        thumbnail_->setFixedSize(thumbnailBox);
+        thumbnail_->setAlignment(Qt::AlignCenter);
+        thumbnail_->setPixmap(QPixmap::fromImage(*image));
+        content->addWidget(thumbnail_, 0, Qt::AlignTop);
+    }
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new LineLimitedText(plain(record_.title),
+                                 Typography::font(12 * scale, QFont::DemiBold), 3, this);
+    texts->addWidget(title_);
+    detail_ =
+        plainLabel(plain(clipboardDetail(record_, Formats::abbreviatedDateTime(record_.timestamp))),
+                   Typography::font(10 * scale), this);
+    detail_->setWordWrap(true);
+    tint(*detail_, QPalette::WindowText, Theme::secondaryText);
+    texts->addWidget(detail_);
+    content->addLayout(texts, 1);
+
+    copy_ = new QToolButton(this);
+    copy_->setAutoRaise(true);
+    copy_->setFocusPolicy(Qt::NoFocus);
+    copy_->setToolTip(plainToolTip(QStringLiteral("Copy again")));
+    copy_->setAccessibleName(QStringLiteral("Copy again"));
+    tint(*copy_, QPalette::ButtonText, Theme::accent);
+    keepSymbolIcon(*copy_, "doc.on.doc", 14, icons);
+    row->addWidget(copy_, 0, Qt::AlignVCenter);
+    connect(copy_, &QToolButton::clicked, this, [this] { memory_.copyAgain(record_); });
+}
+
+void ClipboardHistoryRow::setSelected(bool selected) {
+    if (selected_ != selected) {
+        selected_ = selected;
+        update();
+    }
+}
+
+bool ClipboardHistoryRow::event(QEvent* event) {
+    if (const std::optional<bool> hovered = hoverAfter(*event); hovered && *hovered != hovered_) {
+        hovered_ = *hovered;
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void ClipboardHistoryRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ClipboardRowLook look = clipboardRowLook(selected_, hovered_);
+    const QColor accent = Theme::accent.resolve(*this);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.fillPath(card, withOpacity(accent, look.fillOpacity));
+    painter.setPen(QPen(withOpacity(accent, look.borderOpacity), 1));
+    painter.drawPath(card);
+}
+
+void ClipboardHistoryRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && select_) {
+        select_();
+    }
+    event->accept();
+}
+
+void ClipboardHistoryRow::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    addClipboardActions(*menu, memory_, record_);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace kestrune

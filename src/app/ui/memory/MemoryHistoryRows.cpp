@@ -1,0 +1,291 @@
+#include "app/ui/memory/MemoryHistoryRows.h"
+
+#include "core/memory/MemoryHistoryQuery.h"
+#include "app/ui/kit/Formats.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/memory/MemoryDayGroup.h"
+#include "core/platform/LocalDay.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Text.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+namespace kestrune {
+
+namespace {
+
+using Kind = MemoryRecord::Kind;
+
+constexpr std::string_view separator = " · ";
+constexpr double week = 604'800;
+constexpr double fortnight = 1'209'600;
+constexpr std::int64_t large = 100'000'000;
+
+bool isInstaller(const std::optional<std::string>& path) {
+    const std::string extension =
+        Text::lowercased(Paths::extension(Paths::lastComponent(path.value_or(""))));
+    // Besides the disk images and packages of the other platform, the packages of this one.
+    for (std::string_view known : {"dmg", "pkg", "deb", "rpm", "appimage", "flatpakref"}) {
+        if (extension == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool selectedFor(WorkspaceDestination destination, const MemoryRecord& record) {
+    switch (destination) {
+    case WorkspaceDestination::downloads:
+        return record.kind == Kind::downloaded;
+    case WorkspaceDestination::clipboard:
+        return record.kind == Kind::clipboard;
+    default:
+        return record.isFile();
+    }
+}
+
+// The latest use of each path over the whole archive: an opening's own time, any other file
+// record's reported last use.
+std::unordered_map<std::string_view, Date> latestUses(const std::vector<MemoryRecord>& records) {
+    std::unordered_map<std::string_view, Date> uses;
+    for (const MemoryRecord& record : records) {
+        if (!record.isFile() || !record.path) {
+            continue;
+        }
+        const std::optional<Date> use =
+            record.kind == Kind::fileOpened ? std::optional(record.timestamp) : record.lastOpened;
+        if (!use) {
+            continue;
+        }
+        const auto [entry, added] = uses.try_emplace(*record.path, *use);
+        if (!added && *use >= entry->second) {
+            entry->second = *use;
+        }
+    }
+    return uses;
+}
+
+std::optional<std::string> sourceHost(const std::optional<std::string>& source) {
+    if (!source) {
+        return std::nullopt;
+    }
+    const QUrl url(QString::fromStdString(*source), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return url.host().toStdString();
+}
+
+} // namespace
+
+std::vector<std::string> memoryFilters(WorkspaceDestination destination) {
+    switch (destination) {
+    case WorkspaceDestination::clipboard:
+        return {"All", "Text", "URL", "Image", "File", "Rich Text", "Color", "Pinned"};
+    case WorkspaceDestination::downloads:
+        return {"All", "Recent", "Forgotten", "Large", "Installers", "No recorded use"};
+    default:
+        return {"All", "Last used", "Modified", "Created", "Downloaded"};
+    }
+}
+
+bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
+                        WorkspaceDestination destination, Date now) {
+    const MemoryRecord& record = *row.record;
+    if (filter == "All") {
+        return true;
+    }
+    if (filter == "Pinned") {
+        return record.pinned;
+    }
+    if (filter == "Recent") {
+        return record.timestamp >= now.addingSeconds(-week);
+    }
+    if (filter == "Forgotten") {
+        return record.timestamp < now.addingSeconds(-fortnight) && !row.lastOpened;
+    }
+    if (filter == "Large") {
+        return record.bytes && *record.bytes >= large;
+    }
+    if (filter == "Installers") {
+        return isInstaller(record.path);
+    }
+    if (filter == "No recorded use") {
+        return !row.lastOpened;
+    }
+    if (destination == WorkspaceDestination::clipboard) {
+        return record.contentType && *record.contentType == filter;
+    }
+    return record.activity() == filter;
+}
+
+void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records) {
+    std::unordered_map<std::string, Entry> kept;
+    kept.reserve(records.size());
+    folded_.clear();
+    folded_.reserve(records.size());
+    for (const MemoryRecord& record : records) {
+        const std::string text = MemoryHistoryQuery::searchText(record);
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        Entry entry;
+        if (const auto known = byId_.find(record.id); known != byId_.end() &&
+                                                      known->second.hash == hash &&
+                                                      known->second.length == text.size()) {
+            entry = known->second;
+        } else {
+            entry = {hash, text.size(), std::make_shared<const std::string>(Text::caseless(text))};
+        }
+        folded_.push_back(entry.folded);
+        kept.insert_or_assign(record.id, std::move(entry));
+    }
+    byId_ = std::move(kept);
+
+    const std::unordered_map<std::string_view, Date> uses = latestUses(records);
+    lastUse_.clear();
+    lastUse_.reserve(records.size());
+    for (const MemoryRecord& record : records) {
+        if (!record.path) {
+            lastUse_.push_back(record.lastOpened);
+        } else if (const auto use = uses.find(*record.path); use != uses.end()) {
+            lastUse_.emplace_back(use->second);
+        } else {
+            lastUse_.emplace_back(std::nullopt);
+        }
+    }
+}
+
+bool MemoryRowsIndex::matches(std::size_t index, std::string_view foldedSearch) const {
+    return index < folded_.size() && Text::containsCaseless(*folded_[index], foldedSearch);
+}
+
+std::optional<Date> MemoryRowsIndex::lastUse(std::size_t index) const {
+    return index < lastUse_.size() ? lastUse_[index] : std::nullopt;
+}
+
+std::vector<MemoryRow> memoryRows(const std::vector<MemoryRecord>& records,
+                                  const MemoryRowsIndex& index, const MemoryRowsQuery& query) {
+    const bool clipboard = query.destination == WorkspaceDestination::clipboard;
+    const std::string search = Text::caseless(query.search);
+    std::vector<MemoryRow> rows;
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        const MemoryRecord& record = records[at];
+        if (!selectedFor(query.destination, record) || record.timestamp < query.cutoff ||
+            (!query.search.empty() && !index.matches(at, search))) {
+            continue;
+        }
+        const MemoryRow row{&record, clipboard ? record.lastOpened : index.lastUse(at)};
+        if (passesMemoryFilter(row, query.filter, query.destination, query.now)) {
+            rows.push_back(row);
+        }
+    }
+    if (!clipboard) {
+        std::stable_sort(rows.begin(), rows.end(), [](const MemoryRow& a, const MemoryRow& b) {
+            return a.record->timestamp > b.record->timestamp;
+        });
+        std::unordered_set<std::string_view> seen;
+        std::erase_if(rows, [&seen](const MemoryRow& row) {
+            const MemoryRecord& record = *row.record;
+            return !seen.insert(record.path ? std::string_view(*record.path) : record.id).second;
+        });
+    }
+    sortRows(fileHistorySortOf(query.sort), rows);
+    return rows;
+}
+
+std::vector<MemoryRowGroup> fileGroups(const std::vector<MemoryRow>& rows, std::string_view sort,
+                                       const icu::TimeZone& zone) {
+    if (sort != toRaw(FileHistorySort::latestActivity)) {
+        return {MemoryRowGroup{std::nullopt, rows}};
+    }
+    DayStarts days(zone);
+    std::vector<MemoryRowGroup> groups;
+    std::unordered_map<double, std::size_t> groupOfDay;
+    for (const MemoryRow& row : rows) {
+        const Date day = days.startOfDay(row.record->timestamp);
+        const auto [entry, added] = groupOfDay.try_emplace(day.secondsSince2001, groups.size());
+        if (added) {
+            groups.push_back({day, {}});
+        }
+        groups[entry->second].rows.push_back(row);
+    }
+    std::stable_sort(
+        groups.begin(), groups.end(),
+        [](const MemoryRowGroup& a, const MemoryRowGroup& b) { return a.day > b.day; });
+    return groups;
+}
+
+Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
+                const icu::TimeZone& zone) {
+    const MemoryRecord& record = *row.record;
+    Event event = record.event();
+    if (event.memory) {
+        event.memory->lastOpened = row.lastOpened;
+    }
+    std::vector<std::string> parts{std::string(record.activity())};
+    if (record.bytes) {
+        parts.push_back(byteString(*record.bytes));
+    }
+    if (destination == WorkspaceDestination::downloads) {
+        if (std::optional<std::string> host = sourceHost(record.sourceURL)) {
+            parts.push_back(std::move(*host));
+        }
+        parts.emplace_back(row.lastOpened ? "Used" : "No recorded use");
+    } else if (record.path) {
+        parts.push_back(Paths::parent(*record.path));
+    }
+    // Only the exact titles count here, as in the day grouping.
+    if (sort != toRaw(FileHistorySort::latestActivity)) {
+        parts.push_back(Formats::abbreviatedDate(record.timestamp, zone));
+    }
+    if (sort == toRaw(FileHistorySort::recentlyUsed)) {
+        parts.push_back(row.lastOpened
+                            ? "Last used " + Formats::abbreviatedDateTime(*row.lastOpened, zone)
+                            : std::string("Last used unknown"));
+    }
+    std::string subtitle;
+    for (const std::string& part : parts) {
+        if (!subtitle.empty()) {
+            subtitle += separator;
+        }
+        subtitle += part;
+    }
+    event.subtitle = std::move(subtitle);
+    return event;
+}
+
+std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone) {
+    DayStarts days(zone);
+    const Date start = days.startOfDay(day);
+    const Date today = days.startOfDay(now);
+    if (start == today) {
+        return "Today";
+    }
+    if (start == days.startOfDay(today.addingSeconds(-1))) {
+        return "Yesterday";
+    }
+    return Formats::abbreviatedDate(day, zone);
+}
+
+MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t rowCount,
+                                std::string_view fileStatus, std::int64_t clipboardDays) {
+    if (destination == WorkspaceDestination::clipboard) {
+        return {"Your clipboard stays private",
+                "Enable Record Clipboard to remember new copies. Existing clipboard contents are "
+                "not imported. Text, URLs, files, rich text, and images up to 1 MB are supported.",
+                std::to_string(rowCount) + " items · local only · " +
+                    std::to_string(clipboardDays) +
+                    "-day retention, except pins · 200 items / 20 MB maximum"};
+    }
+    return {"No matching recorded files",
+            std::string(fileStatus) +
+                " Coverage depends on the desktop’s recent-files list and file access. Scope and "
+                "recording options are in Settings.",
+            std::to_string(rowCount) + " files · " + std::string(fileStatus)};
+}
+
+} // namespace kestrune

@@ -1,0 +1,198 @@
+#include "app/ui/memory/MemoryHistorySettings.h"
+
+#include "app/model/MemoryHistory.h"
+#include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/RemovablePathRow.h"
+#include "app/ui/settings/SettingsSection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+int clipboardRetentionIndex(std::int64_t days) {
+    for (int index = 0; index < static_cast<int>(std::size(clipboardRetentionOptions)); ++index) {
+        if (clipboardRetentionOptions[index].days == days) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, Actions actions,
+                                             QWidget* parent, const Icons& icons)
+    : QWidget(parent), memory_(memory), actions_(std::move(actions)), icons_(icons) {
+    SettingsSection* section =
+        SettingsSection::filling(*this, "Activity History", SettingsSection::Header::heading);
+    files_ = new QCheckBox("Recent Files & Downloads", section);
+    section->addRow(files_);
+    allFiles_ = new QCheckBox("All recent files on this computer", section);
+    section->addRow(allFiles_);
+    section->addRow(new SecondaryLabel(
+        "Metadata from the desktop’s recent-files list only; inaccessible, unlisted and hidden "
+        "files are excluded. First enable imports up to 30 days; later sessions and scope changes "
+        "record newly dated metadata without backfilling paused intervals. File contents are not "
+        "read.",
+        section));
+    folders_ = new QWidget(section);
+    auto* folderColumn = new QVBoxLayout(folders_);
+    folderColumn->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QWidget(folders_);
+    folderRows_ = new QVBoxLayout(rows);
+    folderRows_->setContentsMargins(0, 0, 0, 0);
+    folderColumn->addWidget(rows);
+    include_ = new QPushButton("Include Folder…", folders_);
+    folderColumn->addWidget(include_, 0, Qt::AlignLeft);
+    section->addRow(folders_);
+
+    apps_ = new QCheckBox("Application launches & closes", section);
+    section->addRow(apps_);
+    section->addRow(new SecondaryLabel(
+        "Records when applications launch and quit while Kestrune is recording. Switching "
+        "applications and closing individual windows are not recorded.",
+        section));
+    clipboard_ = new QCheckBox("Clipboard history (opt-in)", section);
+    section->addRow(clipboard_);
+    section->addRow(new SecondaryLabel(
+        "Stored locally. Sensitive marked, transient, and auto-generated clipboard content is "
+        "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
+        "clipboard and application tracking.",
+        section));
+    excluded_ = new QLineEdit(section);
+    excluded_->setPlaceholderText("Excluded application IDs, comma separated");
+    excluded_->setAccessibleName("Excluded application IDs, comma separated");
+    section->addRow(excluded_);
+    retention_ = new QComboBox(section);
+    retention_->setAccessibleName("Clipboard retention");
+    for (const RetentionOption& option : clipboardRetentionOptions) {
+        retention_->addItem(option.title, option.days);
+    }
+    section->addRow(new QLabel("Clipboard retention", section), retention_);
+    section->addRow(new SecondaryLabel(
+        "Pins survive time-based expiry. Clipboard storage is limited to 200 items / 20 MB; other "
+        "activity to 30 days / 10,000 events. Pause suspends all new collectors.",
+        section));
+    clear_ = new QPushButton("Clear Clipboard History…", section);
+    section->addRow(clear_);
+    failure_ = new ErrorNote(section);
+    section->addRow(failure_);
+
+    connect(files_, &QCheckBox::toggled, this,
+            [this](bool on) { change([on](MemorySettings& s) { s.filesEnabled = on; }); });
+    connect(allFiles_, &QCheckBox::toggled, this,
+            [this](bool on) { change([on](MemorySettings& s) { s.allIndexedFiles = on; }); });
+    connect(apps_, &QCheckBox::toggled, this,
+            [this](bool on) { change([on](MemorySettings& s) { s.appsEnabled = on; }); });
+    connect(clipboard_, &QCheckBox::toggled, this,
+            [this](bool on) { change([on](MemorySettings& s) { s.clipboardEnabled = on; }); });
+    connect(excluded_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        change([list = text.toStdString()](MemorySettings& s) { s.excludedApps = list; });
+    });
+    connect(retention_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(std::size(clipboardRetentionOptions))) {
+            const int days = clipboardRetentionOptions[index].days;
+            change([days](MemorySettings& s) { s.clipboardDays = days; });
+        }
+    });
+    connect(include_, &QPushButton::clicked, this, [this] {
+        if (actions_.chooseFolder) {
+            actions_.chooseFolder();
+        }
+    });
+    connect(clear_, &QPushButton::clicked, this, &MemoryHistorySettings::confirmClear);
+    connect(&memory_, &MemoryHistory::changed, this, &MemoryHistorySettings::refresh);
+    refresh();
+}
+
+void MemoryHistorySettings::change(const std::function<void(MemorySettings&)>& edit) {
+    MemorySettings settings = memory_.settings();
+    edit(settings);
+    memory_.setSettings(settings);
+    refresh();
+}
+
+void MemoryHistorySettings::refresh() {
+    const MemorySettings& settings = memory_.settings();
+    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_}) {
+        box->blockSignals(true);
+    }
+    files_->setChecked(settings.filesEnabled);
+    allFiles_->setChecked(settings.allIndexedFiles);
+    apps_->setChecked(settings.appsEnabled);
+    clipboard_->setChecked(settings.clipboardEnabled);
+    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_}) {
+        box->blockSignals(false);
+    }
+    if (excluded_->text().toStdString() != settings.excludedApps) {
+        const QSignalBlocker quiet(excluded_);
+        excluded_->setText(QString::fromStdString(settings.excludedApps));
+    }
+    {
+        const QSignalBlocker quiet(retention_);
+        retention_->setCurrentIndex(clipboardRetentionIndex(settings.clipboardDays));
+    }
+    folders_->setVisible(!settings.allIndexedFiles);
+    if (settings.folders != shownFolders_) {
+        shownFolders_ = settings.folders;
+        refreshFolders();
+    }
+    failure_->setError(memory_.failure());
+}
+
+void MemoryHistorySettings::refreshFolders() {
+    removeRowsLater(*folderRows_);
+    QWidget* list = folderRows_->parentWidget();
+    for (const std::string& path : shownFolders_) {
+        QWidget* row = removablePathRow(
+            path, QStringLiteral("Stop observing this folder"),
+            QStringLiteral("Stop observing ") + QString::fromStdString(path),
+            [this, path] {
+                if (actions_.removeFolder) {
+                    actions_.removeFolder(path);
+                }
+            },
+            icons_, list);
+        row->setObjectName("folderRow");
+        row->setProperty("path", QString::fromStdString(path));
+        folderRows_->addWidget(row);
+    }
+}
+
+std::vector<std::string> MemoryHistorySettings::folderRows() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < folderRows_->count(); ++i) {
+        if (QWidget* row = folderRows_->itemAt(i)->widget(); row && !row->isHidden()) {
+            paths.push_back(row->property("path").toString().toStdString());
+        }
+    }
+    return paths;
+}
+
+void MemoryHistorySettings::confirmClear() {
+    if (confirmation_) {
+        return;
+    }
+    confirmation_ = new QMessageBox(QMessageBox::Warning, "Clear Clipboard History",
+                                    "Delete all saved clipboard items, including pins?",
+                                    QMessageBox::NoButton, this);
+    confirmation_->setTextFormat(Qt::PlainText);
+    confirmation_->addButton("Cancel", QMessageBox::RejectRole);
+    QPushButton* remove =
+        confirmation_->addButton("Delete Clipboard History", QMessageBox::DestructiveRole);
+    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(confirmation_, &QMessageBox::buttonClicked, this,
+            [this, remove](QAbstractButton* clicked) {
+                confirmation_ = nullptr;
+                if (clicked == remove) {
+                    memory_.clearClipboard();
+                }
+            });
+    confirmation_->open();
+}
+
+} // namespace kestrune

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/platform/Icons.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class ErrorNote;
+class MemoryHistory;
+struct MemorySettings;
+
+// The choices of the clipboard retention: its title and its days.
+struct RetentionOption {
+    const char* title;
+    int days;
+};
+inline constexpr RetentionOption clipboardRetentionOptions[] = {
+    {"1 day", 1}, {"7 days", 7}, {"30 days", 30}};
+// The option a number of days selects; -1 when none has that many.
+int clipboardRetentionIndex(std::int64_t days);
+
+// The "Activity History" section of the settings: the three collectors' switches, the file scope
+// with its folders, the excluded applications, the clipboard retention, clearing the clipboard
+// history after a confirmation, and the service's failure. Every control writes the service at
+// once; the section follows the service as it changes.
+class MemoryHistorySettings final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        // Asks for a folder and adds it.
+        std::function<void()> chooseFolder;
+        // Stops observing one folder.
+        std::function<void(const std::string& path)> removeFolder;
+    };
+
+    MemoryHistorySettings(MemoryHistory& memory, Actions actions, QWidget* parent = nullptr,
+                          const Icons& icons = standardIcons());
+
+    QCheckBox* filesSwitch() const { return files_; }
+    QCheckBox* allFilesSwitch() const { return allFiles_; }
+    QWidget* folderList() const { return folders_; }
+    QPushButton* includeFolderButton() const { return include_; }
+    QCheckBox* appsSwitch() const { return apps_; }
+    QCheckBox* clipboardSwitch() const { return clipboard_; }
+    QLineEdit* excludedApps() const { return excluded_; }
+    QComboBox* retention() const { return retention_; }
+    QPushButton* clearButton() const { return clear_; }
+    // The open confirmation, null while none is shown.
+    QMessageBox* confirmation() const { return confirmation_; }
+    bool clearing() const { return confirmation_ != nullptr; }
+    ErrorNote* failure() const { return failure_; }
+    // The paths of the folder rows, in order.
+    std::vector<std::string> folderRows() const;
+
+private:
+    void refresh();
+    void refreshFolders();
+    void change(const std::function<void(MemorySettings&)>& edit);
+    void confirmClear();
+
+    MemoryHistory& memory_;
+    Actions actions_;
+    const Icons& icons_;
+    std::vector<std::string> shownFolders_;
+    QCheckBox* files_;
+    QCheckBox* allFiles_;
+    QWidget* folders_;
+    QVBoxLayout* folderRows_;
+    QPushButton* include_;
+    QCheckBox* apps_;
+    QCheckBox* clipboard_;
+    QLineEdit* excluded_;
+    QComboBox* retention_;
+    QPushButton* clear_;
+    QPointer<QMessageBox> confirmation_;
+    ErrorNote* failure_;
+};
+
+} // namespace kestrune

@@ -1,0 +1,655 @@
+#include "app/ui/memory/MemoryHistoryView.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/MemoryHistory.h"
+#include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/CompactChoiceMenu.h"
+#include "app/ui/kit/Divider.h"
+#include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/kit/EventRowList.h"
+#include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/PreviewPanel.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
+#include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/HistoryFilterChips.h"
+#include "app/ui/workspace/HistoryPaneState.h"
+#include "core/platform/Text.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+namespace {
+
+std::unique_ptr<icu::TimeZone> currentZone() {
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+}
+
+std::vector<ChoiceOption> sortOptions() {
+    std::vector<ChoiceOption> options;
+    for (FileHistorySort sort : allFileHistorySorts) {
+        options.emplace_back(std::string(toRaw(sort)), std::string(toRaw(sort)));
+    }
+    return options;
+}
+
+} // namespace
+
+// --- the file rows -------------------------------------------------------------------------------
+
+MemoryFileListModel::MemoryFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
+                                  WorkspaceDestination destination, std::string sort, Date now) {
+    beginResetModel();
+    entries_.clear();
+    rowOfId_.clear();
+    events_.clear();
+    destination_ = destination;
+    sort_ = std::move(sort);
+    // One zone for every row of this rebuild: making one is costly.
+    zone_ = currentZone();
+    for (const MemoryRowGroup& group : groups) {
+        if (group.day) {
+            entries_.push_back({std::nullopt,
+                                Text::uppercased(memoryDayLabel(*group.day, now, *zone_)),
+                                std::to_string(group.rows.size())});
+        }
+        for (const MemoryRow& row : group.rows) {
+            rowOfId_.try_emplace(row.record->id, static_cast<int>(entries_.size()));
+            entries_.push_back({row, {}, {}});
+        }
+    }
+    events_.resize(entries_.size());
+    endResetModel();
+}
+
+void MemoryFileListModel::setSelectedId(std::optional<std::string> id) {
+    if (id == selectedId_) {
+        return;
+    }
+    const std::optional<std::string> previous = std::exchange(selectedId_, std::move(id));
+    for (const std::optional<std::string>* changed :
+         {&previous, static_cast<const std::optional<std::string>*>(&selectedId_)}) {
+        if (*changed) {
+            if (const int row = rowOf(**changed); row >= 0) {
+                emit dataChanged(index(row), index(row), {EventRowRole::selected});
+            }
+        }
+    }
+}
+
+int MemoryFileListModel::rowOf(std::string_view recordId) const {
+    const auto found = rowOfId_.find(recordId);
+    return found == rowOfId_.end() ? -1 : found->second;
+}
+
+const MemoryRow* MemoryFileListModel::memoryRowAt(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return nullptr;
+    }
+    const Entry& entry = entries_[static_cast<std::size_t>(row)];
+    return entry.row ? &*entry.row : nullptr;
+}
+
+const Event* MemoryFileListModel::eventAt(int row) const {
+    const MemoryRow* memoryRow = memoryRowAt(row);
+    if (!memoryRow) {
+        return nullptr;
+    }
+    std::unique_ptr<Event>& event = events_[static_cast<std::size_t>(row)];
+    if (!event) {
+        event = std::make_unique<Event>(fileEvent(*memoryRow, destination_, sort_, *zone_));
+    }
+    return event.get();
+}
+
+int MemoryFileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant MemoryFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Entry& entry = entries_[static_cast<std::size_t>(index.row())];
+    if (!entry.row) {
+        switch (role) {
+        case EventRowRole::event:
+            return QVariant::fromValue<quintptr>(0);
+        case EventRowRole::headerDate:
+            return QString::fromStdString(entry.headerDate);
+        case EventRowRole::headerCount:
+            return QString::fromStdString(entry.headerCount);
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(entry.headerDate + ", " + entry.headerCount);
+        default:
+            return {};
+        }
+    }
+    switch (role) {
+    case EventRowRole::event:
+        return QVariant::fromValue(reinterpret_cast<quintptr>(eventAt(index.row())));
+    case EventRowRole::selected:
+        return selectedId_ == entry.row->record->id;
+    case Qt::DisplayRole:
+        return QString::fromStdString(entry.row->record->title);
+    case Qt::AccessibleTextRole: {
+        const Event* event = eventAt(index.row());
+        return QString::fromStdString(event->title + ", " + event->subtitle);
+    }
+    default:
+        return {};
+    }
+}
+
+MemoryFileList::MemoryFileList(QWidget* parent)
+    : QListView(parent), delegate_(new EventRowDelegate(this)) {
+    setObjectName("memoryFileList");
+    setUpEventRowList(*this, delegate_, &rows_);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setViewportMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+void MemoryFileList::relayout() {
+    delegate_->setTextScale(Typography::listingTextScale(this));
+    delegate_->eventsChanged();
+    updateRowWidth();
+    doItemsLayout();
+}
+
+void MemoryFileList::scrollToRow(int row) {
+    if (row < 0) {
+        return;
+    }
+    // Rows laid out in later batches have no place yet: lay all out before scrolling to one.
+    if (!visualRect(rows_.index(row)).isValid()) {
+        setLayoutMode(QListView::SinglePass);
+        doItemsLayout();
+        setLayoutMode(QListView::Batched);
+    }
+    scrollTo(rows_.index(row), QAbstractItemView::EnsureVisible);
+}
+
+void MemoryFileList::mousePressEvent(QMouseEvent* event) {
+    const int row = indexAt(event->position().toPoint()).row();
+    if (rows_.memoryRowAt(row)) {
+        if (event->button() == Qt::LeftButton) {
+            setFocus(Qt::MouseFocusReason);
+            emit rowClicked(row);
+        } else if (event->button() == Qt::RightButton) {
+            emit rowMenuRequested(row, event->globalPosition().toPoint());
+        }
+    }
+    event->accept();
+}
+
+void MemoryFileList::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void MemoryFileList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = indexAt(event->position().toPoint()).row();
+    if (event->button() == Qt::LeftButton && rows_.memoryRowAt(row)) {
+        emit rowDoubleClicked(row);
+    }
+    event->accept();
+}
+
+void MemoryFileList::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+    emit keyPressed(event);
+}
+
+void MemoryFileList::updateRowWidth() {
+    delegate_->setRowWidth(
+        std::max<qreal>(0, viewport()->width() - 2 * EventRowDelegate::sideInset));
+}
+
+void MemoryFileList::resizeEvent(QResizeEvent* event) {
+    updateRowWidth();
+    QListView::resizeEvent(event);
+}
+
+// --- the view ------------------------------------------------------------------------------------
+
+MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination destination,
+                                     std::optional<PathActionServices> services, QWidget* parent,
+                                     const Icons& icons)
+    : QWidget(parent), model_(model), memory_(model.memory()), services_(services), icons_(icons),
+      destination_(destination) {
+    setObjectName("memoryHistory");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(*column);
+    column->addWidget(dividerLine(QFrame::HLine, this));
+
+    stack_ = new QStackedWidget(this);
+    emptyHolder_ = new QWidget(stack_);
+    auto* emptyLayout = new QVBoxLayout(emptyHolder_);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    fileList_ = new MemoryFileList(stack_);
+    clipList_ = new QScrollArea(stack_);
+    clipList_->setObjectName("clipboardList");
+    clipList_->setFrameShape(QFrame::NoFrame);
+    clipList_->setWidgetResizable(true);
+    clipList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clipList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    clipList_->setFocusPolicy(Qt::StrongFocus);
+    auto* clips = new QWidget(clipList_);
+    clipRows_ = new QVBoxLayout(clips);
+    clipRows_->setContentsMargins(12, 12, 12, 12);
+    clipRows_->setSpacing(6);
+    clipRows_->addStretch(1);
+    clipList_->setWidget(clips);
+    for (QWidget* page :
+         {emptyHolder_, static_cast<QWidget*>(fileList_), static_cast<QWidget*>(clipList_)}) {
+        stack_->addWidget(page);
+    }
+    column->addWidget(stack_, 1);
+    column->addWidget(dividerLine(QFrame::HLine, this));
+
+    auto* footer = new QWidget(this);
+    auto* lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(10, 10, 10, 10);
+    lines->setSpacing(4);
+    failure_ = new QLabel(footer);
+    failure_->setObjectName("memoryFailure");
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->setFont(Typography::font(10));
+    tint(*failure_, QPalette::WindowText, fixedColour(0xFF3B30));
+    lines->addWidget(failure_);
+    footer_ = new QLabel(footer);
+    footer_->setObjectName("memoryFooter");
+    footer_->setTextFormat(Qt::PlainText);
+    footer_->setWordWrap(true);
+    footer_->setFont(Typography::font(10));
+    tint(*footer_, QPalette::WindowText, Theme::secondaryText);
+    lines->addWidget(footer_);
+    column->addWidget(footer);
+
+    fileList_->installEventFilter(this);
+    clipList_->installEventFilter(this);
+    connect(fileList_, &MemoryFileList::rowClicked, this, [this](int row) {
+        if (const MemoryRow* clicked = fileList_->rows().memoryRowAt(row)) {
+            select(*clicked);
+            setHistoryFocused(true);
+        }
+    });
+    connect(fileList_, &MemoryFileList::rowDoubleClicked, this, [this](int row) {
+        if (const MemoryRow* clicked = fileList_->rows().memoryRowAt(row)) {
+            const std::optional<std::string> path = clicked->record->path;
+            select(*clicked);
+            if (path) {
+                preview(*path);
+            }
+        }
+    });
+    connect(fileList_, &MemoryFileList::rowMenuRequested, this, [this](int row, QPoint at) {
+        const MemoryRow* clicked = fileList_->rows().memoryRowAt(row);
+        if (!clicked || !clicked->record->path || !services_) {
+            return;
+        }
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const EventActionItem& item : pathActionItems()) {
+            connect(menu->addAction(withoutShortcutMarkers(item.title)), &QAction::triggered, this,
+                    [this, action = item.action, path = *clicked->record->path] {
+                        runPathAction(action, path, *services_);
+                    });
+        }
+        menu->popup(at);
+    });
+    connect(fileList_, &MemoryFileList::keyPressed, this, [this](QKeyEvent* event) {
+        if (handleKey(event)) {
+            event->accept();
+        }
+    });
+
+    connect(&memory_, &MemoryHistory::recordsChanged, this, &MemoryHistoryView::archiveChanged);
+    connect(&memory_, &MemoryHistory::changed, this, &MemoryHistoryView::refreshState);
+    for (auto signal : {&AppModel::searchChanged, &AppModel::rangeChanged,
+                        &AppModel::customWindowDaysChanged, &AppModel::listingTextSizeChanged}) {
+        connect(&model_, signal, this, &MemoryHistoryView::refreshRows);
+    }
+    connect(&model_, &AppModel::workspaceChanged, this, [this] {
+        if (showsMemoryPane(model_.workspace())) {
+            setDestination(model_.workspace());
+        }
+    });
+    connect(&model_, &AppModel::selectedChanged, this, &MemoryHistoryView::selectionChanged);
+    connect(&model_, &AppModel::historyScrollRequestChanged, this,
+            &MemoryHistoryView::requestScroll);
+
+    index_.update(memory_.records());
+    refreshHeader();
+    refreshRows();
+    requestScroll();
+}
+
+void MemoryHistoryView::buildHeader(QVBoxLayout& column) {
+    header_ = new QWidget(this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    chips_ = new HistoryFilterChips(memoryFilters(destination_), filter_,
+                                    colourOf(tint(destination_)), header_);
+    row->addWidget(chips_, 1);
+    recordClipboard_ = new QCheckBox(QStringLiteral("Record Clipboard"), header_);
+    recordClipboard_->setFont(Typography::font(11));
+    recordClipboard_->setToolTip(plainToolTip(QStringLiteral(
+        "Opt-in local history. Sensitive marked content and excluded apps are skipped.")));
+    row->addWidget(recordClipboard_);
+    sortMenu_ = new CompactChoiceMenu("Sort", sortOptions(), header_, icons_);
+    sortMenu_->setSelection(sort_);
+    row->addWidget(sortMenu_);
+    column.addWidget(header_);
+
+    connect(chips_, &HistoryFilterChips::chosen, this,
+            [this](const std::string& option) { setFilter(option); });
+    connect(sortMenu_, &CompactChoiceMenu::chosen, this,
+            [this](const std::string& sort) { setSort(sort); });
+    connect(recordClipboard_, &QCheckBox::toggled, this, [this](bool on) {
+        MemorySettings settings = memory_.settings();
+        if (settings.clipboardEnabled != on) {
+            settings.clipboardEnabled = on;
+            memory_.setSettings(settings);
+        }
+    });
+}
+
+void MemoryHistoryView::refreshHeader() {
+    const bool clipboard = destination_ == WorkspaceDestination::clipboard;
+    chips_->setOptions(memoryFilters(destination_), colourOf(tint(destination_)));
+    chips_->setSelection(filter_);
+    recordClipboard_->setVisible(clipboard);
+    sortMenu_->setVisible(!clipboard);
+    sortMenu_->setSelection(sort_);
+}
+
+void MemoryHistoryView::setDestination(WorkspaceDestination destination) {
+    if (destination == destination_) {
+        return;
+    }
+    destination_ = destination;
+    filter_ = "All";
+    refreshHeader();
+    refreshRows();
+}
+
+void MemoryHistoryView::setFilter(std::string filter) {
+    if (filter == filter_) {
+        return;
+    }
+    filter_ = std::move(filter);
+    chips_->setSelection(filter_);
+    refreshRows();
+}
+
+void MemoryHistoryView::setSort(std::string sort) {
+    if (sort == sort_) {
+        return;
+    }
+    sort_ = std::move(sort);
+    sortMenu_->setSelection(sort_);
+    refreshRows();
+}
+
+void MemoryHistoryView::archiveChanged() {
+    index_.update(memory_.records());
+    refreshRows();
+}
+
+void MemoryHistoryView::refreshRows() {
+    const Date now = model_.clock().now();
+    MemoryRowsQuery query{
+        destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};
+    rows_ = memoryRows(memory_.records(), index_, query);
+    showRows();
+    refreshState();
+}
+
+void MemoryHistoryView::showRows() {
+    if (destination_ == WorkspaceDestination::clipboard) {
+        fileList_->rows().rebuild({}, destination_, sort_, Date());
+        showClipboardRows();
+        return;
+    }
+    removeRowsLater(*clipRows_);
+    clipRows_->addStretch(1);
+    const std::unique_ptr<icu::TimeZone> zone = currentZone();
+    fileList_->rows().rebuild(fileGroups(rows_, sort_, *zone), destination_, sort_,
+                              model_.clock().now());
+    fileList_->delegate().setShowsTime(sort_ != toRaw(FileHistorySort::recentlyUsed));
+    fileList_->rows().setSelectedId(selectedRecordId());
+    fileList_->relayout();
+}
+
+void MemoryHistoryView::showClipboardRows() {
+    removeRowsLater(*clipRows_);
+    QWidget* list = clipList_->widget();
+    const std::optional<std::string> selected = selectedRecordId();
+    for (const MemoryRow& row : rows_) {
+        const MemoryRecord& record = *row.record;
+        auto* shown = new ClipboardHistoryRow(
+            memory_, record, selected == record.id,
+            [this, id = record.id] {
+                for (const MemoryRow& candidate : rows_) {
+                    if (candidate.record->id == id) {
+                        select(candidate);
+                        break;
+                    }
+                }
+                setHistoryFocused(true);
+                clipList_->setFocus(Qt::MouseFocusReason);
+            },
+            list, icons_);
+        clipRows_->addWidget(shown);
+    }
+    clipRows_->addStretch(1);
+}
+
+std::vector<ClipboardHistoryRow*> MemoryHistoryView::clipboardRows() const {
+    std::vector<ClipboardHistoryRow*> rows;
+    for (int i = 0; i < clipRows_->count(); ++i) {
+        if (auto* row = qobject_cast<ClipboardHistoryRow*>(clipRows_->itemAt(i)->widget())) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void MemoryHistoryView::refreshState() {
+    const MemorySettings& settings = memory_.settings();
+    {
+        const QSignalBlocker quiet(recordClipboard_);
+        recordClipboard_->setChecked(settings.clipboardEnabled);
+    }
+    const MemoryListTexts texts =
+        memoryListTexts(destination_, rows_.size(), memory_.fileStatus(), settings.clipboardDays);
+    const std::optional<std::string>& failure = memory_.failure();
+    failure_->setVisible(failure.has_value());
+    failure_->setText(QString::fromStdString(failure.value_or("")));
+    footer_->setText(QString::fromStdString(texts.footer));
+    if (rows_.empty()) {
+        const std::string shown = texts.emptyTitle + '\n' + texts.emptyDetail;
+        if (!empty_ || shown != emptyTexts_) {
+            delete empty_;
+            empty_ = new WorkspaceEmptyState(
+                std::string(symbol(destination_)), QString::fromStdString(texts.emptyTitle),
+                QString::fromStdString(texts.emptyDetail), Theme::accent, emptyHolder_, icons_);
+            emptyHolder_->layout()->addWidget(empty_);
+            emptyTexts_ = shown;
+        }
+        stack_->setCurrentWidget(emptyHolder_);
+    } else {
+        stack_->setCurrentWidget(destination_ == WorkspaceDestination::clipboard
+                                     ? static_cast<QWidget*>(clipList_)
+                                     : static_cast<QWidget*>(fileList_));
+    }
+}
+
+QWidget* MemoryHistoryView::shownContent() const {
+    return stack_->currentWidget() == emptyHolder_ ? empty_ : stack_->currentWidget();
+}
+
+std::optional<std::string> MemoryHistoryView::selectedRecordId() const {
+    const std::optional<Event>& selected = model_.selected();
+    if (!selected || !selected->memory) {
+        return std::nullopt;
+    }
+    return selected->memory->id;
+}
+
+void MemoryHistoryView::select(const MemoryRow& row) {
+    model_.setSelected(row.shown().event());
+}
+
+void MemoryHistoryView::selectionChanged() {
+    const std::optional<std::string> id = selectedRecordId();
+    fileList_->rows().setSelectedId(id);
+    for (ClipboardHistoryRow* row : clipboardRows()) {
+        row->setSelected(id == row->record().id);
+    }
+}
+
+void MemoryHistoryView::scrollToRecord(const std::string& id) {
+    if (destination_ == WorkspaceDestination::clipboard) {
+        for (ClipboardHistoryRow* row : clipboardRows()) {
+            if (row->record().id == id) {
+                clipList_->ensureWidgetVisible(row, 0, 0);
+                return;
+            }
+        }
+        return;
+    }
+    fileList_->scrollToRow(fileList_->rows().rowOf(id));
+}
+
+void MemoryHistoryView::requestScroll() {
+    // One turn of the event loop first, so the list shows the new selection.
+    const std::uint64_t generation = ++scrollGeneration_;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != scrollGeneration_) {
+            return;
+        }
+        if (const std::optional<std::string> id = selectedRecordId()) {
+            scrollToRecord(*id);
+        }
+    });
+}
+
+void MemoryHistoryView::moveSelection(int offset) {
+    if (rows_.empty()) {
+        return;
+    }
+    const std::optional<std::string> id = selectedRecordId();
+    const auto count = static_cast<std::ptrdiff_t>(rows_.size());
+    std::ptrdiff_t target = offset > 0 ? 0 : count - 1;
+    for (std::ptrdiff_t index = 0; id && index < count; ++index) {
+        if (rows_[static_cast<std::size_t>(index)].record->id == *id) {
+            target = std::clamp<std::ptrdiff_t>(index + offset, 0, count - 1);
+            break;
+        }
+    }
+    const MemoryRow row = rows_[static_cast<std::size_t>(target)];
+    const std::string targetId = row.record->id;
+    select(row);
+    scrollToRecord(targetId);
+}
+
+bool MemoryHistoryView::activateSelection() {
+    const std::optional<std::string> id = selectedRecordId();
+    if (!id) {
+        return false;
+    }
+    for (const MemoryRow& row : rows_) {
+        if (row.record->id != *id) {
+            continue;
+        }
+        if (destination_ == WorkspaceDestination::clipboard) {
+            memory_.copyAgain(*row.record);
+        } else if (row.record->path) {
+            preview(*row.record->path);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool MemoryHistoryView::previewSelection() {
+    if (destination_ == WorkspaceDestination::clipboard) {
+        return false;
+    }
+    const std::optional<Event>& selected = model_.selected();
+    if (!selected || !selected->memory || !selected->memory->path) {
+        return false;
+    }
+    preview(*selected->memory->path);
+    return true;
+}
+
+void MemoryHistoryView::preview(const std::string& path) {
+    if (services_) {
+        services_->preview.show(path);
+    }
+}
+
+bool MemoryHistoryView::handleKey(QKeyEvent* event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        return false;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        moveSelection(1);
+        return true;
+    case Qt::Key_Up:
+        moveSelection(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return activateSelection();
+    case Qt::Key_Space:
+        return previewSelection();
+    default:
+        return false;
+    }
+}
+
+void MemoryHistoryView::setHistoryFocused(bool focused) {
+    historyFocused_ = focused;
+}
+
+bool MemoryHistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileList_ || watched == clipList_) {
+        if (event->type() == QEvent::FocusIn) {
+            setHistoryFocused(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            setHistoryFocused(false);
+        } else if (watched == clipList_ && event->type() == QEvent::KeyPress) {
+            if (handleKey(static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kestrune

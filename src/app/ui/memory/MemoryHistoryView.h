@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/model/WorkspaceDestination.h"
+#include "app/platform/Icons.h"
+#include "app/ui/kit/PathActions.h"
+#include "app/ui/memory/MemoryHistoryRows.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kestrune {
+
+class AppModel;
+class ClipboardHistoryRow;
+class CompactChoiceMenu;
+class EventRowDelegate;
+class HistoryFilterChips;
+class MemoryHistory;
+class WorkspaceEmptyState;
+
+// The file rows as the event row delegate draws them: a day header before each group that has a
+// day, then the group's rows. Each row's event is made when it is first drawn.
+class MemoryFileListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit MemoryFileListModel(QObject* parent = nullptr);
+
+    void rebuild(const std::vector<MemoryRowGroup>& groups, WorkspaceDestination destination,
+                 std::string sort, Date now);
+    void setSelectedId(std::optional<std::string> id);
+
+    // The list row of the record with this id, or -1.
+    int rowOf(std::string_view recordId) const;
+    // The memory row at a list row; null for a header.
+    const MemoryRow* memoryRowAt(int row) const;
+    const Event* eventAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    struct Entry {
+        std::optional<MemoryRow> row; // none: a header
+        std::string headerDate;
+        std::string headerCount;
+    };
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string_view, int> rowOfId_;
+    mutable std::vector<std::unique_ptr<Event>> events_;
+    std::unique_ptr<icu::TimeZone> zone_{icu::TimeZone::createDefault()};
+    WorkspaceDestination destination_ = WorkspaceDestination::files;
+    std::string sort_;
+    std::optional<std::string> selectedId_;
+};
+
+// The list of the file destinations; keys and clicks go to the view.
+class MemoryFileList final : public QListView {
+    Q_OBJECT
+
+public:
+    explicit MemoryFileList(QWidget* parent = nullptr);
+
+    MemoryFileListModel& rows() { return rows_; }
+    EventRowDelegate& delegate() { return *delegate_; }
+    void keyboardSearch(const QString&) override {}
+    // Lays the rows out again for new rows: the first screen at once, the rest in batches.
+    void relayout();
+    void scrollToRow(int row);
+
+signals:
+    void rowClicked(int row);
+    void rowDoubleClicked(int row);
+    void rowMenuRequested(int row, QPoint globalPosition);
+    // A key the list does not handle itself; accept it to keep it.
+    void keyPressed(QKeyEvent* event);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateRowWidth();
+
+    MemoryFileListModel rows_;
+    EventRowDelegate* delegate_;
+};
+
+// The list pane of the remembered files, downloads and clipboard: chips with the sort menu or
+// the clipboard switch, the rows or an empty state, and a footer. Its filter, sort and focus are
+// its own; it keeps them while the workspace moves among the three destinations (the filter goes
+// back to "All" at each move), and the selection lives in the model. Reads the archive; writes
+// only the selection and the clipboard switch.
+class MemoryHistoryView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `services`: the path actions and previews; absent, rows offer none.
+    MemoryHistoryView(AppModel& model, WorkspaceDestination destination,
+                      std::optional<PathActionServices> services, QWidget* parent = nullptr,
+                      const Icons& icons = standardIcons());
+
+    WorkspaceDestination destination() const { return destination_; }
+    void setDestination(WorkspaceDestination destination);
+    const std::string& filter() const { return filter_; }
+    void setFilter(std::string filter);
+    const std::string& sort() const { return sort_; }
+    void setSort(std::string sort);
+
+    // The rows shown, in order; valid until the archive changes.
+    const std::vector<MemoryRow>& rows() const { return rows_; }
+    // Moves the selection by one row (+1 or −1), without wrapping, and scrolls to it.
+    void moveSelection(int offset);
+    // Return and Space; true when handled.
+    bool activateSelection();
+    bool previewSelection();
+
+    HistoryFilterChips* chips() const { return chips_; }
+    CompactChoiceMenu* sortMenu() const { return sortMenu_; }
+    QCheckBox* recordClipboard() const { return recordClipboard_; }
+    MemoryFileList* fileList() const { return fileList_; }
+    QScrollArea* clipboardList() const { return clipList_; }
+    std::vector<ClipboardHistoryRow*> clipboardRows() const;
+    WorkspaceEmptyState* emptyState() const { return empty_; }
+    QWidget* shownContent() const;
+    QLabel* footer() const { return footer_; }
+    QLabel* failureLine() const { return failure_; }
+    bool historyFocused() const { return historyFocused_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout& column);
+    void refreshHeader();
+    void refreshState();
+    void refreshRows();
+    void archiveChanged();
+    void showRows();
+    void showClipboardRows();
+    void selectionChanged();
+    void select(const MemoryRow& row);
+    std::optional<std::string> selectedRecordId() const;
+    void scrollToRecord(const std::string& id);
+    void requestScroll();
+    bool handleKey(QKeyEvent* event);
+    void setHistoryFocused(bool focused);
+    void preview(const std::string& path);
+
+    AppModel& model_;
+    MemoryHistory& memory_;
+    std::optional<PathActionServices> services_;
+    const Icons& icons_;
+    WorkspaceDestination destination_;
+    std::string filter_ = "All";
+    std::string sort_{toRaw(FileHistorySort::latestActivity)};
+    bool historyFocused_ = false;
+    MemoryRowsIndex index_;
+    std::vector<MemoryRow> rows_;
+    std::uint64_t scrollGeneration_ = 0;
+
+    QWidget* header_ = nullptr;
+    HistoryFilterChips* chips_ = nullptr;
+    CompactChoiceMenu* sortMenu_ = nullptr;
+    QCheckBox* recordClipboard_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* emptyHolder_ = nullptr;
+    WorkspaceEmptyState* empty_ = nullptr;
+    std::string emptyTexts_;
+    MemoryFileList* fileList_ = nullptr;
+    QScrollArea* clipList_ = nullptr;
+    QVBoxLayout* clipRows_ = nullptr;
+    QLabel* failure_ = nullptr;
+    QLabel* footer_ = nullptr;
+};
+
+} // namespace kestrune

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/ui/menubar/MenuContent.h"
+
+#include <QFrame>
+
+#include <optional>
+
+namespace kestrune {
+
+// The window of the tray panel: a popup that holds the menu content, opens at the tray icon (or
+// the pointer) inside the screen's available area, and closes on a click outside, on Escape and
+// when it loses activation. Main thread only.
+class MenuBarPanel final : public QFrame {
+    Q_OBJECT
+
+public:
+    MenuBarPanel(AppModel& model, MenuActions actions, QWidget* parent = nullptr);
+
+    MenuContent& content() const { return *content_; }
+    // Shows the panel under `icon` (the tray icon's place, where the tray reports one).
+    void showAt(const std::optional<QRect>& icon);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    MenuContent* content_;
+};
+
+} // namespace kestrune

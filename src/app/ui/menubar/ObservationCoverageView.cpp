@@ -1,0 +1,284 @@
+#include "app/ui/menubar/ObservationCoverageView.h"
+
+#include "app/model/AppModel.h"
+#include "app/ui/inspector/StorageMeasurementsView.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/DisclosureGroup.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SheetKeys.h"
+#include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/Typography.h"
+#include "core/journal/ObservationCoverage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr const char* limitations[] = {
+    "Events from before Kestrune was installed may be incomplete. Imported records include only "
+    "installations recorded in the package history; they cannot reconstruct past storage "
+    "changes, removals, or previous app versions.",
+    "Sleep and wake activity is recorded only while Kestrune is running. Shutdown and logout are "
+    "not reported because the available notification does not reliably establish what "
+    "happened.",
+    "Connection history is recorded only while awake and running, when enabled. Network-path "
+    "availability does not confirm internet access or VPN protection. Bluetooth covers "
+    "supported paired devices, not every accessory. Wi-Fi and route changes settle for 2 "
+    "seconds; Bluetooth changes for 5 seconds; sleep and relaunch establish a new starting "
+    "point."};
+
+constexpr const char* closingText =
+    "Only readable locations are compared. A definition on disk does not establish that a "
+    "background item is enabled or running. Folder changes appear at 1 GB net or 500 MB within an "
+    "immediate child folder. Trash changes appear at 100 MB or when observed empty; "
+    "available-space changes at 5 GB.";
+
+// Adds to the report column as it goes.
+class ReportWriter {
+public:
+    ReportWriter(QWidget& report, QVBoxLayout& column) : report_(report), column_(column) {}
+
+    void heading(const QString& text) {
+        column_.addWidget(SheetParts::plain(text, Typography::heading(), &report_));
+    }
+    void line(const QString& text) {
+        column_.addWidget(SheetParts::plain(text, report_.font(), &report_));
+    }
+    void secondary(const QString& text) {
+        column_.addWidget(SheetParts::text(text, Theme::secondaryText, &report_));
+    }
+    void warning(const QString& text) {
+        column_.addWidget(SheetParts::text(text, Theme::storage, &report_));
+    }
+    void divider() { column_.addWidget(SheetParts::divider(&report_)); }
+    void widget(QWidget* made) { column_.addWidget(made); }
+    // Two lines 5 points apart; the first in the secondary colour when `quietFirst`.
+    void entry(const QString& first, const QString& second, bool quietFirst) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(5);
+        box->addWidget(quietFirst ? SheetParts::text(first, Theme::secondaryText, &report_)
+                                  : SheetParts::plain(first, report_.font(), &report_));
+        box->addWidget(quietFirst ? SheetParts::plain(second, report_.font(), &report_)
+                                  : SheetParts::text(second, Theme::secondaryText, &report_));
+        column_.addLayout(box);
+    }
+    QWidget& report() { return report_; }
+
+private:
+    QWidget& report_;
+    QVBoxLayout& column_;
+};
+
+QWidget* timingRows(const std::vector<ScanTiming>& timings, QWidget* parent) {
+    auto* rows = new QWidget(parent);
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(16, 6, 0, 0);
+    for (const ScanTiming& timing : timings) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(SheetParts::plain(qt(timing.name), rows->font(), rows), 1);
+        QLabel* seconds = SheetParts::plain(
+            qt(Formats::oneDecimal(timing.seconds) + " s" + (timing.complete ? "" : " · Limited")),
+            rows->font(), rows);
+        seconds->setWordWrap(false);
+        row->addWidget(seconds);
+        column->addLayout(row);
+    }
+    return rows;
+}
+
+void writeLatest(ReportWriter& out, const Snapshot* latest) {
+    out.heading(QStringLiteral("Latest Observation"));
+    if (!latest) {
+        out.line(QStringLiteral("No observation has been captured yet."));
+        return;
+    }
+    out.line(qt(Formats::abbreviatedDateTime(latest->timestamp)));
+    out.line(qt(std::to_string(latest->applications.size()) + " applications · " +
+                std::to_string(latest->backgroundItems.size()) + " background definitions · " +
+                std::to_string(latest->folders.size()) + " measured folders"));
+    if (latest->captureDuration) {
+        out.secondary(qt("Capture completed in " + Formats::oneDecimal(*latest->captureDuration) +
+                         " seconds"));
+    }
+    if (latest->scanTimings) {
+        out.widget(new DisclosureGroup(
+            QStringLiteral("Capture Timing"),
+            [timings = *latest->scanTimings](QWidget* parent) {
+                return timingRows(timings, parent);
+            },
+            &out.report()));
+    }
+    for (const std::string& issue : distinctIssues(*latest)) {
+        out.warning(qt(issue));
+    }
+}
+
+void writeStorage(ReportWriter& out, const Snapshot& latest) {
+    if (latest.applicationStorage) {
+        out.divider();
+        out.widget(new StorageMeasurementsView(QStringLiteral("Application Bundle Sizes"),
+                                               *latest.applicationStorage, 0, &out.report()));
+    }
+    if (latest.folderStorage) {
+        for (const FolderStorageReport& folder : *latest.folderStorage) {
+            out.divider();
+            out.widget(new StorageMeasurementsView(qt(folder.name), folder.children,
+                                                   folder.directFileBytes, &out.report()));
+        }
+    }
+    if (latest.coverage.notes && !latest.coverage.notes->empty()) {
+        out.divider();
+        out.heading(QStringLiteral("Observation Scope"));
+        for (const std::string& note : *latest.coverage.notes) {
+            out.secondary(qt(note));
+        }
+    }
+}
+
+void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage) {
+    out.divider();
+    out.heading(QStringLiteral("Intervals Without Observations"));
+    if (coverage.gaps.empty()) {
+        out.secondary(QStringLiteral("No long gaps were identified within the retained "
+                                     "observations for this period. This does not establish "
+                                     "continuous monitoring."));
+    } else {
+        out.secondary(qt(std::to_string(coverage.gaps.size()) +
+                         " long intervals in this period. Sleep, quitting, manual captures, or "
+                         "other delays can leave gaps; their cause is not recorded."));
+        for (const ObservationGap* gap : newestFirst(coverage.gaps, coverageListLimit)) {
+            out.entry(qt(Formats::abbreviatedDateTime(gap->start) + " → " +
+                         Formats::abbreviatedDateTime(gap->end)),
+                      gap->isOngoing ? QStringLiteral("No newer observation yet")
+                                     : QStringLiteral("No observations between these captures"),
+                      false);
+        }
+        if (coverage.gaps.size() > coverageListLimit) {
+            out.secondary(QStringLiteral("Showing the 20 most recent intervals."));
+        }
+    }
+    if (!coverage.accessIssues.empty()) {
+        out.divider();
+        out.heading(QStringLiteral("Access and Measurement Limitations"));
+        for (const ObservationAccessIssue* issue :
+             newestFirst(coverage.accessIssues, coverageListLimit)) {
+            out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)), qt(issue->message), true);
+        }
+        if (coverage.accessIssues.size() > coverageListLimit) {
+            out.secondary(QStringLiteral("Showing the 20 most recent reports."));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> distinctIssues(const Snapshot& snapshot) {
+    std::vector<std::string> issues = snapshot.coverage.issues;
+    std::ranges::sort(issues);
+    issues.erase(std::unique(issues.begin(), issues.end()), issues.end());
+    return issues;
+}
+
+ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
+    : QWidget(&sheet), model_(model) {
+    QVBoxLayout* column = SheetParts::column(*this, 640, 24, 18);
+    column->addWidget(
+        SheetParts::title("", QStringLiteral("Observation Coverage"), Theme::sectionHeading, this));
+    column->addWidget(SheetParts::text(
+        QStringLiteral("Kestrune compares captured observations. Changes that happen and are "
+                       "reversed between captures may not appear."),
+        Theme::secondaryText, this));
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setMinimumHeight(220);
+    scroll_->setMaximumHeight(460);
+    scroll_->setFixedHeight(380);
+    column->addWidget(scroll_);
+
+    auto* buttons = new QHBoxLayout;
+    settings_ = SheetParts::actionButton(QStringLiteral("Observation Settings"), this);
+    done_ = SheetParts::actionButton(QStringLiteral("Done"), this);
+    done_->setDefault(true);
+    buttons->addWidget(settings_);
+    buttons->addStretch(1);
+    buttons->addWidget(done_);
+    column->addLayout(buttons);
+
+    connect(settings_, &QPushButton::clicked, this,
+            [] { emit ApplicationRequests::shared().openSettings(); });
+    connect(done_, &QPushButton::clicked, &sheet, &Sheet::accept);
+    for (auto signal :
+         {&AppModel::journalChanged, &AppModel::activityErrorChanged, &AppModel::rangeChanged,
+          &AppModel::customWindowDaysChanged, &AppModel::observationNowChanged,
+          &AppModel::navigationChanged, &AppModel::snapshotViewModeChanged}) {
+        connect(&model_, signal, this, &ObservationCoverageView::rebuild);
+    }
+    new SheetKeys(sheet, *this, done_, done_);
+    rebuild();
+}
+
+void ObservationCoverageView::rebuild() {
+    auto* report = new QWidget;
+    report->setFont(Typography::body());
+    auto* column = new QVBoxLayout(report);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(18);
+    ReportWriter out(*report, *column);
+
+    if (const auto& error = model_.activityError()) {
+        out.warning(qt(*error));
+    }
+    const Snapshot* latest = model_.latest();
+    writeLatest(out, latest);
+    if (latest) {
+        writeStorage(out, *latest);
+    }
+    out.divider();
+    out.heading(QStringLiteral("History Limitations"));
+    out.secondary(QString::fromUtf8(limitations[0]));
+    out.secondary(model_.hasIncompleteSnapshotHistory()
+                      ? QStringLiteral("Some earlier events in this snapshot’s timeline are no "
+                                       "longer retained. Compare States can still compare the "
+                                       "saved metadata, but cannot reconstruct deleted events.")
+                      : QStringLiteral("Older events may be removed as history reaches its "
+                                       "retention limit. Saved snapshots retain their metadata, "
+                                       "but do not preserve every intermediate event."));
+    out.secondary(QString::fromUtf8(limitations[1]));
+    out.secondary(QString::fromUtf8(limitations[2]));
+    // One report per drawing: both lists come from it.
+    writeCoverage(out, model_.observationCoverage());
+    out.divider();
+    out.secondary(QString::fromUtf8(closingText));
+    column->addStretch(1);
+
+    scroll_->setWidget(report);
+    report_ = report;
+}
+
+QStringList ObservationCoverageView::reportTexts() const {
+    QStringList texts;
+    for (const QLabel* label : report_->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(report_) && !label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts;
+}
+
+} // namespace kestrune

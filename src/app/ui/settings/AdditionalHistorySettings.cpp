@@ -1,0 +1,75 @@
+#include "app/ui/settings/AdditionalHistorySettings.h"
+
+#include "app/access/AdditionalHistoryOptions.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/RemovablePathRow.h"
+#include "app/ui/settings/SettingsSection.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kestrune {
+
+AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& options,
+                                                     FilePanels& panels, QWidget* parent,
+                                                     const Icons& icons)
+    : QWidget(parent), options_(options), panels_(panels), icons_(icons) {
+    SettingsSection* section =
+        SettingsSection::filling(*this, "Additional History", SettingsSection::Header::heading);
+    homebrew_ = new QCheckBox("Homebrew formula changes", section);
+    diagnostics_ = new QCheckBox("New diagnostic report files", section);
+    section->addRow(homebrew_);
+    section->addRow(diagnostics_);
+    // No Full Disk Access here: what a report needs is read access to the crash folders.
+    section->addRow(new SecondaryLabel(
+        "Diagnostic reports may require read access to the system’s crash folders.", section));
+    auto* choose = new ActionButton("Choose Configuration Files", section);
+    section->addRow(choose);
+    auto* list = new QWidget(section);
+    files_ = new QVBoxLayout(list);
+    files_->setContentsMargins(0, 0, 0, 0);
+    section->addRow(list);
+    section->addRow(new SecondaryLabel(
+        "Track changes in selected files up to 1 MB. File contents are read but never saved.",
+        section));
+
+    connect(homebrew_, &QCheckBox::toggled, this, [this](bool on) { options_.setHomebrew(on); });
+    connect(diagnostics_, &QCheckBox::toggled, this,
+            [this](bool on) { options_.setDiagnostics(on); });
+    connect(choose, &QAbstractButton::clicked, this, [this] {
+        // Runs on after this handle goes; the options outlive the window.
+        QCoro::Task<> adding = options_.addFiles(panels_);
+    });
+    connect(&options_, &AdditionalHistoryOptions::homebrewChanged, this,
+            &AdditionalHistorySettings::refresh);
+    connect(&options_, &AdditionalHistoryOptions::diagnosticsChanged, this,
+            &AdditionalHistorySettings::refresh);
+    connect(&options_, &AdditionalHistoryOptions::filesChanged, this,
+            &AdditionalHistorySettings::refreshFiles);
+    refresh();
+    refreshFiles();
+}
+
+void AdditionalHistorySettings::refresh() {
+    const QSignalBlocker quietHomebrew(homebrew_);
+    const QSignalBlocker quietDiagnostics(diagnostics_);
+    homebrew_->setChecked(options_.homebrew());
+    diagnostics_->setChecked(options_.diagnostics());
+}
+
+void AdditionalHistorySettings::refreshFiles() {
+    removeRowsLater(*files_);
+    auto* list = files_->parentWidget();
+    for (const std::string& path : options_.files()) {
+        QWidget* row = removablePathRow(
+            path, QStringLiteral("Stop tracking this file; existing history is retained"),
+            QStringLiteral("Stop tracking ") + QString::fromStdString(path),
+            [this, path] { options_.remove(path); }, icons_, list);
+        files_->addWidget(row);
+    }
+}
+
+} // namespace kestrune

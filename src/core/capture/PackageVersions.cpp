@@ -1,0 +1,282 @@
+#include "core/capture/PackageVersions.h"
+
+#include "core/platform/BlankTrim.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Paths.h"
+
+#include <mutex>
+#include <string_view>
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::size_t maxSmallFile = 1024 * 1024;
+constexpr double settleSeconds = 3.0;
+constexpr std::string_view flatpakExports = "/exports/share/applications/";
+constexpr std::string_view snapExports = "/snapd/desktop/applications/";
+
+std::string_view asText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+template <class Each> void forEachLine(std::string_view text, Each each) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        each(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+std::string_view unquoted(std::string_view text) {
+    text = trimmedBlanks(text);
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+        text.back() == text.front()) {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+// The version attribute of the first <release> element: AppStream lists the newest first.
+std::optional<std::string> firstReleaseVersion(std::string_view xml) {
+    for (std::size_t at = xml.find("<release"); at != std::string_view::npos;
+         at = xml.find("<release", at + 1)) {
+        const std::size_t after = at + 8;
+        if (after >= xml.size() ||
+            (xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n' && xml[after] != '\r')) {
+            continue; // "<releases>"
+        }
+        const std::size_t close = xml.find('>', after);
+        const std::string_view tag = xml.substr(
+            after, close == std::string_view::npos ? std::string_view::npos : close - after);
+        for (std::size_t key = tag.find("version"); key != std::string_view::npos;
+             key = tag.find("version", key + 1)) {
+            if (key > 0 && tag[key - 1] != ' ' && tag[key - 1] != '\t' && tag[key - 1] != '\n') {
+                continue;
+            }
+            std::string_view rest = trimmedBlanks(tag.substr(key + 7));
+            if (!rest.starts_with('=')) {
+                continue;
+            }
+            rest = trimmedBlanks(rest.substr(1));
+            if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) {
+                continue;
+            }
+            const std::size_t end = rest.find(rest.front(), 1);
+            if (end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            return std::string(rest.substr(1, end - 1));
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PackageVersions::PackageVersions(std::string dpkgFolder, std::string snapFolder, FileSystem& fs,
+                                 std::stop_token stop)
+    : dpkgFolder_(std::move(dpkgFolder)), snapFolder_(std::move(snapFolder)), fs_(fs),
+      stop_(std::move(stop)) {}
+
+PackageVersions::Version PackageVersions::splitDebianVersion(std::string_view version) {
+    const std::size_t dash = version.rfind('-');
+    if (dash == std::string_view::npos) {
+        return {std::string(version), ""};
+    }
+    return {std::string(version.substr(0, dash)), std::string(version.substr(dash + 1))};
+}
+
+std::optional<PackageVersions::Version> PackageVersions::lookup(const std::string& path,
+                                                                const std::string& fileID) {
+    if (path.find(flatpakExports) != std::string::npos) {
+        return flatpakVersion(path, fileID);
+    }
+    if (path.find(snapExports) != std::string::npos) {
+        return snapVersion(fileID);
+    }
+    return dpkgVersion(path);
+}
+
+// What says the dpkg database changed: dpkg rewrites its status file at every change and adds or
+// removes file lists in the folder.
+struct DpkgStamp {
+    std::string folder;
+    std::optional<FileStatus> status;
+    std::optional<FileStatus> info;
+
+    friend bool operator==(const DpkgStamp&, const DpkgStamp&) = default;
+};
+
+void PackageVersions::loadDpkg() {
+    dpkgLoaded_ = true;
+    static std::mutex mutex;
+    static DpkgStamp cachedStamp;
+    static std::shared_ptr<const DpkgIndex> cached;
+
+    DpkgStamp stamp{dpkgFolder_, std::nullopt, std::nullopt};
+    try {
+        stamp.status = fs_.status(Paths::appending(dpkgFolder_, "status"), true);
+        stamp.info = fs_.status(Paths::appending(dpkgFolder_, "info"), true);
+    } catch (const std::exception&) {
+        stamp.status.reset();
+    }
+    // A change within the clock's resolution of the last one can leave the same stamp, so a
+    // database changed in the last few seconds is read afresh every time.
+    const Date settled = systemClock().now().addingSeconds(-settleSeconds);
+    const bool stampable = stamp.status && stamp.info && stamp.status->modified &&
+                           stamp.info->modified && *stamp.status->modified < settled &&
+                           *stamp.info->modified < settled && &fs_ == &FileSystem::real();
+    if (stampable) {
+        const std::lock_guard lock(mutex);
+        if (cached && cachedStamp == stamp) {
+            dpkg_ = cached;
+            return;
+        }
+    }
+    bool complete = true;
+    auto index = std::make_shared<const DpkgIndex>(readDpkg(complete));
+    dpkg_ = index;
+    if (stampable && complete) {
+        const std::lock_guard lock(mutex);
+        cachedStamp = std::move(stamp);
+        cached = std::move(index);
+    }
+}
+
+PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
+    DpkgIndex index;
+    const std::string info = Paths::appending(dpkgFolder_, "info");
+    std::vector<std::string> names;
+    try {
+        names = fs_.list(info);
+    } catch (const std::exception&) {
+        complete = false;
+        return index;
+    }
+    std::size_t budget = maxListBytes;
+    for (const std::string& name : names) {
+        if (stop_.stop_requested() || budget == 0) {
+            complete = false;
+            break;
+        }
+        if (!name.ends_with(".list") || name.size() <= 5) {
+            continue;
+        }
+        const std::string_view stem(name.data(), name.size() - 5);
+        const std::string package(stem.substr(0, stem.find(':')));
+        Bytes contents;
+        try {
+            contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
+        } catch (const std::exception&) {
+            complete = false;
+            continue;
+        }
+        budget -= contents.size();
+        forEachLine(asText(contents), [&](std::string_view line) {
+            if (line.ends_with(".desktop")) {
+                index.owners.emplace(std::string(line), package);
+            }
+        });
+    }
+
+    Bytes status;
+    try {
+        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
+    } catch (const std::exception&) {
+        complete = false;
+        return index;
+    }
+    std::string package;
+    std::string version;
+    bool isInstalled = false;
+    const auto finish = [&] {
+        if (!package.empty() && !version.empty() && isInstalled) {
+            index.installed.insert_or_assign(package, version);
+        }
+        package.clear();
+        version.clear();
+        isInstalled = false;
+    };
+    forEachLine(asText(status), [&](std::string_view line) {
+        if (trimmedBlanks(line).empty()) {
+            finish();
+        } else if (line.starts_with("Package:")) {
+            package = trimmedBlanks(line.substr(8));
+        } else if (line.starts_with("Version:")) {
+            version = trimmedBlanks(line.substr(8));
+        } else if (line.starts_with("Status:")) {
+            isInstalled = trimmedBlanks(line.substr(7)).ends_with(" installed");
+        }
+    });
+    finish();
+    return index;
+}
+
+std::optional<PackageVersions::Version> PackageVersions::dpkgVersion(const std::string& path) {
+    if (!dpkgLoaded_) {
+        loadDpkg();
+    }
+    const auto owner = dpkg_->owners.find(path);
+    if (owner == dpkg_->owners.end()) {
+        return std::nullopt;
+    }
+    const auto version = dpkg_->installed.find(owner->second);
+    if (version == dpkg_->installed.end()) {
+        return std::nullopt;
+    }
+    return splitDebianVersion(version->second);
+}
+
+std::optional<PackageVersions::Version> PackageVersions::flatpakVersion(const std::string& path,
+                                                                        const std::string& fileID) {
+    const std::string installation = path.substr(0, path.find(flatpakExports));
+    // An application may export entries named after its ID with a further suffix.
+    std::string appID = fileID;
+    while (!appID.empty()) {
+        const std::string files =
+            Paths::appending(installation, "app/" + appID + "/current/active/files/share");
+        for (const char* candidate : {"metainfo/%.metainfo.xml", "metainfo/%.appdata.xml",
+                                      "appdata/%.appdata.xml", "appdata/%.metainfo.xml"}) {
+            std::string relative(candidate);
+            relative.replace(relative.find('%'), 1, appID);
+            try {
+                const Bytes xml =
+                    Files::readBounded(Paths::appending(files, relative), maxSmallFile, fs_);
+                if (std::optional<std::string> version = firstReleaseVersion(asText(xml))) {
+                    return Version{std::move(*version), ""};
+                }
+                return std::nullopt;
+            } catch (const std::exception&) {
+            }
+        }
+        const std::size_t dot = appID.rfind('.');
+        appID.resize(dot == std::string::npos ? 0 : dot);
+    }
+    return std::nullopt;
+}
+
+std::optional<PackageVersions::Version> PackageVersions::snapVersion(const std::string& fileID) {
+    // Snap entries are named "<snap>_<app>.desktop".
+    const std::string snap = fileID.substr(0, fileID.find('_'));
+    if (snap.empty() || snap.find('/') != std::string::npos || snap.starts_with('.')) {
+        return std::nullopt;
+    }
+    Bytes yaml;
+    try {
+        yaml = Files::readBounded(Paths::appending(snapFolder_, snap + "/current/meta/snap.yaml"),
+                                  maxSmallFile, fs_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::optional<Version> found;
+    forEachLine(asText(yaml), [&](std::string_view line) {
+        if (!found && line.starts_with("version:")) {
+            found = Version{std::string(unquoted(line.substr(8))), ""};
+        }
+    });
+    return found;
+}
+
+} // namespace kestrune

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/memory/MemoryRecord.h"
+#include "core/platform/Bytes.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Date.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// One content of the desktop clipboard as its reader saw it: every type (MIME target) the owner
+// announced, and the contents of those the reader fetched. A content too large for the limits
+// below is never fetched, so it is simply absent.
+struct ClipboardOffer {
+    // MIME types that stand for the clipboard's kinds of content.
+    static constexpr std::string_view textType = "text/plain;charset=utf-8";
+    static constexpr std::string_view uriListType = "text/uri-list";
+    static constexpr std::string_view copiedFilesType = "x-special/gnome-copied-files";
+    static constexpr std::string_view rtfType = "text/rtf";
+    static constexpr std::string_view pngType = "image/png";
+    static constexpr std::string_view tiffType = "image/tiff";
+    // The writer's application ID, and the password managers' hint.
+    static constexpr std::string_view sourceType = "org.nspasteboard.source";
+    static constexpr std::string_view passwordHintType = "x-kde-passwordManagerHint";
+    // Carried by what this program itself puts on the clipboard, so that it is not recorded.
+    static constexpr std::string_view ownType = "application/x-kestrune-copy";
+
+    // The most a text may hold to be recorded, and the most any other content may hold.
+    static constexpr std::size_t maxTextBytes = 65'536;
+    static constexpr std::size_t maxDataBytes = 1'000'000;
+
+    // Which change of the clipboard this is; later changes have larger numbers.
+    std::uint64_t change = 0;
+    std::vector<std::string> types;
+    std::map<std::string, Bytes, std::less<>> contents;
+    // The application in front when the change was seen, when known.
+    std::optional<std::string> activeAppID;
+    std::optional<std::string> activeAppName;
+
+    const Bytes* content(std::string_view type) const;
+    bool announces(std::string_view type) const;
+};
+
+// Turns one clipboard offer into the memory record it stands for, or into nothing.
+namespace ClipboardRecording {
+
+// True when a type asks clipboard histories to stay away: a marker, or a marker followed by ".".
+bool excludesClipboard(const std::vector<std::string>& types);
+
+// The clipboard record of an offer; nothing when the writer or the application in front is
+// excluded, a marker or the password hint is present, or no content fits the limits. A text that
+// is not UTF-8 is repaired first, so the archive only ever holds UTF-8.
+std::optional<MemoryRecord>
+record(const ClipboardOffer& offer, Date now,
+       const std::function<bool(const std::optional<std::string>&)>& excluded,
+       const Clock& clock = systemClock());
+
+// Whether a new record repeats the newest stored clipboard item (same text, payload and type of
+// content), so that copying the same thing twice records it once.
+bool repeats(const MemoryRecord& record, const MemoryRecord* newest);
+
+// The MIME type a stored record's content goes back to the clipboard as: records of older
+// archives name the other platform's types.
+std::string mimeType(std::string_view pasteboardType);
+
+} // namespace ClipboardRecording
+
+} // namespace kestrune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/memory/MemoryRecord.h"
+#include "core/platform/Date.h"
+
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// Whether one memory record belongs in the memory lists for a time window and a search text.
+// Pure; any thread.
+struct MemoryHistoryQuery {
+    // False before `cutoff` (the cutoff itself passes); true for an empty search (spaces are not
+    // empty); otherwise whether the title, text, path, application name and source address,
+    // present ones joined by single spaces, contain the search, ignoring case.
+    static bool matches(const MemoryRecord& record, Date cutoff, std::string_view search);
+    // The texts a search reads: the title, then the present ones among the copied text, path,
+    // application name and source address, joined by single spaces.
+    static std::string searchText(const MemoryRecord& record);
+};
+
+} // namespace kestrune

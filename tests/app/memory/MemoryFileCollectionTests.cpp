@@ -1,0 +1,195 @@
+#include "MemoryServiceFixture.h"
+
+#include "app/platform/Bookmarks.h"
+#include "core/platform/Paths.h"
+
+#include <QTest>
+
+namespace kestrune::testing {
+namespace {
+
+using Kind = MemoryRecord::Kind;
+
+constexpr double day = 86'400;
+
+class MemoryFileCollectionTest : public MemoryServiceTest {
+protected:
+    std::unique_ptr<MemoryHistoryService> running() {
+        auto service = make();
+        QCoro::waitFor(service->load());
+        service->start();
+        settle(*service);
+        return service;
+    }
+
+    // Announces a change and waits until its conversion has been taken in.
+    void convert(MemoryHistoryService& service) {
+        recentFiles.announce();
+        ASSERT_TRUE(service.convertingFiles());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.convertingFiles(); }, 30000));
+        settle(service);
+    }
+
+    static std::size_t count(const MemoryHistoryService& service, Kind kind) {
+        const auto& records = service.records();
+        return static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(),
+                          [kind](const MemoryRecord& r) { return r.kind == kind; }));
+    }
+};
+
+IndexedFileObservation opened(std::string path, Date used) {
+    return IndexedFileObservation{.path = std::move(path), .used = used, .bytes = 10};
+}
+
+TEST_F(MemoryFileCollectionTest, TheFirstLookBackHoldsUntilAReadingSucceeds) {
+    // A first start without folders reads nothing and keeps the 30-day look-back.
+    preferences.setBool(MemoryHistoryService::allIndexedFilesKey, false);
+    preferences.setTextList(MemoryHistoryService::foldersKey, {});
+    auto service = running();
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::chooseAFolder);
+    EXPECT_FALSE(recentFiles.started);
+    EXPECT_FALSE(service->archive().fileHistoryStarted);
+
+    // An unreadable list keeps it too.
+    RecentFileMatches unreadable;
+    unreadable.listUnavailable = true;
+    recentFiles.setMatches(unreadable);
+    service->removeFolder("/nowhere");
+    clock.advance(3600);
+    MemorySettings settings = service->settings();
+    settings.allIndexedFiles = true;
+    service->setSettings(settings);
+    ASSERT_TRUE(recentFiles.started);
+    EXPECT_EQ(recentFiles.started->cutoff, clock.now().addingSeconds(-30 * day));
+    convert(*service);
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::filesUnavailable);
+    EXPECT_FALSE(service->archive().fileHistoryStarted);
+
+    // A reading that converts starts the history, and later starts look back no further.
+    recentFiles.setObservations({opened("/home/a/old.txt", clock.now().addingSeconds(-20 * day))});
+    convert(*service);
+    EXPECT_TRUE(service->archive().fileHistoryStarted);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 1u);
+    EXPECT_EQ(service->fileStatus(), std::string(MemoryHistoryService::allFilesStatus) +
+                                         MemoryHistoryService::matchesPerUpdate);
+    service->stop();
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::filesPaused);
+    service->start();
+    EXPECT_EQ(recentFiles.started->cutoff, clock.now());
+
+    // The flag was saved.
+    settle(*service);
+    service.reset();
+    auto again = make();
+    QCoro::waitFor(again->load());
+    EXPECT_TRUE(again->archive().fileHistoryStarted);
+}
+
+TEST_F(MemoryFileCollectionTest, ConvertsMatchesAndKeepsADownloadsLastUseCurrent) {
+    auto service = running();
+    const Date added = clock.now().addingSeconds(-2 * day);
+    IndexedFileObservation download{.path = "/home/a/Downloads/r.pdf",
+                                    .added = added,
+                                    .origins = {"https://example.org/r.pdf"},
+                                    .bytes = 5};
+    recentFiles.setObservations({download, opened("/home/a/notes.txt", added)});
+    convert(*service);
+    ASSERT_EQ(count(*service, Kind::downloaded), 1u);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 1u);
+
+    // Opened later: a new use record, and the stored download takes the new last use.
+    clock.advance(60);
+    download.used = clock.now();
+    recentFiles.setObservations({download});
+    convert(*service);
+    const auto& records = service->records();
+    const auto stored = std::find_if(records.begin(), records.end(), [](const MemoryRecord& r) {
+        return r.kind == Kind::downloaded;
+    });
+    ASSERT_NE(stored, records.end());
+    EXPECT_EQ(stored->lastOpened, clock.now());
+    EXPECT_EQ(stored->sourceURL, "https://example.org/r.pdf");
+    EXPECT_EQ(count(*service, Kind::fileOpened), 2u);
+
+    recentFiles.setObservations({});
+    convert(*service);
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::noFileMatches);
+}
+
+TEST_F(MemoryFileCollectionTest, AReadingStoppedHalfWaySavesNothing) {
+    auto service = running();
+    recentFiles.setObservations({opened("/home/a/a.txt", clock.now())});
+    recentFiles.gate().hold();
+    recentFiles.announce();
+    recentFiles.gate().waitForArrivals(1);
+    // Suspended while the list is read.
+    events.postWillSleep();
+    recentFiles.gate().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recentFiles.readings() == 1; }, 30000));
+    settle(*service);
+    EXPECT_EQ(recentFiles.stoppedReadings(), 1);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 0u);
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::filesPaused);
+
+    // After the wake, a newer change overtakes a reading in progress: only the newer one saves.
+    events.postDidWake();
+    recentFiles.gate().hold();
+    recentFiles.announce();
+    recentFiles.gate().waitForArrivals(2);
+    recentFiles.setObservations({opened("/home/a/b.txt", clock.now())});
+    recentFiles.announce();
+    recentFiles.gate().release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->convertingFiles(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recentFiles.readings() == 3; }, 30000));
+    settle(*service);
+    EXPECT_EQ(recentFiles.stoppedReadings(), 2);
+    ASSERT_EQ(count(*service, Kind::fileOpened), 1u);
+    EXPECT_EQ(service->records()[0].path, "/home/a/b.txt");
+}
+
+TEST_F(MemoryFileCollectionTest, FoldersAreChosenSortedAndRemovedWithTheirBookmarks) {
+    const std::string home = Paths::home();
+    preferences.setBool(MemoryHistoryService::allIndexedFilesKey, false);
+    auto service = running();
+    panels->answer({Paths::appending(home, "Projects")});
+    panels->answer({Paths::appending(home, "Desktop")});
+    QCoro::waitFor(service->chooseFolder());
+    QCoro::waitFor(service->chooseFolder());
+    // Cancelled: nothing changes.
+    QCoro::waitFor(service->chooseFolder());
+    ASSERT_EQ(panels->requests.size(), 3u);
+    EXPECT_EQ(panels->requests[0].prompt, "Include Folder");
+    const std::vector<std::string> expected{
+        Paths::appending(home, "Desktop"), Paths::appending(home, "Documents"),
+        Paths::appending(home, "Downloads"), Paths::appending(home, "Projects")};
+    EXPECT_EQ(service->settings().folders, expected);
+    EXPECT_EQ(preferences.textList(MemoryHistoryService::foldersKey), expected);
+    ASSERT_TRUE(recentFiles.started);
+    EXPECT_EQ(recentFiles.started->folders, expected);
+    EXPECT_FALSE(recentFiles.started->allFiles);
+
+    const auto bookmarks = [&] {
+        std::vector<std::string> paths;
+        const PreferenceValue* stored = preferences.value(MemoryHistoryService::folderBookmarksKey);
+        for (const auto& [path, data] : std::get<PreferenceValue::Dictionary>(stored->value)) {
+            EXPECT_EQ(Bookmarks::resolve(std::get<Bytes>(data.value)), path);
+            paths.push_back(path);
+        }
+        return paths;
+    };
+    EXPECT_EQ(bookmarks(), (std::vector<std::string>{Paths::appending(home, "Desktop"),
+                                                     Paths::appending(home, "Projects")}));
+
+    service->removeFolder(Paths::appending(home, "Projects"));
+    EXPECT_EQ(bookmarks(), (std::vector<std::string>{Paths::appending(home, "Desktop")}));
+    EXPECT_EQ(recentFiles.started->folders.size(), 3u);
+    for (const std::string& folder : expected) {
+        service->removeFolder(folder);
+    }
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::chooseAFolder);
+    EXPECT_FALSE(recentFiles.started);
+}
+
+} // namespace
+} // namespace kestrune::testing

@@ -1,0 +1,336 @@
+#include "MemoryServiceFixture.h"
+
+#include "core/memory/MemoryHistoryStore.h"
+#include "core/platform/Paths.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace kestrune::testing {
+namespace {
+
+MemoryRecord clip(std::string text, Date at, bool pinned = false) {
+    MemoryRecord record = MemoryRecord::make(MemoryRecord::Kind::clipboard, at, text, std::nullopt,
+                                             std::nullopt, std::nullopt);
+    record.contentType = "Text";
+    record.text = std::move(text);
+    record.pinned = pinned;
+    return record;
+}
+
+TEST_F(MemoryServiceTest, FirstStartReadsDefaultSettings) {
+    const Paths::ScopedHome home("/home/ada");
+    const MemorySettings settings = MemoryHistoryService::readSettings(preferences);
+    EXPECT_TRUE(settings.filesEnabled);
+    EXPECT_TRUE(settings.appsEnabled);
+    EXPECT_FALSE(settings.clipboardEnabled);
+    EXPECT_EQ(settings.clipboardDays, 7);
+    EXPECT_TRUE(settings.allIndexedFiles);
+    EXPECT_EQ(settings.folders,
+              (std::vector<std::string>{"/home/ada/Documents", "/home/ada/Desktop",
+                                        "/home/ada/Downloads"}));
+    EXPECT_TRUE(settings.excludedApps.starts_with(
+        "com.1password.1password, com.agilebits.onepassword7, com.bitwarden.desktop, "
+        "com.apple.Passwords, "));
+    EXPECT_TRUE(MemoryHistoryService::excludes(settings.excludedApps,
+                                               std::string("org.keepassxc.KeePassXC")));
+}
+
+TEST_F(MemoryServiceTest, ClipboardDaysAreReadAsAtLeastOne) {
+    const std::vector<std::pair<PreferenceValue, std::int64_t>> cases = {{{std::int64_t(0)}, 1},
+                                                                         {{std::int64_t(-5)}, 1},
+                                                                         {{std::int64_t(400)}, 400},
+                                                                         {{std::string("9")}, 7}};
+    for (const auto& [stored, expected] : cases) {
+        MemoryPreferences stored_preferences;
+        stored_preferences.set(MemoryHistoryService::clipboardDaysKey, stored);
+        EXPECT_EQ(MemoryHistoryService::readSettings(stored_preferences).clipboardDays, expected);
+    }
+}
+
+TEST_F(MemoryServiceTest, ExclusionListMatchesWholeTrimmedIdentifiers) {
+    const std::string list = " org.a.App ,,org.b.App,\n org.c.App ,";
+    const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
+        {std::string("org.a.App"), true},
+        {std::string("org.b.App"), true},
+        {std::string("org.c.App"), true},
+        {std::string("ORG.A.APP"), false},
+        {std::string("org.a.App.Extra"), false},
+        {std::string(""), false},
+        {std::nullopt, false}};
+    for (const auto& [id, excluded] : cases) {
+        EXPECT_EQ(MemoryHistoryService::excludes(list, id), excluded) << id.value_or("(none)");
+    }
+    EXPECT_FALSE(MemoryHistoryService::excludes("", std::string("org.a.App")));
+}
+
+TEST_F(MemoryServiceTest, UpdateBeforeLoadChangesAndSavesNothing) {
+    auto service = make();
+    service->update({clip("early", memoryNow)}, true);
+    settle(*service);
+    EXPECT_TRUE(service->records().empty());
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(MemoryServiceTest, RecordsSurviveARestart) {
+    {
+        auto service = started();
+        clipboard.copyText("kept across starts");
+        clock.advance(1);
+        launches.launch(editor());
+        settle(*service);
+        ASSERT_EQ(service->records().size(), 2U);
+    }
+    auto again = make();
+    QCoro::waitFor(again->load());
+    ASSERT_EQ(again->records().size(), 2U);
+    EXPECT_EQ(again->records()[1].text, "kept across starts");
+    EXPECT_EQ(again->records()[0].title, "Text Editor Launched");
+}
+
+TEST_F(MemoryServiceTest, EqualResultsQueueOneSave) {
+    auto service = started();
+    const int before = saves();
+    service->update({clip("one", memoryNow)}, true);
+    service->update({}, true);
+    service->update({}, true);
+    settle(*service);
+    EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(MemoryServiceTest, PausedRecordingDropsNewRecordsButStillPrunesAndSaves) {
+    auto service = started();
+    service->update({clip("old", memoryNow.addingSeconds(-8 * 86'400))}, false);
+    service->update({clip("old", memoryNow)}, true);
+    settle(*service);
+    bool allowed = false;
+    service->setCollectionAllowed([&] { return allowed; });
+    clock.advance(8 * 86'400);
+    const int before = saves();
+    service->update({clip("new", clock.now())}, true);
+    settle(*service);
+    EXPECT_TRUE(service->records().empty());
+    EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(MemoryServiceTest, RetentionRunsOnItsOwnTimerWhileLoaded) {
+    auto service = make();
+    EXPECT_FALSE(service->retentionScheduled());
+    QCoro::waitFor(service->load());
+    EXPECT_TRUE(service->retentionScheduled());
+    // Clipboard recording is off: the pass still ages clips out.
+    service->update({clip("aging", memoryNow)}, true);
+    clock.advance(7 * 86'400 + 1);
+    service->applyRetention();
+    EXPECT_TRUE(service->records().empty());
+}
+
+TEST_F(MemoryServiceTest, SuspensionSequencesKeepCollectionOffUntilEveryReasonEnds) {
+    auto service = started();
+    events.postWillSleep();
+    events.postScreenLocked();
+    events.postDidWake();
+    EXPECT_FALSE(service->active());
+    EXPECT_FALSE(clipboard.watching);
+    clipboard.copyText("while locked");
+    events.postScreenUnlocked();
+    EXPECT_TRUE(service->active());
+    EXPECT_TRUE(clipboard.watching);
+    clipboard.copyText("after unlock");
+    ASSERT_EQ(clipCount(*service), 1U);
+    EXPECT_EQ(service->records()[0].text, "after unlock");
+
+    events.postSessionResignedActive();
+    EXPECT_FALSE(launches.watching);
+    events.postSessionBecameActive();
+    EXPECT_TRUE(launches.watching);
+    // A resume that matches no reason still restarts the collectors.
+    events.postDidWake();
+    EXPECT_TRUE(service->active());
+}
+
+TEST_F(MemoryServiceTest, PauseThenResumeRecordsANewClip) {
+    auto service = started();
+    service->stop();
+    EXPECT_FALSE(clipboard.watching);
+    EXPECT_EQ(events.willSleepObservers(), 0);
+    clipboard.copyText("while paused");
+    service->start();
+    clipboard.copyText("after resume");
+    ASSERT_EQ(clipCount(*service), 1U);
+    EXPECT_EQ(service->records()[0].text, "after resume");
+}
+
+TEST_F(MemoryServiceTest, FailedSaveStopsCollectingUntilASaveSucceeds) {
+    auto service = started();
+    // A file where the data folder must be makes every save fail.
+    std::filesystem::rename(tree.path("data"), tree.path("data-moved"));
+    tree.file("data", "in the way");
+    clipboard.copyText("unsaved");
+    settle(*service);
+    EXPECT_EQ(service->failure(), MemoryHistoryService::saveFailure);
+    EXPECT_FALSE(service->active());
+    clipboard.copyText("ignored");
+    EXPECT_EQ(clipCount(*service), 1U);
+
+    // Deleting while failed still tries to save: the removal must not come back.
+    std::filesystem::remove(tree.path("data"));
+    std::filesystem::rename(tree.path("data-moved"), tree.path("data"));
+    service->remove(service->records()[0].id);
+    settle(*service);
+    EXPECT_FALSE(service->failure());
+    EXPECT_TRUE(service->active());
+    clipboard.copyText("recorded again");
+    settle(*service);
+    auto reloaded = make();
+    QCoro::waitFor(reloaded->load());
+    ASSERT_EQ(reloaded->records().size(), 1U);
+    EXPECT_EQ(reloaded->records()[0].text, "recorded again");
+}
+
+TEST_F(MemoryServiceTest, ResumeTriesAFailedSaveAgain) {
+    auto service = started();
+    files.failPath("", "memory-history.json", EACCES);
+    clipboard.copyText("first");
+    settle(*service);
+    ASSERT_TRUE(service->failure());
+    files.clearFaults();
+    events.postScreenLocked();
+    events.postScreenUnlocked();
+    settle(*service);
+    EXPECT_FALSE(service->failure());
+    EXPECT_TRUE(clipboard.watching);
+}
+
+TEST_F(MemoryServiceTest, ClipboardDaysChangePrunesAndSavesAtOnce) {
+    auto service = started();
+    MemorySettings settings = service->settings();
+    settings.clipboardDays = 30;
+    service->setSettings(settings);
+    service->update({clip("two days old", memoryNow.addingSeconds(-2 * 86'400))}, true);
+    settle(*service);
+    ASSERT_EQ(clipCount(*service), 1U);
+    const int before = saves();
+    settings.clipboardDays = 1;
+    service->setSettings(settings);
+    settle(*service);
+    EXPECT_EQ(clipCount(*service), 0U);
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_EQ(preferences.integer(MemoryHistoryService::clipboardDaysKey), 1);
+}
+
+TEST_F(MemoryServiceTest, EditingExcludedAppsOnlyStoresThem) {
+    auto service = started();
+    const int starts = clipboard.starts;
+    MemorySettings settings = service->settings();
+    settings.excludedApps = "org.example.Vault";
+    service->setSettings(settings);
+    EXPECT_EQ(clipboard.starts, starts);
+    EXPECT_EQ(preferences.text(MemoryHistoryService::excludedAppsKey), "org.example.Vault");
+    ClipboardOffer offer;
+    offer.types = {std::string(ClipboardOffer::textType)};
+    offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("secret"));
+    offer.activeAppID = "org.example.Vault";
+    clipboard.copy(offer);
+    EXPECT_EQ(clipCount(*service), 0U);
+}
+
+TEST_F(MemoryServiceTest, TwoHundredPinnedClipsSayNewOnesAreNotKept) {
+    auto service = started();
+    std::vector<MemoryRecord> pinned;
+    for (int i = 0; i < 200; ++i) {
+        pinned.push_back(clip("pinned " + std::to_string(i), memoryNow.addingSeconds(-i), true));
+    }
+    service->update(std::move(pinned), false);
+    EXPECT_EQ(service->clipboardNote(), MemoryHistoryService::pinnedFullNote);
+    clipboard.copyText("no room");
+    EXPECT_EQ(clipCount(*service), 200U);
+    service->togglePin(service->records()[0].id);
+    EXPECT_FALSE(service->clipboardNote());
+}
+
+TEST_F(MemoryServiceTest, ApplicationsAreRecordedWhenEligible) {
+    auto service = started();
+    LaunchedApplication unnamed{std::string("org.example.Tool"), std::nullopt, std::nullopt, true};
+    LaunchedApplication agent{std::string("org.example.Agent"), std::string("Agent"), {}, false};
+    LaunchedApplication self{
+        std::string("io.kestrune.Kestrune"), std::string("Kestrune"), {}, true};
+    LaunchedApplication vault{
+        std::string("org.keepassxc.KeePassXC"), std::string("KeePassXC"), {}, true};
+    for (const LaunchedApplication& application : {unnamed, agent, self, vault}) {
+        launches.launch(application);
+        clock.advance(1);
+    }
+    launches.quitApplication(editor());
+    clock.advance(1);
+    launches.quitApplication(editor());
+    ASSERT_EQ(service->records().size(), 3U);
+    EXPECT_EQ(service->records()[2].title, "Application Launched");
+    EXPECT_FALSE(service->records()[2].appName);
+    EXPECT_EQ(service->records()[0].kind, MemoryRecord::Kind::appClosed);
+    EXPECT_NE(service->records()[0].id, service->records()[1].id);
+
+    MemorySettings settings = service->settings();
+    settings.appsEnabled = false;
+    service->setSettings(settings);
+    launches.watching = true;
+    launches.launch(editor());
+    EXPECT_EQ(service->records().size(), 3U);
+}
+
+TEST_F(MemoryServiceTest, ClipboardActions) {
+    auto service = started();
+    ClipboardOffer rich;
+    rich.types = {std::string(ClipboardOffer::textType), std::string(ClipboardOffer::rtfType)};
+    rich.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("bold"));
+    rich.contents.emplace(std::string(ClipboardOffer::rtfType), bytesOf("{\\rtf1 \\b bold}"));
+    clipboard.copy(rich);
+    ASSERT_EQ(clipCount(*service), 1U);
+    const MemoryRecord stored = service->records()[0];
+
+    // Copy Again writes both contents and records nothing new.
+    service->copyAgain(stored);
+    ASSERT_EQ(clipboard.written.size(), 2U);
+    EXPECT_EQ(clipboard.written[0].first, ClipboardOffer::rtfType);
+    EXPECT_EQ(clipboard.written[1].first, ClipboardOffer::textType);
+    EXPECT_EQ(clipCount(*service), 1U);
+
+    // An older record's type names map to this desktop's.
+    MemoryRecord older = clip("file:///tmp/a.txt", memoryNow);
+    older.pasteboardType = "public.file-url";
+    service->update({older}, true);
+    service->copyAgain(older);
+    ASSERT_FALSE(clipboard.written.empty());
+    EXPECT_EQ(clipboard.written[0].first, ClipboardOffer::uriListType);
+
+    service->togglePin(stored.id);
+    clock.advance(30 * 86'400);
+    service->applyRetention();
+    ASSERT_EQ(clipCount(*service), 1U);
+    EXPECT_TRUE(service->records()[0].pinned);
+
+    // Gone: copying again leaves the clipboard alone.
+    clipboard.written.clear();
+    service->clearClipboard();
+    EXPECT_EQ(clipCount(*service), 0U);
+    service->copyAgain(stored);
+    EXPECT_TRUE(clipboard.written.empty());
+}
+
+TEST_F(MemoryServiceTest, OfferOvertakenByANewerChangeIsNotRecorded) {
+    auto service = started();
+    ClipboardOffer offer;
+    offer.types = {std::string(ClipboardOffer::textType)};
+    offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("stale"));
+    offer.change = clipboard.change() + 1;
+    clipboard.changeUnseen();
+    clipboard.changeUnseen();
+    emit clipboard.offered(offer);
+    EXPECT_EQ(clipCount(*service), 0U);
+    clipboard.copyText("same");
+    clipboard.copyText("same");
+    EXPECT_EQ(clipCount(*service), 1U);
+}
+
+} // namespace
+} // namespace kestrune::testing

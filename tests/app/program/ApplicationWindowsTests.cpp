@@ -1,0 +1,276 @@
+#include "app/model/DelegateTesting.h"
+#include "app/program/ApplicationWindows.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/menubar/MenuBarPanel.h"
+#include "app/ui/menubar/RecordingControls.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/settings/SearchShortcutStatus.h"
+#include "app/ui/settings/UpdateSettings.h"
+#include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/WorkspaceView.h"
+#include "support/FakeGlobalShortcut.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
+#include "support/WaitUntil.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kestrune::testing {
+namespace {
+
+// The program's windows on a delegate of fakes, built as main() builds them.
+class ApplicationWindowsTest : public ::testing::Test, protected DelegateFakes {
+protected:
+    ApplicationWindows&
+    make(std::string identifier = std::string(AppDataLocation::betaIdentifier)) {
+        AppDelegateParts made = parts();
+        made.build.identifier = std::move(identifier);
+        made.historySearch = [this](AppModel& model) {
+            auto fake = std::make_unique<FakeGlobalShortcut>();
+            shortcut = fake.get();
+            return std::make_unique<HistorySearchController>(
+                model, std::move(fake), std::make_unique<RecordingPasteboard>());
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(made));
+        windows = std::make_unique<ApplicationWindows>(
+            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; });
+        windows->scenes().start();
+        return *windows;
+    }
+
+    void TearDown() override {
+        windows.reset();
+        delegate.reset();
+    }
+
+    AppModel& model() const { return delegate->model(); }
+
+    // The item of the first menu with this text.
+    QAction* firstMenuItem(const QString& text) const {
+        QMenu* first = windows->scenes().mainWindow()->menuBar()->actions().at(0)->menu();
+        for (QAction* action : first->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    bool trayAvailable = false;
+    FakeGlobalShortcut* shortcut = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<ApplicationWindows> windows;
+};
+
+TEST_F(ApplicationWindowsTest, QuitGoesThroughTheDelegatesQuitRequest) {
+    make();
+    QAction* quit = firstMenuItem("Quit Kestrune");
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+}
+
+TEST_F(ApplicationWindowsTest, AnOpenSheetRefusesQuitBeforeAnythingStopsButFolderSetupDoesNot) {
+    make();
+    QAction* quit = firstMenuItem("Quit Kestrune");
+    model().setSaveSnapshotPresented(true);
+    ASSERT_TRUE(windows->workspace()->saveSnapshotSheet().sheet().isVisible());
+    quit->trigger();
+    EXPECT_FALSE(delegate->quitRequested());
+
+    windows->workspace()->saveSnapshotSheet().sheet().reject();
+    model().setFolderManagerPresented(true);
+    ASSERT_TRUE(windows->workspace()->folderSetupSheet().sheet().isVisible());
+    quit->trigger();
+    EXPECT_TRUE(delegate->quitRequested());
+}
+
+TEST_F(ApplicationWindowsTest, WithoutATrayClosingTheMainWindowIsAQuitRequestThatSheetsCanRefuse) {
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    model().setSaveSnapshotPresented(true);
+    EXPECT_FALSE(main.close());
+    EXPECT_FALSE(delegate->quitRequested());
+    EXPECT_TRUE(main.isVisible());
+
+    windows->workspace()->saveSnapshotSheet().sheet().reject();
+    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+    // The window stays until the quit has ended the program.
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(ApplicationWindowsTest, WithATrayClosingTheMainWindowKeepsTheProgramRunning) {
+    trayAvailable = true;
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    EXPECT_NE(windows->scenes().trayIcon(), nullptr);
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(delegate->quitRequested());
+    emit ApplicationRequests::shared().openMainWindow();
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(ApplicationWindowsTest, SearchHistoryShowsThePanelAndTheSettingsFollowTheShortcut) {
+    make();
+    auto& search = static_cast<HistorySearchController&>(delegate->historySearch());
+    QMenu* file = windows->scenes().mainWindow()->menuBar()->actions().at(1)->menu();
+    QAction* item = nullptr;
+    for (QAction* action : file->actions()) {
+        if (action->text() == "Search History…") {
+            item = action;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_NE(search.panel(), nullptr);
+    EXPECT_TRUE(search.panel()->isVisible());
+
+    // The bus's ShowSearch comes the same way.
+    search.panel()->hide();
+    emit ApplicationRequests::shared().openSearch();
+    EXPECT_TRUE(search.panel()->isVisible());
+
+    auto* status = windows->scenes().openSettings().findChild<SearchShortcutStatus*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->value(), "Shortcut unavailable; use the tray icon or Search History…");
+    shortcut->setAvailable(true);
+    EXPECT_EQ(status->value(), "Ctrl+Shift+Space");
+}
+
+TEST_F(ApplicationWindowsTest, TheMainWindowShowsTheWorkspaceOnTheModel) {
+    make();
+    QMainWindow* main = windows->scenes().mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->centralWidget(), windows->workspace());
+}
+
+TEST_F(ApplicationWindowsTest, AnImportPreviewOpensInTheWindowThatAskedForIt) {
+    make();
+    model().setLoaded(true);
+    QWidget& settings = windows->scenes().openSettings();
+    WorkspaceView& workspace = *windows->workspace();
+    const auto settingsSheet = [&] {
+        Sheet* sheet = settings.findChild<Sheet*>();
+        return sheet && sheet->isVisible() ? sheet : nullptr;
+    };
+
+    model().setImportInSettings(true);
+    model().setImportPresented(true);
+    ASSERT_NE(settingsSheet(), nullptr);
+    EXPECT_FALSE(workspace.importSheet().isPresented());
+    settingsSheet()->reject();
+    EXPECT_FALSE(model().importPresented());
+    EXPECT_TRUE(model().importInSettings());
+    EXPECT_EQ(settingsSheet(), nullptr);
+
+    model().setImportInSettings(false);
+    model().setImportPresented(true);
+    EXPECT_TRUE(workspace.importSheet().isPresented());
+    EXPECT_EQ(settingsSheet(), nullptr);
+    workspace.importSheet().sheet().reject();
+    EXPECT_FALSE(model().importPresented());
+}
+
+TEST_F(ApplicationWindowsTest, UpdateViewsAppearOnlyOnceTheControllerSaysUpdatesAreAvailable) {
+    const std::vector<std::pair<std::string, bool>> builds = {
+        {std::string(AppDataLocation::fallbackIdentifier), false},
+        {std::string(AppDataLocation::betaIdentifier), true},
+    };
+    for (const auto& [identifier, available] : builds) {
+        SCOPED_TRACE(identifier);
+        make(identifier);
+        QAction* command = firstMenuItem("Check for Updates…");
+        ASSERT_NE(command, nullptr);
+        auto* section = windows->scenes().openSettings().findChild<UpdateSettings*>();
+        ASSERT_NE(section, nullptr);
+        EXPECT_FALSE(command->isVisible());
+        EXPECT_FALSE(section->isVisible());
+
+        delegate->launchFinished();
+        EXPECT_EQ(command->isVisible(), available);
+        EXPECT_EQ(section->isVisible(), available);
+        EXPECT_TRUE(waitUntil([&] { return !model().isStarting(); }));
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace kestrune::testing
+
+namespace kestrune::testing {
+namespace {
+
+TEST_F(ApplicationWindowsTest, WithoutATrayThePanelIsNeverShown) {
+    make();
+    EXPECT_EQ(windows->scenes().trayIcon(), nullptr);
+    windows->scenes().showTrayPanel();
+    EXPECT_EQ(windows->scenes().trayPanel(), nullptr);
+    EXPECT_EQ(windows->scenes().trayMenu(), nullptr);
+}
+
+TEST_F(ApplicationWindowsTest, TheTrayMenuAndPanelReachTheMainWindowAndTheQuitRequest) {
+    trayAvailable = true;
+    make();
+    KestruneApp& scenes = windows->scenes();
+    ASSERT_NE(scenes.trayMenu(), nullptr);
+    QStringList items;
+    for (QAction* action : scenes.trayMenu()->actions()) {
+        items << action->text();
+    }
+    EXPECT_EQ(items, (QStringList{"Open Kestrune", QString::fromUtf8("Search History…"),
+                                  "Pause recording", "", "Quit Kestrune"}));
+
+    QMainWindow& main = *scenes.mainWindow();
+    main.close();
+    scenes.trayMenu()->actions().at(0)->trigger();
+    EXPECT_TRUE(main.isVisible());
+
+    scenes.showTrayPanel();
+    ASSERT_NE(scenes.trayPanel(), nullptr);
+    EXPECT_TRUE(scenes.trayPanel()->isVisible());
+    scenes.trayPanel()->content().findChild<QAbstractButton*>("openKestrune")->click();
+    EXPECT_FALSE(scenes.trayPanel()->isVisible());
+
+    scenes.showTrayPanel();
+    scenes.trayPanel()->content().findChild<QAbstractButton*>("quit")->click();
+    EXPECT_TRUE(delegate->quitRequested());
+}
+
+TEST_F(ApplicationWindowsTest, PausingInTheSettingsPausesEverywhere) {
+    trayAvailable = true;
+    make();
+    model().setLoaded(true);
+    KestruneApp& scenes = windows->scenes();
+    QWidget& settings = scenes.openSettings();
+    auto* controls = settings.findChild<RecordingControls*>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->button().text(), "Pause recording");
+    controls->button().click();
+    EXPECT_EQ(model().recordingMode(), RecordingMode::paused);
+    EXPECT_EQ(controls->button().text(), "Resume recording");
+
+    // The panel's cell and the tray menu say the same.
+    scenes.showTrayPanel();
+    EXPECT_EQ(scenes.trayPanel()->content().findChild<RecordingControls*>()->button().text(),
+              "Resume recording");
+    EXPECT_EQ(scenes.trayMenu()->actions().at(2)->text(), "Resume recording");
+}
+
+} // namespace
+} // namespace kestrune::testing

@@ -1,0 +1,52 @@
+#include "app/program/DataFolderLock.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+TEST(DataFolderLockTest, TakesTheLockAndFindsItHeldByAnother) {
+    FixtureTree tree;
+    const std::string folder = tree.path("data/Kestrune");
+    const DataFolderLock first = DataFolderLock::take(folder);
+    ASSERT_TRUE(first.held);
+    EXPECT_FALSE(first.failure);
+
+    const DataFolderLock second = DataFolderLock::take(folder);
+    EXPECT_FALSE(second.held);
+    EXPECT_TRUE(second.heldElsewhere);
+    EXPECT_FALSE(second.failure);
+}
+
+// A lock that cannot be opened is a failure with its reason, never a start without the lock.
+TEST(DataFolderLockTest, ALockThatCannotBeOpenedIsAFailure) {
+    struct Case {
+        const char* name;
+        std::string (*arrange)(FixtureTree&);
+    };
+    const Case cases[] = {
+        {"a folder in the lock file's place",
+         [](FixtureTree& tree) {
+             tree.folder("data/kestrune.lock");
+             return tree.path("data");
+         }},
+        {"a file in the data folder's place",
+         [](FixtureTree& tree) {
+             tree.file("data", "not a folder");
+             return tree.path("data");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        const DataFolderLock lock = DataFolderLock::take(c.arrange(tree));
+        EXPECT_FALSE(lock.held);
+        EXPECT_FALSE(lock.heldElsewhere);
+        ASSERT_TRUE(lock.failure);
+        EXPECT_FALSE(lock.failure->empty());
+    }
+}
+
+} // namespace
+} // namespace kestrune

@@ -1,0 +1,238 @@
+#include "app/model/CaptureTesting.h"
+
+#include "app/access/RecommendedFolder.h"
+#include "app/platform/Preferences.h"
+#include "app/ui/folders/DeveloperFolderSuggestions.h"
+#include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/folders/MonitoredFolderRow.h"
+#include "support/ScriptedFilePanels.h"
+#include "support/WaitUntil.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <cerrno>
+
+namespace kestrune::testing {
+namespace {
+
+QPushButton* button(QWidget& in, const QString& text) {
+    for (QPushButton* found : in.findChildren<QPushButton*>()) {
+        if (found->text() == text && found->isVisibleTo(&in)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class FolderManagerViewTest : public CaptureModelTest {
+protected:
+    FolderManagerView& open() {
+        make();
+        recommended = {{"Downloads", FolderPurpose::storage, tree.folder("home/Downloads")},
+                       {"Elsewhere", FolderPurpose::storage, tree.path("home/absent")}};
+        FolderManagerView::Inputs inputs{panels, recommended, tree.folder("home"),
+                                         [this] { ++dismissals; }, nullptr};
+        view = std::make_unique<FolderManagerView>(*model, std::move(inputs));
+        QSignalSpy found(view.get(), &FolderManagerView::existingFoldersFound);
+        view->show();
+        // Counted, not waited for: the search may already have ended.
+        EXPECT_TRUE(waitUntil([&] { return found.count() > 0; }));
+        return *view;
+    }
+
+    void TearDown() override { view.reset(); }
+
+    ScriptedFilePanels panels;
+    std::vector<RecommendedFolder> recommended;
+    int dismissals = 0;
+    std::unique_ptr<FolderManagerView> view;
+};
+
+TEST_F(FolderManagerViewTest, OffersExistingRecommendedFoldersAndApprovesThroughThePanel) {
+    FolderManagerView& sheet = open();
+    EXPECT_TRUE(model->isManagingFolders());
+    // The folder that is not on this computer is not offered.
+    ASSERT_EQ(sheet.missing().size(), 1u);
+    EXPECT_EQ(sheet.missing()[0].title, "Downloads");
+    QPushButton* allow = button(sheet, "Allow Folder");
+    ASSERT_NE(allow, nullptr);
+
+    panels.answer({recommended[0].path});
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+    ASSERT_EQ(panels.requests.size(), 1u);
+    EXPECT_EQ(panels.requests[0].directory, recommended[0].path);
+    ASSERT_EQ(access.grants().size(), 1u);
+    EXPECT_EQ(access.grants()[0].path, recommended[0].path);
+    EXPECT_TRUE(sheet.missing().empty());
+    EXPECT_EQ(button(sheet, "Allow Folder"), nullptr);
+    EXPECT_EQ(sheet.rows().size(), 1u);
+    EXPECT_FALSE(sheet.requesting());
+}
+
+TEST_F(FolderManagerViewTest, ACancelledPanelSavesNothingAndFreesTheControls) {
+    FolderManagerView& sheet = open();
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+    QCoro::waitFor(sheet.addFolders());
+    EXPECT_EQ(panels.requests.size(), 2u);
+    EXPECT_TRUE(panels.requests[1].allowsMultiple);
+    EXPECT_TRUE(access.grants().empty());
+    EXPECT_FALSE(sheet.requesting());
+    EXPECT_EQ(sheet.controls(), (FolderSetupControls{false, false}));
+    EXPECT_EQ(sheet.missing().size(), 1u);
+}
+
+TEST_F(FolderManagerViewTest, StopMonitoringAsksFirstAndKeepsTheGrantOnCancel) {
+    FolderManagerView& sheet = open();
+    panels.answer({recommended[0].path});
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+    MonitoredFolderRow* row = sheet.rows().begin()->second;
+    QPushButton* stop = button(*row, "Stop Monitoring");
+    ASSERT_NE(stop, nullptr);
+
+    stop->click();
+    ASSERT_NE(row->confirmation(), nullptr);
+    EXPECT_EQ(row->confirmation()->text(), "Stop monitoring Downloads?");
+    button(*row->confirmation(), "Cancel")->click();
+    EXPECT_EQ(access.grants().size(), 1u);
+
+    stop->click();
+    button(*row->confirmation(), "Stop Monitoring")->click();
+    EXPECT_TRUE(access.grants().empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.rows().empty());
+    // The folder is offered again.
+    EXPECT_EQ(sheet.missing().size(), 1u);
+}
+
+TEST_F(FolderManagerViewTest, PurposeCheckboxesSwitchTrackingAndWaitForACapture) {
+    FolderManagerView& sheet = open();
+    panels.answer({recommended[0].path});
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+    MonitoredFolderRow* row = sheet.rows().begin()->second;
+    row->setExpanded(true);
+    QCheckBox* storage = nullptr;
+    for (QCheckBox* box : row->findChildren<QCheckBox*>()) {
+        if (box->text() == "Storage changes") {
+            storage = box;
+        }
+        EXPECT_EQ(box->isVisibleTo(row), box->text() == "Storage changes")
+            << box->text().toStdString();
+    }
+    ASSERT_NE(storage, nullptr);
+    EXPECT_TRUE(storage->isChecked());
+    storage->click();
+    EXPECT_TRUE(access.grants()[0].purposes.empty());
+    EXPECT_TRUE(access.grants()[0].availablePurposes.contains(FolderPurpose::storage));
+    EXPECT_FALSE(storage->isChecked());
+
+    // While a capture runs, editing waits; stopping and ending do not.
+    auto scanning = startScan(true);
+    ASSERT_TRUE(model->isScanning());
+    EXPECT_FALSE(storage->isEnabled());
+    EXPECT_FALSE(button(sheet, "Add Additional Folders")->isEnabled());
+    EXPECT_FALSE(button(sheet, "Check Access")->isEnabled());
+    EXPECT_TRUE(button(*row, "Stop Monitoring")->isEnabled());
+    EXPECT_TRUE(button(sheet, "Continue")->isEnabled());
+    capture.finish(snapshot(clock.now()));
+    QCoro::waitFor(std::move(scanning));
+    EXPECT_TRUE(storage->isEnabled());
+}
+
+TEST_F(FolderManagerViewTest, ContinueCompletesSetupAndTheFirstCaptureRuns) {
+    FolderManagerView& sheet = open();
+    EXPECT_NE(button(sheet, "Continue"), nullptr);
+    panels.answer({recommended[0].path});
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+
+    // Without a connection monitor of its own there is no Wi-Fi step to show.
+    sheet.end();
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(sheet.showingWiFiSetup());
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0; }));
+    ASSERT_EQ(capture.pending(), 1u);
+    capture.finish(snapshot(clock.now()));
+    EXPECT_EQ(preferences.boolValue(FolderAccess::folderSetupCompletedKey), true);
+    // The capture is saved to the journal before it becomes the latest.
+    EXPECT_TRUE(waitUntil([&] { return model->latest() != nullptr; }));
+    EXPECT_FALSE(model->isScanning());
+}
+
+TEST_F(FolderManagerViewTest, ClosingWithoutEndingLeavesSetupPending) {
+    FolderManagerView& sheet = open();
+    sheet.hide();
+    EXPECT_FALSE(model->isManagingFolders());
+    EXPECT_FALSE(preferences.boolValue(FolderAccess::folderSetupCompletedKey).value_or(false));
+    EXPECT_EQ(capture.started, 0);
+}
+
+TEST_F(FolderManagerViewTest, CompletedSetupSaysDone) {
+    preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
+    FolderManagerView& sheet = open();
+    EXPECT_NE(button(sheet, "Done"), nullptr);
+    EXPECT_EQ(button(sheet, "Continue"), nullptr);
+    bool finishLater = false;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        finishLater = finishLater || (label->text() == "You can finish setup later." &&
+                                      label->isVisibleTo(&sheet));
+    }
+    EXPECT_FALSE(finishLater);
+}
+
+TEST_F(FolderManagerViewTest, DeveloperFoldersGrantReadableOnesThenAskUntilARefusal) {
+    tree.folder("home/.cache");
+    tree.folder("home/Code");
+    tree.folder("home/Work");
+    FolderManagerView& sheet = open();
+    DeveloperFolderSuggestions& developer = sheet.developerFolders();
+    QSignalSpy detected(&developer, &DeveloperFolderSuggestions::detected);
+    developer.detect();
+    ASSERT_TRUE(waitUntil([&] { return detected.count() > 0; }));
+    ASSERT_EQ(developer.folders().size(), 3u);
+    developer.setExpanded(true);
+    std::vector<QCheckBox*> boxes;
+    for (QCheckBox* box : developer.findChildren<QCheckBox*>()) {
+        if (box->isVisible()) {
+            boxes.push_back(box);
+        }
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    QPushButton* monitor = button(developer, "Monitor Selected");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_FALSE(monitor->isEnabled());
+
+    // Caches is readable; Work and Code are not, and the panel for Work is cancelled.
+    probe.fail(tree.path("home/Work"), EACCES);
+    probe.fail(tree.path("home/Code"), EACCES);
+    for (QCheckBox* box : boxes) {
+        box->click();
+    }
+    EXPECT_EQ(developer.selected().size(), 3u);
+    EXPECT_TRUE(monitor->isEnabled());
+    QCoro::waitFor(developer.monitorSelected());
+    ASSERT_EQ(access.grants().size(), 1u);
+    EXPECT_EQ(access.grants()[0].path, tree.path("home/.cache"));
+    EXPECT_EQ(access.grants()[0].purposes, std::set{FolderPurpose::storage});
+    // One panel, for the first unreadable one in list order; the refusal ends the run.
+    ASSERT_EQ(panels.requests.size(), 1u);
+    EXPECT_EQ(panels.requests[0].directory, tree.path("home/Work"));
+    EXPECT_EQ(developer.selected(),
+              (std::set<std::string>{tree.path("home/Work"), tree.path("home/Code")}));
+    EXPECT_FALSE(sheet.requesting());
+
+    // A storage grant of the home folder covers every row.
+    QCoro::waitFor(access.add({tree.path("home")},
+                              [](const std::string&) { return std::set{FolderPurpose::storage}; }));
+    for (QCheckBox* box : boxes) {
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->text().contains("Already covered by your monitored folders"));
+    }
+    EXPECT_FALSE(monitor->isEnabled());
+}
+
+} // namespace
+} // namespace kestrune::testing

@@ -1,0 +1,320 @@
+#include "app/model/AppModelTesting.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/history/HistorySearchSession.h"
+#include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
+#include "support/FakeGlobalShortcut.h"
+#include "support/RecordingPathServices.h"
+#include "support/WidgetEvents.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune::testing {
+namespace {
+
+// Runs the event loop until the session's newest search has written its result.
+void waitForResults(HistorySearchSession& session) {
+    while (session.searching()) {
+        QEventLoop loop;
+        QObject::connect(&session, &HistorySearchSession::changed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void key(QWidget& widget, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+std::vector<std::string> idsOf(const std::vector<Event>& events) {
+    std::vector<std::string> ids;
+    for (const Event& shown : events) {
+        ids.push_back(shown.id);
+    }
+    return ids;
+}
+
+// A history of `count` events, newest first by id "e0", "e1", …; every third is about Firefox.
+class HistorySearchTest : public ModelTest {
+protected:
+    void SetUp() override { make(); }
+
+    void fill(int count) {
+        Journal journal;
+        for (int index = 0; index < count; ++index) {
+            Event made = event("e" + std::to_string(index), testNow.addingSeconds(-index));
+            made.title = index % 3 == 0 ? "Firefox updated" : "Disk space changed";
+            journal.events.push_back(made);
+        }
+        model->setJournal(journal);
+    }
+};
+
+TEST_F(HistorySearchTest, EmptyQueryShowsTheNewestFortyAndSelectsTheFirst) {
+    fill(50);
+    HistorySearchSession session(*model);
+    waitForResults(session);
+    ASSERT_EQ(session.results().size(), 40U);
+    EXPECT_EQ(session.results().front().id, "e0");
+    EXPECT_EQ(session.results().back().id, "e39");
+    EXPECT_EQ(session.selection(), "e0");
+    EXPECT_EQ(session.footerText(), "Recent recorded history");
+
+    session.setQuery("  ");
+    waitForResults(session);
+    EXPECT_EQ(session.results().size(), 40U);
+    EXPECT_EQ(session.footerText(), "Up to 40 matching events");
+}
+
+TEST_F(HistorySearchTest, EmptyStatesSayWhetherAQueryFoundNothing) {
+    HistorySearchSession session(*model);
+    waitForResults(session);
+    EXPECT_TRUE(session.results().empty());
+    EXPECT_EQ(session.emptyTitle(), "Your history starts here");
+    session.setQuery(" ");
+    waitForResults(session);
+    EXPECT_EQ(session.emptyTitle(), "No matching history");
+
+    fill(5);
+    session.setQuery("nothing of the kind");
+    waitForResults(session);
+    EXPECT_TRUE(session.results().empty());
+    EXPECT_EQ(session.selection(), std::nullopt);
+    int opened = 0;
+    QObject::connect(&session, &HistorySearchSession::openRequested, [&opened] { ++opened; });
+    session.moveSelection(1);
+    session.moveSelection(-1);
+    session.openSelected();
+    EXPECT_EQ(session.selection(), std::nullopt);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(HistorySearchTest, ArrowsMoveWithinTheResultsWithoutWrapping) {
+    fill(9); // Firefox: e0, e3, e6
+    HistorySearchSession session(*model);
+    session.setQuery("FIREFOX");
+    waitForResults(session);
+    ASSERT_EQ(idsOf(session.results()), (std::vector<std::string>{"e0", "e3", "e6"}));
+    struct Step {
+        int offset;
+        const char* selected;
+    };
+    const Step steps[] = {{-1, "e0"}, {1, "e3"}, {1, "e6"}, {1, "e6"}, {-2, "e0"}};
+    for (const Step& step : steps) {
+        session.moveSelection(step.offset);
+        EXPECT_EQ(session.selection(), step.selected);
+    }
+    // With nothing selected, Down takes the first row and Up the last.
+    session.select("gone");
+    session.moveSelection(1);
+    EXPECT_EQ(session.selection(), "e0");
+    session.select("gone");
+    session.moveSelection(-1);
+    EXPECT_EQ(session.selection(), "e6");
+}
+
+TEST_F(HistorySearchTest, ReturnWhileASearchRunsOpensTheNewQuerysResult) {
+    fill(9);
+    HistorySearchSession session(*model);
+    waitForResults(session);
+    ASSERT_EQ(session.selection(), "e0");
+    std::vector<std::string> opened;
+    QObject::connect(&session, &HistorySearchSession::openRequested,
+                     [&opened](const Event& event) { opened.push_back(event.id); });
+
+    // Both scan workers busy: the new query's scan waits, and the list still shows the empty
+    // query's results.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QThreadPool& pool = HistorySearchSession::scanPool();
+    for (int worker = 0; worker < pool.maxThreadCount(); ++worker) {
+        pool.start([released] { released.wait(); });
+    }
+    session.setQuery("disk");
+    session.openSelected();
+    EXPECT_TRUE(opened.empty());
+    release.set_value();
+    waitForResults(session);
+    EXPECT_EQ(opened, (std::vector<std::string>{"e1"}));
+}
+
+TEST_F(HistorySearchTest, ResultsAlwaysBelongToTheQueryOnShow) {
+    fill(300);
+    HistorySearchSession session(*model);
+    // The query on show, and the first result written for it.
+    std::vector<std::pair<std::string, std::string>> written;
+    QObject::connect(&session, &HistorySearchSession::changed, [&] {
+        if (!session.searching() && !session.results().empty()) {
+            written.emplace_back(session.query(), session.results().front().id);
+        }
+    });
+    for (const char* typed : {"f", "fi", "fir", "disk"}) {
+        session.setQuery(typed);
+    }
+    waitForResults(session);
+    ASSERT_FALSE(written.empty());
+    for (const auto& [query, first] : written) {
+        EXPECT_EQ(first, query == "disk" ? "e1" : "e0") << query;
+    }
+    EXPECT_EQ(written.back().first, "disk");
+}
+
+TEST_F(HistorySearchTest, NewHistorySearchesAgainAndSelectsTheFirstResult) {
+    fill(6);
+    HistorySearchSession session(*model);
+    waitForResults(session);
+    session.moveSelection(2);
+    EXPECT_EQ(session.selection(), "e2");
+
+    Journal journal = model->journal();
+    Event newer = event("newest", testNow.addingSeconds(10));
+    newer.title = "Firefox removed";
+    journal.events.push_back(newer);
+    model->setJournal(journal);
+    waitForResults(session);
+    EXPECT_EQ(session.results().front().id, "newest");
+    EXPECT_EQ(session.selection(), "newest");
+}
+
+class HistorySearchViewTest : public HistorySearchTest {
+protected:
+    std::unique_ptr<HistorySearchView> makeView() {
+        return std::make_unique<HistorySearchView>(
+            *model, [this](const Event& event) { activated.push_back(event.id); },
+            [this] { ++dismissed; }, paths.pasteboard);
+    }
+
+    RecordingPathServices paths;
+    std::vector<std::string> activated;
+    int dismissed = 0;
+};
+
+TEST_F(HistorySearchViewTest, KeysSelectOpenAndDismiss) {
+    fill(9);
+    auto view = makeView();
+    view->show();
+    waitForResults(view->session());
+    EXPECT_EQ(view->shownArea(), 1);
+    EXPECT_EQ(view->rows().size(), 9);
+    EXPECT_EQ(view->footer()->text(), "Recent recorded history");
+
+    QLineEdit& field = *view->searchField();
+    field.setText("firefox");
+    waitForResults(view->session());
+    EXPECT_EQ(view->rows().size(), 3);
+    EXPECT_EQ(view->footer()->text(), "Up to 40 matching events");
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Return);
+    EXPECT_EQ(activated, (std::vector<std::string>{"e3"}));
+    key(field, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
+
+    field.setText("no such thing");
+    waitForResults(view->session());
+    EXPECT_EQ(view->shownArea(), 2);
+    EXPECT_EQ(view->emptyState()->titleLabel()->text(), "No matching history");
+}
+
+TEST_F(HistorySearchViewTest, ClickSelectsAndDoubleClickOpens) {
+    fill(3);
+    auto view = makeView();
+    view->show();
+    waitForResults(view->session());
+    QWidget& second = *view->rows().at(1);
+    click(second, {5, 5});
+    EXPECT_EQ(view->session().selection(), "e1");
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), second.mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&second, &twice);
+    EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+class HistorySearchControllerTest : public HistorySearchTest {
+protected:
+    HistorySearchController& makeController() {
+        auto fake = std::make_unique<FakeGlobalShortcut>();
+        shortcut = fake.get();
+        controller = std::make_unique<HistorySearchController>(
+            *model, std::move(fake), std::make_unique<RecordingPasteboard>());
+        controller->setOpenMain([this] { ++mainOpened; });
+        return *controller;
+    }
+
+    void TearDown() override { controller.reset(); }
+
+    FakeGlobalShortcut* shortcut = nullptr;
+    std::unique_ptr<HistorySearchController> controller;
+    int mainOpened = 0;
+};
+
+TEST_F(HistorySearchControllerTest, ShortcutRegistersOnceAndShowsThePanel) {
+    HistorySearchController& search = makeController();
+    QSignalSpy availability(&search, &HistorySearch::shortcutAvailableChanged);
+    search.stop(); // nothing registered, no panel: nothing happens
+    EXPECT_EQ(search.panel(), nullptr);
+
+    search.registerShortcut();
+    search.registerShortcut();
+    EXPECT_EQ(shortcut->starts, 1);
+    EXPECT_TRUE(search.shortcutAvailable());
+    EXPECT_EQ(availability.count(), 1);
+
+    shortcut->press();
+    ASSERT_NE(search.panel(), nullptr);
+    EXPECT_TRUE(search.panel()->isVisible());
+    EXPECT_EQ(search.panel()->size(), QSize(580, 420));
+    EXPECT_TRUE(search.panel()->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    search.stop();
+    EXPECT_FALSE(search.panel()->isVisible());
+    EXPECT_FALSE(search.shortcutAvailable());
+}
+
+TEST_F(HistorySearchControllerTest, ARefusedShortcutIsNotTriedAgain) {
+    HistorySearchController& search = makeController();
+    shortcut->refuse = true;
+    search.registerShortcut();
+    search.registerShortcut();
+    EXPECT_EQ(shortcut->starts, 1);
+    EXPECT_FALSE(search.shortcutAvailable());
+}
+
+TEST_F(HistorySearchControllerTest, ShowingAgainStartsAFreshSearch) {
+    fill(3);
+    HistorySearchController& search = makeController();
+    search.show();
+    search.view()->searchField()->setText("disk");
+    QWidget* panel = search.panel();
+    search.show();
+    EXPECT_EQ(search.panel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(search.view()->searchField()->text(), "");
+}
+
+TEST_F(HistorySearchControllerTest, OpeningAnEventSelectsItHidesThePanelAndOpensTheMainWindow) {
+    fill(3);
+    HistorySearchController& search = makeController();
+    search.show();
+    waitForResults(search.view()->session());
+    search.view()->session().moveSelection(1);
+    search.view()->session().openSelected();
+    ASSERT_TRUE(model->selected());
+    EXPECT_EQ(model->selected()->id, "e1");
+    EXPECT_EQ(model->range(), "all");
+    EXPECT_FALSE(search.panel()->isVisible());
+    EXPECT_EQ(mainOpened, 1);
+}
+
+} // namespace
+} // namespace kestrune::testing

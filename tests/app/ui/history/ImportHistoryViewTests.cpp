@@ -1,0 +1,226 @@
+#include "app/model/CaptureTesting.h"
+#include "app/ui/history/ImportHistoryView.h"
+#include "app/ui/history/ImportSelection.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/Sheet.h"
+#include "core/history/InstallationHistory.h"
+#include "support/Gate.h"
+#include "support/SheetHost.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace kestrune::testing {
+namespace {
+
+InstallationRecord record(std::string name, std::string source, double hoursAgo,
+                          std::string version = "1.0") {
+    InstallationRecord made;
+    made.name = std::move(name);
+    made.version = std::move(version);
+    made.recordedAt = testNow.addingSeconds(-3600 * hoursAgo);
+    made.packageSource = std::move(source);
+    made.importedAt = testNow;
+    return made;
+}
+
+const std::string apt(InstallationRecord::packageSourceApt);
+const std::string unattended(InstallationRecord::packageSourceUnattended);
+
+std::vector<std::string> names(const std::vector<InstallationRecord>& records) {
+    std::vector<std::string> result;
+    for (const InstallationRecord& each : records) {
+        result.push_back(each.name);
+    }
+    return result;
+}
+
+TEST(ImportSelection, ListsRoutineRecordsOnlyWhenIncludedAndHandsOnOnlyNewOnes) {
+    InstallationPreview preview;
+    preview.records = {record("gimp", apt, 1), record("tzdata", unattended, 2),
+                       record("inkscape", apt, 3)};
+    const std::set<std::string> imported = {preview.records[0].id()};
+    const struct {
+        const InstallationPreview* preview;
+        bool includeRoutine;
+        std::vector<std::string> candidates;
+        std::vector<std::string> fresh;
+    } cases[] = {
+        {nullptr, true, {}, {}},
+        {&preview, false, {"gimp", "inkscape"}, {"inkscape"}},
+        {&preview, true, {"gimp", "tzdata", "inkscape"}, {"tzdata", "inkscape"}},
+    };
+    for (const auto& c : cases) {
+        const ImportSelection selection = importSelection(c.preview, c.includeRoutine, imported);
+        EXPECT_EQ(names(selection.candidates), c.candidates);
+        EXPECT_EQ(names(selection.newRecords), c.fresh);
+    }
+    EXPECT_EQ(importButtonTitle(0), "Import 0 Records");
+    EXPECT_EQ(importButtonTitle(1), "Import 1 Record");
+    EXPECT_EQ(importButtonTitle(3), "Import 3 Records");
+}
+
+class ImportSheetTest : public CaptureModelTest, public SheetHost {
+protected:
+    void SetUp() override { make(); }
+
+    // Reads `preview` into the model and opens the sheet on it.
+    ImportHistoryView& openOn(InstallationPreview read) {
+        services.preview = [read]() -> QCoro::Task<InstallationPreview> {
+            InstallationPreview copy = read;
+            co_return copy;
+        };
+        QCoro::waitFor(model->previewImport());
+        view = new ImportHistoryView(*model, *sheet);
+        sheet->open();
+        return *view;
+    }
+
+    bool shows(const QString& text) const { return view->middleTexts().contains(text); }
+
+    ImportHistoryView* view = nullptr;
+};
+
+TEST_F(ImportSheetTest, ALargeImportMakesItsRowsInBatchesAsTheListNearsItsEnd) {
+    InstallationPreview preview;
+    for (int i = 0; i < 200; ++i) {
+        preview.records.push_back(record("package" + std::to_string(i), apt, i / 60.0));
+    }
+    ImportHistoryView& shown = openOn(preview);
+    const auto rowsMade = [&] {
+        return static_cast<std::size_t>(shown.middleTexts().filter("Version 1.0").size());
+    };
+    EXPECT_EQ(rowsMade(), ImportHistoryView::rowBatch);
+    auto* list = shown.findChild<QScrollArea*>("importList");
+    ASSERT_NE(list, nullptr);
+    for (int turn = 0; turn < 10 && rowsMade() < 200; ++turn) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(rowsMade(), 200u);
+    EXPECT_EQ(shown.importButton()->text(), "Import 200 Records");
+    // The sheet's commands in the action look.
+    EXPECT_NE(qobject_cast<ActionPushButton*>(shown.importButton()), nullptr);
+    EXPECT_NE(qobject_cast<ActionPushButton*>(shown.cancelButton()), nullptr);
+}
+
+TEST_F(ImportSheetTest, EmptyAndRoutineOnlyPreviewsSayWhyNothingIsListed) {
+    openOn({});
+    EXPECT_TRUE(shows("No installation records found in the last 7 days."));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 0 Records"));
+    EXPECT_FALSE(view->importButton()->isEnabled());
+    delete view;
+
+    InstallationPreview routine;
+    routine.records = {record("tzdata", unattended, 2)};
+    openOn(routine);
+    EXPECT_TRUE(shows("Only routine package records were found. Include them above to preview "
+                      "those records."));
+    EXPECT_FALSE(view->routineToggle()->isChecked());
+    view->routineToggle()->setChecked(true);
+    EXPECT_FALSE(shows("Only routine package records were found. Include them above to preview "
+                       "those records."));
+    EXPECT_TRUE(shows("tzdata"));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 1 Record"));
+    EXPECT_TRUE(view->importButton()->isEnabled());
+}
+
+TEST_F(ImportSheetTest, RowsShowVersionsAndImportedMarksAndTheSkippedCount) {
+    InstallationPreview read;
+    read.records = {record("gimp", apt, 1, ""), record("inkscape", apt, 2, "1.2.2")};
+    read.skippedRecords = 3;
+    openOn(read);
+    EXPECT_TRUE(shows("Version not recorded"));
+    EXPECT_TRUE(shows("Version 1.2.2"));
+    EXPECT_TRUE(shows("3 malformed records in the package history were skipped."));
+    EXPECT_FALSE(shows("✓ Already imported"));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 2 Records"));
+
+    // Another path imports one of them while the sheet is open.
+    Journal journal = model->journal();
+    journal.importedInstallations = std::vector<InstallationRecord>{read.records[0]};
+    model->setJournal(journal);
+    EXPECT_TRUE(shows("✓ Already imported"));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 1 Record"));
+    EXPECT_FALSE(shows("These records are already in your timeline."));
+
+    journal.importedInstallations->push_back(read.records[1]);
+    model->setJournal(journal);
+    EXPECT_TRUE(shows("These records are already in your timeline."));
+    EXPECT_FALSE(view->importButton()->isEnabled());
+}
+
+TEST_F(ImportSheetTest, ImportHandsOnTheNewRecordsAndTheModelClosesTheSheet) {
+    InstallationPreview read;
+    read.records = {record("gimp", apt, 1), record("tzdata", unattended, 2)};
+    openOn(read);
+    ASSERT_TRUE(model->importPresented());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->importPresented(); }, 60000));
+    ASSERT_TRUE(model->journal().importedInstallations);
+    EXPECT_EQ(names(*model->journal().importedInstallations), std::vector<std::string>{"gimp"});
+}
+
+TEST_F(ImportSheetTest, WhilePausedImportAndTryAgainAreOffWithTheReason) {
+    InstallationPreview read;
+    read.records = {record("gimp", apt, 1)};
+    openOn(read);
+    const QString reason =
+        QStringLiteral("Recording is paused. Resume recording to import package history.");
+    EXPECT_FALSE(shows(reason));
+    model->setRecordingMode(RecordingMode::paused);
+    EXPECT_FALSE(view->importButton()->isEnabled());
+    EXPECT_TRUE(shows(reason));
+    model->setRecordingMode(RecordingMode::recording);
+    EXPECT_TRUE(view->importButton()->isEnabled());
+    delete view;
+
+    services.preview = []() -> QCoro::Task<InstallationPreview> {
+        throw std::runtime_error("The package history could not be read.");
+        co_return InstallationPreview{};
+    };
+    QCoro::waitFor(model->previewImport());
+    view = new ImportHistoryView(*model, *sheet);
+    EXPECT_TRUE(shows("The package history could not be read."));
+    ASSERT_TRUE(view->tryAgainButton()->isVisibleTo(view));
+    EXPECT_TRUE(view->tryAgainButton()->isEnabled());
+    model->setRecordingMode(RecordingMode::paused);
+    EXPECT_FALSE(view->tryAgainButton()->isEnabled());
+}
+
+TEST_F(ImportSheetTest, WhileTheImportIsSavedNothingClosesTheSheet) {
+    InstallationPreview read;
+    read.records = {record("gimp", apt, 1)};
+    openOn(read);
+    Gate gate;
+    gate.hold();
+    files.beforeNext("open", [&gate] { gate.pass(); });
+    view->importButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isSaving(); }, 60000));
+    gate.waitForArrivals(1);
+    EXPECT_FALSE(view->cancelButton()->isEnabled());
+    EXPECT_FALSE(view->importButton()->isEnabled());
+    pressKey(Qt::Key_Escape);
+    sheet->close();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(model->importPresented());
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isSaving(); }, 60000));
+    EXPECT_FALSE(model->importPresented());
+}
+
+TEST_F(ImportSheetTest, EveryOpeningStartsWithRoutineRecordsLeftOut) {
+    InstallationPreview read;
+    read.records = {record("tzdata", unattended, 2)};
+    openOn(read);
+    view->routineToggle()->setChecked(true);
+    delete view;
+    view = new ImportHistoryView(*model, *sheet);
+    EXPECT_FALSE(view->routineToggle()->isChecked());
+}
+
+} // namespace
+} // namespace kestrune::testing

@@ -1,0 +1,252 @@
+#include "app/ui/inspector/EventDetail.h"
+
+#include "app/model/AppModelTesting.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/CollapsibleGroup.h"
+#include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/ToolTips.h"
+#include "app/ui/workspace/InspectorPane.h"
+#include "app/ui/workspace/WorkspaceViewState.h"
+#include "core/capture/FolderInspection.h"
+#include "core/platform/Checked.h"
+#include "support/RecordingIcons.h"
+#include "support/RecordingPathServices.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using testing::testNow;
+
+std::vector<QString> labelTexts(const QWidget& widget) {
+    std::vector<QString> texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        texts.push_back(label->text());
+    }
+    return texts;
+}
+
+bool shows(const QWidget& widget, const QString& text) {
+    const auto texts = labelTexts(widget);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+template <class Button> Button* buttonTitled(const QWidget& widget, const QString& title) {
+    for (Button* button : widget.findChildren<Button*>()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void finish(EventDetail& detail) {
+    while (!detail.isComplete()) {
+        QCoreApplication::processEvents();
+    }
+}
+
+Event folderEvent() {
+    Event event = testing::event("folder", testNow, EventCategory::storage);
+    event.path = "/home/ada/Downloads";
+    event.identifier = "folder:/home/ada/Downloads";
+    FolderSize before =
+        FolderSize::make("/home/ada/Downloads", "Downloads", 1000, {{"Files in folder", 1000}},
+                         std::nullopt, false, std::nullopt, std::nullopt, {{{"a.iso", 1000}}});
+    FolderSize after =
+        FolderSize::make("/home/ada/Downloads", "Downloads", 3000, {{"Files in folder", 3000}},
+                         std::nullopt, false, std::nullopt, std::nullopt, {{{"a.iso", 3000}}});
+    event.changes = {Change::folderSizeChanged(before, after)};
+    return event;
+}
+
+class EventDetailTest : public ::testing::Test {
+protected:
+    EventDetail::Inputs inputs(Event event, bool comparison = false) {
+        EventDetail::Inputs made{std::move(event), nullptr, comparison};
+        made.close = [this] { ++closed; };
+        made.inspectFolder = [this](FolderSize before, FolderSize after) {
+            inspected.emplace_back(before.bytes, after.bytes);
+        };
+        made.services.emplace(paths.services());
+        return made;
+    }
+
+    RecordingPathServices paths;
+    RecordingIcons icons;
+    int closed = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> inspected;
+};
+
+TEST_F(EventDetailTest, AFolderEventShowsItsSectionsAndActions) {
+    EventDetail detail(inputs(folderEvent()), nullptr, icons);
+    finish(detail);
+    EXPECT_EQ(detail.sectionTitle()->text(), QStringLiteral("CHANGE DETAILS"));
+    EXPECT_EQ(detail.closeButton()->toolTip(), plainToolTip(QStringLiteral("Close details")));
+    detail.closeButton()->click();
+    EXPECT_EQ(closed, 1);
+
+    const auto fields = detail.findChildren<InspectorField*>();
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(fields[0]->valueLabel()->text(), QStringLiteral("/home/ada/Downloads"));
+    EXPECT_EQ(fields[0]->titleLabel()->text(), QStringLiteral("FOLDER PATH"));
+    EXPECT_TRUE(shows(detail, QStringLiteral("Change: +2 KB")));
+    EXPECT_TRUE(shows(detail, QStringLiteral("Where the Size Changed")));
+
+    buttonTitled<ActionButton>(detail, QStringLiteral("Inspect Folder Sizes"))->click();
+    EXPECT_EQ(inspected, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1000, 3000}}));
+    buttonTitled<ActionButton>(detail, QStringLiteral("Copy identifier"))->click();
+    EXPECT_EQ(paths.pasteboard.copies, std::vector<std::string>{"folder:/home/ada/Downloads"});
+    // Linux has no Login Items page to open.
+    EXPECT_EQ(buttonTitled<ActionButton>(detail, QStringLiteral("Login Items Settings…")), nullptr);
+
+    auto* files = buttonTitled<QToolButton>(detail, QStringLiteral("File Changes"));
+    ASSERT_NE(files, nullptr);
+    files->click();
+    EXPECT_TRUE(shows(detail, QStringLiteral("Largest File Changes")));
+}
+
+TEST_F(EventDetailTest, WithoutTheActionsTheirButtonsAreAbsent) {
+    Event event = folderEvent();
+    event.identifier.reset();
+    EventDetail::Inputs made = inputs(event, true);
+    made.inspectFolder = nullptr;
+    EventDetail detail(std::move(made), nullptr, icons);
+    finish(detail);
+    EXPECT_EQ(detail.sectionTitle()->text(), QStringLiteral("STATE DIFFERENCE"));
+    EXPECT_EQ(buttonTitled<ActionButton>(detail, QStringLiteral("Inspect Folder Sizes")), nullptr);
+    EXPECT_EQ(buttonTitled<ActionButton>(detail, QStringLiteral("Copy identifier")), nullptr);
+}
+
+TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
+    Event event = testing::event("many", testNow);
+    for (int i = 0; i < 1200; ++i) {
+        Application application;
+        application.path = "/usr/share/applications/app" + std::to_string(i) + ".desktop";
+        application.version = "1";
+        event.changes.push_back(Change::applicationInstalled(application));
+    }
+    EventDetail detail(inputs(event), nullptr, icons);
+    EXPECT_FALSE(detail.isComplete());
+    finish(detail);
+    // One "Latest observation" row per change.
+    int statuses = 0;
+    for (const InspectorField* field : detail.findChildren<InspectorField*>()) {
+        statuses += field->titleLabel()->text() == QStringLiteral("Latest observation") ? 1 : 0;
+    }
+    EXPECT_EQ(statuses, 1200);
+}
+
+TEST_F(EventDetailTest, HostileTextsStayPlainText) {
+    const std::string nul("a\0b", 3);
+    const std::vector<std::string> hostile = {"<b>bold</b> & <img src=x>",
+                                              "line one\nline two",
+                                              "\u202Eevil\u202C.exe",
+                                              nul,
+                                              "%s %n %@",
+                                              "&Shortcut"};
+    Event event = testing::event("hostile", testNow, EventCategory::storage);
+    event.title = hostile[0];
+    event.path = hostile[1];
+    event.identifier = hostile[2];
+    std::map<std::string, std::int64_t> breakdown;
+    std::map<std::string, std::int64_t> files;
+    for (const std::string& name : hostile) {
+        breakdown[name] = Checked::maximum;
+        files[name] = Checked::minimum;
+    }
+    breakdown["Files in folder"] = Checked::minimum;
+    const FolderSize before =
+        FolderSize::make("/x/.Trash", ".Trash", Checked::minimum, {}, std::nullopt, true,
+                         Checked::maximum, Checked::minimum, files);
+    FolderSize after =
+        FolderSize::make("/x/.Trash", ".Trash", Checked::maximum, breakdown, std::nullopt, false,
+                         Checked::minimum, Checked::maximum, std::map<std::string, std::int64_t>{});
+    BackgroundItem item = BackgroundItem::make(hostile[0], hostile[1], BackgroundItem::Kind::agent,
+                                               hostile[2], std::nullopt, hostile[3]);
+    item.safeSettings = {{{hostile[0], hostile[4]}, {"Path", hostile[5]}}};
+    event.changes = {Change::folderSizeChanged(before, after),
+                     Change::folderSizeChanged(after, before), Change::backgroundAdded(item),
+                     Change::freeDiskSpaceChanged(Checked::minimum, Checked::maximum),
+                     Change::trashBecameEmpty(hostile[3], Checked::minimum)};
+    EventDetail detail(inputs(event), nullptr, icons);
+    finish(detail);
+    for (auto* group : detail.findChildren<CollapsibleGroup*>()) {
+        group->setExpanded(true);
+    }
+    const QString groupPath =
+        QString::fromStdString(FolderInspectionNode::fileGroupPath("/x/.Trash"));
+    for (const QLabel* label : detail.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(groupPath));
+        EXPECT_FALSE(label->text().contains(QStringLiteral("direct-files")));
+    }
+    for (const QWidget* widget : detail.findChildren<QWidget*>()) {
+        EXPECT_FALSE(widget->toolTip().contains(QStringLiteral("direct-files")));
+        // Tooltips that hold outside text are escaped, so they never render as markup.
+        if (widget->toolTip().contains(QStringLiteral("bold"))) {
+            EXPECT_TRUE(widget->toolTip().contains(QStringLiteral("&lt;b&gt;")));
+        }
+    }
+    EXPECT_TRUE(shows(detail, QString::fromStdString(hostile[1])));
+    EXPECT_TRUE(shows(detail, QString::fromStdString(hostile[2])));
+    buttonTitled<ActionButton>(detail, QStringLiteral("Copy identifier"))->click();
+    EXPECT_EQ(paths.pasteboard.copies, std::vector<std::string>{hostile[2]});
+}
+
+class InspectorPaneDetailTest : public testing::ModelTest {};
+
+TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
+    make();
+    WorkspaceViewState state;
+    RecordingPathServices paths;
+    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
+    Event event = testing::event("sleep", testNow, EventCategory::system);
+    event.systemActivity = testing::activity(SystemActivity::Kind::woke, testNow);
+    Journal journal;
+    journal.snapshots = {testing::snapshot(testNow)};
+    model->setJournal(journal);
+    model->setSelected(event);
+
+    auto* detail = qobject_cast<EventDetail*>(pane.contentWidget());
+    ASSERT_NE(detail, nullptr);
+    finish(*detail);
+    auto* coverage = detail->findChild<CollapsibleGroup*>();
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_FALSE(coverage->isExpanded());
+    coverage->setExpanded(true);
+
+    // Another event joins the journal: the same detail stays, open as it was.
+    journal.events = {testing::event("other", testNow)};
+    model->setJournal(journal);
+    EXPECT_EQ(pane.contentWidget(), detail);
+
+    // A new latest snapshot changes what the detail shows: made again, with the group still open.
+    journal.snapshots.push_back(testing::snapshot(testNow.addingSeconds(60)));
+    model->setJournal(journal);
+    auto* remade = qobject_cast<EventDetail*>(pane.contentWidget());
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(remade, detail);
+    finish(*remade);
+    EXPECT_TRUE(remade->findChild<CollapsibleGroup*>()->isExpanded());
+
+    // Another event starts closed.
+    Event next = event;
+    next.id = "wake";
+    model->setSelected(next);
+    auto* other = qobject_cast<EventDetail*>(pane.contentWidget());
+    ASSERT_NE(other, nullptr);
+    finish(*other);
+    EXPECT_FALSE(other->findChild<CollapsibleGroup*>()->isExpanded());
+}
+
+} // namespace
+} // namespace kestrune

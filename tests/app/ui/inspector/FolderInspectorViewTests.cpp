@@ -1,0 +1,201 @@
+#include "app/access/FolderAccessTesting.h"
+#include "app/model/AppModelTesting.h"
+#include "app/model/SidebarDestination.h"
+#include "app/ui/inspector/DirectFileChanges.h"
+#include "app/ui/inspector/FolderEventComparison.h"
+#include "app/ui/inspector/FolderInspectorView.h"
+#include "app/ui/inspector/FolderSizeRow.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/Formats.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/platform/Paths.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+namespace kestrune::testing {
+namespace {
+
+using Sizes = std::map<std::string, std::int64_t>;
+
+FolderSize folder(const std::string& path, std::int64_t bytes, Sizes breakdown,
+                  std::optional<Sizes> files = std::nullopt) {
+    return FolderSize::make(path, Paths::lastComponent(path), bytes, std::move(breakdown),
+                            std::nullopt, false, std::nullopt, std::nullopt, std::move(files));
+}
+
+class FolderInspectorTest : public ModelTest {
+protected:
+    void SetUp() override {
+        preferences.setData(FolderAccess::grantsKey,
+                            grantsData({grantOf("/srv/data", {FolderPurpose::storage}),
+                                        grantOf("/srv/off", {}, 2)}));
+        make();
+    }
+
+    // Two captures of /srv/data: its direct files went from 10 to 12 bytes, its child "a" grew.
+    void twoCaptures() {
+        Journal journal;
+        Snapshot first = snapshot(testNow.addingSeconds(-3600));
+        first.folders = {
+            folder("/srv/data", 110, {{"a", 100}, {"Files in folder", 10}}, Sizes{{"x.txt", 10}})};
+        Snapshot second = snapshot(testNow);
+        second.folders = {
+            folder("/srv/data", 212, {{"a", 200}, {"Files in folder", 12}}, Sizes{{"x.txt", 12}})};
+        journal.append(first, false);
+        journal.append(second, false);
+        model->setJournal(journal);
+    }
+
+    FolderInspectorView& open(const FolderEventComparison* event = nullptr) {
+        view = std::make_unique<FolderInspectorView>(
+            *model, event, [this] { ++showAll; }, [this] { ++closed; });
+        view->resize(560, 800);
+        return *view;
+    }
+
+    std::vector<FolderSizeRow*> rows(const std::string& path = "/srv/data") const {
+        return view->rowsOf(path);
+    }
+
+    std::unique_ptr<FolderInspectorView> view;
+    int showAll = 0;
+    int closed = 0;
+};
+
+TEST_F(FolderInspectorTest, WithoutCapturesTheGrantedRootsStandAloneWithoutSizes) {
+    open();
+    EXPECT_EQ(view->listedPaths(), std::vector<std::string>{"/srv/data"})
+        << "a grant without purposes is no root";
+    EXPECT_EQ(view->comparison(), "previous");
+    EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Before", "Latest", "Change"}));
+    EXPECT_TRUE(view->latestLine()->isHidden());
+    EXPECT_TRUE(view->beforeLine()->isHidden());
+    EXPECT_TRUE(view->emptyText()->isHidden());
+    EXPECT_EQ(view->comparisonMenu()->count(), 2);
+    EXPECT_EQ(view->closeButton()->accessibleName(), "Close Folder Sizes");
+    view->closeButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(FolderInspectorTest, ComparesWithThePreviousCaptureAndOpensRows) {
+    twoCaptures();
+    open();
+    EXPECT_FALSE(view->beforeLine()->isHidden());
+    EXPECT_EQ(view->beforeLine()->text().toStdString(),
+              "Before: " + Formats::abbreviatedDateTime(testNow.addingSeconds(-3600)));
+    FolderSizeRow* root = rows()[0];
+    EXPECT_EQ(root->look().disclosure, false);
+    EXPECT_EQ(root->look().columns.size(), 3u);
+    EXPECT_EQ(root->look().columns[2].cell.full(), signedBytes(102));
+    EXPECT_EQ(root->accessibleName().toStdString(), "data, " + byteString(212) + ", collapsed");
+
+    view->toggleExpanded("/srv/data");
+    const std::vector<FolderSizeRow*> open = rows();
+    ASSERT_EQ(open.size(), 3u) << "the root and its two children";
+    EXPECT_EQ(open[0]->look().disclosure, true);
+    EXPECT_EQ(open[1]->look().name, "a");
+    EXPECT_EQ(open[1]->look().inset, 36);
+    EXPECT_FALSE(open[1]->look().disclosure);
+    EXPECT_EQ(open[1]->toolTipAt({0, 0}).section('\n', 0, 0), "a") << "its name, not its path";
+    EXPECT_EQ(open[2]->look().symbol, "doc");
+    EXPECT_EQ(open[2]->look().disclosure, false) << "the direct files changed: a toggle";
+    EXPECT_EQ(open[2]->look().inset, 18);
+
+    view->toggleFiles("/srv/data");
+    EXPECT_NE(view->fileChangesOf("/srv/data"), nullptr);
+
+    // Latest sizes only: one cell, no toggle; back again, the files are open again.
+    view->comparisonMenu()->setCurrentIndex(0);
+    emit view->comparisonMenu()->activated(0);
+    EXPECT_EQ(view->comparison(), "none");
+    EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Latest"}));
+    EXPECT_TRUE(view->beforeLine()->isHidden());
+    const std::vector<FolderSizeRow*> latestOnly = rows();
+    ASSERT_EQ(latestOnly.size(), 3u);
+    EXPECT_EQ(latestOnly[0]->look().columns.size(), 1u);
+    EXPECT_FALSE(latestOnly[2]->look().disclosure);
+    EXPECT_EQ(view->fileChangesOf("/srv/data"), nullptr);
+    view->setComparison("previous");
+    EXPECT_NE(view->fileChangesOf("/srv/data"), nullptr);
+}
+
+TEST_F(FolderInspectorTest, EventModeKeepsTheComparisonAndOpensEachEventsFolder) {
+    twoCaptures();
+    FolderEventComparison event{folder("/srv/data", 110, {{"a", 100}}),
+                                folder("/srv/data", 212, {{"a", 200}})};
+    event.before.measuredAt = testNow.addingSeconds(-60);
+    open(&event);
+    EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Before", "After", "Change"}));
+    EXPECT_TRUE(view->comparisonMenu()->isHidden());
+    EXPECT_TRUE(view->latestLine()->isHidden());
+    EXPECT_EQ(view->eventDateLine()->text().toStdString(),
+              Formats::abbreviatedDateTime(testNow.addingSeconds(-60)) + " → Date not recorded");
+    EXPECT_TRUE(view->expanded().contains("/srv/data"));
+    FolderSizeRow* root = rows()[0];
+    // The event's measurement has no date: said so, not the date of an unrelated capture.
+    EXPECT_EQ(root->look().toolTip.section('\n', 2, 2).toStdString(),
+              "Latest: " + byteString(212) + " · Date not recorded");
+
+    view->setComparison("none");
+    view->toggleExpanded("/srv/data");
+    FolderEventComparison other{folder("/srv/other", 1, {}), folder("/srv/other", 2, {})};
+    view->setEventComparison(&other);
+    EXPECT_EQ(view->comparison(), "none") << "kept across events";
+    EXPECT_TRUE(view->expanded().contains("/srv/other"));
+    EXPECT_FALSE(view->expanded().contains("/srv/data"));
+    EXPECT_EQ(view->listedPaths(), std::vector<std::string>{"/srv/other"});
+
+    view->allFoldersButton()->click();
+    EXPECT_EQ(showAll, 1);
+    view->setEventComparison(nullptr);
+    EXPECT_FALSE(view->comparisonMenu()->isHidden());
+    EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Latest"}));
+}
+
+TEST_F(FolderInspectorTest, FollowsTheSelectedSavedSnapshot) {
+    twoCaptures();
+    Journal journal = model->journal();
+    journal.baselines.push_back(Baseline::make("Before &upgrade", journal.snapshots[0]));
+    const Uuid id = journal.baselines[0].id;
+    model->setJournal(journal);
+    model->setNavigation(SidebarDestination::baseline(id));
+    open();
+    EXPECT_EQ(view->comparison(), id.text()) << "opens on the selected saved snapshot";
+    ASSERT_EQ(view->comparisonMenu()->count(), 3);
+    EXPECT_EQ(view->comparisonMenu()->itemText(2), "Before &upgrade");
+    EXPECT_EQ(view->comparisonMenu()->currentIndex(), 2);
+
+    view->setComparison("none");
+    model->setNavigation(SidebarDestination::timeline());
+    EXPECT_EQ(view->comparison(), "previous") << "the workspace's choice replaces the person's";
+}
+
+TEST_F(FolderInspectorTest, NothingToListShowsTheEmptyText) {
+    preferences.setData(FolderAccess::grantsKey, grantsData({}));
+    make();
+    open();
+    EXPECT_TRUE(view->listedPaths().empty());
+    EXPECT_FALSE(view->emptyText()->isHidden());
+    EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Before", "Latest", "Change"}));
+}
+
+TEST(FolderSizeRowTest, CellsShortenToTheirWidth) {
+    FolderRowLook look;
+    look.name = QStringLiteral("data");
+    look.columns = {{FolderInspector::sizeCell(std::nullopt, 1'234'567, false), 10, std::nullopt}};
+    FolderSizeRow row(look, {});
+    row.resize(400, 30);
+    EXPECT_EQ(row.shownCells(), std::vector<QString>{QStringLiteral("≥ 1 MB")})
+        << "none fits 10 pixels: the shortest";
+    look.columns[0].width = 400;
+    FolderSizeRow wide(look, {});
+    wide.resize(500, 30);
+    EXPECT_EQ(wide.shownCells()[0].toStdString(), "≥ " + byteString(1'234'567));
+    EXPECT_EQ(wide.toolTipAt({499, 10}).toStdString(), "≥ " + byteString(1'234'567))
+        << "a cell's tooltip is its full text";
+}
+
+} // namespace
+} // namespace kestrune::testing

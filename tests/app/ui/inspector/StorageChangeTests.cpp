@@ -1,0 +1,173 @@
+#include "app/ui/inspector/DirectFileChanges.h"
+#include "app/ui/inspector/RowText.h"
+#include "app/ui/inspector/StorageChangeDetail.h"
+#include "app/ui/kit/Formats.h"
+#include "core/journal/ByteCountFormat.h"
+#include "core/journal/FolderSize.h"
+#include "core/platform/Checked.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using Rows = std::vector<std::string>;
+using Sizes = std::map<std::string, std::int64_t>;
+
+const std::string closing = "note: Logical file sizes. File-system clones, compression, and "
+                            "overlapping locations mean this is not physical disk usage.";
+const std::string heading = "heading: Where the Size Changed";
+
+Rows rows(const FolderSize& before, const FolderSize& after, bool inspect = false) {
+    return rowTexts(storageChangeRows(before, after, inspect));
+}
+
+TEST(StorageChangeTest, TheCardAndTheBreakdown) {
+    const FolderSize before = FolderSize::make("/data", "data", 300, {{"a", 100}, {"b", 200}});
+    const FolderSize after =
+        FolderSize::make("/data", "data", 450, {{"a", 150}, {"b", 150}, {"Files in folder", 20}});
+    EXPECT_EQ(
+        rows(before, after, true),
+        (Rows{"card: 300 → 450", "button: Inspect Folder Sizes", heading, "child: a 100 → 150",
+              "child: b 200 → 150", "child: Files in folder 0 → 20 +files", "rest: 130",
+              "note: The remaining net change outside the breakdown shown above.", closing}));
+    // Without the action nothing else moves.
+    EXPECT_EQ(rows(before, after, false).size(), 8u);
+}
+
+TEST(StorageChangeTest, NotesAndTheirConditions) {
+    FolderSize before = FolderSize::make("/home/ada/.Trash", ".Trash", 0, {});
+    FolderSize after = before;
+    before.itemCount = 12;
+    after.itemCount = 0;
+    after.allocatedBytes = 4096;
+    after.measuredAt = Date(800000000);
+    after.rollingMeasurement = false;
+    before.rollingMeasurement = true;
+    const Rows shown = rows(before, after);
+    EXPECT_EQ(shown[1], "note: Allocated File Storage: 4 KB at the latest measurement. Shared "
+                        "file-system blocks can be counted more than once; this is not "
+                        "guaranteed reclaimable space.");
+    EXPECT_EQ(shown[2], "Previously observed items = 12");
+    EXPECT_EQ(shown[3], "Latest observed items = 0");
+    EXPECT_TRUE(shown[4].starts_with("note: This covers only the approved Trash folder"));
+    EXPECT_TRUE(shown[5].starts_with("note: These totals combine last-measured"));
+    EXPECT_EQ(shown[6], "Size recorded = " + Formats::abbreviatedDateTime(Date(800000000)));
+    // Both empty at zero bytes: comparable, nothing changed.
+    EXPECT_EQ(shown[8], "secondary: No individual folder changes in the available breakdown.");
+
+    for (const char* path : {"/home/ada/.trash", "/home/ada/Trash", "/x/.Trash2"}) {
+        const FolderSize other = FolderSize::make(path, "t", 0, {});
+        EXPECT_EQ(
+            rows(other, other),
+            (Rows{"card: 0 → 0", heading,
+                  "secondary: No individual folder changes in the available breakdown.", closing}))
+            << path;
+    }
+}
+
+TEST(StorageChangeTest, AnUnavailableBreakdownShowsOnlyItsText) {
+    const FolderSize before = FolderSize::make("/d", "d", 10, {});
+    const FolderSize after = FolderSize::make("/d", "d", 20, {{"a", 20}});
+    EXPECT_EQ(rows(before, after),
+              (Rows{"card: 10 → 20", heading,
+                    "note: A comparable breakdown wasn’t recorded for both observations. The "
+                    "total size change is still available.",
+                    closing}));
+}
+
+TEST(StorageChangeTest, ExtremeSizesSaturate) {
+    const std::int64_t max = Checked::maximum;
+    const std::int64_t min = Checked::minimum;
+    const FolderSize before = FolderSize::make("/d", "d", min, {{"a", min}, {"b", max}});
+    const FolderSize after = FolderSize::make("/d", "d", max, {{"a", max}, {"b", min}});
+    const DetailRows made = storageChangeRows(before, after, false);
+    ASSERT_FALSE(made.empty());
+    StorageSizeComparison card(min, max);
+    const auto labels = card.findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.back()->text().toStdString(), "Change: " + signedBytes(max));
+}
+
+std::optional<FolderInspectionNode> group(std::optional<Sizes> files, std::int64_t total = -1) {
+    std::int64_t sum = 0;
+    if (files) {
+        for (const auto& [name, bytes] : *files) {
+            sum += bytes;
+        }
+    }
+    FolderSize folder = FolderSize::make("/d", "d", total < 0 ? sum : total,
+                                         {{"Files in folder", total < 0 ? sum : total}},
+                                         std::nullopt, false, std::nullopt, std::nullopt, files);
+    return directFileGroup(folder);
+}
+
+TEST(DirectFileChangesTest, AvailabilityNeedsBothSidesComplete) {
+    EXPECT_FALSE(DirectFileChangeList::make(std::nullopt, group(Sizes{})).available);
+    EXPECT_FALSE(
+        DirectFileChangeList::make(group(std::nullopt, 10), group(Sizes{{"a", 1}})).available);
+    const auto same =
+        DirectFileChangeList::make(group(Sizes{{"a", 1}, {"z", 0}}), group(Sizes{{"a", 1}}));
+    EXPECT_TRUE(same.available);
+    EXPECT_TRUE(same.rows.empty());
+    EXPECT_FALSE(same.summary());
+}
+
+TEST(DirectFileChangesTest, TheLargestEightAndTheRest) {
+    Sizes before;
+    Sizes after;
+    for (int i = 1; i <= 10; ++i) {
+        before["file" + std::to_string(i)] = 1000;
+        after["file" + std::to_string(i)] = 1000 + i * 1000;
+    }
+    after["new"] = 500;
+    before["gone"] = 2500;
+    // Same change as file2 and the same later size: the name decides, numbers by value.
+    before["same2"] = 1000;
+    after["same2"] = 3000;
+    const auto list = DirectFileChangeList::make(group(before), group(after));
+    ASSERT_EQ(list.rows.size(), 8u);
+    std::vector<std::string> names;
+    for (const auto& row : list.rows) {
+        names.push_back(row.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"file10", "file9", "file8", "file7", "file6",
+                                               "file5", "file4", "file3"}));
+    EXPECT_EQ(list.rows[0].change, 10000);
+    EXPECT_EQ(list.rows[0].toolTip, "file10\n1 KB → 11 KB");
+    // file2 (+2000), same2 (+2000), gone (−2500), file1 (+1000), new (+500).
+    EXPECT_EQ(list.restCount, 5);
+    EXPECT_EQ(list.restNet, 2000 + 2000 - 2500 + 1000 + 500);
+    EXPECT_EQ(list.summary(), "5 other changed files: +3 KB net");
+
+    const auto appeared = DirectFileChangeList::make(group(Sizes{}), group(Sizes{{"a.txt", 2000}}));
+    ASSERT_EQ(appeared.rows.size(), 1u);
+    EXPECT_EQ(appeared.rows[0].toolTip, "a.txt\nZero KB → 2 KB");
+}
+
+TEST(DirectFileChangesTest, NineFilesLeaveASummaryOfOne) {
+    Sizes before;
+    Sizes after;
+    for (int i = 1; i <= 9; ++i) {
+        before["f" + std::to_string(i)] = 0;
+        after["f" + std::to_string(i)] = i * 1000;
+    }
+    const auto list = DirectFileChangeList::make(group(before), group(after));
+    EXPECT_EQ(list.summary(), "1 other changed files: +1 KB net");
+    before.erase("f1");
+    after.erase("f1");
+    EXPECT_FALSE(DirectFileChangeList::make(group(before), group(after)).summary());
+}
+
+TEST(DirectFileChangesTest, TheViewShowsTheUnavailableText) {
+    DirectFileChanges view(std::nullopt, group(Sizes{}));
+    const auto labels = view.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("File changes unavailable: individual file sizes "
+                                                "weren’t recorded for both observations."));
+}
+
+} // namespace
+} // namespace kestrune

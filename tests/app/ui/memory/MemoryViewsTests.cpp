@@ -1,0 +1,449 @@
+#include "app/model/AppModelTesting.h"
+#include "app/ui/kit/CompactChoiceMenu.h"
+#include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/EventRowDelegate.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/InspectorNote.h"
+#include "app/ui/kit/InspectorPathActions.h"
+#include "app/ui/kit/PreviewPanel.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
+#include "app/ui/memory/ClipboardActions.h"
+#include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/HistoryFilterChips.h"
+#include "app/ui/memory/MemoryHistorySettings.h"
+#include "app/ui/memory/MemoryHistoryView.h"
+#include "app/ui/memory/MemoryInspector.h"
+#include "app/ui/settings/SettingsSection.h"
+#include "app/ui/workspace/InspectorPane.h"
+#include "app/ui/workspace/WorkspaceView.h"
+#include "core/platform/Paths.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace kestrune::testing {
+namespace {
+
+using Kind = MemoryRecord::Kind;
+using D = WorkspaceDestination;
+
+class MemoryViewsTest : public ModelTest {
+protected:
+    void SetUp() override {
+        make();
+        model->setRange("all");
+    }
+
+    MemoryHistoryView& open(D destination) {
+        model->navigate(destination, true);
+        view = std::make_unique<MemoryHistoryView>(*model, destination, pathServices());
+        view->resize(700, 600);
+        view->show();
+        return *view;
+    }
+
+    void record(std::vector<MemoryRecord> records) { services.memory->replace(std::move(records)); }
+
+    static MemoryRecord clip(std::string id, double ago, std::string type = "Text") {
+        MemoryRecord made =
+            memoryRecord(std::move(id), Kind::clipboard, testNow.addingSeconds(-ago));
+        made.contentType = std::move(type);
+        made.title = "copied " + made.id;
+        return made;
+    }
+
+    static MemoryRecord file(std::string id, Kind kind, double ago, std::string path) {
+        return memoryRecord(std::move(id), kind, testNow.addingSeconds(-ago), std::move(path),
+                            Paths::lastComponent(path));
+    }
+
+    // Sends a key to the widget that has the list's focus; true when it was taken.
+    static bool key(QWidget* list, Qt::Key pressed) {
+        QKeyEvent press(QEvent::KeyPress, pressed, Qt::NoModifier);
+        press.setAccepted(false);
+        QCoreApplication::sendEvent(list, &press);
+        return press.isAccepted();
+    }
+
+    std::optional<std::string> selectedId() const {
+        const auto& selected = model->selected();
+        return selected && selected->memory ? std::optional(selected->memory->id) : std::nullopt;
+    }
+
+    std::vector<std::string> rowIds() const {
+        std::vector<std::string> ids;
+        for (const MemoryRow& row : view->rows()) {
+            ids.push_back(row.record->id);
+        }
+        return ids;
+    }
+
+    PathActionServices pathServices() { return {paths.workspace, paths.pasteboard, preview}; }
+
+    RecordingPathServices paths;
+    // What was asked for a preview, in order.
+    std::vector<std::string> previewed;
+    PreviewPanel preview{[this](std::string path) {
+        previewed.push_back(path);
+        QPromise<PreviewContent> promise;
+        promise.start();
+        promise.addResult(PreviewContent{});
+        promise.finish();
+        return promise.future();
+    }};
+    std::unique_ptr<MemoryHistoryView> view;
+};
+
+TEST_F(MemoryViewsTest, EmptyListsSayWhyAndCountInTheFooter) {
+    open(D::downloads);
+    ASSERT_NE(view->emptyState(), nullptr);
+    EXPECT_EQ(view->shownContent(), view->emptyState());
+    EXPECT_EQ(view->emptyState()->titleLabel()->text(), "No matching recorded files");
+    EXPECT_TRUE(view->emptyState()->detailLabel()->text().startsWith("Not observing Coverage"));
+    EXPECT_EQ(view->footer()->text(), "0 files · Not observing");
+    EXPECT_TRUE(view->sortMenu()->isVisible());
+    EXPECT_FALSE(view->recordClipboard()->isVisible());
+
+    model->navigate(D::clipboard, true);
+    EXPECT_EQ(view->destination(), D::clipboard);
+    EXPECT_EQ(view->emptyState()->titleLabel()->text(), "Your clipboard stays private");
+    EXPECT_EQ(view->footer()->text(),
+              "0 items · local only · 7-day retention, except pins · 200 items / 20 MB maximum");
+    EXPECT_FALSE(view->sortMenu()->isVisible());
+    EXPECT_TRUE(view->recordClipboard()->isVisible());
+    EXPECT_FALSE(view->failureLine()->isVisible());
+
+    services.memory->setFailure(
+        "New activity history could not be saved. Collection stopped to protect the existing "
+        "file.");
+    EXPECT_TRUE(view->failureLine()->isVisible());
+    EXPECT_TRUE(view->failureLine()->text().startsWith("New activity history"));
+}
+
+TEST_F(MemoryViewsTest, FilterResetsAtEachMoveWhileTheSortStays) {
+    record({file("a", Kind::downloaded, 60, "/d/a.zip")});
+    open(D::downloads);
+    view->setSort("Name");
+    view->chips()->chips()[3]->click(); // "Large"
+    EXPECT_EQ(view->filter(), "Large");
+    EXPECT_TRUE(view->rows().empty());
+    model->navigate(D::clipboard, true);
+    EXPECT_EQ(view->filter(), "All");
+    EXPECT_EQ(view->chips()->selection(), "All");
+    EXPECT_EQ(view->chips()->options().back(), "Pinned");
+    EXPECT_EQ(view->sort(), "Name");
+    model->navigate(D::files, true);
+    EXPECT_EQ(view->sortMenu()->selection(), "Name");
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"a"});
+}
+
+TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
+    record({file("today", Kind::fileOpened, 60, "/d/one.txt"),
+            file("earlier", Kind::fileModified, 5 * 86'400, "/d/two.txt")});
+    open(D::files);
+    MemoryFileListModel& rows = view->fileList()->rows();
+    ASSERT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(rows.index(0).data(EventRowRole::headerDate).toString(), "TODAY");
+    EXPECT_EQ(rows.index(0).data(EventRowRole::headerCount).toString(), "1");
+    EXPECT_EQ(rows.eventAt(1)->id, "memory-today");
+    EXPECT_TRUE(view->fileList()->delegate().showsTime());
+
+    view->setSort("Recently used");
+    EXPECT_EQ(rows.rowCount(), 2);
+    EXPECT_FALSE(view->fileList()->delegate().showsTime());
+    EXPECT_EQ(view->footer()->text(), "2 files · Not observing");
+}
+
+TEST_F(MemoryViewsTest, ArrowsStepWithoutWrappingAndReturnPreviewsAFile) {
+    record({file("a", Kind::fileOpened, 60, "/d/a.txt"),
+            file("b", Kind::fileOpened, 120, "/d/b.txt"),
+            memoryRecord("c", Kind::fileOpened, testNow.addingSeconds(-180))});
+    open(D::files);
+    QWidget* list = view->fileList();
+    EXPECT_TRUE(key(list, Qt::Key_Down));
+    EXPECT_EQ(selectedId(), "a");
+    EXPECT_TRUE(key(list, Qt::Key_Down));
+    EXPECT_TRUE(key(list, Qt::Key_Down));
+    EXPECT_TRUE(key(list, Qt::Key_Down));
+    EXPECT_EQ(selectedId(), "c");
+    // No path: handled, nothing previewed.
+    EXPECT_TRUE(key(list, Qt::Key_Return));
+    EXPECT_TRUE(previewed.empty());
+    EXPECT_TRUE(key(list, Qt::Key_Up));
+    EXPECT_EQ(selectedId(), "b");
+    EXPECT_TRUE(key(list, Qt::Key_Return));
+    EXPECT_EQ(previewed, std::vector<std::string>{"/d/b.txt"});
+
+    model->setSelected(std::nullopt);
+    EXPECT_TRUE(key(list, Qt::Key_Up));
+    EXPECT_EQ(selectedId(), "c");
+    EXPECT_FALSE(key(list, Qt::Key_Left));
+}
+
+TEST_F(MemoryViewsTest, SpacePreviewsTheSelectedFileEvenWhenFilteredOut) {
+    MemoryRecord hidden = file("h", Kind::fileModified, 60, "/d/h.txt");
+    record({hidden});
+    open(D::files);
+    view->setFilter("Created");
+    EXPECT_TRUE(view->rows().empty());
+    model->setSelected(hidden.event());
+    EXPECT_FALSE(key(view->fileList(), Qt::Key_Return));
+    EXPECT_TRUE(key(view->fileList(), Qt::Key_Space));
+    EXPECT_EQ(previewed, std::vector<std::string>{"/d/h.txt"});
+}
+
+TEST_F(MemoryViewsTest, ClipboardRowsSelectCopyAndShowTheirItem) {
+    MemoryRecord pinned = clip("p", 120);
+    pinned.pinned = true;
+    pinned.appName = "Editor";
+    record({clip("n", 60, "URL"), pinned});
+    open(D::clipboard);
+    std::vector<ClipboardHistoryRow*> rows = view->clipboardRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->icon()->objectName(), "unpinned");
+    EXPECT_EQ(rows[1]->icon()->objectName(), "pinned");
+    EXPECT_EQ(rows[1]->detail()->text().toStdString(),
+              "Text · Editor · " + Formats::abbreviatedDateTime(pinned.timestamp));
+
+    rows[1]->copyButton()->click();
+    EXPECT_EQ(services.memory->copied, std::vector<std::string>{"p"});
+    EXPECT_FALSE(selectedId());
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(selectedId(), "n");
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_TRUE(view->historyFocused());
+
+    EXPECT_TRUE(key(view->clipboardList(), Qt::Key_Return));
+    EXPECT_EQ(services.memory->copied, (std::vector<std::string>{"p", "n"}));
+    EXPECT_FALSE(key(view->clipboardList(), Qt::Key_Space));
+    EXPECT_TRUE(key(view->clipboardList(), Qt::Key_Down));
+    EXPECT_EQ(selectedId(), "p");
+
+    view->chips()->chips()[2]->click(); // "URL"
+    EXPECT_EQ(view->clipboardRows().size(), 1u);
+    view->recordClipboard()->click();
+    EXPECT_TRUE(services.memory->settings().clipboardEnabled);
+}
+
+TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
+    EXPECT_EQ(clipboardRowLook(true, true), (ClipboardRowLook{0.16, 0.6}));
+    EXPECT_EQ(clipboardRowLook(false, true), (ClipboardRowLook{0.085, 0.18}));
+    EXPECT_EQ(clipboardRowLook(false, false), (ClipboardRowLook{0.045, 0.18}));
+    MemoryRecord bare = clip("b", 0);
+    bare.contentType.reset();
+    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "9:05 AM");
+
+    MemoryRecord pinned = clip("p", 0);
+    pinned.pinned = true;
+    QMenu menu;
+    addClipboardActions(menu, *services.memory, pinned);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[1]->text(), "Unpin");
+    menu.actions()[1]->trigger();
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(services.memory->pinToggles, std::vector<std::string>{"p"});
+    EXPECT_EQ(services.memory->removed, std::vector<std::string>{"p"});
+}
+
+TEST_F(MemoryViewsTest, InspectorFollowsTheArchiveUntilTheRecordIsGone) {
+    MemoryRecord copied = clip("c", 60);
+    std::string text;
+    for (int line = 1; line <= 40; ++line) {
+        text += "line " + std::to_string(line) + "\n";
+    }
+    copied.text = text;
+    record({copied});
+    int closes = 0;
+    MemoryInspector inspector(
+        *services.memory, "c", [&] { ++closes; }, paths.services());
+    ASSERT_NE(inspector.kindLabel(), nullptr);
+    EXPECT_EQ(inspector.kindLabel()->text(), "COPIED");
+    EXPECT_EQ(inspector.textPreview()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(inspector.textPreview()->text().contains("line 31"));
+    EXPECT_EQ(inspector.imagePreview(), nullptr);
+    ASSERT_NE(inspector.clipboardActions(), nullptr);
+    EXPECT_EQ(inspector.clipboardActions()->pinButton()->text(), "Pin");
+    inspector.clipboardActions()->deleteButton()->click();
+    EXPECT_EQ(services.memory->removed, std::vector<std::string>{"c"});
+
+    copied.pinned = true;
+    record({copied});
+    EXPECT_EQ(inspector.clipboardActions()->pinButton()->text(), "Unpin");
+    inspector.closeButton()->click();
+    EXPECT_EQ(closes, 1);
+
+    record({});
+    auto* gone = qobject_cast<WorkspaceEmptyState*>(inspector.content());
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->titleLabel()->text(), "No longer retained");
+    EXPECT_EQ(gone->detailLabel()->text(), "This item was deleted or expired.");
+}
+
+TEST_F(MemoryViewsTest, InspectorOfAFileHasItsPathActionsAndNote) {
+    MemoryRecord opened = file("f", Kind::fileOpened, 60, "/home/a/<b>Report</b>.pdf");
+    record({opened});
+    MemoryInspector inspector(*services.memory, "f", {}, pathServices());
+    EXPECT_EQ(inspector.kindLabel()->text(), "LAST USED");
+    EXPECT_EQ(inspector.titleLabel()->textFormat(), Qt::PlainText);
+    ASSERT_NE(inspector.pathActions(), nullptr);
+    EXPECT_EQ(inspector.pathActions()->path(), opened.path);
+    EXPECT_EQ(inspector.clipboardActions(), nullptr);
+    auto* note = inspector.findChild<InspectorNote*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->textView()->toPlainText().toStdString(), opened.explanation());
+}
+
+TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
+    MemorySettings start;
+    start.allIndexedFiles = false;
+    start.folders = {"/home/a/Documents", "/home/a/Desktop"};
+    services.memory->setSettings(start);
+    std::vector<std::string> removed;
+    int chosen = 0;
+    MemoryHistorySettings::Actions actions;
+    actions.chooseFolder = [&] { ++chosen; };
+    actions.removeFolder = [&](const std::string& path) { removed.push_back(path); };
+    MemoryHistorySettings settings(*services.memory, std::move(actions));
+    settings.show();
+    EXPECT_EQ(settings.folderRows(), start.folders);
+    EXPECT_TRUE(settings.folderList()->isVisible());
+
+    settings.allFilesSwitch()->click();
+    EXPECT_TRUE(services.memory->settings().allIndexedFiles);
+    EXPECT_FALSE(settings.folderList()->isVisible());
+    settings.allFilesSwitch()->click();
+    EXPECT_TRUE(settings.folderList()->isVisible());
+    EXPECT_EQ(settings.folderRows(), start.folders);
+
+    auto* remove = settings.folderList()->findChild<QToolButton*>();
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(removed, std::vector<std::string>{"/home/a/Documents"});
+    settings.includeFolderButton()->click();
+    EXPECT_EQ(chosen, 1);
+
+    settings.filesSwitch()->click();
+    EXPECT_FALSE(services.memory->settings().filesEnabled);
+    EXPECT_TRUE(settings.allFilesSwitch()->isEnabled());
+    settings.clipboardSwitch()->click();
+    EXPECT_TRUE(services.memory->settings().clipboardEnabled);
+    QTest::keyClicks(settings.excludedApps(), "x");
+    EXPECT_EQ(services.memory->settings().excludedApps, "x");
+
+    settings.retention()->setCurrentIndex(2);
+    emit settings.retention()->activated(2);
+    EXPECT_EQ(services.memory->settings().clipboardDays, 30);
+    MemorySettings odd = services.memory->settings();
+    odd.clipboardDays = 14;
+    services.memory->setSettings(odd);
+    services.memory->setFailure(std::nullopt);
+    EXPECT_EQ(settings.retention()->currentIndex(), -1);
+    EXPECT_EQ(clipboardRetentionIndex(7), 1);
+}
+
+TEST_F(MemoryViewsTest, ClearingTheClipboardAsksFirst) {
+    MemoryHistorySettings settings(*services.memory, {});
+    settings.show();
+    settings.clearButton()->click();
+    ASSERT_TRUE(settings.clearing());
+    EXPECT_EQ(settings.confirmation()->text(), "Delete all saved clipboard items, including pins?");
+    for (QAbstractButton* button : settings.confirmation()->buttons()) {
+        if (button->text() == "Cancel") {
+            button->click();
+            break;
+        }
+    }
+    EXPECT_FALSE(settings.clearing());
+    EXPECT_EQ(services.memory->clears, 0);
+    settings.clearButton()->click();
+    for (QAbstractButton* button : settings.confirmation()->buttons()) {
+        if (button->text() == "Delete Clipboard History") {
+            button->click();
+            break;
+        }
+    }
+    EXPECT_EQ(services.memory->clears, 1);
+    EXPECT_FALSE(settings.clearing());
+
+    services.memory->setFailure("Saving failed.");
+    EXPECT_EQ(settings.failure()->text(), "Saving failed.");
+}
+
+TEST_F(MemoryViewsTest, FilterChipsMarkOnlyTheChosenOne) {
+    HistoryFilterChips chips({"All", "Text"}, "Other", Theme::accent);
+    for (FilterChip* chip : chips.chips()) {
+        EXPECT_FALSE(chip->isSelected());
+    }
+    std::string chosen;
+    QObject::connect(&chips, &HistoryFilterChips::chosen,
+                     [&](const std::string& option) { chosen = option; });
+    chips.chips()[1]->click();
+    EXPECT_EQ(chosen, "Text");
+    EXPECT_FALSE(chips.chips()[1]->isChecked());
+    chips.setSelection("Text");
+    EXPECT_TRUE(chips.chips()[1]->isChecked());
+    EXPECT_EQ(filterChipLook(true), (FilterChipLook{0.13, 0.4, true}));
+    EXPECT_EQ(filterChipLook(false), (FilterChipLook{0.035, 0.12, false}));
+}
+
+class MemoryWorkspaceTest : public MemoryViewsTest {
+protected:
+    WorkspaceView& openWorkspace() {
+        WorkspaceServices made{pathServices(), appearance};
+        made.textWidth = [](const std::string& text) { return double(text.size()); };
+        workspace = std::make_unique<WorkspaceView>(*model, std::move(made));
+        workspace->resize(1180, 700);
+        workspace->show();
+        return *workspace;
+    }
+
+    MemoryHistoryView* shownView() const { return workspace->findChild<MemoryHistoryView*>(); }
+
+    ScriptedAppearance appearance;
+    std::unique_ptr<WorkspaceView> workspace;
+};
+
+TEST_F(MemoryWorkspaceTest, OneViewServesTheMemoryDestinationsAndSelectingOpensItsInspector) {
+    record({file("f", Kind::fileOpened, 60, "/d/f.txt")});
+    openWorkspace();
+    workspace->navigate(D::files);
+    MemoryHistoryView* first = shownView();
+    ASSERT_NE(first, nullptr);
+    first->setSort("Name");
+    workspace->navigate(D::downloads);
+    EXPECT_EQ(shownView(), first);
+    EXPECT_EQ(first->sort(), "Name");
+
+    workspace->navigate(D::files);
+    QTest::keyClick(first->fileList(), Qt::Key_Down);
+    EXPECT_EQ(selectedId(), "f");
+    QCoreApplication::processEvents();
+    auto* inspector = workspace->findChild<MemoryInspector*>();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->id(), "f");
+
+    workspace->navigate(D::timeline);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownView(), nullptr);
+    workspace->navigate(D::files);
+    MemoryHistoryView* again = shownView();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->sort(), "Latest activity");
+}
+
+} // namespace
+} // namespace kestrune::testing

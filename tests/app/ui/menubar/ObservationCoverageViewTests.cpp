@@ -1,0 +1,197 @@
+#include "app/model/AppModelTesting.h"
+#include "app/ui/inspector/StorageMeasurementTexts.h"
+#include "app/ui/inspector/StorageMeasurementsView.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/DisclosureGroup.h"
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/menubar/ObservationCoverageView.h"
+#include "core/history/HistoryTimeWindow.h"
+#include "core/journal/ByteCountFormat.h"
+#include "support/SheetHost.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace kestrune::testing {
+namespace {
+
+const QString noObservation = QStringLiteral("No observation has been captured yet.");
+const QString intervalsCapped = QStringLiteral("Showing the 20 most recent intervals.");
+const QString reportsCapped = QStringLiteral("Showing the 20 most recent reports.");
+
+TEST(NewestFirst, TakesTheLastEntriesInReverse) {
+    const std::vector<int> list = {1, 2, 3, 4, 5};
+    const auto values = [](const std::vector<const int*>& shown) {
+        std::vector<int> result;
+        for (const int* each : shown) {
+            result.push_back(*each);
+        }
+        return result;
+    };
+    EXPECT_EQ(values(newestFirst(list, 3)), (std::vector<int>{5, 4, 3}));
+    EXPECT_EQ(values(newestFirst(list, 20)), (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_TRUE(newestFirst(std::vector<int>{}, 20).empty());
+}
+
+TEST(DistinctIssues, ListsEachIssueOnceInAscendingOrder) {
+    Snapshot made;
+    made.coverage.issues = {"b", "a", "b", "C"};
+    EXPECT_EQ(distinctIssues(made), (std::vector<std::string>{"C", "a", "b"}));
+}
+
+class CoverageSheetTest : public ModelTest, public SheetHost {
+protected:
+    void SetUp() override {
+        make();
+        model->setRange(std::string(toRaw(HistoryTimeWindow::all)));
+    }
+
+    ObservationCoverageView& open() {
+        view = new ObservationCoverageView(*model, *sheet);
+        sheet->open();
+        return *view;
+    }
+
+    // `count` captures a day and an hour apart, the last a minute ago: count - 1 gaps, each
+    // with an access issue.
+    void captures(int count) {
+        Journal journal;
+        for (int i = count - 1; i >= 0; --i) {
+            Snapshot made = snapshot(testNow.addingSeconds(-60 - i * 90000.0));
+            made.coverage.issues = {"Issue " + std::to_string(i)};
+            journal.append(made, false);
+        }
+        model->setJournal(journal);
+    }
+
+    bool shows(const QString& text) const { return view->reportTexts().contains(text); }
+
+    ObservationCoverageView* view = nullptr;
+};
+
+TEST_F(CoverageSheetTest, WithoutAnyCaptureTheFixedSectionsStillShow) {
+    open();
+    const QStringList texts = view->reportTexts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("Latest Observation"));
+    EXPECT_EQ(texts[1], noObservation);
+    EXPECT_TRUE(shows("History Limitations"));
+    EXPECT_TRUE(shows("Intervals Without Observations"));
+    EXPECT_FALSE(shows("Application Bundle Sizes"));
+    EXPECT_FALSE(shows("Observation Scope"));
+    EXPECT_FALSE(shows("Access and Measurement Limitations"));
+    EXPECT_TRUE(texts.last().startsWith("Only readable locations are compared."));
+}
+
+TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
+    Snapshot latest = snapshot(testNow.addingSeconds(-60));
+    latest.applications.resize(3);
+    latest.captureDuration = 4.26;
+    latest.scanTimings =
+        std::vector<ScanTiming>{{"Applications", 12.34, false}, {"Downloads", 12.34, true}};
+    latest.coverage.issues = {"Zeta unreadable", "Alpha unreadable", "Zeta unreadable"};
+    latest.coverage.notes = std::vector<std::string>{};
+    latest.applicationStorage = StorageMeasurementReport{};
+    Journal journal;
+    journal.append(latest, false);
+    model->setJournal(journal);
+    open();
+
+    EXPECT_TRUE(shows("3 applications · 0 background definitions · 0 measured folders"));
+    EXPECT_TRUE(shows("Capture completed in 4.3 seconds"));
+    // Once each under the latest observation, then again as that capture's access reports.
+    EXPECT_EQ(view->reportTexts().filter("unreadable").mid(0, 2),
+              (QStringList{"Alpha unreadable", "Zeta unreadable"}));
+    EXPECT_TRUE(shows("Application Bundle Sizes"));
+    EXPECT_FALSE(shows("Observation Scope")) << "an empty list of notes shows nothing";
+
+    auto* timing = view->report()->findChild<DisclosureGroup*>();
+    ASSERT_TRUE(timing);
+    EXPECT_FALSE(timing->isExpanded());
+    timing->setExpanded(true);
+    EXPECT_TRUE(shows("12.3 s · Limited"));
+    EXPECT_TRUE(shows("12.3 s"));
+}
+
+TEST_F(CoverageSheetTest, TwentyGapsAreAllShownNewestFirstAndMoreAreCut) {
+    captures(21);
+    open();
+    EXPECT_TRUE(shows("20 long intervals in this period. Sleep, quitting, manual captures, or "
+                      "other delays can leave gaps; their cause is not recorded."));
+    EXPECT_EQ(view->reportTexts().count("No observations between these captures"), 20);
+    EXPECT_FALSE(shows(intervalsCapped));
+    EXPECT_TRUE(shows(reportsCapped)) << "21 captures reported an issue each";
+
+    captures(26);
+    EXPECT_TRUE(shows("25 long intervals in this period. Sleep, quitting, manual captures, or "
+                      "other delays can leave gaps; their cause is not recorded."));
+    EXPECT_EQ(view->reportTexts().count("No observations between these captures"), 20);
+    EXPECT_TRUE(shows(intervalsCapped));
+    EXPECT_TRUE(shows(reportsCapped));
+    // The latest capture's own issue, then the 20 newest reports, the newest first.
+    const QStringList issues = view->reportTexts().filter(QRegularExpression("^Issue "));
+    ASSERT_EQ(issues.size(), 21);
+    EXPECT_EQ(issues[1], QStringLiteral("Issue 0"));
+    EXPECT_EQ(issues.back(), QStringLiteral("Issue 19"));
+}
+
+TEST_F(CoverageSheetTest, SettingsOpenWithoutClosingAndDoneCloses) {
+    open();
+    QSignalSpy settings(&ApplicationRequests::shared(), &ApplicationRequests::openSettings);
+    view->settingsButton()->click();
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_TRUE(sheet->isVisible());
+    view->doneButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST(StorageSummary, AddsTheExtraBytesAndCountsTheMeasuredRecords) {
+    StorageMeasurementReport report;
+    EXPECT_EQ(storageSummary(report, 0), byteString(0) + " · 0 of 0 measured");
+    StorageMeasurementRecord measured;
+    measured.bytes = 2'000'000'000;
+    StorageMeasurementRecord pending;
+    report.records = {measured, pending};
+    EXPECT_EQ(storageSummary(report, 500'000'000),
+              byteString(2'500'000'000) + " · 1 of 2 measured");
+}
+
+TEST(MeasuredLine, IsDatedAndSaysWhenTheSizeNoLongerMatches) {
+    StorageMeasurementRecord record;
+    record.item.path = "/opt/app";
+    record.bytes = 10;
+    EXPECT_FALSE(measuredLine(record)) << "no date, no line";
+    record.measuredAt = testNow;
+    record.measuredItem = record.item;
+    const std::string dated = "Measured " + Formats::abbreviatedDateTime(testNow);
+    EXPECT_EQ(measuredLine(record), dated);
+    record.measuredItem->version = "2";
+    EXPECT_EQ(measuredLine(record), dated + " · Refresh pending");
+    record.measuredItem = record.item;
+    record.issue = "Permission denied";
+    EXPECT_EQ(measuredLine(record), dated + " · Refresh pending");
+}
+
+TEST(StorageMeasurementsList, MakesItsRowsWhenFirstExpanded) {
+    StorageMeasurementReport report;
+    StorageMeasurementRecord pending;
+    pending.item.path = "/opt/a";
+    pending.item.name = "Pending App";
+    report.records = {pending};
+    StorageMeasurementsView view(QStringLiteral("Downloads"), report, 0);
+    EXPECT_EQ(view.measurements()->content(), nullptr);
+    view.measurements()->setExpanded(true);
+    ASSERT_NE(view.measurements()->content(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : view.measurements()->content()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Pending App", "Pending"}));
+}
+
+} // namespace
+} // namespace kestrune::testing

@@ -1,0 +1,171 @@
+// Background items from systemd units and XDG autostart entries.
+#include "core/capture/BackgroundCollector.h"
+
+#include "core/capture/BackgroundDefinition.h"
+#include "core/capture/ServiceDefinition.h"
+#include "support/FixtureTree.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+
+using Kind = BackgroundItem::Kind;
+using ::testing::IsEmpty;
+
+const BackgroundItem* find(const BackgroundCollector::Result& result,
+                           const std::string& identifier) {
+    for (const BackgroundItem& item : result.items) {
+        if (item.identifier == identifier) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+std::map<std::string, std::string> settings(const BackgroundItem& item) {
+    return item.safeSettings.value_or(std::map<std::string, std::string>{});
+}
+
+TEST(ServiceDefinitionTest, UnitKeysBecomeDefinitionKeys) {
+    const struct {
+        const char* contents;
+        bool wanted;
+        bool masked;
+        std::map<std::string, std::string> shown;
+    } cases[] = {
+        {"[Service]\nExecStart=/usr/sbin/sshd -D\nRestart=always\nRestartSec=5\n",
+         true,
+         false,
+         {{"RunAtLoad", "Yes"},
+          {"Disabled", "No"},
+          {"KeepAlive", "Yes"},
+          {"ThrottleInterval", "5"}}},
+        {"[Service]\nRestart=on-failure\nRestartSec=1min 30s\n",
+         false,
+         false,
+         {{"RunAtLoad", "No"},
+          {"Disabled", "No"},
+          {"KeepAlive", "Conditional"},
+          {"ThrottleInterval", "90"}}},
+        {"[Service]\nRestart=no\n",
+         false,
+         false,
+         {{"RunAtLoad", "No"}, {"Disabled", "No"}, {"KeepAlive", "No"}}},
+        {"[Timer]\nOnUnitActiveSec=1h\nOnCalendar=daily\n",
+         true,
+         false,
+         {{"RunAtLoad", "Yes"},
+          {"Disabled", "No"},
+          {"KeepAlive", "No"},
+          {"StartInterval", "3600"}}},
+        {"", false, true, {{"RunAtLoad", "No"}, {"Disabled", "Yes"}, {"KeepAlive", "No"}}},
+    };
+    for (const auto& entry : cases) {
+        const PlistValue::Dictionary definition = ServiceDefinition::fromUnit(
+            "x.service", UnitFile::read(entry.contents), entry.wanted, entry.masked);
+        EXPECT_EQ(BackgroundDefinition::safeSettings(definition), entry.shown) << entry.contents;
+        EXPECT_EQ(*definition.at("Label").text(), "x.service");
+    }
+}
+
+class ServiceItemsTest : public ::testing::Test {
+protected:
+    FixtureTree tree_;
+};
+
+TEST_F(ServiceItemsTest, SystemUnitsWantedMaskedAndLinked) {
+    const std::string lib =
+        tree_.file("lib/systemd/system/ssh.service",
+                   "[Unit]\nDescription=OpenBSD Secure Shell server\n"
+                   "[Service]\nExecStart=/usr/sbin/sshd -D $SSHD_OPTS\n"
+                   "Restart=on-failure\n[Install]\nWantedBy=multi-user.target\n");
+    tree_.file("lib/systemd/system/cron.service", "[Service]\nExecStart=/usr/sbin/cron -f\n");
+    const std::string root = tree_.path("etc/systemd/system");
+    tree_.file("etc/systemd/system/local.service", "[Service]\nExecStart=/opt/local/run\n");
+    tree_.symlink("etc/systemd/system/multi-user.target.wants/ssh.service", lib);
+    tree_.symlink("etc/systemd/system/sockets.target.wants/ssh.service", lib);
+    tree_.symlink("etc/systemd/system/multi-user.target.wants/local.service",
+                  root + "/local.service");
+    tree_.symlink("etc/systemd/system/cron.service", tree_.path("lib/systemd/system/cron.service"));
+    tree_.symlink("etc/systemd/system/masked.service", "/dev/null");
+    const std::string broken =
+        tree_.symlink("etc/systemd/system/broken.timer", tree_.path("missing.timer"));
+    tree_.file("etc/systemd/system/notes.txt", "not a unit");
+    tree_.file("etc/systemd/system/graphical.target", "[Unit]\n");
+
+    const auto result = BackgroundCollector::collect({{root, Kind::daemon}}, {});
+    EXPECT_EQ(result.items.size(), 4U);
+    EXPECT_EQ(result.excludedPaths, std::set<std::string>{broken});
+    EXPECT_EQ(result.issues.size(), 1U);
+    EXPECT_TRUE(result.roots.contains(root));
+
+    const BackgroundItem* ssh = find(result, "ssh.service");
+    ASSERT_NE(ssh, nullptr);
+    EXPECT_EQ(ssh->path, root + "/multi-user.target.wants/ssh.service");
+    EXPECT_EQ(ssh->kind, Kind::daemon);
+    EXPECT_EQ(ssh->program, "/usr/sbin/sshd");
+    EXPECT_EQ(settings(*ssh).at("RunAtLoad"), "Yes");
+    EXPECT_EQ(settings(*ssh).at("KeepAlive"), "Conditional");
+
+    const BackgroundItem* local = find(result, "local.service");
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->path, root + "/local.service");
+    EXPECT_EQ(settings(*local).at("RunAtLoad"), "Yes");
+
+    const BackgroundItem* cron = find(result, "cron.service");
+    ASSERT_NE(cron, nullptr);
+    EXPECT_EQ(cron->path, root + "/cron.service");
+    EXPECT_EQ(cron->program, "/usr/sbin/cron");
+    EXPECT_EQ(settings(*cron).at("RunAtLoad"), "No");
+
+    const BackgroundItem* masked = find(result, "masked.service");
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(settings(*masked).at("Disabled"), "Yes");
+    EXPECT_EQ(masked->program, std::nullopt);
+}
+
+TEST_F(ServiceItemsTest, AutostartEntriesEnabledAndDisabledBothWays) {
+    const std::string root = tree_.path("config/autostart");
+    tree_.file("config/autostart/org.example.Sync.desktop",
+               "[Desktop Entry]\nType=Application\nName=Sync\nExec=\"/opt/Sync App/sync\" "
+               "--minimized %U\n");
+    tree_.file("config/autostart/hidden.desktop",
+               "[Desktop Entry]\nType=Application\nExec=hidden\nHidden=true\n");
+    tree_.file("config/autostart/gnome-off.desktop",
+               "[Desktop Entry]\nType=Application\nExec=off\nX-GNOME-Autostart-enabled=false\n");
+    const std::string notEntry = tree_.file("config/autostart/garbage.desktop", "no group here");
+
+    const Application app{.bundleID = "org.example.Sync", .name = "Sync", .path = "/a"};
+    const auto result = BackgroundCollector::collect({{root, Kind::agent}}, {app});
+    EXPECT_EQ(result.excludedPaths, std::set<std::string>{notEntry});
+    ASSERT_EQ(result.items.size(), 3U);
+
+    const BackgroundItem* sync = find(result, "org.example.Sync");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->program, "/opt/Sync App/sync");
+    EXPECT_EQ(settings(*sync).at("RunAtLoad"), "Yes");
+    EXPECT_EQ(settings(*sync).at("Disabled"), "No");
+    EXPECT_EQ(sync->associatedAppID, "org.example.Sync");
+    for (const char* disabled : {"hidden", "gnome-off"}) {
+        const BackgroundItem* item = find(result, disabled);
+        ASSERT_NE(item, nullptr) << disabled;
+        EXPECT_EQ(settings(*item).at("Disabled"), "Yes") << disabled;
+    }
+}
+
+TEST_F(ServiceItemsTest, ARestartChangeIsADefinitionChange) {
+    const std::string root = tree_.path("user");
+    tree_.file("user/agent.service", "[Service]\nExecStart=/bin/agent\nRestart=on-failure\n");
+    const auto before = BackgroundCollector::collect({{root, Kind::agent}}, {});
+    tree_.file("user/agent.service", "[Service]\nExecStart=/bin/agent\nRestart=always\n");
+    const auto after = BackgroundCollector::collect({{root, Kind::agent}}, {});
+    ASSERT_EQ(before.items.size(), 1U);
+    ASSERT_EQ(after.items.size(), 1U);
+    EXPECT_EQ(BackgroundDefinition::changeDescriptions(before.items[0], after.items[0]),
+              std::vector<std::string>{"Keep running: Conditional → Yes"});
+}
+
+} // namespace
+} // namespace kestrune

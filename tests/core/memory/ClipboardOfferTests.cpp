@@ -1,0 +1,178 @@
+#include "core/memory/ClipboardOffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrune {
+namespace {
+
+constexpr Date now(800'000'000);
+
+ClipboardOffer offerOf(std::initializer_list<std::pair<std::string_view, Bytes>> contents) {
+    ClipboardOffer offer;
+    for (const auto& [type, bytes] : contents) {
+        offer.types.emplace_back(type);
+        offer.contents.emplace(std::string(type), bytes);
+    }
+    return offer;
+}
+
+ClipboardOffer textOffer(const std::string& text) {
+    return offerOf({{ClipboardOffer::textType, bytesOf(text)}});
+}
+
+std::optional<MemoryRecord> recordOf(const ClipboardOffer& offer,
+                                     const std::string& excluded = "") {
+    return ClipboardRecording::record(
+        offer, now, [&](const std::optional<std::string>& id) { return id && *id == excluded; });
+}
+
+TEST(ClipboardRecording, TextKinds) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> contentType;
+    };
+    const std::vector<Case> cases = {
+        {"hello", "Text"},
+        {"HTTPS://Example.org/a", "URL"},
+        {"http://example.org", "URL"},
+        {"ftp://example.org", "Text"},
+        {"http://example.org and more", "Text"},
+        {"#fff", "Color"},
+        {"#A0b1C2", "Color"},
+        {"#abcdef0", "Text"},
+        {"colour #fff", "Text"},
+        {std::string(65'536, 'a'), "Text"},
+        {std::string(65'537, 'a'), std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto record = recordOf(textOffer(c.text));
+        EXPECT_EQ(record ? record->contentType : std::nullopt, c.contentType)
+            << c.text.substr(0, 40);
+    }
+}
+
+TEST(ClipboardRecording, TextRecordFields) {
+    const std::string text = "first line\nsecond line " + std::string(200, 'x');
+    ClipboardOffer offer = textOffer(text);
+    offer.activeAppID = "org.gnome.TextEditor";
+    offer.activeAppName = "Text Editor";
+    const auto record = recordOf(offer);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, MemoryRecord::Kind::clipboard);
+    EXPECT_EQ(record->title, ("first line second line " + std::string(97, 'x')));
+    EXPECT_EQ(record->text, text);
+    EXPECT_EQ(record->bytes, static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(record->pasteboardType, ClipboardOffer::textType);
+    EXPECT_EQ(record->appID, "org.gnome.TextEditor");
+    EXPECT_EQ(record->appName, "Text Editor");
+    EXPECT_EQ(record->timestamp, now);
+    EXPECT_FALSE(record->pinned);
+}
+
+TEST(ClipboardRecording, TextThatIsNotUtf8IsRepaired) {
+    const auto record = recordOf(textOffer("caf\xe9 \xff"));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->text);
+    EXPECT_EQ(*record->text, "caf\xef\xbf\xbd \xef\xbf\xbd");
+}
+
+TEST(ClipboardRecording, FilesFromUriLists) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"file:///home/ada/Report%20Final.pdf\r\n", "/home/ada/Report Final.pdf"},
+        {"# comment\r\nfile:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n", "/tmp/a.txt"},
+        {"file://localhost/tmp/dir/", "/tmp/dir/"},
+        {"https://example.org/\r\n", std::nullopt},
+        {"file:///bad%zz", std::nullopt},
+    };
+    for (const auto& [list, path] : cases) {
+        ClipboardOffer offer = offerOf({{ClipboardOffer::uriListType, bytesOf(list)},
+                                        {ClipboardOffer::textType, bytesOf("fallback")}});
+        const auto record = recordOf(offer);
+        ASSERT_TRUE(record) << list;
+        if (path) {
+            EXPECT_EQ(record->contentType, "File") << list;
+            EXPECT_EQ(record->path, *path);
+            EXPECT_EQ(record->pasteboardType, ClipboardOffer::uriListType);
+        } else {
+            EXPECT_EQ(record->contentType, "Text") << list;
+        }
+    }
+    const auto report = recordOf(offerOf(
+        {{ClipboardOffer::uriListType, bytesOf("file:///home/ada/Report%20Final.pdf\r\n")}}));
+    EXPECT_EQ(report->title, "Report Final.pdf");
+    EXPECT_EQ(report->text, "file:///home/ada/Report%20Final.pdf");
+}
+
+TEST(ClipboardRecording, RichTextAndImagesWithinTheirLimits) {
+    const Bytes rtf(1'000'000, 'r');
+    auto rich = recordOf(
+        offerOf({{ClipboardOffer::textType, bytesOf("bold")}, {ClipboardOffer::rtfType, rtf}}));
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(rich->contentType, "Rich Text");
+    EXPECT_EQ(rich->payload, rtf);
+    EXPECT_EQ(rich->text, "bold");
+    EXPECT_EQ(rich->bytes, 1'000'000);
+    auto plain = recordOf(offerOf({{ClipboardOffer::textType, bytesOf("bold")},
+                                   {ClipboardOffer::rtfType, Bytes(1'000'001, 'r')}}));
+    EXPECT_EQ(plain->contentType, "Text");
+
+    auto image = recordOf(offerOf({{ClipboardOffer::pngType, Bytes(1'000'000, 'p')}}));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->contentType, "Image");
+    EXPECT_EQ(image->title, "Copied image");
+    EXPECT_EQ(image->pasteboardType, ClipboardOffer::pngType);
+    EXPECT_FALSE(recordOf(offerOf({{ClipboardOffer::pngType, Bytes(1'000'001, 'p')}})));
+    auto tiff = recordOf(offerOf({{ClipboardOffer::tiffType, Bytes(10, 't')}}));
+    EXPECT_EQ(tiff->pasteboardType, ClipboardOffer::tiffType);
+}
+
+TEST(ClipboardRecording, MarkersHintsAndExcludedApplicationsSkip) {
+    const std::vector<std::pair<std::string, bool>> markerCases = {
+        {"org.nspasteboard.ConcealedType", true}, {"org.nspasteboard.TransientType.extra", true},
+        {"com.agilebits.onepassword", true},      {"com.typeit4me.clippingX", false},
+        {"org.nspasteboard.source", false},       {"text/plain", false},
+    };
+    for (const auto& [type, skips] : markerCases) {
+        ClipboardOffer offer = textOffer("x");
+        offer.types.push_back(type);
+        EXPECT_EQ(!recordOf(offer), skips) << type;
+        EXPECT_EQ(ClipboardRecording::excludesClipboard({type}), skips) << type;
+    }
+
+    ClipboardOffer secret = offerOf({{ClipboardOffer::textType, bytesOf("hunter2")},
+                                     {ClipboardOffer::passwordHintType, bytesOf("secret")}});
+    EXPECT_FALSE(recordOf(secret));
+
+    ClipboardOffer fromVault = textOffer("x");
+    fromVault.activeAppID = "org.example.Vault";
+    EXPECT_FALSE(recordOf(fromVault, "org.example.Vault"));
+
+    // The writer names itself: both fields hold its ID, and its exclusion counts.
+    ClipboardOffer named = offerOf({{ClipboardOffer::textType, bytesOf("x")},
+                                    {ClipboardOffer::sourceType, bytesOf("org.example.Writer")}});
+    named.activeAppID = "org.gnome.Terminal";
+    named.activeAppName = "Terminal";
+    const auto record = recordOf(named);
+    EXPECT_EQ(record->appID, "org.example.Writer");
+    EXPECT_EQ(record->appName, "org.example.Writer");
+    EXPECT_FALSE(recordOf(named, "org.example.Writer"));
+    EXPECT_FALSE(recordOf(named, "org.gnome.Terminal"));
+}
+
+TEST(ClipboardRecording, RepeatsOnlyTheNewestEqualItem) {
+    const auto a = recordOf(textOffer("a"));
+    const auto again = recordOf(textOffer("a"));
+    const auto b = recordOf(textOffer("b"));
+    EXPECT_TRUE(ClipboardRecording::repeats(*again, &*a));
+    EXPECT_FALSE(ClipboardRecording::repeats(*again, &*b));
+    EXPECT_FALSE(ClipboardRecording::repeats(*again, nullptr));
+    MemoryRecord colour = *a;
+    colour.contentType = "Color";
+    EXPECT_FALSE(ClipboardRecording::repeats(*again, &colour));
+}
+
+} // namespace
+} // namespace kestrune
