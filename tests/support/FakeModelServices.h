@@ -91,9 +91,14 @@ public:
     const std::optional<std::string>& failure() const override { return failure_; }
     const MemorySettings& settings() const override { return settings_; }
     void setSettings(const MemorySettings& settings) override { settings_ = settings; }
-    std::optional<std::string> launchesUnavailable() const override { return std::nullopt; }
-    std::optional<std::string> clipboardUnavailable() const override { return std::nullopt; }
+    std::optional<std::string> launchesUnavailable() const override { return launchesMissing; }
+    std::optional<std::string> clipboardUnavailable() const override { return clipboardMissing; }
     const std::optional<std::string>& clipboardNote() const override { return note_; }
+    QCoro::Task<> chooseFolder() override {
+        ++folderChoices;
+        co_return;
+    }
+    void removeFolder(const std::string& path) override { removedFolders.push_back(path); }
     void copyAgain(const MemoryRecord& record) override { copied.push_back(record.id); }
     void togglePin(const std::string& id) override { pinToggles.push_back(id); }
     void remove(const std::string& id) override { removed.push_back(id); }
@@ -104,6 +109,16 @@ public:
     void setFailure(std::optional<std::string> text, bool off = false) {
         failure_ = std::move(text);
         off_ = off;
+        emit changed();
+    }
+    // Sets or clears the note under the clipboard list and announces it.
+    void setClipboardNote(std::optional<std::string> note) {
+        note_ = std::move(note);
+        emit changed();
+    }
+    // Switches clipboard history on or off and announces it, as the settings do.
+    void switchClipboard(bool on) {
+        settings_.clipboardEnabled = on;
         emit changed();
     }
     // Replaces the archive and announces it, as a service does after collecting or pruning.
@@ -127,6 +142,10 @@ public:
     std::vector<std::string> pinToggles;
     std::vector<std::string> removed;
     int clears = 0;
+    int folderChoices = 0;
+    std::vector<std::string> removedFolders;
+    std::optional<std::string> launchesMissing;
+    std::optional<std::string> clipboardMissing;
 
 private:
     std::vector<MemoryRecord> records_;

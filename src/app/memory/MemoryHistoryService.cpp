@@ -60,6 +60,8 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
                 [this](const LaunchedApplication& app) { applicationEvent(app, true); });
         connect(facilities_.launches, &ApplicationLaunches::quit, this,
                 [this](const LaunchedApplication& app) { applicationEvent(app, false); });
+        connect(facilities_.launches, &ApplicationLaunches::availabilityChanged, this,
+                &MemoryHistory::changed);
     }
 }
 

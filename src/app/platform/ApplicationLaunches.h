@@ -34,6 +34,8 @@ public:
 signals:
     void launched(const kestrune::LaunchedApplication& application);
     void quit(const kestrune::LaunchedApplication& application);
+    // unavailable() changed, found out after the start.
+    void availabilityChanged();
 };
 
 } // namespace kestrune

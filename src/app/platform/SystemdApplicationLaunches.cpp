@@ -63,6 +63,9 @@ SystemdApplicationLaunches::SystemdApplicationLaunches(QDBusConnection bus,
       folders_(applicationFolders.empty() ? xdgApplicationFolders()
                                           : std::move(applicationFolders)) {
     missing_ = !bus_.isConnected();
+    // The signal hooks are matched to the slots' parameter types by name, and a type is known by
+    // name only once registered: without this the first connection in a process fails.
+    qRegisterMetaType<QDBusObjectPath>();
 }
 
 SystemdApplicationLaunches::~SystemdApplicationLaunches() = default;
@@ -143,6 +146,7 @@ void SystemdApplicationLaunches::listBaseline() {
                     if (message.errorName() ==
                         QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")) {
                         missing_ = true;
+                        emit availabilityChanged();
                     }
                     emit baselineRead();
                     return;

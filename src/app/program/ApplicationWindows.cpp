@@ -13,7 +13,6 @@
 #include "app/ui/kit/PreviewPanel.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
-#include "app/ui/memory/MemoryFolderChoice.h"
 #include "app/ui/memory/MemoryHistorySettings.h"
 #include "app/ui/menubar/RecordingControls.h"
 #include "app/ui/scenes/KestruneApp.h"
@@ -72,17 +71,8 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
     const PathActionServices paths{*desktop_, *pasteboard_, *preview_};
     hosted_.memoryHistory = HostedViews::standardMemoryHistory(paths);
     hosted_.memoryInspector = HostedViews::standardMemoryInspector(paths);
-    settings.memorySettings = [&model, this](QWidget* parent) {
-        MemoryHistory& memory = model.memory();
-        MemoryHistorySettings::Actions actions;
-        actions.chooseFolder = [&memory, this] {
-            // Runs on by itself; it checks that the service is still there.
-            QCoro::Task<> choosing = chooseMemoryFolder(memory, *panels_);
-        };
-        actions.removeFolder = [&memory](const std::string& path) {
-            removeMemoryFolder(memory, path);
-        };
-        return new MemoryHistorySettings(memory, std::move(actions), parent);
+    settings.memorySettings = [&model](QWidget* parent) {
+        return new MemoryHistorySettings(model.memory(), parent);
     };
     hosted_.folderManager = FolderManagerView::sheetContent(*panels_, delegate_.systemEvents());
     settings.folderManager = settingsSheet(model, hosted_.folderManager);

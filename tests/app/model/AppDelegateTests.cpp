@@ -61,7 +61,7 @@ TEST_F(AppDelegateTest, LaunchStartsTheUpdaterRegistersTheShortcutAndStartsTheMo
     EXPECT_TRUE(d.updater().connected());
     EXPECT_EQ(searchCalls, std::vector<std::string>{"register"});
     EXPECT_TRUE(waitUntil([&] { return d.model().loaded(); }));
-    waitUntil([&] { return !d.model().isStarting(); });
+    EXPECT_TRUE(waitUntil([&] { return !d.model().isStarting(); }));
 
     d.terminate();
     EXPECT_EQ(searchCalls, (std::vector<std::string>{"register", "stop"}));

@@ -230,7 +230,7 @@ TEST_F(CaptureRunTest, PauseAndResumeDuringTheCaptureStartsAFreshUncomparedOne) 
     capture.finish(snapshot(testNow.addingSeconds(-60)));
     QCoro::waitFor(std::move(running));
     // The follow-up opens its folders on the background pool before its capture starts.
-    QTest::qWaitFor([&] { return capture.started == 2; }, 30000);
+    EXPECT_TRUE(waitUntil([&] { return capture.started == 2; }));
     EXPECT_EQ(m.journal().snapshots.size(), 1u) << "the first run's snapshot is dropped";
     ASSERT_EQ(capture.started, 2) << "the closing step asks again";
     EXPECT_TRUE(m.isScanning());

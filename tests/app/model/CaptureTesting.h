@@ -78,8 +78,7 @@ private:
     void end(std::optional<Snapshot> made) {
         // Folder access is opened before the capture function runs.
         // Folder access opens on a worker thread; wait for it, not for a number of rounds.
-        waitUntil([this] { return !pending_.empty(); });
-        if (pending_.empty()) {
+        if (!waitUntil([this] { return !pending_.empty(); })) {
             ADD_FAILURE() << "no capture is waiting";
             return;
         }
@@ -131,7 +130,7 @@ protected:
     QCoro::Task<> startScan(bool allowDuringFolderSetup = false) {
         const std::size_t waiting = capture.pending();
         auto running = model->scan(allowDuringFolderSetup);
-        waitUntil([&] { return capture.pending() != waiting; });
+        EXPECT_TRUE(waitUntil([&] { return capture.pending() != waiting; }));
         return running;
     }
 

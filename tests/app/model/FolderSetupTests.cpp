@@ -21,7 +21,7 @@ protected:
     bool finishSetup() {
         const int before = capture.started;
         auto finishing = model->finishFolderManagement();
-        waitUntil([&] { return capture.pending() > 0 || finishing.isReady(); });
+        EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0 || finishing.isReady(); }));
         const bool captured = capture.started > before;
         if (capture.pending() > 0) {
             capture.finish(snapshot(clock.now()));

@@ -113,7 +113,7 @@ TEST_F(RecordingModeTest, ResumingStartsMonitorsAndACaptureAtOnce) {
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "recording");
     EXPECT_EQ(services.memory->starts, 1);
     EXPECT_EQ(services.connection->starts, 1);
-    waitUntil([&] { return capture.pending() != 0; });
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() != 0; }));
     EXPECT_EQ(capture.started, 1);
     capture.finish(snapshot(testNow));
     ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));

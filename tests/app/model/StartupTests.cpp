@@ -42,7 +42,7 @@ protected:
     void startFully() {
         auto starting = model->start();
         for (;;) {
-            QTest::qWaitFor([&] { return !model->isStarting() || capture.pending() > 0; }, 20000);
+            EXPECT_TRUE(waitUntil([&] { return !model->isStarting() || capture.pending() > 0; }));
             if (capture.pending() == 0) {
                 break;
             }
@@ -54,7 +54,7 @@ protected:
     // Lets a scheduler check run to its end.
     void beatAndSettle() {
         heartbeat.beat();
-        waitUntil([&] { return capture.pending() > 0 || !model->isStarting(); });
+        EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0 || !model->isStarting(); }));
         ControllableCapture::deliver();
     }
 
@@ -220,7 +220,7 @@ TEST_F(StartupTest, TheSchedulersCheckDuringStartUpStartsNoCapture) {
     EXPECT_EQ(capture.started, 0);
 
     probe.release();
-    waitUntil([&] { return capture.pending() > 0; });
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0; }));
     capture.finish(snapshot(testNow));
     QCoro::waitFor(std::move(starting));
     EXPECT_EQ(capture.started, 1);

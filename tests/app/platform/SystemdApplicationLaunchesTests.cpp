@@ -72,9 +72,34 @@ TEST_F(SystemdApplicationLaunchesTest, WithoutAUserManagerLaunchesAreUnavailable
     bus.stopMocks();
     SystemdApplicationLaunches launches(bus.connection(), {tree.path("applications")});
     QSignalSpy listed(&launches, &SystemdApplicationLaunches::baselineRead);
+    QSignalSpy changed(&launches, &ApplicationLaunches::availabilityChanged);
     launches.start();
     ASSERT_TRUE(listed.wait(waitMilliseconds));
     EXPECT_TRUE(launches.unavailable());
+    EXPECT_EQ(changed.count(), 1) << "the settings learn it once it is known";
+}
+
+TEST_F(SystemdApplicationLaunchesTest, NewAppUnitsLaunchAndTheirRemovalQuits) {
+    SystemdApplicationLaunches launches(bus.connection(), {tree.path("applications")});
+    QSignalSpy listed(&launches, &SystemdApplicationLaunches::baselineRead);
+    QSignalSpy launched(&launches, &ApplicationLaunches::launched);
+    QSignalSpy quit(&launches, &ApplicationLaunches::quit);
+    launches.start();
+    ASSERT_TRUE(listed.wait(waitMilliseconds));
+    EXPECT_FALSE(launches.unavailable());
+
+    const QString name = QStringLiteral("app-gnome-org.gnome.TextEditor-200.scope");
+    const QString path = addUnit(name, QStringLiteral("active"));
+    emitUnit(QStringLiteral("UnitNew"), name, path);
+    ASSERT_TRUE(launched.wait(waitMilliseconds));
+    const auto application = launched.at(0).at(0).value<LaunchedApplication>();
+    EXPECT_EQ(application.id, "org.gnome.TextEditor");
+    EXPECT_EQ(application.name, "Text Editor");
+    EXPECT_TRUE(application.regular);
+
+    emitUnit(QStringLiteral("UnitRemoved"), name, path);
+    ASSERT_TRUE(quit.wait(waitMilliseconds));
+    EXPECT_EQ(quit.at(0).at(0).value<LaunchedApplication>().id, "org.gnome.TextEditor");
 }
 
 } // namespace

@@ -276,7 +276,7 @@ TEST(StorageFileMetadata, ReadsTheLinkItselfAndFailsAsUnreadable) {
     EXPECT_EQ(metadata.modified(), Date::fromUnix(1'600'000'000.25));
     EXPECT_TRUE(StorageFileMetadata::read(link).isSymlink());
     EXPECT_TRUE(StorageFileMetadata::read(fixture.root()).isDirectory());
-    for (const std::string path :
+    for (const std::string& path :
          {std::string(), fixture.path("missing"), std::string("a\0b", 3)}) {
         EXPECT_EQ(failureOf([&] { StorageFileMetadata::read(path); }), Failure::unreadable);
     }

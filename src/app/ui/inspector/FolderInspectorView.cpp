@@ -17,6 +17,7 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "core/journal/OneLineName.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -463,7 +464,7 @@ void FolderInspectorView::refreshMenu() {
     menu_->addItem(QStringLiteral("Compare with Previous Capture"),
                    qt(std::string(FI::previousCapture)));
     for (const Baseline& baseline : model_.journal().baselines) {
-        menu_->addItem(qt(baseline.name), qt(baseline.id.text()));
+        menu_->addItem(qt(oneLineName(baseline.name)), qt(baseline.id.text()));
     }
     // A saved snapshot removed while chosen matches no item: none shows as chosen.
     menu_->setCurrentIndex(menu_->findData(qt(comparison_)));

@@ -24,9 +24,9 @@ int clipboardRetentionIndex(std::int64_t days) {
     return -1;
 }
 
-MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, Actions actions,
-                                             QWidget* parent, const Icons& icons)
-    : QWidget(parent), memory_(memory), actions_(std::move(actions)), icons_(icons) {
+MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* parent,
+                                             const Icons& icons)
+    : QWidget(parent), memory_(memory), icons_(icons) {
     SettingsSection* section =
         SettingsSection::filling(*this, "Activity History", SettingsSection::Header::heading);
     files_ = new QCheckBox("Recent Files & Downloads", section);
@@ -52,12 +52,16 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, Actions acti
 
     apps_ = new QCheckBox("Application launches & closes", section);
     section->addRow(apps_);
+    appsUnavailable_ = new SecondaryLabel(QString(), section);
+    section->addRow(appsUnavailable_);
     section->addRow(new SecondaryLabel(
         "Records when applications launch and quit while Kestrune is recording. Switching "
         "applications and closing individual windows are not recorded.",
         section));
     clipboard_ = new QCheckBox("Clipboard history (opt-in)", section);
     section->addRow(clipboard_);
+    clipboardUnavailable_ = new SecondaryLabel(QString(), section);
+    section->addRow(clipboardUnavailable_);
     section->addRow(new SecondaryLabel(
         "Stored locally. Sensitive marked, transient, and auto-generated clipboard content is "
         "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
@@ -90,8 +94,10 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, Actions acti
             [this](bool on) { change([on](MemorySettings& s) { s.appsEnabled = on; }); });
     connect(clipboard_, &QCheckBox::toggled, this,
             [this](bool on) { change([on](MemorySettings& s) { s.clipboardEnabled = on; }); });
-    connect(excluded_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        change([list = text.toStdString()](MemorySettings& s) { s.excludedApps = list; });
+    // Stored once editing ends: a half-typed ID is never stored.
+    connect(excluded_, &QLineEdit::editingFinished, this, [this] {
+        change(
+            [list = excluded_->text().toStdString()](MemorySettings& s) { s.excludedApps = list; });
     });
     connect(retention_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(std::size(clipboardRetentionOptions))) {
@@ -100,9 +106,8 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, Actions acti
         }
     });
     connect(include_, &QPushButton::clicked, this, [this] {
-        if (actions_.chooseFolder) {
-            actions_.chooseFolder();
-        }
+        // Runs on by itself; the service checks that it is still there when the panel answers.
+        QCoro::Task<> choosing = memory_.chooseFolder();
     });
     connect(clear_, &QPushButton::clicked, this, &MemoryHistorySettings::confirmClear);
     connect(&memory_, &MemoryHistory::changed, this, &MemoryHistorySettings::refresh);
@@ -141,6 +146,12 @@ void MemoryHistorySettings::refresh() {
         shownFolders_ = settings.folders;
         refreshFolders();
     }
+    const auto showReason = [](QLabel& label, const std::optional<std::string>& reason) {
+        label.setText(QString::fromStdString(reason.value_or("")));
+        label.setVisible(reason.has_value());
+    };
+    showReason(*appsUnavailable_, memory_.launchesUnavailable());
+    showReason(*clipboardUnavailable_, memory_.clipboardUnavailable());
     failure_->setError(memory_.failure());
 }
 
@@ -151,12 +162,7 @@ void MemoryHistorySettings::refreshFolders() {
         QWidget* row = removablePathRow(
             path, QStringLiteral("Stop observing this folder"),
             QStringLiteral("Stop observing ") + QString::fromStdString(path),
-            [this, path] {
-                if (actions_.removeFolder) {
-                    actions_.removeFolder(path);
-                }
-            },
-            icons_, list);
+            [this, path] { memory_.removeFolder(path); }, icons_, list);
         row->setObjectName("folderRow");
         row->setProperty("path", QString::fromStdString(path));
         folderRows_->addWidget(row);

@@ -36,27 +36,24 @@ int clipboardRetentionIndex(std::int64_t days);
 
 // The "Activity History" section of the settings: the three collectors' switches, the file scope
 // with its folders, the excluded applications, the clipboard retention, clearing the clipboard
-// history after a confirmation, and the service's failure. Every control writes the service at
-// once; the section follows the service as it changes.
+// history after a confirmation, why a collector cannot run here, and the service's failure. Every
+// control writes the service at once, the excluded applications when their editing ends; the
+// section follows the service as it changes.
 class MemoryHistorySettings final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Actions {
-        // Asks for a folder and adds it.
-        std::function<void()> chooseFolder;
-        // Stops observing one folder.
-        std::function<void(const std::string& path)> removeFolder;
-    };
-
-    MemoryHistorySettings(MemoryHistory& memory, Actions actions, QWidget* parent = nullptr,
-                          const Icons& icons = standardIcons());
+    explicit MemoryHistorySettings(MemoryHistory& memory, QWidget* parent = nullptr,
+                                   const Icons& icons = standardIcons());
 
     QCheckBox* filesSwitch() const { return files_; }
     QCheckBox* allFilesSwitch() const { return allFiles_; }
     QWidget* folderList() const { return folders_; }
     QPushButton* includeFolderButton() const { return include_; }
     QCheckBox* appsSwitch() const { return apps_; }
+    // Why launches or the clipboard cannot be recorded here; hidden while they can.
+    QLabel* appsUnavailable() const { return appsUnavailable_; }
+    QLabel* clipboardUnavailable() const { return clipboardUnavailable_; }
     QCheckBox* clipboardSwitch() const { return clipboard_; }
     QLineEdit* excludedApps() const { return excluded_; }
     QComboBox* retention() const { return retention_; }
@@ -75,7 +72,6 @@ private:
     void confirmClear();
 
     MemoryHistory& memory_;
-    Actions actions_;
     const Icons& icons_;
     std::vector<std::string> shownFolders_;
     QCheckBox* files_;
@@ -84,7 +80,9 @@ private:
     QVBoxLayout* folderRows_;
     QPushButton* include_;
     QCheckBox* apps_;
+    QLabel* appsUnavailable_;
     QCheckBox* clipboard_;
+    QLabel* clipboardUnavailable_;
     QLineEdit* excluded_;
     QComboBox* retention_;
     QPushButton* clear_;

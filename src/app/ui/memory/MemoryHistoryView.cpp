@@ -268,20 +268,20 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     auto* lines = new QVBoxLayout(footer);
     lines->setContentsMargins(10, 10, 10, 10);
     lines->setSpacing(4);
-    failure_ = new QLabel(footer);
-    failure_->setObjectName("memoryFailure");
-    failure_->setTextFormat(Qt::PlainText);
-    failure_->setWordWrap(true);
-    failure_->setFont(Typography::font(10));
-    tint(*failure_, QPalette::WindowText, fixedColour(0xFF3B30));
-    lines->addWidget(failure_);
-    footer_ = new QLabel(footer);
-    footer_->setObjectName("memoryFooter");
-    footer_->setTextFormat(Qt::PlainText);
-    footer_->setWordWrap(true);
-    footer_->setFont(Typography::font(10));
-    tint(*footer_, QPalette::WindowText, Theme::secondaryText);
-    lines->addWidget(footer_);
+    // Plain, wrapped lines at 10 points: the failure in red, the count, the clipboard's note.
+    const auto line = [footer, lines](const char* name, const Adaptive& colour) {
+        auto* label = new QLabel(footer);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFont(Typography::font(10));
+        tint(*label, QPalette::WindowText, colour);
+        lines->addWidget(label);
+        return label;
+    };
+    failure_ = line("memoryFailure", fixedColour(0xFF3B30));
+    footer_ = line("memoryFooter", Theme::secondaryText);
+    note_ = line("memoryNote", Theme::secondaryText);
     column->addWidget(footer);
 
     fileList_->installEventFilter(this);
@@ -487,6 +487,9 @@ void MemoryHistoryView::refreshState() {
     failure_->setVisible(failure.has_value());
     failure_->setText(QString::fromStdString(failure.value_or("")));
     footer_->setText(QString::fromStdString(texts.footer));
+    const std::optional<std::string>& note = memory_.clipboardNote();
+    note_->setVisible(destination_ == WorkspaceDestination::clipboard && note.has_value());
+    note_->setText(QString::fromStdString(note.value_or("")));
     if (rows_.empty()) {
         const std::string shown = texts.emptyTitle + '\n' + texts.emptyDetail;
         if (!empty_ || shown != emptyTexts_) {

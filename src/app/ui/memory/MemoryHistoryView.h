@@ -141,6 +141,8 @@ public:
     QWidget* shownContent() const;
     QLabel* footer() const { return footer_; }
     QLabel* failureLine() const { return failure_; }
+    // Why new clips are not kept (every place is pinned); shown with the clipboard list only.
+    QLabel* clipboardNote() const { return note_; }
     bool historyFocused() const { return historyFocused_; }
 
 protected:
@@ -188,6 +190,7 @@ private:
     QVBoxLayout* clipRows_ = nullptr;
     QLabel* failure_ = nullptr;
     QLabel* footer_ = nullptr;
+    QLabel* note_ = nullptr;
 };
 
 } // namespace kestrune

@@ -16,6 +16,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/menubar/RecordingControls.h"
 #include "core/platform/Clock.h"
 
@@ -350,6 +351,7 @@ QWidget* MenuContent::clipRow(const MemoryRecord& record) {
     connect(button, &QWidget::customContextMenuRequested, this, [this, button, record](QPoint at) {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        addClipboardActions(*menu, model_.memory(), record);
         connect(menu->addAction("Show in Kestrune"), &QAction::triggered, this, [this, record] {
             model_.openEvent(record.event());
             openMain();

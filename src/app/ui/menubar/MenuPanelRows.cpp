@@ -33,16 +33,12 @@ std::vector<MemoryRecord> newestClips(const std::vector<MemoryRecord>& records, 
     return kept;
 }
 
-bool memoryHistoryOn(const MemoryHistory& memory) {
-    return !memory.failure().has_value();
-}
-
 MenuPanelRows menuPanelRows(const AppModel& model) {
     MenuPanelRows rows;
     rows.events = model.newestHistoryEvents(
         MenuPanelRows::eventLimit, [](const Event& event) { return !isClipboardItem(event); });
     rows.clips = newestClips(model.memory().records());
-    rows.clipsEnabled = memoryHistoryOn(model.memory());
+    rows.clipsEnabled = model.memory().settings().clipboardEnabled;
     return rows;
 }
 

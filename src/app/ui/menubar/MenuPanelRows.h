@@ -12,7 +12,6 @@
 namespace kestrune {
 
 class AppModel;
-class MemoryHistory;
 
 // What the tray panel lists, derived afresh from the model on every use.
 struct MenuPanelRows {
@@ -23,7 +22,7 @@ struct MenuPanelRows {
     std::vector<Event> events;
     // The newest clipboard records, newest first, whether or not they are shown.
     std::vector<MemoryRecord> clips;
-    // Whether the memory history is on; the clips are shown and selectable only then.
+    // Whether clipboard history is switched on; the clips are shown and selectable only then.
     bool clipsEnabled = false;
 
     bool clipsShown() const { return clipsEnabled && !clips.empty(); }
@@ -33,8 +32,6 @@ struct MenuPanelRows {
 // order).
 std::vector<MemoryRecord> newestClips(const std::vector<MemoryRecord>& records,
                                       std::size_t limit = MenuPanelRows::clipLimit);
-// Whether the memory history records anything: it has no failure or off reason.
-bool memoryHistoryOn(const MemoryHistory& memory);
 MenuPanelRows menuPanelRows(const AppModel& model);
 
 // A row's identifier: the event's id, or "clip:" and the record's id.

@@ -157,14 +157,16 @@ TEST_F(FolderInspectorTest, EventModeKeepsTheComparisonAndOpensEachEventsFolder)
 TEST_F(FolderInspectorTest, FollowsTheSelectedSavedSnapshot) {
     twoCaptures();
     Journal journal = model->journal();
-    journal.baselines.push_back(Baseline::make("Before &upgrade", journal.snapshots[0]));
+    journal.baselines.push_back(
+        Baseline::make("Before &upgrade\n\n of the disk", journal.snapshots[0]));
     const Uuid id = journal.baselines[0].id;
     model->setJournal(journal);
     model->setNavigation(SidebarDestination::baseline(id));
     open();
     EXPECT_EQ(view->comparison(), id.text()) << "opens on the selected saved snapshot";
     ASSERT_EQ(view->comparisonMenu()->count(), 3);
-    EXPECT_EQ(view->comparisonMenu()->itemText(2), "Before &upgrade");
+    EXPECT_EQ(view->comparisonMenu()->itemText(2), "Before &upgrade of the disk")
+        << "a name on one line";
     EXPECT_EQ(view->comparisonMenu()->currentIndex(), 2);
 
     view->setComparison("none");

@@ -132,6 +132,14 @@ TEST_F(MemoryViewsTest, EmptyListsSayWhyAndCountInTheFooter) {
         "file.");
     EXPECT_TRUE(view->failureLine()->isVisible());
     EXPECT_TRUE(view->failureLine()->text().startsWith("New activity history"));
+
+    // Every place taken by pins: the footer says why new clips are not kept.
+    EXPECT_FALSE(view->clipboardNote()->isVisible());
+    services.memory->setClipboardNote("Pinned items fill the clipboard history.");
+    EXPECT_TRUE(view->clipboardNote()->isVisible());
+    EXPECT_EQ(view->clipboardNote()->text(), "Pinned items fill the clipboard history.");
+    model->navigate(D::downloads, true);
+    EXPECT_FALSE(view->clipboardNote()->isVisible());
 }
 
 TEST_F(MemoryViewsTest, FilterResetsAtEachMoveWhileTheSortStays) {
@@ -312,12 +320,7 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     start.allIndexedFiles = false;
     start.folders = {"/home/a/Documents", "/home/a/Desktop"};
     services.memory->setSettings(start);
-    std::vector<std::string> removed;
-    int chosen = 0;
-    MemoryHistorySettings::Actions actions;
-    actions.chooseFolder = [&] { ++chosen; };
-    actions.removeFolder = [&](const std::string& path) { removed.push_back(path); };
-    MemoryHistorySettings settings(*services.memory, std::move(actions));
+    MemoryHistorySettings settings(*services.memory);
     settings.show();
     EXPECT_EQ(settings.folderRows(), start.folders);
     EXPECT_TRUE(settings.folderList()->isVisible());
@@ -332,17 +335,20 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     auto* remove = settings.folderList()->findChild<QToolButton*>();
     ASSERT_NE(remove, nullptr);
     remove->click();
-    EXPECT_EQ(removed, std::vector<std::string>{"/home/a/Documents"});
+    EXPECT_EQ(services.memory->removedFolders, std::vector<std::string>{"/home/a/Documents"});
     settings.includeFolderButton()->click();
-    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(services.memory->folderChoices, 1);
 
     settings.filesSwitch()->click();
     EXPECT_FALSE(services.memory->settings().filesEnabled);
     EXPECT_TRUE(settings.allFilesSwitch()->isEnabled());
     settings.clipboardSwitch()->click();
     EXPECT_TRUE(services.memory->settings().clipboardEnabled);
-    QTest::keyClicks(settings.excludedApps(), "x");
-    EXPECT_EQ(services.memory->settings().excludedApps, "x");
+    // The excluded applications are stored when editing ends, not at each keystroke.
+    QTest::keyClicks(settings.excludedApps(), "org.a");
+    EXPECT_EQ(services.memory->settings().excludedApps, "");
+    emit settings.excludedApps()->editingFinished();
+    EXPECT_EQ(services.memory->settings().excludedApps, "org.a");
 
     settings.retention()->setCurrentIndex(2);
     emit settings.retention()->activated(2);
@@ -355,8 +361,23 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     EXPECT_EQ(clipboardRetentionIndex(7), 1);
 }
 
+TEST_F(MemoryViewsTest, SettingsSayWhyACollectorCannotRunHere) {
+    MemoryHistorySettings settings(*services.memory);
+    settings.show();
+    EXPECT_FALSE(settings.appsUnavailable()->isVisible());
+    EXPECT_FALSE(settings.clipboardUnavailable()->isVisible());
+
+    services.memory->launchesMissing = "No user manager.";
+    services.memory->clipboardMissing = "No X11 display.";
+    services.memory->setFailure(std::nullopt);
+    EXPECT_TRUE(settings.appsUnavailable()->isVisible());
+    EXPECT_EQ(settings.appsUnavailable()->text(), "No user manager.");
+    EXPECT_TRUE(settings.clipboardUnavailable()->isVisible());
+    EXPECT_EQ(settings.clipboardUnavailable()->text(), "No X11 display.");
+}
+
 TEST_F(MemoryViewsTest, ClearingTheClipboardAsksFirst) {
-    MemoryHistorySettings settings(*services.memory, {});
+    MemoryHistorySettings settings(*services.memory);
     settings.show();
     settings.clearButton()->click();
     ASSERT_TRUE(settings.clearing());

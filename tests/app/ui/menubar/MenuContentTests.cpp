@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -32,6 +33,7 @@ protected:
         actions.copyAgain = [this](const MemoryRecord& record) {
             done.push_back(openWhen("copy " + record.id));
         };
+        services.memory->switchClipboard(true);
         panel = std::make_unique<MenuBarPanel>(*model, std::move(actions));
         return *panel;
     }
@@ -92,7 +94,7 @@ TEST_F(MenuContentTest, WithNothingRecordedTheSectionSaysSoAndClipsAreHidden) {
               plainToolTip("Search history · Ctrl+Shift+Space"));
 }
 
-TEST_F(MenuContentTest, RowsFollowTheHistoryAndTheMemoryHistorySwitch) {
+TEST_F(MenuContentTest, RowsFollowTheHistoryAndTheClipboardSwitch) {
     makePanel();
     show();
     recordEvents(8);
@@ -106,8 +108,8 @@ TEST_F(MenuContentTest, RowsFollowTheHistoryAndTheMemoryHistorySwitch) {
     EXPECT_NE(content().row("clip:loose")->findChild<SymbolView*>("unpinned"), nullptr);
     EXPECT_NE(content().row("clip:pinned")->findChild<SymbolView*>("pinned"), nullptr);
 
-    // Memory history off: no clip section, and the arrow keys visit the events only.
-    services.memory->setFailure("Memory history is off.");
+    // Clipboard history off: no clip section, and the arrow keys visit the events only.
+    services.memory->switchClipboard(false);
     EXPECT_FALSE(content().findChild<QWidget*>("clipboardSection")->isVisible());
     EXPECT_EQ(content().row("clip:loose"), nullptr);
     EXPECT_TRUE(key(Qt::Key_Up));
@@ -144,7 +146,7 @@ TEST_F(MenuContentTest, ReturnOnAClipCopiesItAgainAndClosesWithoutTheMainWindow)
 
     // Switched off while the clip is still selected: Return passes on.
     show();
-    services.memory->setFailure("Memory history is off.");
+    services.memory->switchClipboard(false);
     done.clear();
     EXPECT_FALSE(key(Qt::Key_Return));
     EXPECT_TRUE(done.empty());
@@ -152,6 +154,28 @@ TEST_F(MenuContentTest, ReturnOnAClipCopiesItAgainAndClosesWithoutTheMainWindow)
 
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(MenuContentTest, AClipsContextMenuHoldsTheClipboardActionsThenShowInKestrune) {
+    makePanel();
+    services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow)});
+    show();
+    QWidget* row = content().row("clip:c1");
+    ASSERT_NE(row, nullptr);
+    auto* button = row->findChild<HoverRowButton*>();
+    ASSERT_NE(button, nullptr);
+    emit button->customContextMenuRequested(QPoint(4, 4));
+    auto* menu = content().findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions()) {
+        titles.push_back(action->text().toStdString());
+    }
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Copy Again", "Pin", "Delete", "Show in Kestrune"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(services.memory->pinToggles, std::vector<std::string>{"c1"});
+    menu->close();
 }
 
 TEST_F(MenuContentTest, ActionsThatLeaveThePanelCloseItFirst) {

@@ -24,6 +24,7 @@ protected:
 TEST_F(MenuPanelRowsTest, RecentEventsLeaveClipboardItemsOutAndStopAtSix) {
     AppModel& m = make();
     recordNineEvents(m);
+    services.memory->switchClipboard(true);
     // The newest event of all is a clipboard item; a newer file record stays.
     services.memory->replace(
         {memoryRecord("clip", Kind::clipboard, testNow, std::nullopt, "copied"),
@@ -48,8 +49,9 @@ TEST_F(MenuPanelRowsTest, RecentEventsLeaveClipboardItemsOutAndStopAtSix) {
     EXPECT_EQ(looked, 7);
 }
 
-TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileTheHistoryIsOn) {
+TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileClipboardHistoryIsOn) {
     AppModel& m = make();
+    services.memory->switchClipboard(true);
     MemoryRecord pinned = memoryRecord("c2", Kind::clipboard, testNow.addingSeconds(-20));
     pinned.pinned = true;
     services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow.addingSeconds(-30)),
@@ -64,7 +66,7 @@ TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileTheHistoryI
     EXPECT_EQ(clipIds, (std::vector<std::string>{"c4", "c3", "c2"}));
     EXPECT_EQ(selectableRows(rows).back(), "clip:c2");
 
-    services.memory->setFailure("Memory history is off.");
+    services.memory->switchClipboard(false);
     rows = menuPanelRows(m);
     EXPECT_FALSE(rows.clipsEnabled);
     EXPECT_FALSE(rows.clipsShown());
@@ -72,7 +74,7 @@ TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileTheHistoryI
         EXPECT_NE(id.rfind("clip:", 0), 0u) << id;
     }
 
-    services.memory->setFailure(std::nullopt);
+    services.memory->switchClipboard(true);
     services.memory->replace({});
     rows = menuPanelRows(m);
     EXPECT_TRUE(rows.clipsEnabled);

@@ -1,4 +1,4 @@
-#include "app/activity/SystemEventsSleepWakeCenter.h"
+#include "app/platform/SystemEventsSleepWakeCenter.h"
 
 #include "core/activity/ActivityFile.h"
 #include "core/activity/PowerActivityMonitor.h"

@@ -1,4 +1,4 @@
-#include "app/activity/SystemEventsSleepWakeCenter.h"
+#include "app/platform/SystemEventsSleepWakeCenter.h"
 
 #include "app/platform/SystemEvents.h"
 
