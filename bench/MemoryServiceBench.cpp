@@ -141,5 +141,28 @@ void MemoryServiceRepeatedUpdates(benchmark::State& state) {
 }
 BENCHMARK(MemoryServiceRepeatedUpdates)->Iterations(1);
 
+// Twenty new clips within one second, each changing the archive: the save running when the
+// burst starts and one more for the rest (target ≤ 2 writes).
+void MemoryServiceTwentyNewClips(benchmark::State& state) {
+    ServiceFixture fixture;
+    const int before = fixture.writes();
+    int step = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            fixture.clock.advance(0.05);
+            MemoryRecord clip = MemoryRecord::make(MemoryRecord::Kind::clipboard,
+                                                   fixture.clock.now(), "Copied text");
+            clip.contentType = "Text";
+            clip.text = "burst " + std::to_string(++step);
+            std::vector<MemoryRecord> batch;
+            batch.push_back(std::move(clip));
+            fixture.service->update(std::move(batch), true);
+        }
+        QCoro::waitFor(fixture.service->finishWrites());
+    }
+    state.counters["writes"] = fixture.writes() - before;
+}
+BENCHMARK(MemoryServiceTwentyNewClips)->Iterations(1);
+
 } // namespace
 } // namespace kestrune

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <variant>
 
 namespace kestrune {
@@ -310,8 +311,26 @@ void MemoryHistoryService::merge(std::vector<MemoryRecord> records, bool persist
 
 void MemoryHistoryService::enqueueSave(std::shared_ptr<const MemoryArchive> archive, bool retry) {
     lastEnqueued_ = archive;
+    {
+        // A save that has not started yet writes this newer archive instead: the one it held
+        // would be written over at once. A burst of changes costs two writes, not one each.
+        const std::lock_guard<std::mutex> guard(queued_->lock);
+        const bool waiting = queued_->archive != nullptr;
+        queued_->archive = std::move(archive);
+        queued_->retry = queued_->retry || retry;
+        if (waiting) {
+            return;
+        }
+    }
     QFuture<SaveOutcome> saving =
-        executor_.run([store = store_, blocked = blocked_, archive = std::move(archive), retry] {
+        executor_.run([store = store_, blocked = blocked_, queued = queued_] {
+            std::shared_ptr<const MemoryArchive> archive;
+            bool retry = false;
+            {
+                const std::lock_guard<std::mutex> guard(queued->lock);
+                archive = std::exchange(queued->archive, nullptr);
+                retry = std::exchange(queued->retry, false);
+            }
             if (blocked->load() && !retry) {
                 return SaveOutcome::skipped;
             }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ struct LaunchedApplication;
 // settings and the collectors (application launches, the clipboard, recent files and downloads).
 // Every change of the archive goes through update(), which merges under the retention rules,
 // publishes, and queues a save on the store's own thread; saves run one after another, each writing
-// the archive as it stood when it was queued. Main thread only.
+// the archive as it stood when it was queued, or a newer one queued before it started. Main
+// thread only.
 //
 // A failed save stops collecting and shows its failure; the next start() or resume tries the save
 // again, and a save that succeeds clears the failure and collects again. Deleting, unpinning and
@@ -178,6 +180,13 @@ private:
     std::shared_ptr<MemoryHistoryStore> store_;
     // Set on the store's thread when a save fails; saves queued after it are skipped.
     std::shared_ptr<std::atomic<bool>> blocked_;
+    // The archive the queued save will write, taken when it starts; null while none waits.
+    struct QueuedSave {
+        std::mutex lock;
+        std::shared_ptr<const MemoryArchive> archive;
+        bool retry = false;
+    };
+    std::shared_ptr<QueuedSave> queued_ = std::make_shared<QueuedSave>();
 
     std::shared_ptr<const MemoryArchive> archive_;
     std::shared_ptr<const MemoryArchive> lastEnqueued_;

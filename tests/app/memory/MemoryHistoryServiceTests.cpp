@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <semaphore>
 
 namespace kestrune::testing {
 namespace {
@@ -96,6 +97,29 @@ TEST_F(MemoryServiceTest, EqualResultsQueueOneSave) {
     service->update({}, true);
     settle(*service);
     EXPECT_EQ(saves(), before + 1);
+}
+
+TEST_F(MemoryServiceTest, ChangesWhileASaveRunsAreWrittenTogetherByTheNextOne) {
+    auto service = started();
+    const int before = saves();
+    std::binary_semaphore writing{0};
+    std::binary_semaphore released{0};
+    files.beforeNext("open", [&] {
+        writing.release();
+        released.acquire();
+    });
+    service->update({clip("first", memoryNow)}, true);
+    writing.acquire();
+    for (int i = 0; i < 5; ++i) {
+        service->update({clip("burst " + std::to_string(i), memoryNow.addingSeconds(i + 1))}, true);
+    }
+    released.release();
+    settle(*service);
+    EXPECT_EQ(saves(), before + 2) << "the save that was running, then one for the burst";
+
+    auto again = make();
+    QCoro::waitFor(again->load());
+    EXPECT_EQ(again->records().size(), 6U) << "the newest archive is the one on disk";
 }
 
 TEST_F(MemoryServiceTest, PausedRecordingDropsNewRecordsButStillPrunesAndSaves) {
