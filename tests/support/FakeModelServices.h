@@ -169,6 +169,9 @@ class FakeModelServices final : public ModelServices {
 public:
     std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override {
         calls.push_back("connectionMonitor");
+        if (makeConnection) {
+            return makeConnection(preferences);
+        }
         return monitor(preferences, connection);
     }
     std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override {
@@ -219,6 +222,8 @@ public:
     }
 
     InstallationPreviewReader preview;
+    // Set: makes the connection monitor instead of a fake one (`connection` stays null).
+    std::function<std::unique_ptr<ActivityMonitor>(Preferences&)> makeConnection;
     int previewReads = 0;
     std::vector<std::string> calls;
     FakeActivityMonitor* connection = nullptr;

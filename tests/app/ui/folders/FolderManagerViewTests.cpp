@@ -1,11 +1,20 @@
 #include "app/model/CaptureTesting.h"
 
 #include "app/access/RecommendedFolder.h"
+#include "app/activity/ConnectionActivityMonitor.h"
+#include "app/activity/WiFiDetailsProvider.h"
 #include "app/platform/Preferences.h"
 #include "app/ui/folders/DeveloperFolderSuggestions.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
+#include "support/FakeSystemEvents.h"
+#include "support/ManualDelays.h"
+#include "support/ScriptedBluetooth.h"
 #include "support/ScriptedFilePanels.h"
+#include "support/ScriptedLocationPermission.h"
+#include "support/ScriptedNetworkPaths.h"
+#include "support/ScriptedWiFiDetails.h"
+#include "support/ScriptedWiFiLinks.h"
 #include "support/WaitUntil.h"
 
 #include <QCheckBox>
@@ -159,6 +168,69 @@ TEST_F(FolderManagerViewTest, ContinueCompletesSetupAndTheFirstCaptureRuns) {
     // The capture is saved to the journal before it becomes the latest.
     EXPECT_TRUE(waitUntil([&] { return model->latest() != nullptr; }));
     EXPECT_FALSE(model->isScanning());
+}
+
+// The sheet on a model whose connection monitor is real, over scripted services.
+class FolderManagerWiFiStepTest : public FolderManagerViewTest {
+protected:
+    FolderManagerWiFiStepTest() {
+        services.makeConnection = [this](Preferences& preferences) {
+            auto made = std::make_unique<ConnectionActivityMonitor>(
+                preferences,
+                ConnectionActivityMonitor::Services{events, paths, bluetooth, permission, links,
+                                                    details, location, monitorClock, delays});
+            monitor = made.get();
+            return made;
+        };
+    }
+    // The model and its monitor go before the services they read.
+    void TearDown() override {
+        view.reset();
+        model.reset();
+        delays.advance(3600);
+    }
+
+    // Approves the offered folder and presses Continue: the Wi-Fi names step shows.
+    void continueToTheWiFiStep() {
+        FolderManagerView& sheet = open();
+        ASSERT_NE(monitor, nullptr);
+        panels.answer({recommended[0].path});
+        QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+        button(sheet, "Continue")->click();
+        ASSERT_TRUE(sheet.showingWiFiSetup());
+        EXPECT_EQ(dismissals, 0) << "setup is not finished yet";
+    }
+
+    ManualClock monitorClock{Date(5000), 100};
+    ManualDelays delays{monitorClock};
+    FakeSystemEvents events;
+    ScriptedNetworkPaths paths;
+    ScriptedBluetooth bluetooth;
+    ScriptedBluetoothPermission permission;
+    ScriptedWiFiLinks links;
+    ScriptedWiFiDetails details;
+    ScriptedLocationPermission location;
+    ConnectionActivityMonitor* monitor = nullptr;
+};
+
+TEST_F(FolderManagerWiFiStepTest, EnablingTurnsOnNetworkHistoryAndNames) {
+    preferences.setBool(ConnectionActivityMonitor::networkKey, false);
+    continueToTheWiFiStep();
+    EXPECT_FALSE(monitor->networkEnabled());
+    button(*view, "Enable Wi-Fi Names")->click();
+    EXPECT_TRUE(monitor->networkEnabled());
+    EXPECT_TRUE(monitor->wifiDetails().enabled());
+    EXPECT_EQ(dismissals, 0);
+}
+
+TEST_F(FolderManagerWiFiStepTest, NotNowLeavesNamesOffAndFinishesSetup) {
+    continueToTheWiFiStep();
+    button(*view, "Not Now")->click();
+    EXPECT_FALSE(monitor->wifiDetails().enabled());
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_TRUE(waitUntil([&] { return capture.pending() > 0; }));
+    capture.finish(snapshot(clock.now()));
+    EXPECT_EQ(preferences.boolValue(FolderAccess::folderSetupCompletedKey), true);
 }
 
 TEST_F(FolderManagerViewTest, ClosingWithoutEndingLeavesSetupPending) {
