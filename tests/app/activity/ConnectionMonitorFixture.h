@@ -2,14 +2,8 @@
 
 #include "app/activity/ConnectionActivityMonitor.h"
 #include "core/activity/SystemActivity.h"
-#include "support/FakeSystemEvents.h"
-#include "support/ManualDelays.h"
 #include "support/MemoryPreferences.h"
-#include "support/ScriptedBluetooth.h"
-#include "support/ScriptedLocationPermission.h"
-#include "support/ScriptedNetworkPaths.h"
-#include "support/ScriptedWiFiDetails.h"
-#include "support/ScriptedWiFiLinks.h"
+#include "support/ScriptedConnectionServices.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +15,7 @@
 namespace kestrune {
 
 // A connection monitor on scripted services, with the records it passes on.
-class ConnectionMonitorTest : public ::testing::Test {
+class ConnectionMonitorTest : public ::testing::Test, protected ScriptedConnectionServices {
 protected:
     using Type = NetworkPath::InterfaceType;
 
@@ -35,10 +29,7 @@ protected:
     void make(PreferenceValues values = {}) {
         monitor.reset();
         preferences = std::make_unique<MemoryPreferences>(std::move(values));
-        monitor = std::make_unique<ConnectionActivityMonitor>(
-            *preferences,
-            ConnectionActivityMonitor::Services{events, paths, bluetooth, permission, links,
-                                                details, location, clock, delays});
+        monitor = std::make_unique<ConnectionActivityMonitor>(*preferences, services());
     }
 
     void start() {
@@ -74,15 +65,6 @@ protected:
         return found;
     }
 
-    ManualClock clock{Date(5000), 100};
-    ManualDelays delays{clock};
-    FakeSystemEvents events;
-    ScriptedNetworkPaths paths;
-    ScriptedBluetooth bluetooth;
-    ScriptedBluetoothPermission permission;
-    ScriptedWiFiLinks links;
-    ScriptedWiFiDetails details;
-    ScriptedLocationPermission location;
     std::unique_ptr<MemoryPreferences> preferences;
     std::unique_ptr<ConnectionActivityMonitor> monitor;
     std::vector<SystemActivity> records;

@@ -7,14 +7,8 @@
 #include "app/ui/folders/DeveloperFolderSuggestions.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
-#include "support/FakeSystemEvents.h"
-#include "support/ManualDelays.h"
-#include "support/ScriptedBluetooth.h"
+#include "support/ScriptedConnectionServices.h"
 #include "support/ScriptedFilePanels.h"
-#include "support/ScriptedLocationPermission.h"
-#include "support/ScriptedNetworkPaths.h"
-#include "support/ScriptedWiFiDetails.h"
-#include "support/ScriptedWiFiLinks.h"
 #include "support/WaitUntil.h"
 
 #include <QCheckBox>
@@ -175,10 +169,8 @@ class FolderManagerWiFiStepTest : public FolderManagerViewTest {
 protected:
     FolderManagerWiFiStepTest() {
         services.makeConnection = [this](Preferences& preferences) {
-            auto made = std::make_unique<ConnectionActivityMonitor>(
-                preferences,
-                ConnectionActivityMonitor::Services{events, paths, bluetooth, permission, links,
-                                                    details, location, monitorClock, delays});
+            auto made =
+                std::make_unique<ConnectionActivityMonitor>(preferences, connection.services());
             monitor = made.get();
             return made;
         };
@@ -187,7 +179,7 @@ protected:
     void TearDown() override {
         view.reset();
         model.reset();
-        delays.advance(3600);
+        connection.delays.advance(3600);
     }
 
     // Approves the offered folder and presses Continue: the Wi-Fi names step shows.
@@ -201,15 +193,7 @@ protected:
         EXPECT_EQ(dismissals, 0) << "setup is not finished yet";
     }
 
-    ManualClock monitorClock{Date(5000), 100};
-    ManualDelays delays{monitorClock};
-    FakeSystemEvents events;
-    ScriptedNetworkPaths paths;
-    ScriptedBluetooth bluetooth;
-    ScriptedBluetoothPermission permission;
-    ScriptedWiFiLinks links;
-    ScriptedWiFiDetails details;
-    ScriptedLocationPermission location;
+    ScriptedConnectionServices connection;
     ConnectionActivityMonitor* monitor = nullptr;
 };
 
