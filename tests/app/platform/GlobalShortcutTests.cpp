@@ -2,6 +2,7 @@
 #include "app/platform/KGlobalAccelShortcut.h"
 
 #include "support/PrivateSessionBus.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -71,6 +75,36 @@ TEST_F(GlobalShortcutTest, KGlobalAccelGivesTheKeyAndReportsItsPresses) {
 
     shortcut.stop();
     EXPECT_FALSE(shortcut.available());
+}
+
+// What the shortcut warns of, caught while a test runs.
+std::vector<std::string> warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        warnings.push_back(message.toStdString());
+    }
+}
+
+TEST_F(GlobalShortcutTest, AKeyHeldByAnotherProgramLeavesTheShortcutUnavailable) {
+    startKGlobalAccel(QStringLiteral("{\"taken\": true}"));
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    KGlobalAccelShortcut shortcut(bus.connection());
+    shortcut.start();
+    const bool warned = waitUntil([] {
+        return std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) {
+            return text.find("taken") != std::string::npos;
+        });
+    });
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(warned);
+    EXPECT_FALSE(shortcut.available());
+    EXPECT_TRUE(bus.methodCalls(kglobalaccel, QStringLiteral("/kglobalaccel"),
+                                QStringLiteral("getComponent"))
+                    .empty())
+        << "nothing listens for a key the program does not hold";
+    shortcut.stop();
 }
 
 TEST_F(GlobalShortcutTest, TheDesktopsChoiceTakesKGlobalAccelWhenItAppearsLater) {
