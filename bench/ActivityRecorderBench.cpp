@@ -174,7 +174,7 @@ void ActivityRecordAtFullFile(benchmark::State& state) {
     PowerActivityMonitor recorder(
         path, center, [](const std::vector<SystemActivity>&) {},
         [&](const Error& error) { state.SkipWithError(error.what()); },
-        [] { return std::nullopt; });
+        [](SystemActivity::Kind, PowerActivityMonitor::BatteryDone done) { done(std::nullopt); });
     int step = static_cast<int>(ActivityFile::recordLimit);
     // The first record after a start also encodes the list it read, once; this measures the
     // records after it.

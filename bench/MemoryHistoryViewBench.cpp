@@ -4,12 +4,12 @@
 // list's first layout of as many events in HistoryListBench (target ≤ 1.5×); (c) the clipboard
 // rows' thumbnails, which decode once: the counter reports decodes per pass after the first.
 
-#include "app/model/MemorySearch.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "app/ui/memory/MemoryHistoryRows.h"
 #include "app/ui/memory/MemoryHistoryView.h"
+#include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
 #include "support/WidgetApplication.h"
 
@@ -75,7 +75,7 @@ void MemoryRowsBareScan(benchmark::State& state) {
     std::vector<std::string> folded;
     for (const MemoryRecord& record : archive()) {
         if (record.isFile()) {
-            folded.push_back(Text::caseless(memorySearchText(record)));
+            folded.push_back(Text::caseless(MemoryHistoryQuery::searchText(record)));
         }
     }
     for (auto _ : state) {
