@@ -48,6 +48,8 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
       archive_(std::make_shared<const MemoryArchive>()), settings_(readSettings(preferences)) {
     retention_.setInterval(retentionIntervalMilliseconds);
     connect(&retention_, &QTimer::timeout, this, &MemoryHistoryService::applyRetention);
+    saveDelay_.setSingleShot(true);
+    connect(&saveDelay_, &QTimer::timeout, this, &MemoryHistoryService::startSave);
     if (facilities_.clipboard != nullptr) {
         connect(facilities_.clipboard, &Clipboard::offered, this,
                 &MemoryHistoryService::clipboardOffered);
@@ -66,7 +68,10 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
     }
 }
 
-MemoryHistoryService::~MemoryHistoryService() = default;
+MemoryHistoryService::~MemoryHistoryService() {
+    // The executor, going last, waits for it.
+    flushSave();
+}
 
 const std::vector<MemoryRecord>& MemoryHistoryService::records() const {
     return archive_->records;
@@ -274,6 +279,7 @@ void MemoryHistoryService::setCollectionAllowed(std::function<bool()> allowed) {
 }
 
 QCoro::Task<> MemoryHistoryService::finishWrites() {
+    flushSave();
     QFuture<void> earlier = executor_.run([] {});
     co_await earlier;
 }
@@ -313,7 +319,7 @@ void MemoryHistoryService::enqueueSave(std::shared_ptr<const MemoryArchive> arch
     lastEnqueued_ = archive;
     {
         // A save that has not started yet writes this newer archive instead: the one it held
-        // would be written over at once. A burst of changes costs two writes, not one each.
+        // would be written over at once.
         const std::lock_guard<std::mutex> guard(queued_->lock);
         const bool waiting = queued_->archive != nullptr;
         queued_->archive = std::move(archive);
@@ -322,6 +328,24 @@ void MemoryHistoryService::enqueueSave(std::shared_ptr<const MemoryArchive> arch
             return;
         }
     }
+    // Saves start at most once a second, so a burst of clips costs two writes, not one each.
+    const double since = clock_.now().secondsSince(lastSaveStarted_);
+    if (since >= 0 && since < saveSpacingSeconds) {
+        saveDelay_.start(static_cast<int>((saveSpacingSeconds - since) * 1000) + 1);
+        return;
+    }
+    startSave();
+}
+
+void MemoryHistoryService::flushSave() {
+    if (saveDelay_.isActive()) {
+        saveDelay_.stop();
+        startSave();
+    }
+}
+
+void MemoryHistoryService::startSave() {
+    lastSaveStarted_ = clock_.now();
     QFuture<SaveOutcome> saving =
         executor_.run([store = store_, blocked = blocked_, queued = queued_] {
             std::shared_ptr<const MemoryArchive> archive;

@@ -32,7 +32,8 @@ struct LaunchedApplication;
 // settings and the collectors (application launches, the clipboard, recent files and downloads).
 // Every change of the archive goes through update(), which merges under the retention rules,
 // publishes, and queues a save on the store's own thread; saves run one after another, each writing
-// the archive as it stood when it was queued, or a newer one queued before it started. Main
+// the archive as it stood when it was queued, or a newer one queued before it started. Saves
+// start at most once a second; finishWrites() and the end start a held-back one at once. Main
 // thread only.
 //
 // A failed save stops collecting and shows its failure; the next start() or resume tries the save
@@ -161,6 +162,10 @@ private:
     // `userChange`: a change the user made (delete, unpin, clear); it saves even while failed.
     void merge(std::vector<MemoryRecord> records, bool persist, bool userChange);
     void enqueueSave(std::shared_ptr<const MemoryArchive> archive, bool retry);
+    // Hands the queued archive to the store's thread.
+    void startSave();
+    // Starts a save held back by the spacing at once.
+    void flushSave();
     void saved(SaveOutcome outcome);
     void retryAfterFailure();
     void publish(std::shared_ptr<const MemoryArchive> archive);
@@ -187,6 +192,10 @@ private:
         bool retry = false;
     };
     std::shared_ptr<QueuedSave> queued_ = std::make_shared<QueuedSave>();
+    static constexpr double saveSpacingSeconds = 1;
+    // A save waiting for a second to pass since the last one started.
+    QTimer saveDelay_;
+    Date lastSaveStarted_ = Date::distantPast();
 
     std::shared_ptr<const MemoryArchive> archive_;
     std::shared_ptr<const MemoryArchive> lastEnqueued_;

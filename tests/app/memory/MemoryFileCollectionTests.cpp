@@ -1,9 +1,10 @@
 #include "MemoryServiceFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include "app/platform/Bookmarks.h"
 #include "core/platform/Paths.h"
 
-#include <QTest>
 
 namespace kestrune::testing {
 namespace {
@@ -22,11 +23,11 @@ protected:
         return service;
     }
 
-    // Announces a change and waits until its conversion has been taken in.
+    // Announces a change and waits until its conversion has been taken in. A quick conversion
+    // may be taken in before the announcement returns.
     void convert(MemoryHistoryService& service) {
         recentFiles.announce();
-        ASSERT_TRUE(service.convertingFiles());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.convertingFiles(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !service.convertingFiles(); }));
         settle(service);
     }
 
@@ -126,7 +127,7 @@ TEST_F(MemoryFileCollectionTest, AReadingStoppedHalfWaySavesNothing) {
     // Suspended while the list is read.
     events.postWillSleep();
     recentFiles.gate().release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recentFiles.readings() == 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return recentFiles.readings() == 1; }));
     settle(*service);
     EXPECT_EQ(recentFiles.stoppedReadings(), 1);
     EXPECT_EQ(count(*service, Kind::fileOpened), 0u);
@@ -140,8 +141,8 @@ TEST_F(MemoryFileCollectionTest, AReadingStoppedHalfWaySavesNothing) {
     recentFiles.setObservations({opened("/home/a/b.txt", clock.now())});
     recentFiles.announce();
     recentFiles.gate().release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->convertingFiles(); }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recentFiles.readings() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !service->convertingFiles(); }));
+    ASSERT_TRUE(waitUntil([&] { return recentFiles.readings() == 3; }));
     settle(*service);
     EXPECT_EQ(recentFiles.stoppedReadings(), 2);
     ASSERT_EQ(count(*service, Kind::fileOpened), 1u);

@@ -1,5 +1,7 @@
 #include "MemoryServiceFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Paths.h"
 
@@ -108,10 +110,12 @@ TEST_F(MemoryServiceTest, ChangesWhileASaveRunsAreWrittenTogetherByTheNextOne) {
         writing.release();
         released.acquire();
     });
-    service->update({clip("first", memoryNow)}, true);
+    // A second after the load's save: this one starts at once.
+    clock.advance(1);
+    service->update({clip("first", clock.now())}, true);
     writing.acquire();
     for (int i = 0; i < 5; ++i) {
-        service->update({clip("burst " + std::to_string(i), memoryNow.addingSeconds(i + 1))}, true);
+        service->update({clip("burst " + std::to_string(i), clock.now())}, true);
     }
     released.release();
     settle(*service);
@@ -120,6 +124,18 @@ TEST_F(MemoryServiceTest, ChangesWhileASaveRunsAreWrittenTogetherByTheNextOne) {
     auto again = make();
     QCoro::waitFor(again->load());
     EXPECT_EQ(again->records().size(), 6U) << "the newest archive is the one on disk";
+}
+
+TEST_F(MemoryServiceTest, ASaveWithinASecondOfTheLastWaitsForItThenRunsByItself) {
+    auto service = started();
+    const int before = saves();
+    service->update({clip("soon after the load", clock.now())}, true);
+    EXPECT_EQ(saves(), before) << "held back";
+    EXPECT_TRUE(waitUntil([&] { return saves() == before + 1; }));
+    settle(*service);
+    auto again = make();
+    QCoro::waitFor(again->load());
+    EXPECT_EQ(again->records().size(), 1U);
 }
 
 TEST_F(MemoryServiceTest, PausedRecordingDropsNewRecordsButStillPrunesAndSaves) {
