@@ -149,7 +149,7 @@ void XcbGlobalShortcut::stop() {
         connection_ = nullptr;
     }
     grabbed_.clear();
-    down_ = false;
+    repeats_.reset();
     setAvailable(false);
 }
 
@@ -162,17 +162,13 @@ void XcbGlobalShortcut::readEvents() {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
-            // Auto-repeat: a press while the key is held, or one stamped with the time of the
-            // release just before it.
-            const bool repeat = down_ || (releasedAt_ != 0 && press->time == releasedAt_);
-            down_ = true;
-            if (press->detail == keycode_ && !repeat) {
+            const bool pressed = repeats_.press(press->time);
+            if (press->detail == keycode_ && pressed) {
                 emit activated();
             }
         } else if (type == XCB_KEY_RELEASE) {
             const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event.get());
-            down_ = false;
-            releasedAt_ = release->time;
+            repeats_.release(release->time);
         }
     }
     if (connection_ && xcb_connection_has_error(connection_)) {

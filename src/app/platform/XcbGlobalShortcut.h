@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/GlobalShortcut.h"
+#include "app/platform/KeyRepeatFilter.h"
 
 #include <QByteArray>
 
@@ -41,8 +42,7 @@ private:
     std::vector<std::uint16_t> grabbed_;
     std::uint8_t keycode_ = 0;
     bool available_ = false;
-    bool down_ = false;
-    std::uint32_t releasedAt_ = 0;
+    KeyRepeatFilter repeats_;
 };
 
 } // namespace kestrune
