@@ -1,6 +1,7 @@
 #include "app/platform/GlobalShortcut.h"
 
 #include "app/platform/KGlobalAccelShortcut.h"
+#include "app/platform/PortalGlobalShortcut.h"
 #include "app/platform/XcbGlobalShortcut.h"
 
 #include <QCoroDBusPendingCall>
@@ -18,8 +19,9 @@ namespace {
 constexpr int busTimeoutMilliseconds = 2000;
 
 // Picks the desktop's facility once started: KGlobalAccel where KDE's service is on the bus, else
-// the X11 grab, else none. While none gives the key, KGlobalAccel is tried when its service
-// appears (a program started at login can come before it).
+// the X11 grab, else the desktop portal's global shortcuts. While none gives the key, KGlobalAccel
+// or the portal is tried when its service appears (a program started at login can come before
+// it).
 class DesktopGlobalShortcut final : public GlobalShortcut {
 public:
     explicit DesktopGlobalShortcut(QDBusConnection bus) : bus_(std::move(bus)) {}
@@ -34,11 +36,18 @@ public:
             watcher_ = std::make_unique<QDBusServiceWatcher>(
                 QString::fromLatin1(KGlobalAccelShortcut::serviceName), bus_,
                 QDBusServiceWatcher::WatchForRegistration);
-            connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
-                if (!available()) {
-                    use(std::make_unique<KGlobalAccelShortcut>(bus_));
-                }
-            });
+            watcher_->addWatchedService(QString::fromLatin1(PortalGlobalShortcut::serviceName));
+            connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                    [this](const QString& service) {
+                        if (available()) {
+                            return;
+                        }
+                        if (service == QLatin1String(KGlobalAccelShortcut::serviceName)) {
+                            use(std::make_unique<KGlobalAccelShortcut>(bus_));
+                        } else if (!XcbGlobalShortcut::sessionSupportsGrab()) {
+                            use(std::make_unique<PortalGlobalShortcut>(bus_));
+                        }
+                    });
         }
         // Runs on by itself and guards itself.
         QCoro::Task<> choosing = choose();
@@ -79,6 +88,10 @@ private:
             use(std::make_unique<KGlobalAccelShortcut>(bus_));
         } else if (XcbGlobalShortcut::sessionSupportsGrab()) {
             use(std::make_unique<XcbGlobalShortcut>());
+        } else if (bus_.isConnected()) {
+            // Where the desktop has no portal, or one without global shortcuts, this stays
+            // unavailable.
+            use(std::make_unique<PortalGlobalShortcut>(bus_));
         }
     }
 

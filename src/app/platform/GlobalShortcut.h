@@ -28,8 +28,9 @@ signals:
 };
 
 // The desktop's facility, chosen at run time: KDE's KGlobalAccel where its service is on the
-// session bus, else a key grab in an X11 session, else none (the bus's ShowSearch method stands in
-// then). KGlobalAccel appearing later is tried then.
+// session bus, else a key grab in an X11 session, else the desktop portal's global shortcuts where
+// it has them, else none (the bus's ShowSearch method stands in then). KGlobalAccel or the portal
+// appearing later is tried then.
 std::unique_ptr<GlobalShortcut>
 desktopGlobalShortcut(QDBusConnection bus = QDBusConnection::sessionBus());
 

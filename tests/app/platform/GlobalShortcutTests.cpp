@@ -1,5 +1,6 @@
 #include "app/platform/GlobalShortcut.h"
 #include "app/platform/KGlobalAccelShortcut.h"
+#include "app/platform/PortalGlobalShortcut.h"
 
 #include "support/PrivateSessionBus.h"
 #include "support/WaitUntil.h"
@@ -20,6 +21,10 @@ namespace {
 
 const QString kglobalaccel = QStringLiteral("org.kde.kglobalaccel");
 const QString templatePath = QStringLiteral(KESTRUNE_DBUSMOCK_TEMPLATES "/kglobalaccel.py");
+const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalTemplate =
+    QStringLiteral(KESTRUNE_DBUSMOCK_TEMPLATES "/globalshortcuts_portal.py");
 
 void waitFor(GlobalShortcut& shortcut, void (GlobalShortcut::*signal)()) {
     QEventLoop loop;
@@ -44,6 +49,14 @@ protected:
             kglobalaccel, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
             QStringLiteral("Press")));
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    // Asks the portal's mock, from another connection.
+    QDBusMessage askPortal(const QString& method) {
+        const QDBusMessage reply = bus.secondConnection().call(QDBusMessage::createMethodCall(
+            portal, portalPath, QStringLiteral("org.freedesktop.DBus.Mock"), method));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
     }
 
     PrivateSessionBus bus;
@@ -77,34 +90,95 @@ TEST_F(GlobalShortcutTest, KGlobalAccelGivesTheKeyAndReportsItsPresses) {
     EXPECT_FALSE(shortcut.available());
 }
 
-// What the shortcut warns of, caught while a test runs.
-std::vector<std::string> warnings;
-
-void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg) {
-        warnings.push_back(message.toStdString());
+// Catches the warnings logged while it lives.
+class WarningCatcher {
+public:
+    WarningCatcher() {
+        warnings().clear();
+        previous_ = qInstallMessageHandler(keep);
     }
-}
+    ~WarningCatcher() { qInstallMessageHandler(previous_); }
+
+    // Waits until a warning holding `text` has been logged; false when none came.
+    bool waitFor(const std::string& text) {
+        return waitUntil([&text] {
+            return std::any_of(warnings().begin(), warnings().end(), [&text](const std::string& w) {
+                return w.find(text) != std::string::npos;
+            });
+        });
+    }
+
+private:
+    static std::vector<std::string>& warnings() {
+        static std::vector<std::string> caught;
+        return caught;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtWarningMsg) {
+            warnings().push_back(message.toStdString());
+        }
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
 
 TEST_F(GlobalShortcutTest, AKeyHeldByAnotherProgramLeavesTheShortcutUnavailable) {
     startKGlobalAccel(QStringLiteral("{\"taken\": true}"));
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    WarningCatcher warnings;
     KGlobalAccelShortcut shortcut(bus.connection());
     shortcut.start();
-    const bool warned = waitUntil([] {
-        return std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) {
-            return text.find("taken") != std::string::npos;
-        });
-    });
-    qInstallMessageHandler(previous);
-    ASSERT_TRUE(warned);
+    ASSERT_TRUE(warnings.waitFor("taken"));
     EXPECT_FALSE(shortcut.available());
     EXPECT_TRUE(bus.methodCalls(kglobalaccel, QStringLiteral("/kglobalaccel"),
                                 QStringLiteral("getComponent"))
                     .empty())
         << "nothing listens for a key the program does not hold";
     shortcut.stop();
+}
+
+TEST_F(GlobalShortcutTest, ThePortalBindsTheKeyReportsItsPressesAndClosesTheSession) {
+    bus.startTemplate(portalTemplate, portal);
+    PortalGlobalShortcut shortcut(bus.connection());
+    int presses = 0;
+    QObject::connect(&shortcut, &GlobalShortcut::activated, [&presses] { ++presses; });
+    shortcut.start();
+    waitFor(shortcut, &GlobalShortcut::availableChanged);
+    ASSERT_TRUE(shortcut.available());
+    // Once this call on the shortcut's connection returns, the bus has its match rules.
+    ASSERT_TRUE(bus.connection().interface()->isServiceRegistered(portal));
+
+    const auto bound = bus.methodCalls(portal, portalPath, QStringLiteral("BindShortcuts"));
+    ASSERT_EQ(bound.size(), 1U);
+    askPortal(QStringLiteral("Press"));
+    waitFor(shortcut, &GlobalShortcut::activated);
+    EXPECT_EQ(presses, 1);
+
+    shortcut.stop();
+    EXPECT_FALSE(shortcut.available());
+    EXPECT_TRUE(waitUntil([&] {
+        return askPortal(QStringLiteral("CloseCount")).arguments().value(0).toUInt() == 1;
+    })) << "the session is given back";
+}
+
+TEST_F(GlobalShortcutTest, AShortcutTheUserDeclinesInThePortalStaysUnavailable) {
+    bus.startTemplate(portalTemplate, portal, QStringLiteral("{\"refuse\": true}"));
+    WarningCatcher warnings;
+    PortalGlobalShortcut shortcut(bus.connection());
+    shortcut.start();
+    ASSERT_TRUE(warnings.waitFor("did not bind"));
+    EXPECT_FALSE(shortcut.available());
+    shortcut.stop();
+}
+
+TEST_F(GlobalShortcutTest, WithoutKdeOrX11TheDesktopsChoiceIsThePortal) {
+    bus.startTemplate(portalTemplate, portal);
+    std::unique_ptr<GlobalShortcut> shortcut = desktopGlobalShortcut(bus.connection());
+    shortcut->start();
+    if (!shortcut->available()) {
+        waitFor(*shortcut, &GlobalShortcut::availableChanged);
+    }
+    EXPECT_TRUE(shortcut->available());
+    shortcut->stop();
 }
 
 TEST_F(GlobalShortcutTest, TheDesktopsChoiceTakesKGlobalAccelWhenItAppearsLater) {
