@@ -74,7 +74,9 @@ void MenuPanelOpen(benchmark::State& state) {
         state.SkipWithError("needs a QApplication");
         return;
     }
-    static Fixture f;
+    // Kept until the process ends, like the application: a panel destroyed after Qt's own
+    // statics crashes at exit.
+    static Fixture& f = *new Fixture();
     std::vector<MemoryRecord> records = f.services.memory->records();
     bench::timeIterations(
         state, [&] { f.panel->showAt(std::nullopt); },
