@@ -2,6 +2,8 @@
 // events): the model's scan from the finished capture through the journal's save to the history
 // shown again. Timed as the main thread's own processor time, so the save on the store's thread
 // and the waits for it do not count; the window must not miss a frame: target at most 16 ms.
+// The first capture after the journal was set, the median and the longest of the later ones are
+// reported apart.
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -17,6 +19,9 @@
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <ctime>
 #include <memory>
@@ -54,7 +59,7 @@ void CaptureSaveMainThread(benchmark::State& state) {
     model.setJournal(std::move(journal));
     model.setLoaded(true);
 
-    double fastest = 1e9;
+    std::vector<double> spentTimes;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
         clock.setNow(next.timestamp);
@@ -62,13 +67,19 @@ void CaptureSaveMainThread(benchmark::State& state) {
         QCoro::waitFor(model.scan());
         const double spent = threadSeconds() - start;
         state.SetIterationTime(spent);
-        fastest = std::min(fastest, spent);
+        spentTimes.push_back(spent);
         if (model.error()) {
             state.SkipWithError(model.error()->c_str());
             return;
         }
     }
-    state.counters["fastest_ms"] = fastest * 1e3;
+    // The first capture after the journal was set also builds what later ones reuse.
+    state.counters["first_ms"] = spentTimes.front() * 1e3;
+    std::vector<double> later(spentTimes.begin() + 1, spentTimes.end());
+    std::sort(later.begin(), later.end());
+    state.counters["fastest_ms"] = later.front() * 1e3;
+    state.counters["later_median_ms"] = later[later.size() / 2] * 1e3;
+    state.counters["later_longest_ms"] = later.back() * 1e3;
     state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
     state.counters["events"] = static_cast<double>(model.journal().events.size());
 }
