@@ -3,6 +3,7 @@
 #include "app/platform/SysfsThermal.h"
 
 #include "support/FixtureTree.h"
+#include "support/WaitUntil.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,8 +46,9 @@ TEST(SysfsThermal, AnnouncesEveryChangeOfTheZonesState) {
 
     tree.file("class/thermal/thermal_zone0/temp", "40000\n");
     thermal.readAgain();
-    EXPECT_EQ(thermal.state(), std::nullopt) << "unknown until the new reading arrives";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thermal.state() == "nominal"; }, 20000));
+    // Unknown until the new reading arrives, which a quick read does before readAgain returns.
+    EXPECT_NE(thermal.state(), "serious") << "the state before is forgotten";
+    EXPECT_TRUE(waitUntil([&] { return thermal.state() == "nominal"; }));
 }
 
 TEST(QtDisplays, ReadsEveryScreenInDeviceIndependentPixels) {

@@ -1,6 +1,7 @@
 #include "app/platform/WiFiDetails.h"
 
 #include "support/PrivateSessionBus.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusObjectPath>
 #include <QSignalSpy>
@@ -9,6 +10,12 @@
 
 namespace kestrune {
 namespace {
+
+// Waits for the count of announcements so far: a reading answered quickly announces before the
+// call that asked for it returns, so waiting for the next one would miss it.
+bool announcedAtLeast(const QSignalSpy& announced, qsizetype count) {
+    return waitUntil([&] { return announced.count() >= count; });
+}
 
 const QString networkManager = QStringLiteral("org.freedesktop.NetworkManager");
 const QString mockPath = QStringLiteral("/org/kestrune/Mock");
@@ -102,7 +109,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, NamesComeFromNetworkManagerAndTheSignalFro
 
     // The first reading answers at once from the kernel and asks NetworkManager meanwhile.
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "KernelName");
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 1));
 
     const auto reading = wifi.reading("wlan0");
     ASSERT_TRUE(reading);
@@ -125,20 +132,20 @@ TEST_F(NetworkManagerWiFiDetailsTest, AnnouncesANewActivePointAndARenamedOne) {
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 1));
 
     activate(cafe);
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 2));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "Cafe");
     EXPECT_EQ(wifi.reading("wlan0")->frequencyMHz, 2412u);
 
     update(cafe, accessPoint, {{QStringLiteral("Ssid"), QByteArray("Cafe 2")}});
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 3));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "Cafe 2");
 
     // Leaving the network: no active point, the kernel's view alone.
     activate(QStringLiteral("/"));
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 4));
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "KernelName");
     EXPECT_EQ(wifi.reading("wlan0")->security, std::nullopt);
 }
@@ -150,7 +157,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, AnEmptyNameFromNetworkManagerLeavesTheKern
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 1));
     const auto reading = wifi.reading("wlan0");
     EXPECT_EQ(reading->ssid, "KernelName");
     EXPECT_EQ(reading->frequencyMHz, 5180u);
@@ -174,7 +181,7 @@ TEST_F(NetworkManagerWiFiDetailsTest, NothingIsAnnouncedOnceStopped) {
     ASSERT_TRUE(wifi.startWatching());
     QSignalSpy announced(&wifi, &WiFiDetails::networkNameChanged);
     wifi.reading("wlan0");
-    ASSERT_TRUE(announced.wait(30000));
+    ASSERT_TRUE(announcedAtLeast(announced, 1));
     wifi.stopWatching();
 
     update(home, accessPoint, {{QStringLiteral("Ssid"), QByteArray("Renamed")}});
