@@ -7,7 +7,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +24,6 @@ const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalTemplate =
     QStringLiteral(KESTRUNE_DBUSMOCK_TEMPLATES "/globalshortcuts_portal.py");
-
-void waitFor(GlobalShortcut& shortcut, void (GlobalShortcut::*signal)()) {
-    QEventLoop loop;
-    QObject::connect(&shortcut, signal, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class GlobalShortcutTest : public ::testing::Test {
 protected:
@@ -68,15 +61,14 @@ TEST_F(GlobalShortcutTest, KGlobalAccelGivesTheKeyAndReportsItsPresses) {
     int presses = 0;
     QObject::connect(&shortcut, &GlobalShortcut::activated, [&presses] { ++presses; });
     shortcut.start();
-    waitFor(shortcut, &GlobalShortcut::availableChanged);
-    ASSERT_TRUE(shortcut.available());
+    // Waited for as a state: quick answers can make the key available before start() returns.
+    ASSERT_TRUE(waitUntil([&] { return shortcut.available(); }));
     // The bus answers the shortcut's connection in order, so once this call returns it has taken
     // the match rule for the key's signal the shortcut sent before.
     ASSERT_TRUE(bus.connection().interface()->isServiceRegistered(kglobalaccel));
 
     press();
-    waitFor(shortcut, &GlobalShortcut::activated);
-    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
 
     const auto assigned = bus.methodCalls(kglobalaccel, QStringLiteral("/kglobalaccel"),
                                           QStringLiteral("setShortcut"));
@@ -142,16 +134,15 @@ TEST_F(GlobalShortcutTest, ThePortalBindsTheKeyReportsItsPressesAndClosesTheSess
     int presses = 0;
     QObject::connect(&shortcut, &GlobalShortcut::activated, [&presses] { ++presses; });
     shortcut.start();
-    waitFor(shortcut, &GlobalShortcut::availableChanged);
-    ASSERT_TRUE(shortcut.available());
+    // Waited for as a state: quick answers can make the key available before start() returns.
+    ASSERT_TRUE(waitUntil([&] { return shortcut.available(); }));
     // Once this call on the shortcut's connection returns, the bus has its match rules.
     ASSERT_TRUE(bus.connection().interface()->isServiceRegistered(portal));
 
     const auto bound = bus.methodCalls(portal, portalPath, QStringLiteral("BindShortcuts"));
     ASSERT_EQ(bound.size(), 1U);
     askPortal(QStringLiteral("Press"));
-    waitFor(shortcut, &GlobalShortcut::activated);
-    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
 
     shortcut.stop();
     EXPECT_FALSE(shortcut.available());
@@ -174,10 +165,7 @@ TEST_F(GlobalShortcutTest, WithoutKdeOrX11TheDesktopsChoiceIsThePortal) {
     bus.startTemplate(portalTemplate, portal);
     std::unique_ptr<GlobalShortcut> shortcut = desktopGlobalShortcut(bus.connection());
     shortcut->start();
-    if (!shortcut->available()) {
-        waitFor(*shortcut, &GlobalShortcut::availableChanged);
-    }
-    EXPECT_TRUE(shortcut->available());
+    EXPECT_TRUE(waitUntil([&] { return shortcut->available(); }));
     shortcut->stop();
 }
 
@@ -187,10 +175,7 @@ TEST_F(GlobalShortcutTest, TheDesktopsChoiceTakesKGlobalAccelWhenItAppearsLater)
     EXPECT_FALSE(shortcut->available());
 
     startKGlobalAccel();
-    if (!shortcut->available()) {
-        waitFor(*shortcut, &GlobalShortcut::availableChanged);
-    }
-    EXPECT_TRUE(shortcut->available());
+    EXPECT_TRUE(waitUntil([&] { return shortcut->available(); }));
     shortcut->stop();
     EXPECT_FALSE(shortcut->available());
 }
