@@ -4,13 +4,13 @@
 #include "app/ui/inspector/StorageChangeDetail.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/AdaptiveTint.h"
-#include "app/ui/kit/CollapsibleGroup.h"
+#include "app/ui/kit/DisclosureGroup.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/kit/Divider.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/FolderSize.h"
 #include "core/platform/Checked.h"
@@ -34,10 +34,10 @@ QLabel* tinted(QLabel* label, Adaptive colour) {
 }
 
 // A group that starts open when the person opened it before in this inspector.
-CollapsibleGroup* rememberedGroup(const QString& title, const std::string& key,
-                                  const DetailRowContext& context,
-                                  CollapsibleGroup::ContentMaker content, QWidget* parent) {
-    auto* group = new CollapsibleGroup(title, std::move(content), parent);
+DisclosureGroup* rememberedGroup(const QString& title, const std::string& key,
+                                 const DetailRowContext& context,
+                                 DisclosureGroup::ContentMaker content, QWidget* parent) {
+    auto* group = new DisclosureGroup(title, std::move(content), parent);
     QFont font = Typography::font(11, QFont::DemiBold);
     group->toggle()->setFont(font);
     tint(*group->toggle(), QPalette::ButtonText, Theme::secondaryText);
@@ -45,7 +45,7 @@ CollapsibleGroup* rememberedGroup(const QString& title, const std::string& key,
     if (context.opened->contains(key)) {
         group->setExpanded(true);
     }
-    QObject::connect(group, &CollapsibleGroup::expandedChanged, group,
+    QObject::connect(group, &DisclosureGroup::expandedChanged, group,
                      [opened = context.opened, key](bool expanded) {
                          if (expanded) {
                              opened->insert(key);

@@ -6,7 +6,7 @@
 #include "app/ui/inspector/InspectorCloseButton.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/AdaptiveTint.h"
-#include "app/ui/kit/CollapsibleGroup.h"
+#include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventSymbol.h"
 #include "app/ui/kit/EventTint.h"
@@ -209,7 +209,7 @@ EventDetailViewState EventDetail::viewState() const {
 void EventDetail::restoreViewState(const EventDetailViewState& state) {
     // Groups already made follow the set now; those still to come read it as they are made.
     *context_.opened = state.opened;
-    for (auto* group : column_->findChildren<CollapsibleGroup*>()) {
+    for (auto* group : column_->findChildren<DisclosureGroup*>()) {
         group->setExpanded(
             state.opened.contains(group->property(groupKeyProperty).toString().toStdString()));
     }

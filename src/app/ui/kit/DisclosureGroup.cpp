@@ -5,35 +5,37 @@
 
 namespace kestrune {
 
-DisclosureGroup::DisclosureGroup(const QString& title,
-                                 std::function<QWidget*(QWidget* parent)> content, QWidget* parent)
-    : QWidget(parent), toggle_(new QToolButton(this)), make_(std::move(content)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+DisclosureGroup::DisclosureGroup(const QString& title, ContentMaker makeContent, QWidget* parent)
+    : QWidget(parent), makeContent_(std::move(makeContent)), toggle_(new QToolButton(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     toggle_->setText(title);
-    toggle_->setCheckable(true);
     toggle_->setAutoRaise(true);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
-    column->addWidget(toggle_, 0, Qt::AlignLeft);
-    connect(toggle_, &QToolButton::toggled, this, &DisclosureGroup::setExpanded);
-}
-
-bool DisclosureGroup::isExpanded() const {
-    return toggle_->isChecked();
+    toggle_->setCheckable(true);
+    toggle_->setCursor(Qt::PointingHandCursor);
+    toggle_->setAccessibleName(title);
+    layout->addWidget(toggle_, 0, Qt::AlignLeft);
+    connect(toggle_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
 }
 
 void DisclosureGroup::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    expanded_ = expanded;
     toggle_->setChecked(expanded);
     toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-    if (expanded && !content_ && make_) {
-        content_ = make_(this);
+    if (expanded && !content_ && makeContent_) {
+        content_ = makeContent_(this);
         layout()->addWidget(content_);
     }
     if (content_) {
         content_->setVisible(expanded);
     }
+    emit expandedChanged(expanded);
 }
 
 } // namespace kestrune

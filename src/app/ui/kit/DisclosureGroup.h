@@ -8,26 +8,32 @@ class QToolButton;
 
 namespace kestrune {
 
-// A titled group that starts collapsed and shows its content below the title while expanded. The
-// content is made when the group is first expanded, so a long list costs nothing until it is
-// looked at; it keeps its expanded state while it is shown.
+// A disclosure group: a title with an arrow that opens and closes the content below it. It starts
+// collapsed, and the content is made the first time the group opens, so a collapsed group (a long
+// list not looked at) costs only its title.
 class DisclosureGroup final : public QWidget {
     Q_OBJECT
 
 public:
-    DisclosureGroup(const QString& title, std::function<QWidget*(QWidget* parent)> content,
-                    QWidget* parent = nullptr);
+    using ContentMaker = std::function<QWidget*(QWidget* parent)>;
 
-    bool isExpanded() const;
+    DisclosureGroup(const QString& title, ContentMaker makeContent, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
+
     QToolButton* toggle() const { return toggle_; }
-    // Null until first expanded.
+    // Nothing until the group first opens.
     QWidget* content() const { return content_; }
 
+signals:
+    void expandedChanged(bool expanded);
+
 private:
+    ContentMaker makeContent_;
     QToolButton* toggle_;
-    std::function<QWidget*(QWidget*)> make_;
     QWidget* content_ = nullptr;
+    bool expanded_ = false;
 };
 
 } // namespace kestrune

@@ -2,7 +2,7 @@
 
 #include "app/model/AppModelTesting.h"
 #include "app/ui/kit/ActionButton.h"
-#include "app/ui/kit/CollapsibleGroup.h"
+#include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/workspace/InspectorPane.h"
@@ -179,7 +179,7 @@ TEST_F(EventDetailTest, HostileTextsStayPlainText) {
                      Change::trashBecameEmpty(hostile[3], Checked::minimum)};
     EventDetail detail(inputs(event), nullptr, icons);
     finish(detail);
-    for (auto* group : detail.findChildren<CollapsibleGroup*>()) {
+    for (auto* group : detail.findChildren<DisclosureGroup*>()) {
         group->setExpanded(true);
     }
     const QString groupPath =
@@ -219,7 +219,7 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     auto* detail = qobject_cast<EventDetail*>(pane.contentWidget());
     ASSERT_NE(detail, nullptr);
     finish(*detail);
-    auto* coverage = detail->findChild<CollapsibleGroup*>();
+    auto* coverage = detail->findChild<DisclosureGroup*>();
     ASSERT_NE(coverage, nullptr);
     EXPECT_FALSE(coverage->isExpanded());
     coverage->setExpanded(true);
@@ -236,7 +236,7 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     ASSERT_NE(remade, nullptr);
     EXPECT_NE(remade, detail);
     finish(*remade);
-    EXPECT_TRUE(remade->findChild<CollapsibleGroup*>()->isExpanded());
+    EXPECT_TRUE(remade->findChild<DisclosureGroup*>()->isExpanded());
 
     // Another event starts closed.
     Event next = event;
@@ -245,7 +245,7 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     auto* other = qobject_cast<EventDetail*>(pane.contentWidget());
     ASSERT_NE(other, nullptr);
     finish(*other);
-    EXPECT_FALSE(other->findChild<CollapsibleGroup*>()->isExpanded());
+    EXPECT_FALSE(other->findChild<DisclosureGroup*>()->isExpanded());
 }
 
 } // namespace
