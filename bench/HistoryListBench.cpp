@@ -24,7 +24,8 @@ constexpr int eventCount = 22'000;
 constexpr int dayCount = 400;
 
 const TimelinePresentation& presentation() {
-    static const TimelinePresentation made = [] {
+    // The presentation names the events where they are stored.
+    static const std::vector<Event> stored = [] {
         std::vector<Event> events;
         const char* words[] = {"Editor",    "Terminal",       "Backup agent",  "Network link",
                                "Downloads", "Photos library", "System update", "Printer"};
@@ -39,16 +40,17 @@ const TimelinePresentation& presentation() {
             event.symbol = "doc";
             events.push_back(std::move(event));
         }
-        return TimelinePresentation::build(events, Date::distantPast(), Date::distantFuture(),
-                                           std::nullopt, std::nullopt, "");
+        return events;
     }();
+    static const TimelinePresentation made = TimelinePresentation::build(
+        stored, Date::distantPast(), Date::distantFuture(), std::nullopt, std::nullopt, "");
     return made;
 }
 
 QStringList titles() {
     QStringList list;
-    for (const Event& event : presentation().events) {
-        list.push_back(QString::fromStdString(event.displayTitle()));
+    for (const Event* event : presentation().events) {
+        list.push_back(QString::fromStdString(event->displayTitle()));
     }
     return list;
 }

@@ -243,8 +243,10 @@ void ExportCopyingTheReport(benchmark::State& state) {
     double fastest = 1e9;
     for (auto _ : state) {
         const double held = mainThreadSecondsOf([&] {
-            std::optional<HistoryExport> report =
-                HistoryExport{.events = model.presentation().events, .mode = "Timeline"};
+            std::optional<HistoryExport> report = HistoryExport{.mode = "Timeline"};
+            for (const Event* event : model.presentation().events) {
+                report->events.push_back(*event);
+            }
             auto copied = std::make_shared<const HistoryExport>(*report);
             benchmark::DoNotOptimize(copied);
         });

@@ -76,7 +76,11 @@ void AppModel::assignJournal(std::shared_ptr<const Journal> journal, JournalHist
 }
 
 void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
-    assign(systemActivity_, std::move(records), &AppModel::systemActivityChanged);
+    if (!assign(systemActivity_, std::move(records), &AppModel::systemActivityChanged)) {
+        // The events stay where they are: storing equal ones anew would move the presentation.
+        rebuildHistory(false);
+        return;
+    }
     auto activity = BackgroundRelease::shared(ActivityEventBuilder::build(systemActivity_));
     activityRun_ = newestFirst(storedEvents(*activity), activityRun_);
     // The merged history points into the previous events until the rebuild.
@@ -123,10 +127,10 @@ void AppModel::rebuildHistory(bool journalAssigned) {
 
     ++historyRevision_;
     emit historyRevisionChanged();
-    if (journalAssigned) {
-        // Comparisons with the latest snapshot are out of date once the journal changes.
-        baselineEvents_.clear();
-    }
+    // Comparisons with the latest snapshot are out of date once the journal changes; the
+    // presentation may name their events until it is refreshed.
+    const auto previousComparisons =
+        journalAssigned ? std::exchange(baselineEvents_, {}) : decltype(baselineEvents_){};
     refreshPresentation();
 }
 

@@ -122,7 +122,7 @@ QCoro::Task<> AppModel::beginExport() {
     // The shown events are copied from where the history stores them, which the work keeps
     // alive: a copy of tens of thousands of events would hold the main thread for a second.
     QFuture<std::shared_ptr<const HistoryExport>> preparing = BackgroundWork::run(
-        [sources = presenter_.sources(), storage = historyStorage(),
+        [sources = presentation().events, storage = historyStorage(),
          mode = std::string(
              toRaw(isStateComparison() ? SnapshotViewMode::states : SnapshotViewMode::timeline)),
          exportedAt = clock_.now()]() mutable {

@@ -97,7 +97,7 @@ TimelinePresentation::buildKept(const std::vector<Event>& from,
         if (!selects(event.category, category, categories)) {
             continue;
         }
-        presentation.events.push_back(event);
+        presentation.events.push_back(&event);
         presentation.groupLast(days.startOfDay(event.timestamp));
     }
     return presentation;
@@ -139,8 +139,8 @@ std::int64_t TimelinePresentation::count(EventCategory category) const {
     return counter(*this, category);
 }
 
-std::span<const Event> TimelinePresentation::eventsOf(const TimelineDay& day) const {
-    return std::span<const Event>(events).subspan(day.first, day.count);
+std::span<const Event* const> TimelinePresentation::eventsOf(const TimelineDay& day) const {
+    return std::span<const Event* const>(events).subspan(day.first, day.count);
 }
 
 void TimelinePresentation::groupLast(Date day) {

@@ -32,10 +32,12 @@ struct TimelineDay {
 // What the timeline shows for one time window, category selection and search text: the matching
 // events, grouped into days, and per category the number of events that match the window and the
 // search before the category selection applies. Derived, never persisted; the default value is
-// the empty presentation.
+// the empty presentation. It names the events where they are stored instead of copying them (a
+// history holds tens of thousands of events of kilobytes each), so it is valid while that storage
+// is; equal presentations name the same stored events.
 struct TimelinePresentation {
     // Every event that passed all filters, in the given order.
-    std::vector<Event> events;
+    std::vector<const Event*> events;
     // The same events grouped into days: runs that follow each other and cover `events` in order.
     std::vector<TimelineDay> days;
     std::int64_t applicationCount = 0;
@@ -47,7 +49,8 @@ struct TimelinePresentation {
     std::int64_t downloadCount = 0;
     std::int64_t clipboardCount = 0;
 
-    // Walks `from` once, keeping its order (pass it through newestFirst first):
+    // Walks `from` once, keeping its order (pass it through newestFirst first); the result names
+    // the events of `from`:
     // - the window holds events strictly after `after` and at or before `through`;
     // - a non-empty `search` must occur, ignoring case, in the display title, display subtitle,
     //   path, memory text and memory application name joined by single spaces; it is not trimmed;
@@ -73,6 +76,16 @@ struct TimelinePresentation {
                                       const std::optional<std::set<EventCategory>>& categories,
                                       std::string_view search);
 
+    // The result would name events that are gone at once.
+    static TimelinePresentation build(std::vector<Event>&&, Date, Date,
+                                      std::optional<EventCategory>,
+                                      const std::optional<std::set<EventCategory>>&,
+                                      std::string_view, const icu::TimeZone&) = delete;
+    static TimelinePresentation build(std::vector<Event>&&, Date, Date,
+                                      std::optional<EventCategory>,
+                                      const std::optional<std::set<EventCategory>>&,
+                                      std::string_view) = delete;
+
     // Whether build() keeps the event before any category selection: inside the window and
     // matching the search.
     static bool keeps(const Event& event, Date after, Date through, std::string_view search);
@@ -93,7 +106,7 @@ struct TimelinePresentation {
     std::int64_t count(EventCategory category) const;
 
     // The events of one of its days, in the given order.
-    std::span<const Event> eventsOf(const TimelineDay& day) const;
+    std::span<const Event* const> eventsOf(const TimelineDay& day) const;
     // Puts the last of `events` into the day that starts at `day`: the last day when it is that
     // one, else a new one.
     void groupLast(Date day);

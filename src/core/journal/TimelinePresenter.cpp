@@ -3,7 +3,6 @@
 #include "core/platform/LocalDay.h"
 
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 namespace kestrune {
@@ -27,11 +26,6 @@ bool TimelinePresenter::present(const std::vector<StoredEvent>& from,
         }
     }
     if (shows(kept, next)) {
-        // The same events, perhaps in other storage: later updates compare with that one.
-        for (std::size_t index = 0; index < kept.size(); ++index) {
-            serials_[index] = kept[index].entry->serial;
-            sources_[index] = kept[index].entry->event;
-        }
         return false;
     }
     replace(kept, std::move(next));
@@ -52,7 +46,6 @@ bool TimelinePresenter::clear() {
     }
     presentation_ = TimelinePresentation();
     serials_.clear();
-    sources_.clear();
     return true;
 }
 
@@ -67,8 +60,8 @@ bool TimelinePresenter::shows(const std::vector<Kept>& kept,
         }
     }
     for (std::size_t index = 0; index < kept.size(); ++index) {
-        if (kept[index].entry->serial != serials_[index] &&
-            !(*kept[index].entry->event == presentation_.events[index])) {
+        if (kept[index].entry->event != presentation_.events[index] ||
+            kept[index].entry->serial != serials_[index]) {
             return false;
         }
     }
@@ -88,31 +81,16 @@ bool TimelinePresenter::shows(const std::vector<Kept>& kept,
 }
 
 void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentation next) {
-    std::unordered_map<std::uint64_t, std::size_t> shown;
-    shown.reserve(serials_.size());
-    for (std::size_t index = 0; index < serials_.size(); ++index) {
-        shown.emplace(serials_[index], index);
-    }
-
     std::vector<std::uint64_t> serials;
     serials.reserve(kept.size());
-    std::vector<const Event*> sources;
-    sources.reserve(kept.size());
     next.events.reserve(kept.size());
     for (const Kept& item : kept) {
-        const auto found = shown.find(item.entry->serial);
-        if (found != shown.end()) {
-            next.events.push_back(std::move(presentation_.events[found->second]));
-        } else {
-            next.events.push_back(*item.entry->event);
-        }
+        next.events.push_back(item.entry->event);
         next.groupLast(item.day);
         serials.push_back(item.entry->serial);
-        sources.push_back(item.entry->event);
     }
     presentation_ = std::move(next);
     serials_ = std::move(serials);
-    sources_ = std::move(sources);
 }
 
 } // namespace kestrune

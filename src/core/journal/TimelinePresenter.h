@@ -16,19 +16,17 @@
 
 namespace kestrune {
 
-// Keeps one presentation up to date over stored events. Each update yields what
-// TimelinePresentation::build yields for the same events and filters, at a fraction of the cost
-// when little changed: events already shown are moved over instead of copied, and a result equal
-// to the one shown leaves it untouched.
+// Keeps one presentation up to date over stored events: each update yields what
+// TimelinePresentation::build yields for the same events and filters, and a result that names the
+// same stored events as the one shown leaves it untouched. The presentation is valid while the
+// storage of the events last passed to present() is.
 class TimelinePresenter {
 public:
     const TimelinePresentation& presentation() const { return presentation_; }
-    // Where each event of presentation().events is stored: valid while the storage of the events
-    // last passed to present() is, so work elsewhere can copy them from there.
-    const std::vector<const Event*>& sources() const { return sources_; }
 
     // Presents the events of `from` that `include` accepts, as build() does without a single
-    // category; true when the presentation changed.
+    // category; true when the presentation changed, also when only the storage of its events did
+    // (whatever points into the previous storage must let go of it).
     bool present(const std::vector<StoredEvent>& from, FunctionRef<bool(const Event&)> include,
                  Date after, Date through, const std::optional<std::set<EventCategory>>& categories,
                  std::string_view search, const icu::TimeZone& timeZone);
@@ -51,9 +49,9 @@ private:
     void replace(const std::vector<Kept>& kept, TimelinePresentation next);
 
     TimelinePresentation presentation_;
-    // The serial of each event of presentation_.events.
+    // The serial of each event of presentation_.events: storage freed and used again can hold
+    // another event at the same address.
     std::vector<std::uint64_t> serials_;
-    std::vector<const Event*> sources_;
 };
 
 } // namespace kestrune

@@ -77,6 +77,13 @@ protected:
         }
         return result;
     }
+    static std::vector<std::string> ids(const std::vector<const Event*>& events) {
+        std::vector<std::string> result;
+        for (const Event* shown : events) {
+            result.push_back(shown->id);
+        }
+        return result;
+    }
 
     MemoryPreferences preferences;
     FakeModelServices services;

@@ -228,7 +228,7 @@ TEST_F(HistoryPresentation, StateComparisonIsComputedAwayAndCachedUntilTheJourna
     comparisons.finish();
     EXPECT_FALSE(model->isComparing());
     ASSERT_EQ(model->presentation().events.size(), 1u);
-    EXPECT_EQ(model->presentation().events[0].category, EventCategory::applications);
+    EXPECT_EQ(model->presentation().events[0]->category, EventCategory::applications);
     EXPECT_EQ(model->sidebarCounts().at(D::applications), 1);
     QCoro::waitFor(model->beginExport());
     ASSERT_TRUE(model->exportReport());

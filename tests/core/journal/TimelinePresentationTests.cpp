@@ -38,7 +38,15 @@ Event eventAt(std::string id, double seconds, EventCategory category,
     return event;
 }
 
-std::vector<std::string> idsOf(std::span<const Event> events) {
+std::vector<std::string> idsOf(std::span<const Event* const> events) {
+    std::vector<std::string> ids;
+    for (const Event* event : events) {
+        ids.push_back(event->id);
+    }
+    return ids;
+}
+
+std::vector<std::string> idsOf(const std::vector<Event>& events) {
     std::vector<std::string> ids;
     for (const Event& event : events) {
         ids.push_back(event.id);
@@ -104,9 +112,10 @@ TEST(TimelinePresentation, CategoryFiltersApplyAfterCounting) {
          std::set<EventCategory>{EventCategory::applications, EventCategory::background},
          {"Background items", "Applications"}},
     };
+    const std::vector<Event> events = history();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto presentation = TimelinePresentation::build(history(), Date(0), Date(100),
+        const auto presentation = TimelinePresentation::build(events, Date(0), Date(100),
                                                               c.category, c.categories, "");
         EXPECT_EQ(idsOf(presentation.events), c.shown);
         EXPECT_EQ(presentation.days.empty(), c.shown.empty());

@@ -30,10 +30,12 @@ Event eventAt(std::string id, double seconds, EventCategory category = EventCate
     return event;
 }
 
-// What an update is given: the events (stored anew at each step unless kept), filters and zone.
+// What an update is given: the events, stored anew or the ones of the step before, filters and
+// zone.
 struct Step {
     const char* what;
     std::vector<Event> events;
+    bool storedAnew;
     Categories categories;
     std::string search;
     const char* zone;
@@ -51,29 +53,36 @@ TEST(TimelinePresenter, EachUpdatePresentsWhatBuildPresentsAndSaysWhetherItChang
 
     const Categories storage = std::set<EventCategory>{EventCategory::storage};
     const std::vector<Step> steps = {
-        {"first", day, std::nullopt, "", "UTC", true},
-        {"equal events stored anew", day, std::nullopt, "", "UTC", false},
-        {"one added on top", added, std::nullopt, "", "UTC", true},
-        {"an event with new content", edited, std::nullopt, "", "UTC", true},
-        {"days start elsewhere", edited, std::nullopt, "", "America/New_York", true},
-        {"a category selected", edited, storage, "", "America/New_York", true},
-        {"a search", edited, std::nullopt, "else", "America/New_York", true},
-        {"the same search", edited, std::nullopt, "else", "America/New_York", false},
-        {"nothing matches", edited, std::nullopt, "nowhere", "UTC", true},
-        {"back to everything", added, std::nullopt, "", "UTC", true},
+        {"first", day, true, std::nullopt, "", "UTC", true},
+        {"the same stored events", day, false, std::nullopt, "", "UTC", false},
+        // Whatever points into the previous storage must move on.
+        {"equal events stored anew", day, true, std::nullopt, "", "UTC", true},
+        {"one added on top", added, true, std::nullopt, "", "UTC", true},
+        {"an event with new content", edited, true, std::nullopt, "", "UTC", true},
+        {"days start elsewhere", edited, false, std::nullopt, "", "America/New_York", true},
+        {"a category selected", edited, false, storage, "", "America/New_York", true},
+        {"a search", edited, false, std::nullopt, "else", "America/New_York", true},
+        {"the same search", edited, false, std::nullopt, "else", "America/New_York", false},
+        {"nothing matches", edited, false, std::nullopt, "nowhere", "UTC", true},
+        {"back to everything", added, true, std::nullopt, "", "UTC", true},
     };
 
     TimelinePresenter presenter;
     std::vector<Event> stored;
+    std::vector<StoredEvent> entries;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        // The previous storage is gone before the update, as in the model.
-        stored = step.events;
+        if (step.storedAnew) {
+            // The previous storage is gone before the update, as in the model; the new one may
+            // lie at the same addresses.
+            stored = step.events;
+            entries = storedEvents(stored);
+        }
         const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(step.zone));
         const auto include = [](const Event& event) { return event.id != "hidden"; };
         const bool changed =
-            presenter.present(storedEvents(stored), include, Date(newYear - 10 * hour),
-                              Date::distantFuture(), step.categories, step.search, *zone);
+            presenter.present(entries, include, Date(newYear - 10 * hour), Date::distantFuture(),
+                              step.categories, step.search, *zone);
 
         EXPECT_EQ(changed, step.changed);
         EXPECT_EQ(presenter.presentation(),
@@ -94,8 +103,8 @@ TEST(TimelinePresenter, DaysReadTheirOwnEventsAfterAnUpdateMovesThem) {
         std::vector<std::vector<std::string>> days;
         for (const TimelineDay& day : presentation.days) {
             days.emplace_back();
-            for (const Event& event : presentation.eventsOf(day)) {
-                days.back().push_back(event.id);
+            for (const Event* event : presentation.eventsOf(day)) {
+                days.back().push_back(event->id);
             }
         }
         return days;
@@ -109,14 +118,13 @@ TEST(TimelinePresenter, DaysReadTheirOwnEventsAfterAnUpdateMovesThem) {
     };
     const std::vector<StoredEvent> before = storedEvents(first);
     ASSERT_TRUE(present(before));
-    // The kept events keep their serials, so the presenter moves them instead of copying.
     ASSERT_TRUE(present(newestFirst(storedEvents(second), before)));
 
     const TimelinePresentation& shown = presenter.presentation();
     EXPECT_EQ(daysOf(shown),
               (std::vector<std::vector<std::string>>{{"new", "late", "early"}, {"yesterday"}}));
     ASSERT_EQ(shown.days.size(), 2);
-    EXPECT_EQ(shown.eventsOf(shown.days[1]).data(), &shown.events[3]);
+    EXPECT_EQ(shown.eventsOf(shown.days[1]).data(), shown.events.data() + 3);
 }
 
 TEST(TimelinePresenter, LeavesOutWhatIncludeRejectsAndClears) {
@@ -132,10 +140,9 @@ TEST(TimelinePresenter, LeavesOutWhatIncludeRejectsAndClears) {
 
     EXPECT_TRUE(presenter.clear());
     EXPECT_EQ(presenter.presentation(), TimelinePresentation());
-    EXPECT_TRUE(presenter.sources().empty());
 }
 
-TEST(TimelinePresenter, SourcesFollowTheStorageOfTheLastUpdateAlsoWhenNothingChanged) {
+TEST(TimelinePresenter, NamesTheEventsWhereTheLastUpdateStoresThem) {
     const std::vector<Event> first = {eventAt("late", newYear + hour), eventAt("early", newYear)};
     const std::vector<Event> copy = first;
     TimelinePresenter presenter;
@@ -146,10 +153,12 @@ TEST(TimelinePresenter, SourcesFollowTheStorageOfTheLastUpdateAlsoWhenNothingCha
     };
     const std::vector<StoredEvent> before = storedEvents(first);
     ASSERT_TRUE(present(before));
-    EXPECT_EQ(presenter.sources(), std::vector<const Event*>{&first[0]});
-    // Equal events in other storage: the presentation stays, its sources move there.
-    EXPECT_FALSE(present(newestFirst(storedEvents(copy), before)));
-    EXPECT_EQ(presenter.sources(), std::vector<const Event*>{&copy[0]});
+    EXPECT_EQ(presenter.presentation().events, std::vector<const Event*>{&first[0]});
+    // Equal events in other storage, kept under their serials: the presentation moves there.
+    const std::vector<StoredEvent> after = newestFirst(storedEvents(copy), before);
+    EXPECT_TRUE(present(after));
+    EXPECT_EQ(presenter.presentation().events, std::vector<const Event*>{&copy[0]});
+    EXPECT_FALSE(present(after));
 }
 
 } // namespace

@@ -37,10 +37,10 @@ void flattenHistory(const TimelinePresentation& presentation,
     for (const TimelineDay& day : presentation.days) {
         const std::size_t header = flat.rows.size();
         flat.rows.push_back({&day, nullptr, 0});
-        for (const Event& event : presentation.eventsOf(day)) {
-            if (include(event)) {
-                flat.rows.push_back({&day, &event, 0});
-                flat.visibleEvents.push_back(&event);
+        for (const Event* event : presentation.eventsOf(day)) {
+            if (include(*event)) {
+                flat.rows.push_back({&day, event, 0});
+                flat.visibleEvents.push_back(event);
             }
         }
         const auto count = static_cast<std::int64_t>(flat.rows.size() - header - 1);

@@ -12,8 +12,9 @@
 
 namespace kestrune {
 
-// One row of the history list: a day's header or one of its events. Both point into the
-// presentation they were flattened from and are valid until it is replaced.
+// One row of the history list: a day's header or one of its events. Both point into what the
+// presentation they were flattened from names (its days, the stored events) and are valid until it
+// is replaced.
 struct HistoryRow {
     const TimelineDay* day = nullptr;
     const Event* event = nullptr; // null for a header

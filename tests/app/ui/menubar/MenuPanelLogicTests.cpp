@@ -33,7 +33,7 @@ TEST_F(MenuPanelRowsTest, RecentEventsLeaveClipboardItemsOutAndStopAtSix) {
     const MenuPanelRows rows = menuPanelRows(m);
     ASSERT_EQ(rows.events.size(), 6u);
     EXPECT_EQ(rows.events[0].id, "memory-file");
-    EXPECT_EQ(ids({rows.events.begin() + 1, rows.events.end()}),
+    EXPECT_EQ(ids(std::vector<Event>(rows.events.begin() + 1, rows.events.end())),
               (std::vector<std::string>{"e0", "e1", "e2", "e3", "e4"}));
     ASSERT_EQ(rows.clips.size(), 1u);
     EXPECT_EQ(rows.clips[0].id, "clip");

@@ -22,9 +22,10 @@ Event event(std::string id, double seconds) {
 
 // Two days: "a", "b" on the later one and "c", "d" on the earlier one.
 TimelinePresentation twoDays() {
+    static const std::vector<Event> stored = {event("a", 200'000), event("b", 190'000),
+                                              event("c", 100'000), event("d", 90'000)};
     TimelinePresentation presentation;
-    presentation.events = {event("a", 200'000), event("b", 190'000), event("c", 100'000),
-                           event("d", 90'000)};
+    presentation.events = {&stored[0], &stored[1], &stored[2], &stored[3]};
     presentation.days = {TimelineDay{Date(172'800), 0, 2}, TimelineDay{Date(86'400), 2, 2}};
     return presentation;
 }
@@ -62,12 +63,12 @@ TEST(HistoryRowsTest, FlattensDaysIntoHeadersAndVisibleEvents) {
     }
 }
 
-TEST(HistoryRowsTest, RowsPointIntoThePresentationWithoutCopies) {
+TEST(HistoryRowsTest, RowsPointAtTheStoredEventsWithoutCopies) {
     const TimelinePresentation presentation = twoDays();
     const HistoryRows flat = flattenHistory(presentation, [](const Event&) { return true; });
-    EXPECT_EQ(flat.rows[1].event, &presentation.events[0]);
-    EXPECT_EQ(flat.rows[4].event, &presentation.events[2]);
-    EXPECT_EQ(flat.visibleEvents[2], &presentation.events[2]);
+    EXPECT_EQ(flat.rows[1].event, presentation.events[0]);
+    EXPECT_EQ(flat.rows[4].event, presentation.events[2]);
+    EXPECT_EQ(flat.visibleEvents[2], presentation.events[2]);
     EXPECT_EQ(flat.rowOf("missing"), -1);
 }
 
@@ -83,10 +84,7 @@ TEST(HistoryRowsTest, DayHeaderShowsTheAbbreviatedDateInCapitalsAndTheGroupedCou
 
 TEST(HistorySelectionTest, MovesFromTheMatchElseFromTheEndsAndClamps) {
     const TimelinePresentation presentation = twoDays();
-    std::vector<const Event*> events;
-    for (const Event& shown : presentation.events) {
-        events.push_back(&shown);
-    }
+    const std::vector<const Event*>& events = presentation.events;
     const struct {
         int offset;
         std::optional<std::string_view> selected;
