@@ -1,20 +1,28 @@
 // The sheets at full size. (a) The observation-coverage sheet opening over 720 snapshots with 300
 // gaps and 1,000 access issues, the latest holding three measurement reports of 2,000 records:
-// target 50 ms. (b) A 22,000-event export: the longest stretch the main thread is held, from the
-// model's request through the confirmed panel to the closed sheet, with the history at full
-// retention (the report's copy, the render and the write run on the background pool): target
-// 16 ms.
+// target 50 ms. (b) A 22,000-event export from the main window, with the history at full
+// retention: the longest stretch the main thread is held, from the toolbar's button through the
+// confirmed panel and the write to the closed sheet and the freed report (the report's copy, the
+// render, the write and the freeing run on the background pool): target 16 ms, beside the same
+// path over 100 events.
 
 #include "app/model/AppModel.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/history/ExportHistoryView.h"
+#include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/menubar/ObservationCoverageView.h"
+#include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/Toolbar.h"
+#include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/Journal.h"
 #include "core/platform/Files.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
 #include "support/ScriptedFilePanels.h"
 #include "support/WidgetApplication.h"
 
@@ -132,10 +140,12 @@ template <class Body> double mainThreadSecondsOf(Body&& body) {
     return threadSeconds() - start;
 }
 
-// The journal at full retention with 12,000 more events: 22,000 events on the timeline.
-Journal exportJournal() {
-    Journal journal = bench::generatedJournal();
-    for (int i = 0; i < 12'000; ++i) {
+// The journal at full retention with 12,000 more events (22,000 events on the timeline), or, for
+// the bare path, a journal of only `events` such events.
+Journal exportJournal(int events) {
+    constexpr int added = 12'000;
+    Journal journal = events > added ? bench::generatedJournal() : Journal();
+    for (int i = 0; i < std::min(events, added); ++i) {
         Event event;
         event.id = "event-" + std::to_string(i);
         event.timestamp = now.addingSeconds(-i * 1'500.0);
@@ -150,12 +160,12 @@ Journal exportJournal() {
 }
 
 struct ExportModel {
-    ExportModel() {
+    explicit ExportModel(int events = 22'000) {
         arguments.dataHome = "/nonexistent/kestrune-bench";
         arguments.clock = &clock;
         model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
         model->setRange("all");
-        model->setJournal(exportJournal());
+        model->setJournal(exportJournal(events));
     }
 
     MemoryPreferences preferences;
@@ -165,70 +175,119 @@ struct ExportModel {
     std::unique_ptr<AppModel> model;
 };
 
-// "Export History" from the model's request through the confirmed panel to the closed sheet: the
-// longest stretch the main thread is held (the report is prepared, rendered and written on the
-// background pool).
+// The main thread run as the application's event loop runs it, one turn after another. The
+// export waits only for work on the background pool: the loop waits for that outside the
+// measurement, then a turn handles everything pending. A stretch is the main thread's processor
+// time of one turn, or of one action of the person. The wait stays outside: on a virtual machine
+// a thread's processor clock also counts time the host took while the thread slept or spun
+// through an idle loop, tens of milliseconds the main thread never worked.
+class HeldTurns {
+public:
+    template <class Body> void hold(const std::string& step, Body&& body) {
+        record(step, mainThreadSecondsOf(body));
+    }
+
+    void record(const std::string& step, double seconds) {
+        double& longest = longest_[step];
+        longest = std::max(longest, seconds);
+    }
+
+    void turn(const std::string& step) {
+        BackgroundWork::utilityPool().waitForDone();
+        hold(step, [] { QCoreApplication::processEvents(); });
+    }
+
+    template <class Done> void turnUntil(const std::string& step, Done&& done) {
+        while (!done()) {
+            turn(step);
+        }
+    }
+
+    // What is pending now, and what that posts in turn.
+    void settle(const std::string& step) {
+        for (int i = 0; i < 3; ++i) {
+            turn(step);
+        }
+    }
+
+    const std::map<std::string, double>& longest() const { return longest_; }
+
+private:
+    std::map<std::string, double> longest_;
+};
+
+// The main window as a person exports from it: the toolbar's button, the report prepared, the
+// sheet opened and shown with its count, JSON chosen, the confirmed panel, the write, the closed
+// sheet and the report freed. The figure is the longest stretch the main thread is held at any
+// point of any iteration; the counters name the step that holds it. Arg: the events shown; the
+// bare path of 100 events is what the window and the sheet cost whatever the size.
 void ExportKeepsTheMainThreadFree(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no QApplication");
         return;
     }
-    ExportModel fixture;
+    ExportModel fixture(int(state.range(0)));
     AppModel& model = *fixture.model;
     bench::TemporaryFolder folder("kestrune-export-bench");
     ScriptedFilePanels panels;
-    QWidget window;
-    window.resize(900, 700);
+    RecordingPathServices paths;
+    ScriptedAppearance appearance;
+    WorkspaceServices services{paths.services(), appearance};
+    services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s Laptop"; };
+    services.hosted.exportHistory = HostedViews::standardExport(panels, FileSystem::real());
+    WorkspaceView window(model, std::move(services));
+    window.resize(1180, 700);
     window.show();
-    double longest = 0;
-    // The longest stretch of each step, the best of the iterations.
-    std::map<std::string, double> steps;
+    HostedSheet& hosted = window.exportSheet();
+    // The window as the person sees it before asking.
+    HeldTurns().settle("ready");
+
+    HeldTurns all;
     for (auto _ : state) {
-        std::map<std::string, double> held;
-        auto hold = [&held](const char* step, auto&& body) {
-            held[step] = std::max(held[step], mainThreadSecondsOf(body));
-        };
-        hold("request", [&] { QCoro::Task<> exporting = model.beginExport(); });
-        while (!model.exportReport()) {
-            hold("prepare", [] { QCoreApplication::processEvents(); });
+        HeldTurns turns;
+        turns.hold("request", [&] { window.toolbar()->exportButton()->click(); });
+        turns.turnUntil("prepare", [&] { return hosted.isPresented(); });
+        turns.settle("open");
+        auto* view = qobject_cast<ExportHistoryView*>(hosted.content());
+        if (view == nullptr) {
+            state.SkipWithError("the export sheet did not open");
+            return;
         }
-        auto* sheet = new Sheet(&window);
-        ExportHistoryView* view = nullptr;
-        hold("open", [&] {
-            view = new ExportHistoryView(model.exportReport(), *sheet, panels, FileSystem::real());
-            sheet->open();
-        });
         bool ended = false;
         QObject::connect(view, &ExportHistoryView::saveEnded, [&ended] { ended = true; });
+        turns.hold("format", [&] { view->formatButton(HistoryExport::Format::json)->click(); });
+        turns.settle("format");
         panels.answerSave(folder.path() + "/Kestrune-History.json");
-        view->formatButton(HistoryExport::Format::json)->click();
-        hold("confirm", [&] { view->exportButton()->click(); });
-        // Each turn of the loop handles what is pending and returns: its time is time held.
-        while (!ended) {
-            hold("write", [] { QCoreApplication::processEvents(); });
+        turns.hold("confirm", [&] { view->exportButton()->click(); });
+        turns.turnUntil("write", [&] { return ended; });
+        // The sheet closed in the last turn; its content, and the report with it, goes later.
+        turns.turnUntil("close", [&] { return hosted.content() == nullptr; });
+        turns.settle("release");
+        if (hosted.isPresented() || model.exportReport()) {
+            state.SkipWithError("the export sheet did not close");
+            return;
         }
-        hold("close", [&] {
-            delete sheet;
-            model.clearExportReport();
-        });
         double iteration = 0;
-        for (const auto& [step, seconds] : held) {
+        for (const auto& [step, seconds] : turns.longest()) {
             iteration = std::max(iteration, seconds);
-            steps[step] = steps.contains(step) ? std::min(steps[step], seconds) : seconds;
+            all.record(step, seconds);
         }
         state.SetIterationTime(iteration);
-        longest = std::max(longest, iteration);
     }
     state.counters["events"] = double(model.presentation().events.size());
-    state.counters["longest_main_thread_ms"] = longest * 1e3;
-    for (const auto& [step, seconds] : steps) {
+    double longest = 0;
+    for (const auto& [step, seconds] : all.longest()) {
+        longest = std::max(longest, seconds);
         state.counters[step + "_ms"] = seconds * 1e3;
     }
+    state.counters["longest_main_thread_ms"] = longest * 1e3;
 }
 BENCHMARK(ExportKeepsTheMainThreadFree)
+    ->Arg(100)
+    ->Arg(22'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 // For comparison, what the main thread did when the model held the report by value and the
 // sheet copied it: the shown events copied into the report, the report copied for the writer,
