@@ -31,6 +31,10 @@ std::vector<QString> labelTexts(const QWidget& widget) {
     for (const QLabel* label : widget.findChildren<QLabel*>()) {
         texts.push_back(label->text());
     }
+    for (const InspectorField* field : widget.findChildren<InspectorField*>()) {
+        texts.push_back(field->titleText());
+        texts.push_back(field->valueText());
+    }
     return texts;
 }
 
@@ -96,8 +100,8 @@ TEST_F(EventDetailTest, AFolderEventShowsItsSectionsAndActions) {
 
     const auto fields = detail.findChildren<InspectorField*>();
     ASSERT_FALSE(fields.isEmpty());
-    EXPECT_EQ(fields[0]->valueLabel()->text(), QStringLiteral("/home/ada/Downloads"));
-    EXPECT_EQ(fields[0]->titleLabel()->text(), QStringLiteral("FOLDER PATH"));
+    EXPECT_EQ(fields[0]->valueText(), QStringLiteral("/home/ada/Downloads"));
+    EXPECT_EQ(fields[0]->titleText(), QStringLiteral("FOLDER PATH"));
     EXPECT_TRUE(shows(detail, QStringLiteral("Change: +2 KB")));
     EXPECT_TRUE(shows(detail, QStringLiteral("Where the Size Changed")));
 
@@ -140,7 +144,7 @@ TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
     // One "Latest observation" row per change.
     int statuses = 0;
     for (const InspectorField* field : detail.findChildren<InspectorField*>()) {
-        statuses += field->titleLabel()->text() == QStringLiteral("Latest observation") ? 1 : 0;
+        statuses += field->titleText() == QStringLiteral("Latest observation") ? 1 : 0;
     }
     EXPECT_EQ(statuses, 1200);
 }
