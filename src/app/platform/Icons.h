@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -29,8 +30,8 @@ public:
                        const QColor& colour, qreal size) const = 0;
 
     // The symbol alone on a transparent square of side `size`, for menus and other Qt icons.
-    QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
-                   qreal devicePixelRatio = 1.0) const;
+    virtual QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
+                           qreal devicePixelRatio = 1.0) const;
 };
 
 // Symbols from the "Material Icons" font (Debian's fonts-material-design-icons-iconfont), drawn by
@@ -41,6 +42,9 @@ public:
 
     void paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& colour,
                qreal size) const override;
+    // Kept once drawn: every inspector and menu asks for the same few symbols again.
+    QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
+                   qreal devicePixelRatio = 1.0) const override;
 
     // The ligature drawn for a symbol name; "radio_button_unchecked" for names it does not know.
     static QString ligature(std::string_view name);
@@ -53,6 +57,7 @@ public:
 
 private:
     QString family_;
+    mutable QHash<QString, QPixmap> pixmaps_;
 };
 
 // The symbols every view uses unless a test hands it others. First called once the application

@@ -140,6 +140,24 @@ QPixmap Icons::pixmap(std::string_view name, const QColor& colour, qreal size,
     return image;
 }
 
+QPixmap MaterialIcons::pixmap(std::string_view name, const QColor& colour, qreal size,
+                             qreal devicePixelRatio) const {
+    // A few dozen symbols in a few colours and sizes; a bound all the same.
+    constexpr qsizetype most = 256;
+    const QString key = QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+                            .arg(colour.rgba())
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    if (const auto found = pixmaps_.constFind(key); found != pixmaps_.constEnd()) {
+        return *found;
+    }
+    if (pixmaps_.size() >= most) {
+        pixmaps_.clear();
+    }
+    return pixmaps_.insert(key, Icons::pixmap(name, colour, size, devicePixelRatio)).value();
+}
+
 const Icons& standardIcons() {
     static const MaterialIcons icons;
     return icons;

@@ -3,6 +3,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -46,6 +47,35 @@ const QFont& valueSpec(bool fullWidth) {
     return fullWidth ? caption : row;
 }
 
+// Title and value to assistive tools, as the two labels gave them. Through a factory rather than
+// setAccessibleName, which makes an accessible object for every field as it is built.
+class FieldAccessible final : public QAccessibleWidget {
+public:
+    explicit FieldAccessible(InspectorField& field)
+        : QAccessibleWidget(&field, QAccessible::StaticText), field_(field) {}
+
+    QString text(QAccessible::Text which) const override {
+        switch (which) {
+        case QAccessible::Name:
+            return field_.titleText();
+        case QAccessible::Description:
+            return field_.valueText();
+        default:
+            return QAccessibleWidget::text(which);
+        }
+    }
+
+private:
+    InspectorField& field_;
+};
+
+QAccessibleInterface* fieldAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(InspectorField::staticMetaObject.className())) {
+        return new FieldAccessible(*static_cast<InspectorField*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
@@ -62,9 +92,10 @@ InspectorField::InspectorField(const QString& title, const QString& value, bool 
                                QWidget* parent)
     : QWidget(parent), title_(fullWidth ? title.toUpper() : title), value_(value),
       fullWidth_(fullWidth) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setAccessibleName(title_);
-    setAccessibleDescription(value_);
+    [[maybe_unused]] static const bool accessible = [] {
+        QAccessible::installFactory(fieldAccessible);
+        return true;
+    }();
 }
 
 QFont InspectorField::titleFont() const {

@@ -6,6 +6,7 @@
 
 #include "support/RecordingIcons.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -56,8 +57,10 @@ TEST(InspectorFieldTest, ValuesCanBeSelectedTitlesCannotAndMarkupStaysText) {
                          false);
     field.resize(400, field.heightForWidth(400));
     EXPECT_EQ(field.titleText(), QStringLiteral("<b>Name</b>"));
-    EXPECT_EQ(field.accessibleName(), QStringLiteral("<b>Name</b>"));
-    EXPECT_EQ(field.accessibleDescription(), QStringLiteral("<i>report</i> & co"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("<b>Name</b>"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("<i>report</i> & co"));
     // Selection is made ready when the pointer comes, so a long column of values stays cheap.
     EXPECT_EQ(field.valueLabel(), nullptr);
     QEvent enter(QEvent::Enter);
