@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,8 +58,10 @@ public:
     QFont font(qreal size) const;
 
 private:
+    // Symbol name, colour, size and device pixel ratio.
+    using PixmapKey = std::tuple<std::string, quint64, qreal, qreal>;
     QString family_;
-    mutable QHash<QString, QPixmap> pixmaps_;
+    mutable std::map<PixmapKey, QPixmap> pixmaps_;
 };
 
 // The symbols every view uses unless a test hands it others. First called once the application

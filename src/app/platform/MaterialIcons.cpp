@@ -143,19 +143,16 @@ QPixmap Icons::pixmap(std::string_view name, const QColor& colour, qreal size,
 QPixmap MaterialIcons::pixmap(std::string_view name, const QColor& colour, qreal size,
                              qreal devicePixelRatio) const {
     // A few dozen symbols in a few colours and sizes; a bound all the same.
-    constexpr qsizetype most = 256;
-    const QString key = QStringLiteral("%1 %2 %3 %4")
-                            .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-                            .arg(colour.rgba())
-                            .arg(size)
-                            .arg(devicePixelRatio);
-    if (const auto found = pixmaps_.constFind(key); found != pixmaps_.constEnd()) {
-        return *found;
+    constexpr std::size_t most = 256;
+    PixmapKey key{std::string(name), colour.rgba64(), size, devicePixelRatio};
+    if (const auto found = pixmaps_.find(key); found != pixmaps_.end()) {
+        return found->second;
     }
     if (pixmaps_.size() >= most) {
         pixmaps_.clear();
     }
-    return pixmaps_.insert(key, Icons::pixmap(name, colour, size, devicePixelRatio)).value();
+    return pixmaps_.emplace(std::move(key), Icons::pixmap(name, colour, size, devicePixelRatio))
+        .first->second;
 }
 
 const Icons& standardIcons() {
