@@ -159,19 +159,27 @@ int InspectorField::heightForWidth(int width) const {
 }
 
 QSize InspectorField::sizeHint() const {
-    const QFontMetrics metrics(valueFont());
-    const int natural =
-        std::min(metrics.horizontalAdvance(value_), naturalCharacters * metrics.averageCharWidth());
-    const int width = fullWidth_ ? natural : titleColumn + columnSpacing + natural;
-    return {width, heightForWidth(width)};
+    if (!sizeHint_) {
+        const QFontMetrics metrics(valueFont());
+        const int natural = std::min(metrics.horizontalAdvance(value_),
+                                     naturalCharacters * metrics.averageCharWidth());
+        const int width = fullWidth_ ? natural : titleColumn + columnSpacing + natural;
+        sizeHint_ = QSize(width, heightForWidth(width));
+    }
+    return *sizeHint_;
 }
 
 QSize InspectorField::minimumSizeHint() const {
-    // The widest word, as a wrapping label's least width.
-    const int value = textSize(valueFont(), value_, 0).width();
-    const int width = fullWidth_ ? std::max(textSize(titleFont(), title_, 0).width(), value)
-                                 : titleColumn + columnSpacing + value;
-    return {width, heightForWidth(width)};
+    if (!minimumSizeHint_) {
+        // The widest word, as a wrapping label's least width; the height of one line, as the
+        // height for any width comes from heightForWidth.
+        const int value = textSize(valueFont(), value_, 0).width();
+        const int width = fullWidth_ ? std::max(textSize(titleFont(), title_, 0).width(), value)
+                                     : titleColumn + columnSpacing + value;
+        const int line = QFontMetrics(valueFont()).height();
+        minimumSizeHint_ = QSize(width, fullWidth_ ? line : line + 2 * rowInset + hairline);
+    }
+    return *minimumSizeHint_;
 }
 
 bool InspectorField::event(QEvent* event) {
@@ -184,7 +192,7 @@ bool InspectorField::event(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
-        geometry_ = {};
+        forgetLayout();
         updateGeometry();
         break;
     default:
@@ -201,11 +209,17 @@ void InspectorField::makeValueSelectable() {
     // every value of the column.
     valueLabel_ = plainLabel(value_, valueSpec(fullWidth_), this);
     valueLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    geometry_ = {};
+    forgetLayout();
     valueLabel_->setGeometry(valueRect());
     valueLabel_->show();
     updateGeometry();
     update();
+}
+
+void InspectorField::forgetLayout() {
+    geometry_ = {};
+    sizeHint_.reset();
+    minimumSizeHint_.reset();
 }
 
 void InspectorField::resizeEvent(QResizeEvent* event) {

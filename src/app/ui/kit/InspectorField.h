@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 
 namespace kestrune {
@@ -54,12 +56,16 @@ private:
     };
     const Geometry& geometryFor(int width) const;
     void makeValueSelectable();
+    void forgetLayout();
 
     QString title_;
     QString value_;
     bool fullWidth_;
     QLabel* valueLabel_ = nullptr;
     mutable Geometry geometry_;
+    // Layouts ask for the hints again and again; each costs a text layout.
+    mutable std::optional<QSize> sizeHint_;
+    mutable std::optional<QSize> minimumSizeHint_;
 };
 
 // A label for data: plain text, never a format or a shortcut marker.

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -50,6 +51,24 @@ TEST(InspectorFieldTest, ALongTitleWrapsInItsColumnAndTheValueKeepsTheRest) {
     EXPECT_EQ(field.height(), std::max(title.bottom(), value.bottom()) + 1 + 8 + 1);
     // A narrower row wraps the value further and grows.
     EXPECT_GT(field.heightForWidth(260), field.heightForWidth(400));
+}
+
+TEST(InspectorFieldTest, TheLeastWidthKeepsTheWidestWordAndAWiderFontLaysOutAgain) {
+    InspectorField field(QStringLiteral("Source"),
+                         QStringLiteral("a configuration b ").repeated(4).trimmed(), false);
+    const int word =
+        QFontMetrics(field.valueFont()).horizontalAdvance(QStringLiteral("configuration"));
+    EXPECT_NEAR(field.minimumSizeHint().width(), 126 + 12 + word, 1);
+    const int height = field.heightForWidth(260);
+    const QSize hint = field.sizeHint();
+    const int least = field.minimumSizeHint().width();
+    // The widget's font reaches the texts in what their own fonts leave open, such as spacing.
+    QFont wider = field.font();
+    wider.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    field.setFont(wider);
+    EXPECT_GT(field.heightForWidth(260), height);
+    EXPECT_GT(field.sizeHint().width(), hint.width());
+    EXPECT_GT(field.minimumSizeHint().width(), least);
 }
 
 TEST(InspectorFieldTest, ValuesCanBeSelectedTitlesCannotAndMarkupStaysText) {
