@@ -7,6 +7,7 @@
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "support/WidgetApplication.h"
@@ -86,7 +87,7 @@ qint64 buildToEnd(const Event& event, QWidget& parent) {
     return longest;
 }
 
-// Every text the built inspector shows in a label or a field, in order.
+// Every text the built inspector shows in a label, a field or a painted paragraph, in order.
 QStringList shownTexts(const Event& event) {
     QWidget parent;
     buildToEnd(event, parent);
@@ -97,6 +98,8 @@ QStringList shownTexts(const Event& event) {
         } else if (const auto* field = qobject_cast<const InspectorField*>(widget)) {
             texts.push_back(field->titleText());
             texts.push_back(field->valueText());
+        } else if (const auto* text = qobject_cast<const PaintedText*>(widget)) {
+            texts.push_back(text->text());
         }
     }
     return texts;

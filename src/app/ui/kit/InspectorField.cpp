@@ -1,7 +1,9 @@
 #include "app/ui/kit/InspectorField.h"
 
+#include "app/ui/kit/AccessibleFactory.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WrappedText.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -21,20 +23,6 @@ constexpr int columnSpacing = 12;
 constexpr int rowInset = 8;
 constexpr int captionSpacing = 5;
 constexpr int hairline = 1;
-// Laid out and drawn as a word-wrapping QLabel does its plain text.
-constexpr int textFlags = Qt::AlignLeading | Qt::AlignTop | Qt::TextWordWrap;
-// How wide a natural line of the value may grow, in average characters, as QLabel's hint.
-constexpr int naturalCharacters = 80;
-
-QSize textSize(const QFont& font, const QString& text, int width) {
-    if (text.isEmpty()) {
-        return {0, 0};
-    }
-    return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, std::max(width, 0), QWIDGETSIZE_MAX), textFlags, text)
-        .size();
-}
-
 const QFont& titleSpec(bool fullWidth) {
     static const QFont row = Typography::font(11, QFont::Medium);
     static const QFont caption = tracked(Typography::font(10, QFont::DemiBold), 0.4);
@@ -47,8 +35,7 @@ const QFont& valueSpec(bool fullWidth) {
     return fullWidth ? caption : row;
 }
 
-// Title and value to assistive tools, as the two labels gave them. Through a factory rather than
-// setAccessibleName, which makes an accessible object for every field as it is built.
+// Title and value to assistive tools, as the two labels gave them.
 class FieldAccessible final : public QAccessibleWidget {
 public:
     explicit FieldAccessible(InspectorField& field)
@@ -69,13 +56,6 @@ private:
     InspectorField& field_;
 };
 
-QAccessibleInterface* fieldAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(InspectorField::staticMetaObject.className())) {
-        return new FieldAccessible(*static_cast<InspectorField*>(object));
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
@@ -92,10 +72,7 @@ InspectorField::InspectorField(const QString& title, const QString& value, bool 
                                QWidget* parent)
     : QWidget(parent), title_(fullWidth ? title.toUpper() : title), value_(value),
       fullWidth_(fullWidth) {
-    [[maybe_unused]] static const bool accessible = [] {
-        QAccessible::installFactory(fieldAccessible);
-        return true;
-    }();
+    useAccessibleInterface<InspectorField, FieldAccessible>();
 }
 
 QFont InspectorField::titleFont() const {
@@ -120,10 +97,10 @@ const InspectorField::Geometry& InspectorField::geometryFor(int width) const {
     const QFont value = valueFont();
     const auto valueHeight = [&](int valueWidth) {
         return valueLabel_ ? valueLabel_->heightForWidth(valueWidth)
-                           : textSize(value, value_, valueWidth).height();
+                           : labelTextSize(value, value_, valueWidth).height();
     };
     if (fullWidth_) {
-        made.title = QRect(0, 0, width, textSize(title, title_, width).height());
+        made.title = QRect(0, 0, width, labelTextSize(title, title_, width).height());
         made.value = QRect(0, made.title.bottom() + 1 + captionSpacing, width, valueHeight(width));
         made.height = made.value.bottom() + 1;
     } else {
@@ -134,7 +111,7 @@ const InspectorField::Geometry& InspectorField::geometryFor(int width) const {
         const int valueLeft = titleColumn + columnSpacing;
         const int valueWidth = std::max(0, width - valueLeft);
         made.title =
-            QRect(0, titleTop, titleColumn, textSize(title, title_, titleColumn).height());
+            QRect(0, titleTop, titleColumn, labelTextSize(title, title_, titleColumn).height());
         made.value = QRect(valueLeft, rowInset, valueWidth, valueHeight(valueWidth));
         made.height = std::max(made.title.bottom(), made.value.bottom()) + 1 + rowInset + hairline;
     }
@@ -160,9 +137,7 @@ int InspectorField::heightForWidth(int width) const {
 
 QSize InspectorField::sizeHint() const {
     if (!sizeHint_) {
-        const QFontMetrics metrics(valueFont());
-        const int natural = std::min(metrics.horizontalAdvance(value_),
-                                     naturalCharacters * metrics.averageCharWidth());
+        const int natural = naturalLabelWidth(valueFont(), value_);
         const int width = fullWidth_ ? natural : titleColumn + columnSpacing + natural;
         sizeHint_ = QSize(width, heightForWidth(width));
     }
@@ -173,8 +148,8 @@ QSize InspectorField::minimumSizeHint() const {
     if (!minimumSizeHint_) {
         // The widest word, as a wrapping label's least width; the height of one line, as the
         // height for any width comes from heightForWidth.
-        const int value = textSize(valueFont(), value_, 0).width();
-        const int width = fullWidth_ ? std::max(textSize(titleFont(), title_, 0).width(), value)
+        const int value = labelTextSize(valueFont(), value_, 0).width();
+        const int width = fullWidth_ ? std::max(labelTextSize(titleFont(), title_, 0).width(), value)
                                      : titleColumn + columnSpacing + value;
         const int line = QFontMetrics(valueFont()).height();
         minimumSizeHint_ = QSize(width, fullWidth_ ? line : line + 2 * rowInset + hairline);
@@ -234,11 +209,11 @@ void InspectorField::paintEvent(QPaintEvent*) {
     const Geometry& geometry = geometryFor(width());
     painter.setFont(titleFont());
     painter.setPen(titleColour());
-    painter.drawText(geometry.title, textFlags, title_);
+    painter.drawText(geometry.title, labelTextFlags, title_);
     if (!valueLabel_) {
         painter.setFont(valueFont());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(geometry.value, textFlags, value_);
+        painter.drawText(geometry.value, labelTextFlags, value_);
     }
     if (!fullWidth_) {
         // A standard separator line at 0.6 opacity, across the whole row.

@@ -4,6 +4,7 @@
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
@@ -34,6 +35,9 @@ std::vector<QString> labelTexts(const QWidget& widget) {
     for (const InspectorField* field : widget.findChildren<InspectorField*>()) {
         texts.push_back(field->titleText());
         texts.push_back(field->valueText());
+    }
+    for (const PaintedText* text : widget.findChildren<PaintedText*>()) {
+        texts.push_back(text->text());
     }
     return texts;
 }

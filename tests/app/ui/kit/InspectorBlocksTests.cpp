@@ -1,5 +1,7 @@
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
+#include "app/ui/kit/PaintedText.h"
+#include "app/ui/kit/Typography.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
@@ -108,6 +110,24 @@ TEST(InspectorFieldTest, TheCaptionFormShowsTheTitleInSpacedCapitalsAboveTheValu
     // No hairline and no inset below the value.
     EXPECT_EQ(field.height(), field.valueRect().bottom() + 1);
     EXPECT_EQ(field.titleColour(), Theme::secondaryText.resolve(field));
+}
+
+TEST(PaintedTextTest, WrapsAsALabelTakesItsColourWithoutAPaletteAndStaysPlain) {
+    const QString words = QStringLiteral("<b>Sizes</b> are logical & may differ. ").repeated(3);
+    PaintedText text(words, Typography::secondary(), Theme::secondaryText);
+    QLabel* label = plainLabel(words, Typography::secondary(), nullptr);
+    for (const int width : {90, 150, 400}) {
+        EXPECT_EQ(text.heightForWidth(width), label->heightForWidth(width)) << width;
+    }
+    delete label;
+    EXPECT_EQ(text.colour(), Theme::secondaryText.resolve(text));
+    EXPECT_FALSE(text.testAttribute(Qt::WA_SetPalette));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&text);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), words);
+
+    PaintedText plain(QStringLiteral("Plain"), Typography::body(), std::nullopt);
+    EXPECT_EQ(plain.colour(), plain.palette().color(QPalette::WindowText));
 }
 
 TEST(InspectorNoteTest, TheTextIsPlainSelectableAndSpacedThreeMoreBetweenLines) {
