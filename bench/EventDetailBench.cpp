@@ -1,4 +1,4 @@
-// The event inspector against a bare column of as many QLabels as it shows: a typical
+// The event inspector against a bare column of QLabels showing the same texts: a typical
 // application update, an event of 1,000 changes and a background item with 300 settings. Target:
 // ≤ 1.5× the bare column. The 1,000-change case is built to its end as the event loop would run
 // it; its counter "longestStepMs" is the longest single turn on the main thread (target ≤ 50).
@@ -7,6 +7,7 @@
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "support/WidgetApplication.h"
@@ -77,18 +78,31 @@ qint64 buildToEnd(const Event& event, QWidget& parent) {
     auto* detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &parent);
     detail->resize(420, 900);
     qint64 longest = step.elapsed();
-    while (!detail->isComplete()) {
+    // At least one turn, as the bare column has: what the constructor posted is handled there.
+    do {
         step.restart();
         QCoreApplication::processEvents();
         longest = std::max(longest, step.elapsed());
-    }
+    } while (!detail->isComplete());
     return longest;
 }
 
-int labelCount(const Event& event) {
+// Every text the built inspector shows in a label, a field or a painted paragraph, in order.
+QStringList shownTexts(const Event& event) {
     QWidget parent;
     buildToEnd(event, parent);
-    return static_cast<int>(parent.findChildren<QLabel*>().size());
+    QStringList texts;
+    for (const QWidget* widget : parent.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            texts.push_back(label->text());
+        } else if (const auto* field = qobject_cast<const InspectorField*>(widget)) {
+            texts.push_back(field->titleText());
+            texts.push_back(field->valueText());
+        } else if (const auto* text = qobject_cast<const PaintedText*>(widget)) {
+            texts.push_back(text->text());
+        }
+    }
+    return texts;
 }
 
 void eventDetail(benchmark::State& state) {
@@ -111,17 +125,18 @@ void bareLabelColumn(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    const int labels = labelCount(eventFor(static_cast<int>(state.range(0))));
+    // The same texts, one bare label each.
+    const QStringList texts = shownTexts(eventFor(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         QWidget parent;
         auto* column = new QVBoxLayout(&parent);
-        for (int i = 0; i < labels; ++i) {
-            column->addWidget(new QLabel(QStringLiteral("Latest observation"), &parent));
+        for (const QString& text : texts) {
+            column->addWidget(new QLabel(text, &parent));
         }
         parent.resize(420, 900);
         QCoreApplication::processEvents();
     }
-    state.counters["labels"] = labels;
+    state.counters["labels"] = static_cast<double>(texts.size());
 }
 BENCHMARK(bareLabelColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

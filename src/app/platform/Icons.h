@@ -6,7 +6,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,8 +32,8 @@ public:
                        const QColor& colour, qreal size) const = 0;
 
     // The symbol alone on a transparent square of side `size`, for menus and other Qt icons.
-    QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
-                   qreal devicePixelRatio = 1.0) const;
+    virtual QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
+                           qreal devicePixelRatio = 1.0) const;
 };
 
 // Symbols from the "Material Icons" font (Debian's fonts-material-design-icons-iconfont), drawn by
@@ -41,6 +44,9 @@ public:
 
     void paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& colour,
                qreal size) const override;
+    // Kept once drawn: every inspector and menu asks for the same few symbols again.
+    QPixmap pixmap(std::string_view name, const QColor& colour, qreal size,
+                   qreal devicePixelRatio = 1.0) const override;
 
     // The ligature drawn for a symbol name; "radio_button_unchecked" for names it does not know.
     static QString ligature(std::string_view name);
@@ -52,7 +58,10 @@ public:
     QFont font(qreal size) const;
 
 private:
+    // Symbol name, colour, size and device pixel ratio.
+    using PixmapKey = std::tuple<std::string, quint64, qreal, qreal>;
     QString family_;
+    mutable std::map<PixmapKey, QPixmap> pixmaps_;
 };
 
 // The symbols every view uses unless a test hands it others. First called once the application

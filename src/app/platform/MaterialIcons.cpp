@@ -140,6 +140,21 @@ QPixmap Icons::pixmap(std::string_view name, const QColor& colour, qreal size,
     return image;
 }
 
+QPixmap MaterialIcons::pixmap(std::string_view name, const QColor& colour, qreal size,
+                             qreal devicePixelRatio) const {
+    // A few dozen symbols in a few colours and sizes; a bound all the same.
+    constexpr std::size_t most = 256;
+    PixmapKey key{std::string(name), colour.rgba64(), size, devicePixelRatio};
+    if (const auto found = pixmaps_.find(key); found != pixmaps_.end()) {
+        return found->second;
+    }
+    if (pixmaps_.size() >= most) {
+        pixmaps_.clear();
+    }
+    return pixmaps_.emplace(std::move(key), Icons::pixmap(name, colour, size, devicePixelRatio))
+        .first->second;
+}
+
 const Icons& standardIcons() {
     static const MaterialIcons icons;
     return icons;

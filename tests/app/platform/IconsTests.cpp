@@ -78,5 +78,30 @@ TEST(MaterialIconsTest, PaintsTheSymbolCentredInItsColourAtAboutItsSize) {
     EXPECT_NEAR(solid, 24 * 1.2 * 12 / 24, 1);
 }
 
+TEST(MaterialIconsTest, APixmapIsDrawnOnceForEachSymbolColourSizeAndScale) {
+    const Icons& icons = standardIcons();
+    const QPixmap red = icons.pixmap("stop", QColor(255, 0, 0), 24);
+    EXPECT_EQ(icons.pixmap("stop", QColor(255, 0, 0), 24).cacheKey(), red.cacheKey());
+    EXPECT_EQ(red.toImage().pixelColor(12, 12), QColor(255, 0, 0));
+    // Anything else that changes the picture is drawn anew.
+    struct Case {
+        const char* name;
+        QColor colour;
+        qreal size;
+        qreal scale;
+    };
+    for (const Case& other : {Case{"pause", QColor(255, 0, 0), 24, 1},
+                              Case{"stop", QColor(0, 0, 255), 24, 1},
+                              Case{"stop", QColor(255, 0, 0, 128), 24, 1},
+                              Case{"stop", QColor(255, 0, 0), 25, 1},
+                              Case{"stop", QColor(255, 0, 0), 24, 2}}) {
+        const QPixmap drawn = icons.pixmap(other.name, other.colour, other.size, other.scale);
+        EXPECT_NE(drawn.cacheKey(), red.cacheKey()) << other.name << " " << other.size;
+        EXPECT_EQ(drawn.devicePixelRatio(), other.scale);
+    }
+    EXPECT_EQ(icons.pixmap("stop", QColor(0, 0, 255), 24).toImage().pixelColor(12, 12),
+              QColor(0, 0, 255));
+}
+
 } // namespace
 } // namespace kestrune

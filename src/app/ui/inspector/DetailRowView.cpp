@@ -8,6 +8,7 @@
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
+#include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -146,14 +147,14 @@ QWidget* detailRowWidget(const DetailRow& row, const DetailRowContext& context, 
     case DetailRow::Kind::field:
         return new InspectorField(qs(row.title), qs(row.value), row.fullWidth, parent);
     case DetailRow::Kind::note:
-        return tinted(plainLabel(qs(row.value), Typography::secondary(), parent),
-                      Theme::secondaryText);
+        return new PaintedText(qs(row.value), Typography::secondary(), Theme::secondaryText,
+                               parent);
     case DetailRow::Kind::secondaryText:
-        return tinted(plainLabel(qs(row.value), Typography::body(), parent), Theme::secondaryText);
+        return new PaintedText(qs(row.value), Typography::body(), Theme::secondaryText, parent);
     case DetailRow::Kind::text:
-        return plainLabel(qs(row.value), Typography::body(), parent);
+        return new PaintedText(qs(row.value), Typography::body(), std::nullopt, parent);
     case DetailRow::Kind::heading:
-        return plainLabel(qs(row.value), Typography::heading(), parent);
+        return new PaintedText(qs(row.value), Typography::heading(), std::nullopt, parent);
     case DetailRow::Kind::divider:
         return dividerLine(QFrame::HLine, parent);
     case DetailRow::Kind::inspectorNote:

@@ -65,7 +65,12 @@ constexpr qint64 stepMilliseconds = 16;
 
 EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     : QWidget(parent), event_(std::move(inputs.event)), close_action_(std::move(inputs.close)),
-      services_(inputs.services), scroll_(new QScrollArea(this)), column_(new QWidget) {
+      services_(inputs.services) {
+    // Tinted while it has no children: the palette then has nothing to pass down yet.
+    setAutoFillBackground(true);
+    tint(*this, QPalette::Window, Theme::detailBackground);
+    scroll_ = new QScrollArea(this);
+    column_ = new QWidget;
     if (inputs.inspectFolder) {
         context_.inspectFolder = [action = std::move(inputs.inspectFolder)](
                                      const FolderSize& before, const FolderSize& after) {
@@ -75,8 +80,6 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
-    setAutoFillBackground(true);
-    tint(*this, QPalette::Window, Theme::detailBackground);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -75,8 +75,8 @@ private:
     std::vector<DetailRows> blocks_;
     std::size_t next_ = 0;
     std::optional<int> pendingScroll_;
-    QScrollArea* scroll_;
-    QWidget* column_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* column_ = nullptr;
     QVBoxLayout* changes_;
     QLabel* sectionTitle_ = nullptr;
     QToolButton* close_ = nullptr;

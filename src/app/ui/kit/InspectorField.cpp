@@ -1,14 +1,17 @@
 #include "app/ui/kit/InspectorField.h"
 
-#include "app/ui/kit/AdaptiveTint.h"
-#include "app/ui/kit/SelectableText.h"
+#include "app/ui/kit/AccessibleFactory.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WrappedText.h"
 
-#include <QBoxLayout>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -19,20 +22,38 @@ constexpr int titleColumn = 126;
 constexpr int columnSpacing = 12;
 constexpr int rowInset = 8;
 constexpr int captionSpacing = 5;
+constexpr int hairline = 1;
+const QFont& titleSpec(bool fullWidth) {
+    static const QFont row = Typography::font(11, QFont::Medium);
+    static const QFont caption = tracked(Typography::font(10, QFont::DemiBold), 0.4);
+    return fullWidth ? caption : row;
+}
 
-// A standard separator line, drawn at 0.6 opacity.
-class Hairline final : public QWidget {
+const QFont& valueSpec(bool fullWidth) {
+    static const QFont row = Typography::font(12, QFont::Medium);
+    static const QFont caption = Typography::font(13, QFont::Medium);
+    return fullWidth ? caption : row;
+}
+
+// Title and value to assistive tools, as the two labels gave them.
+class FieldAccessible final : public QAccessibleWidget {
 public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    explicit FieldAccessible(InspectorField& field)
+        : QAccessibleWidget(&field, QAccessible::StaticText), field_(field) {}
+
+    QString text(QAccessible::Text which) const override {
+        switch (which) {
+        case QAccessible::Name:
+            return field_.titleText();
+        case QAccessible::Description:
+            return field_.valueText();
+        default:
+            return QAccessibleWidget::text(which);
+        }
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(palette().color(QPalette::Mid), 0.6));
-    }
+private:
+    InspectorField& field_;
 };
 
 } // namespace
@@ -49,39 +70,156 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 InspectorField::InspectorField(const QString& title, const QString& value, bool fullWidth,
                                QWidget* parent)
-    : QWidget(parent) {
-    const QFont titleFont = fullWidth ? tracked(Typography::font(10, QFont::DemiBold), 0.4)
-                                      : Typography::font(11, QFont::Medium);
-    title_ = plainLabel(fullWidth ? title.toUpper() : title, titleFont, this);
-    tint(*title_, QPalette::WindowText, Theme::secondaryText);
-    value_ = plainLabel(value, Typography::font(fullWidth ? 13 : 12, QFont::Medium), this);
-    makeSelectableOnDemand(*value_);
-    value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    : QWidget(parent), title_(fullWidth ? title.toUpper() : title), value_(value),
+      fullWidth_(fullWidth) {
+    useAccessibleInterface<InspectorField, FieldAccessible>();
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (fullWidth) {
-        layout->setSpacing(captionSpacing);
-        layout->addWidget(title_);
-        layout->addWidget(value_);
+QFont InspectorField::titleFont() const {
+    return titleSpec(fullWidth_).resolve(font());
+}
+
+QFont InspectorField::valueFont() const {
+    return valueSpec(fullWidth_).resolve(font());
+}
+
+QColor InspectorField::titleColour() const {
+    return Theme::secondaryText.resolve(*this);
+}
+
+const InspectorField::Geometry& InspectorField::geometryFor(int width) const {
+    if (geometry_.width == width) {
+        return geometry_;
+    }
+    Geometry made;
+    made.width = width;
+    const QFont title = titleFont();
+    const QFont value = valueFont();
+    const auto valueHeight = [&](int valueWidth) {
+        return valueLabel_ ? valueLabel_->heightForWidth(valueWidth)
+                           : labelTextSize(value, value_, valueWidth).height();
+    };
+    if (fullWidth_) {
+        made.title = QRect(0, 0, width, labelTextSize(title, title_, width).height());
+        made.value = QRect(0, made.title.bottom() + 1 + captionSpacing, width, valueHeight(width));
+        made.height = made.value.bottom() + 1;
+    } else {
+        // The smaller title moves down by the difference of the ascents so that the first
+        // baselines meet.
+        const qreal ascentGap = QFontMetricsF(value).ascent() - QFontMetricsF(title).ascent();
+        const int titleTop = rowInset + std::max(0, static_cast<int>(std::lround(ascentGap)));
+        const int valueLeft = titleColumn + columnSpacing;
+        const int valueWidth = std::max(0, width - valueLeft);
+        made.title =
+            QRect(0, titleTop, titleColumn, labelTextSize(title, title_, titleColumn).height());
+        made.value = QRect(valueLeft, rowInset, valueWidth, valueHeight(valueWidth));
+        made.height = std::max(made.title.bottom(), made.value.bottom()) + 1 + rowInset + hairline;
+    }
+    // Right to left, the title column stands at the right edge.
+    const QRect bounds(0, 0, width, made.height);
+    made.title = QStyle::visualRect(layoutDirection(), bounds, made.title);
+    made.value = QStyle::visualRect(layoutDirection(), bounds, made.value);
+    geometry_ = made;
+    return geometry_;
+}
+
+QRect InspectorField::titleRect() const {
+    return geometryFor(width()).title;
+}
+
+QRect InspectorField::valueRect() const {
+    return geometryFor(width()).value;
+}
+
+int InspectorField::heightForWidth(int width) const {
+    return geometryFor(width).height;
+}
+
+QSize InspectorField::sizeHint() const {
+    if (!sizeHint_) {
+        const int natural = naturalLabelWidth(valueFont(), value_);
+        const int width = fullWidth_ ? natural : titleColumn + columnSpacing + natural;
+        sizeHint_ = QSize(width, heightForWidth(width));
+    }
+    return *sizeHint_;
+}
+
+QSize InspectorField::minimumSizeHint() const {
+    if (!minimumSizeHint_) {
+        // The widest word, as a wrapping label's least width; the height of one line, as the
+        // height for any width comes from heightForWidth.
+        const int value = labelTextSize(valueFont(), value_, 0).width();
+        const int width = fullWidth_ ? std::max(labelTextSize(titleFont(), title_, 0).width(), value)
+                                     : titleColumn + columnSpacing + value;
+        const int line = QFontMetrics(valueFont()).height();
+        minimumSizeHint_ = QSize(width, fullWidth_ ? line : line + 2 * rowInset + hairline);
+    }
+    return *minimumSizeHint_;
+}
+
+bool InspectorField::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseButtonPress:
+        // Before the event is handled, so that the label is there for the press.
+        makeValueSelectable();
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        forgetLayout();
+        updateGeometry();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void InspectorField::makeValueSelectable() {
+    if (valueLabel_) {
         return;
     }
+    // Selection needs a whole text control: made for the value the pointer reaches, not for
+    // every value of the column.
+    valueLabel_ = plainLabel(value_, valueSpec(fullWidth_), this);
+    valueLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    forgetLayout();
+    valueLabel_->setGeometry(valueRect());
+    valueLabel_->show();
+    updateGeometry();
+    update();
+}
 
-    // Both texts start at the row's top; the smaller title moves down by the difference of the
-    // ascents so that the first baselines meet.
-    const qreal ascentGap =
-        QFontMetricsF(value_->font()).ascent() - QFontMetricsF(title_->font()).ascent();
-    title_->setContentsMargins(0, std::max(0, static_cast<int>(std::lround(ascentGap))), 0, 0);
-    title_->setFixedWidth(titleColumn);
+void InspectorField::forgetLayout() {
+    geometry_ = {};
+    sizeHint_.reset();
+    minimumSizeHint_.reset();
+}
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(columnSpacing);
-    row->setContentsMargins(0, rowInset, 0, rowInset);
-    row->addWidget(title_, 0, Qt::AlignTop);
-    row->addWidget(value_, 1);
-    layout->setSpacing(0);
-    layout->addLayout(row);
-    layout->addWidget(new Hairline(this));
+void InspectorField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (valueLabel_) {
+        valueLabel_->setGeometry(valueRect());
+    }
+}
+
+void InspectorField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Geometry& geometry = geometryFor(width());
+    painter.setFont(titleFont());
+    painter.setPen(titleColour());
+    painter.drawText(geometry.title, labelTextFlags, title_);
+    if (!valueLabel_) {
+        painter.setFont(valueFont());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(geometry.value, labelTextFlags, value_);
+    }
+    if (!fullWidth_) {
+        // A standard separator line at 0.6 opacity, across the whole row.
+        painter.fillRect(QRect(0, height() - hairline, width(), hairline),
+                         withOpacity(palette().color(QPalette::Mid), 0.6));
+    }
 }
 
 } // namespace kestrune

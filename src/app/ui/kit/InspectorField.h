@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -9,8 +12,11 @@ namespace kestrune {
 // One labelled value of an inspector. As a row: the title in a column exactly 126 px wide (a
 // long title wraps inside it), the value beside it on the same first baseline, wrapping as far as
 // it needs, and a hairline below. In the caption form (`fullWidth`): the title in capitals above
-// the value, no hairline. The value can be selected and copied; the title cannot. Both are shown
-// as plain text.
+// the value, no hairline. Both are shown as plain text. The value can be selected and copied; the
+// title cannot.
+//
+// One widget that lays out and paints both texts itself: an inspector holds thousands of these,
+// and a pair of labels in layouts cost several times a bare label each.
 class InspectorField final : public QWidget {
     Q_OBJECT
 
@@ -18,12 +24,48 @@ public:
     InspectorField(const QString& title, const QString& value, bool fullWidth,
                    QWidget* parent = nullptr);
 
-    QLabel* titleLabel() const { return title_; }
-    QLabel* valueLabel() const { return value_; }
+    // The texts as shown: the title in capitals in the caption form.
+    const QString& titleText() const { return title_; }
+    const QString& valueText() const { return value_; }
+    bool isFullWidth() const { return fullWidth_; }
+    QFont titleFont() const;
+    QFont valueFont() const;
+    QColor titleColour() const;
+    // Where each text is drawn at the present width.
+    QRect titleRect() const;
+    QRect valueRect() const;
+    // The label that shows the value once it can be selected; null until the pointer first comes.
+    QLabel* valueLabel() const { return valueLabel_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* title_;
-    QLabel* value_;
+    struct Geometry {
+        int width = -1;
+        QRect title;
+        QRect value;
+        int height = 0;
+    };
+    const Geometry& geometryFor(int width) const;
+    void makeValueSelectable();
+    void forgetLayout();
+
+    QString title_;
+    QString value_;
+    bool fullWidth_;
+    QLabel* valueLabel_ = nullptr;
+    mutable Geometry geometry_;
+    // Layouts ask for the hints again and again; each costs a text layout.
+    mutable std::optional<QSize> sizeHint_;
+    mutable std::optional<QSize> minimumSizeHint_;
 };
 
 // A label for data: plain text, never a format or a shortcut marker.

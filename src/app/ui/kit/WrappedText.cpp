@@ -1,10 +1,27 @@
 #include "app/ui/kit/WrappedText.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QWidget>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace kestrune {
+
+QSize labelTextSize(const QFont& font, const QString& text, int width) {
+    if (text.isEmpty()) {
+        return {0, 0};
+    }
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, std::max(width, 0), QWIDGETSIZE_MAX), labelTextFlags, text)
+        .size();
+}
+
+int naturalLabelWidth(const QFont& font, const QString& text) {
+    constexpr int characters = 80;
+    const QFontMetrics metrics(font);
+    return std::min(metrics.horizontalAdvance(text), characters * metrics.averageCharWidth());
+}
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(painter.font());

@@ -4,6 +4,7 @@
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
@@ -30,6 +31,13 @@ std::vector<QString> labelTexts(const QWidget& widget) {
     std::vector<QString> texts;
     for (const QLabel* label : widget.findChildren<QLabel*>()) {
         texts.push_back(label->text());
+    }
+    for (const InspectorField* field : widget.findChildren<InspectorField*>()) {
+        texts.push_back(field->titleText());
+        texts.push_back(field->valueText());
+    }
+    for (const PaintedText* text : widget.findChildren<PaintedText*>()) {
+        texts.push_back(text->text());
     }
     return texts;
 }
@@ -96,8 +104,8 @@ TEST_F(EventDetailTest, AFolderEventShowsItsSectionsAndActions) {
 
     const auto fields = detail.findChildren<InspectorField*>();
     ASSERT_FALSE(fields.isEmpty());
-    EXPECT_EQ(fields[0]->valueLabel()->text(), QStringLiteral("/home/ada/Downloads"));
-    EXPECT_EQ(fields[0]->titleLabel()->text(), QStringLiteral("FOLDER PATH"));
+    EXPECT_EQ(fields[0]->valueText(), QStringLiteral("/home/ada/Downloads"));
+    EXPECT_EQ(fields[0]->titleText(), QStringLiteral("FOLDER PATH"));
     EXPECT_TRUE(shows(detail, QStringLiteral("Change: +2 KB")));
     EXPECT_TRUE(shows(detail, QStringLiteral("Where the Size Changed")));
 
@@ -140,7 +148,7 @@ TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
     // One "Latest observation" row per change.
     int statuses = 0;
     for (const InspectorField* field : detail.findChildren<InspectorField*>()) {
-        statuses += field->titleLabel()->text() == QStringLiteral("Latest observation") ? 1 : 0;
+        statuses += field->titleText() == QStringLiteral("Latest observation") ? 1 : 0;
     }
     EXPECT_EQ(statuses, 1200);
 }

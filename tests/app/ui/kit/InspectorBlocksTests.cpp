@@ -1,13 +1,17 @@
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
+#include "app/ui/kit/PaintedText.h"
+#include "app/ui/kit/Typography.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 
 #include "support/RecordingIcons.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
@@ -26,56 +30,104 @@ void laidOut(QWidget& widget, QSize size) {
     widget.layout()->activate();
 }
 
-int baseline(const QLabel& label) {
-    return label.y() + label.contentsMargins().top() +
-           static_cast<int>(std::lround(QFontMetricsF(label.font()).ascent()));
-}
-
 TEST(InspectorFieldTest, ALongTitleWrapsInItsColumnAndTheValueKeepsTheRest) {
     InspectorField field(QStringLiteral("Location of the configuration file that changed"),
                          QStringLiteral("/etc/systemd/system/multi-user.target.wants/a-very-long-"
                                         "unit-name.service and some more words to wrap"),
                          false);
-    laidOut(field, QSize(400, 200));
+    field.resize(400, field.heightForWidth(400));
 
-    QLabel& title = *field.titleLabel();
-    QLabel& value = *field.valueLabel();
+    const QRect title = field.titleRect();
+    const QRect value = field.valueRect();
     EXPECT_EQ(title.width(), 126);
     EXPECT_EQ(title.x(), 0);
     EXPECT_EQ(value.x(), 126 + 12);
-    EXPECT_EQ(value.geometry().right(), 399);
-    EXPECT_GT(title.height(), 2 * QFontMetricsF(title.font()).height() - 1);
-    EXPECT_EQ(title.y(), 8);
+    EXPECT_EQ(value.right(), 399);
+    EXPECT_GT(title.height(), 2 * QFontMetricsF(field.titleFont()).height() - 1);
+    EXPECT_GT(value.height(), 2 * QFontMetricsF(field.valueFont()).height() - 1);
+    EXPECT_EQ(value.y(), 8);
     // The first lines share their baseline.
-    EXPECT_NEAR(baseline(title), baseline(value), 1);
+    EXPECT_NEAR(title.y() + QFontMetricsF(field.titleFont()).ascent(),
+                value.y() + QFontMetricsF(field.valueFont()).ascent(), 1);
+    // Eight below the taller text, then the hairline.
+    EXPECT_EQ(field.height(), std::max(title.bottom(), value.bottom()) + 1 + 8 + 1);
+    // A narrower row wraps the value further and grows.
+    EXPECT_GT(field.heightForWidth(260), field.heightForWidth(400));
+}
+
+TEST(InspectorFieldTest, TheLeastWidthKeepsTheWidestWordAndAWiderFontLaysOutAgain) {
+    InspectorField field(QStringLiteral("Source"),
+                         QStringLiteral("a configuration b ").repeated(4).trimmed(), false);
+    const int word =
+        QFontMetrics(field.valueFont()).horizontalAdvance(QStringLiteral("configuration"));
+    EXPECT_NEAR(field.minimumSizeHint().width(), 126 + 12 + word, 1);
+    const int height = field.heightForWidth(260);
+    const QSize hint = field.sizeHint();
+    const int least = field.minimumSizeHint().width();
+    // The widget's font reaches the texts in what their own fonts leave open, such as spacing.
+    QFont wider = field.font();
+    wider.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    field.setFont(wider);
+    EXPECT_GT(field.heightForWidth(260), height);
+    EXPECT_GT(field.sizeHint().width(), hint.width());
+    EXPECT_GT(field.minimumSizeHint().width(), least);
 }
 
 TEST(InspectorFieldTest, ValuesCanBeSelectedTitlesCannotAndMarkupStaysText) {
     InspectorField field(QStringLiteral("<b>Name</b>"), QStringLiteral("<i>report</i> & co"),
                          false);
-    EXPECT_EQ(field.titleLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, 0);
+    field.resize(400, field.heightForWidth(400));
+    EXPECT_EQ(field.titleText(), QStringLiteral("<b>Name</b>"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("<b>Name</b>"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("<i>report</i> & co"));
     // Selection is made ready when the pointer comes, so a long column of values stays cheap.
-    EXPECT_EQ(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse, 0);
+    EXPECT_EQ(field.valueLabel(), nullptr);
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(field.valueLabel(), &enter);
-    EXPECT_TRUE(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(field.valueLabel()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    EXPECT_EQ(field.valueLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(field.titleLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(field.valueLabel()->text(), QStringLiteral("<i>report</i> & co"));
+    QCoreApplication::sendEvent(&field, &enter);
+    QLabel* value = field.valueLabel();
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(value->textFormat(), Qt::PlainText);
+    EXPECT_EQ(value->text(), QStringLiteral("<i>report</i> & co"));
+    EXPECT_EQ(value->geometry(), field.valueRect());
+    // The title is never a label of its own, so it cannot be selected.
+    EXPECT_EQ(field.findChildren<QLabel*>().size(), 1);
 }
 
 TEST(InspectorFieldTest, TheCaptionFormShowsTheTitleInSpacedCapitalsAboveTheValue) {
     InspectorField field(QStringLiteral("Bundle identifier"), QStringLiteral("org.example.App"),
                          true);
-    laidOut(field, QSize(300, 100));
-    EXPECT_EQ(field.titleLabel()->text(), QStringLiteral("BUNDLE IDENTIFIER"));
+    field.resize(300, field.heightForWidth(300));
+    EXPECT_EQ(field.titleText(), QStringLiteral("BUNDLE IDENTIFIER"));
     // Qt keeps letter spacing in 64ths of a pixel.
-    EXPECT_NEAR(field.titleLabel()->font().letterSpacing(), 0.4, 1.0 / 64);
-    EXPECT_EQ(field.titleLabel()->font().letterSpacingType(), QFont::AbsoluteSpacing);
-    EXPECT_EQ(field.valueLabel()->y(), field.titleLabel()->geometry().bottom() + 1 + 5);
-    EXPECT_EQ(field.titleLabel()->palette().color(QPalette::WindowText),
-              Theme::secondaryText.resolve(field));
+    EXPECT_NEAR(field.titleFont().letterSpacing(), 0.4, 1.0 / 64);
+    EXPECT_EQ(field.titleFont().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_EQ(field.titleRect().y(), 0);
+    EXPECT_EQ(field.valueRect().y(), field.titleRect().bottom() + 1 + 5);
+    // No hairline and no inset below the value.
+    EXPECT_EQ(field.height(), field.valueRect().bottom() + 1);
+    EXPECT_EQ(field.titleColour(), Theme::secondaryText.resolve(field));
+}
+
+TEST(PaintedTextTest, WrapsAsALabelTakesItsColourWithoutAPaletteAndStaysPlain) {
+    const QString words = QStringLiteral("<b>Sizes</b> are logical & may differ. ").repeated(3);
+    PaintedText text(words, Typography::secondary(), Theme::secondaryText);
+    QLabel* label = plainLabel(words, Typography::secondary(), nullptr);
+    for (const int width : {90, 150, 400}) {
+        EXPECT_EQ(text.heightForWidth(width), label->heightForWidth(width)) << width;
+    }
+    delete label;
+    EXPECT_EQ(text.colour(), Theme::secondaryText.resolve(text));
+    EXPECT_FALSE(text.testAttribute(Qt::WA_SetPalette));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&text);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), words);
+
+    PaintedText plain(QStringLiteral("Plain"), Typography::body(), std::nullopt);
+    EXPECT_EQ(plain.colour(), plain.palette().color(QPalette::WindowText));
 }
 
 TEST(InspectorNoteTest, TheTextIsPlainSelectableAndSpacedThreeMoreBetweenLines) {

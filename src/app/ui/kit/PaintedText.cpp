@@ -1,0 +1,82 @@
+#include "app/ui/kit/PaintedText.h"
+
+#include "app/ui/kit/AccessibleFactory.h"
+#include "app/ui/kit/WrappedText.h"
+
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace kestrune {
+namespace {
+
+// The text to assistive tools, as a label gives it.
+class TextAccessible final : public QAccessibleWidget {
+public:
+    explicit TextAccessible(PaintedText& text)
+        : QAccessibleWidget(&text, QAccessible::StaticText), text_(text) {}
+
+    QString text(QAccessible::Text which) const override {
+        return which == QAccessible::Name ? text_.text() : QAccessibleWidget::text(which);
+    }
+
+private:
+    PaintedText& text_;
+};
+
+} // namespace
+
+PaintedText::PaintedText(const QString& text, const QFont& font, std::optional<Adaptive> colour,
+                         QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), colour_(colour) {
+    useAccessibleInterface<PaintedText, TextAccessible>();
+}
+
+QFont PaintedText::textFont() const {
+    return font_.resolve(font());
+}
+
+QColor PaintedText::colour() const {
+    return colour_ ? colour_->resolve(*this) : palette().color(QPalette::WindowText);
+}
+
+int PaintedText::heightForWidth(int width) const {
+    if (measuredWidth_ != width) {
+        measuredWidth_ = width;
+        measuredHeight_ = labelTextSize(textFont(), text_, width).height();
+    }
+    return measuredHeight_;
+}
+
+QSize PaintedText::sizeHint() const {
+    const int width = naturalLabelWidth(textFont(), text_);
+    return {width, heightForWidth(width)};
+}
+
+QSize PaintedText::minimumSizeHint() const {
+    // The widest word; the height for a width comes from heightForWidth.
+    return {labelTextSize(textFont(), text_, 0).width(), QFontMetrics(textFont()).height()};
+}
+
+bool PaintedText::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        measuredWidth_ = -1;
+        updateGeometry();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PaintedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(textFont());
+    painter.setPen(colour());
+    painter.drawText(rect(), labelTextFlags, text_);
+}
+
+} // namespace kestrune
