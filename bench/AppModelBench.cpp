@@ -5,17 +5,26 @@
 // records and for records that grew by one, and so is a navigation to another destination. The
 // baseline is the least any presentation of the same history needs: sorting the merged events
 // newest first plus one presentation build of them with the same search. AppModelRatios sets the
-// figures side by side; target: at most 3× the baseline.
+// figures side by side; target: at most 3× the baseline. WorkspaceNavigationAndSearch does a
+// navigation and a search keystroke in the main window over the same history.
 
 #include "app/model/AppModel.h"
+#include "app/ui/workspace/SearchField.h"
+#include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/JournalInstallations.h"
 #include "support/BenchApplication.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -229,6 +238,59 @@ BENCHMARK(AppModelNavigation)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 BENCHMARK(AppModelRatios)->Iterations(1);
+
+// The event loop's turns for a while after an action: the list lays itself out in later passes.
+double longestTurnsFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
+}
+
+// The main window over the same history, as a person uses it: a sidebar destination (target 50
+// ms) and the first character typed in the search field (target 16 ms), each as the longest the
+// main thread is held from the action through the list's later layout passes.
+void WorkspaceNavigationAndSearch(benchmark::State& state) {
+    Fixture& f = fixture();
+    AppModel& model = *f.model;
+    model.setSearch("");
+    model.navigate(WorkspaceDestination::timeline, false);
+    RecordingPathServices paths;
+    ScriptedAppearance appearance;
+    WorkspaceServices services{paths.services(), appearance};
+    services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s Laptop"; };
+    WorkspaceView window(model, std::move(services));
+    window.resize(1280, 780);
+    window.show();
+    longestTurnsFor(std::chrono::milliseconds(1000));
+    QLineEdit* search = window.findChild<SearchField*>()->lineEdit();
+
+    double navigation = 0;
+    double keystroke = 0;
+    for (auto _ : state) {
+        double held = bench::mainThreadSecondsOf(
+            [&] { model.navigate(WorkspaceDestination::applications, true); });
+        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
+        navigation = std::max(navigation, held);
+        model.navigate(WorkspaceDestination::timeline, true);
+        longestTurnsFor(std::chrono::milliseconds(300));
+
+        double typed = bench::mainThreadSecondsOf([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+            QCoreApplication::sendEvent(search, &press);
+        });
+        typed = std::max(typed, longestTurnsFor(std::chrono::milliseconds(300)));
+        keystroke = std::max(keystroke, typed);
+        model.setSearch("");
+        longestTurnsFor(std::chrono::milliseconds(300));
+        state.SetIterationTime(std::max(held, typed));
+    }
+    state.counters["events"] = static_cast<double>(f.merged.size());
+    state.counters["navigation_longest_ms"] = navigation * 1e3;
+    state.counters["first_keystroke_longest_ms"] = keystroke * 1e3;
+}
+BENCHMARK(WorkspaceNavigationAndSearch)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 } // namespace kestrune

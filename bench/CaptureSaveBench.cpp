@@ -1,9 +1,8 @@
-// What one scheduled capture costs the main thread at full retention (720 snapshots, 10,000
+// What one scheduled capture holds the main thread at full retention (720 snapshots, 10,000
 // events): the model's scan from the finished capture through the journal's save to the history
-// shown again. Timed as the main thread's own processor time, so the save on the store's thread
-// and the waits for it do not count; the window must not miss a frame: target at most 16 ms.
-// The first capture after the journal was set, the median and the longest of the later ones are
-// reported apart.
+// shown again, as the longest turn of the event loop meanwhile (the save runs on the store's
+// thread); the window must not miss a frame: target at most 16 ms. The first capture after the
+// journal was set, the median and the longest of the later ones are reported apart.
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -11,6 +10,7 @@
 #include "core/journal/JournalStore.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/ScriptedFolderProbe.h"
@@ -23,17 +23,11 @@
 #include <algorithm>
 #include <vector>
 
-#include <ctime>
+#include <optional>
 #include <memory>
 
 namespace kestrune {
 namespace {
-
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void CaptureSaveMainThread(benchmark::State& state) {
     bench::ensureWidgetApplication();
@@ -63,9 +57,9 @@ void CaptureSaveMainThread(benchmark::State& state) {
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
         clock.setNow(next.timestamp);
-        const double start = threadSeconds();
-        QCoro::waitFor(model.scan());
-        const double spent = threadSeconds() - start;
+        std::optional<QCoro::Task<>> scanning;
+        double spent = bench::mainThreadSecondsOf([&] { scanning.emplace(model.scan()); });
+        spent = std::max(spent, bench::longestTurnUntil([&] { return !model.isScanning(); }));
         state.SetIterationTime(spent);
         spentTimes.push_back(spent);
         if (model.error()) {
@@ -105,13 +99,13 @@ void CaptureSaveCopyingJournal(benchmark::State& state) {
     double fastest = 1e9;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
-        const double start = threadSeconds();
+        const double start = bench::threadSeconds();
         Journal copy = model.journal();
         copy.append(next, true);
         const Journal handedToStore = copy;
         benchmark::DoNotOptimize(handedToStore);
         model.setJournal(std::move(copy));
-        const double spent = threadSeconds() - start;
+        const double spent = bench::threadSeconds() - start;
         state.SetIterationTime(spent);
         fastest = std::min(fastest, spent);
     }

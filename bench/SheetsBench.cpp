@@ -19,6 +19,7 @@
 #include "core/platform/Files.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/RecordingPathServices.h"
@@ -33,7 +34,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,20 +126,6 @@ void CoverageSheetOpens(benchmark::State& state) {
 }
 BENCHMARK(CoverageSheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The main thread's own processor time of one call: the work it does, not the time other builds
-// on a shared machine take it away.
-template <class Body> double mainThreadSecondsOf(Body&& body) {
-    const double start = threadSeconds();
-    body();
-    return threadSeconds() - start;
-}
-
 // The journal at full retention with 12,000 more events (22,000 events on the timeline), or, for
 // the bare path, a journal of only `events` such events.
 Journal exportJournal(int events) {
@@ -184,7 +170,7 @@ struct ExportModel {
 class HeldTurns {
 public:
     template <class Body> void hold(const std::string& step, Body&& body) {
-        record(step, mainThreadSecondsOf(body));
+        record(step, bench::mainThreadSecondsOf(body));
     }
 
     void record(const std::string& step, double seconds) {
@@ -301,7 +287,7 @@ void ExportCopyingTheReport(benchmark::State& state) {
     const AppModel& model = *fixture.model;
     double fastest = 1e9;
     for (auto _ : state) {
-        const double held = mainThreadSecondsOf([&] {
+        const double held = bench::mainThreadSecondsOf([&] {
             std::optional<HistoryExport> report = HistoryExport{.mode = "Timeline"};
             for (const Event* event : model.presentation().events) {
                 report->events.push_back(*event);

@@ -423,6 +423,18 @@ private:
     void applyArchive();
     void rebuildHistory(bool journalAssigned);
     void refreshPresentation();
+    // Holds presentation refreshes back while alive; the outermost one refreshes once at its end
+    // if any was asked for: a navigation changes several settings, each of which would refresh.
+    class PresentationBatch {
+    public:
+        explicit PresentationBatch(AppModel& model) : model_(model) { ++model_.batchDepth_; }
+        ~PresentationBatch();
+        PresentationBatch(const PresentationBatch&) = delete;
+        PresentationBatch& operator=(const PresentationBatch&) = delete;
+
+    private:
+        AppModel& model_;
+    };
     void applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly, Date cutoff,
                            Date through);
     std::map<WorkspaceDestination, std::int64_t>
@@ -560,6 +572,8 @@ private:
     std::map<Uuid, ComparedEvents> baselineEvents_;
     std::shared_ptr<PendingComparison> comparisonTask_;
     std::uint64_t presentationRevision_ = 0;
+    int batchDepth_ = 0;
+    bool refreshHeldBack_ = false;
     Date observationNow_;
 
     std::string range_ = "week";

@@ -134,7 +134,17 @@ void AppModel::rebuildHistory(bool journalAssigned) {
     refreshPresentation();
 }
 
+AppModel::PresentationBatch::~PresentationBatch() {
+    if (--model_.batchDepth_ == 0 && std::exchange(model_.refreshHeldBack_, false)) {
+        model_.refreshPresentation();
+    }
+}
+
 void AppModel::refreshPresentation() {
+    if (batchDepth_ > 0) {
+        refreshHeldBack_ = true;
+        return;
+    }
     if (comparisonTask_) {
         comparisonTask_->cancelled = true;
         comparisonTask_.reset();

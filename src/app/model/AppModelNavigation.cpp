@@ -42,6 +42,7 @@ void AppModel::setNavigation(std::optional<SidebarDestination> navigation) {
     if (!assign(navigation_, std::move(navigation), &AppModel::navigationChanged)) {
         return;
     }
+    const PresentationBatch batch(*this);
     setSelected(std::nullopt);
 
     // The cases leave the fields they do not name as they were.
@@ -63,6 +64,7 @@ void AppModel::setNavigation(std::optional<SidebarDestination> navigation) {
 }
 
 void AppModel::navigate(WorkspaceDestination destination, bool clearSearch) {
+    const PresentationBatch batch(*this);
     setSystemFilters(isSystemFilter(destination) ? std::set{destination}
                                                  : std::set<WorkspaceDestination>{});
     setWorkspace(destination);
@@ -78,6 +80,7 @@ void AppModel::navigate(WorkspaceDestination destination, bool clearSearch) {
 }
 
 void AppModel::toggleSystemFilter(WorkspaceDestination destination) {
+    const PresentationBatch batch(*this);
     if (!isSystemFilter(destination)) {
         navigate(destination, true);
         return;
@@ -112,6 +115,7 @@ void AppModel::openSnapshot(const Uuid& id) {
     if (!saved) {
         return;
     }
+    const PresentationBatch batch(*this);
     navigate(WorkspaceDestination::snapshots, true);
     setNavigation(SidebarDestination::baseline(id));
 }
@@ -119,8 +123,12 @@ void AppModel::openSnapshot(const Uuid& id) {
 void AppModel::openEvent(const Event& event) {
     // The copy keeps the event alive should it come from a list a refresh replaces.
     const Event opened = event;
-    navigate(destinationOf(opened), true);
-    setRange(std::string(toRaw(HistoryTimeWindow::all)));
+    {
+        // The list shows the event before it is selected and scrolled to.
+        const PresentationBatch batch(*this);
+        navigate(destinationOf(opened), true);
+        setRange(std::string(toRaw(HistoryTimeWindow::all)));
+    }
     setSelected(opened);
     historyScrollRequest_ = Uuid::random();
     emit historyScrollRequestChanged();
