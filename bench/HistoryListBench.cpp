@@ -6,8 +6,7 @@
 // The history list lays out in batches: the "Batched" cases time what a rebuild waits for (the
 // first batch), the "ToEnd" cases also every later batch, run as the event loop would.
 
-#include "app/ui/kit/EventRowDelegate.h"
-#include "app/ui/workspace/HistoryListModel.h"
+#include "support/HistoryList.h"
 #include "support/WidgetApplication.h"
 
 #include <QApplication>
@@ -21,30 +20,9 @@ namespace kestrune {
 namespace {
 
 constexpr int eventCount = 22'000;
-constexpr int dayCount = 400;
 
 const TimelinePresentation& presentation() {
-    // The presentation names the events where they are stored.
-    static const std::vector<Event> stored = [] {
-        std::vector<Event> events;
-        const char* words[] = {"Editor",    "Terminal",       "Backup agent",  "Network link",
-                               "Downloads", "Photos library", "System update", "Printer"};
-        for (int i = 0; i < eventCount; ++i) {
-            Event event;
-            event.id = "event-" + std::to_string(i);
-            event.timestamp = Date(800'000'000.0 - i * (dayCount * 86'400.0 / eventCount));
-            event.title = std::string(words[i % 8]) + " changed " + std::to_string(i);
-            event.subtitle = "/home/ada/Documents/project-" + std::to_string(i % 97) + "/report " +
-                             std::to_string(i) + ".pdf";
-            event.category = static_cast<EventCategory>(i % 8);
-            event.symbol = "doc";
-            events.push_back(std::move(event));
-        }
-        return events;
-    }();
-    static const TimelinePresentation made = TimelinePresentation::build(
-        stored, Date::distantPast(), Date::distantFuture(), std::nullopt, std::nullopt, "");
-    return made;
+    return bench::historyPresentation(eventCount);
 }
 
 QStringList titles() {
@@ -55,39 +33,9 @@ QStringList titles() {
     return list;
 }
 
-struct EventList {
-    HistoryListModel rows;
-    QListView view;
-    EventRowDelegate* delegate;
-
+struct EventList : bench::HistoryEventList {
     explicit EventList(QListView::LayoutMode mode = QListView::SinglePass)
-        : delegate(new EventRowDelegate(&view)) {
-        view.setLayoutMode(mode);
-        view.setBatchSize(200);
-        view.setItemDelegate(delegate);
-        view.setModel(&rows);
-        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view.resize(700, 900);
-        delegate->setRowWidth(700 - 2 * EventRowDelegate::sideInset);
-    }
-    void rebuild(char hidden) {
-        // As the history list does: the texts under an id may have changed since.
-        delegate->eventsChanged();
-        rows.rebuild(presentation(), [hidden](const Event& event) {
-            return event.title.find(hidden) == std::string::npos;
-        });
-        view.doItemsLayout();
-    }
-    bool laidOut() {
-        const int last = rows.rowCount() - 1;
-        return last < 0 || view.visualRect(rows.index(last)).isValid();
-    }
-    // Runs the later batches of a batched layout.
-    void finishLayout() {
-        while (!laidOut()) {
-            QCoreApplication::processEvents();
-        }
-    }
+        : HistoryEventList(presentation(), mode) {}
 };
 
 struct BareList {

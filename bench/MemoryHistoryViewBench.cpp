@@ -1,7 +1,7 @@
 // The memory lists at full size: 10,000 file records and 200 clips of 64 KB of text. Timed:
-// (a) one keystroke's rows of the file list against a bare substring scan of the same folded
-// texts (target ≤ 2×); (b) the first layout of the 10,000 file rows, to compare with the history
-// list's first layout of as many events in HistoryListBench (target ≤ 1.5×); (c) the clipboard
+// (a) one keystroke's rows of the file list and of the clipboard list (clipboard:1), each against
+// a bare substring scan of the same folded texts (target ≤ 2×); (b) the first layout of the 10,000 file rows against the history list's
+// first layout of as many events, in the same run (target ≤ 1.5×); (c) the clipboard
 // rows' thumbnails, which decode once: the counter reports decodes per pass after the first.
 
 #include "app/ui/kit/EventRowDelegate.h"
@@ -11,6 +11,8 @@
 #include "app/ui/memory/MemoryHistoryView.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
+#include "support/HistoryList.h"
+#include "support/ManualTiming.h"
 #include "support/WidgetApplication.h"
 
 #include <QBuffer>
@@ -57,24 +59,31 @@ const std::vector<MemoryRecord>& archive() {
     return made;
 }
 
-MemoryRowsQuery query(std::string search) {
-    return {WorkspaceDestination::files, "All", "Latest activity", std::move(search),
-            Date::distantPast(),         now};
+// Arg 0: the file list; 1: the clipboard list.
+WorkspaceDestination destinationOf(const benchmark::State& state) {
+    return state.range(0) == 0 ? WorkspaceDestination::files : WorkspaceDestination::clipboard;
+}
+
+MemoryRowsQuery query(std::string search,
+                      WorkspaceDestination destination = WorkspaceDestination::files) {
+    return {destination, "All", "Latest activity", std::move(search), Date::distantPast(), now};
 }
 
 void MemoryRowsKeystroke(benchmark::State& state) {
     MemoryRowsIndex texts;
     texts.update(archive());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(memoryRows(archive(), texts, query("no such text")));
+        benchmark::DoNotOptimize(
+            memoryRows(archive(), texts, query("no such text", destinationOf(state))));
     }
 }
 
-// The bare scan: the same folded texts of the file records, searched for the same text.
+// The bare scan: the same folded texts of the destination's records, searched for the same text.
 void MemoryRowsBareScan(benchmark::State& state) {
+    const bool clipboard = destinationOf(state) == WorkspaceDestination::clipboard;
     std::vector<std::string> folded;
     for (const MemoryRecord& record : archive()) {
-        if (record.isFile()) {
+        if (clipboard ? record.kind == MemoryRecord::Kind::clipboard : record.isFile()) {
             folded.push_back(Text::caseless(MemoryHistoryQuery::searchText(record)));
         }
     }
@@ -88,6 +97,8 @@ void MemoryRowsBareScan(benchmark::State& state) {
     }
 }
 
+// Paired in turns with the history list's first layout of as many events, so both see the same
+// load: file_vs_history is the target's ratio.
 void MemoryFileListFirstLayout(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("needs a QApplication");
@@ -98,14 +109,26 @@ void MemoryFileListFirstLayout(benchmark::State& state) {
     const std::vector<MemoryRow> rows = memoryRows(archive(), texts, query(""));
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
     const std::vector<MemoryRowGroup> groups = fileGroups(rows, "Latest activity", *zone);
+    const TimelinePresentation& events = bench::historyPresentation(static_cast<int>(rows.size()));
+    bench::PairedRuns runs;
     for (auto _ : state) {
-        MemoryFileList list;
-        list.setLayoutMode(QListView::SinglePass);
-        list.resize(700, 900);
-        list.delegate().setRowWidth(700 - 2 * EventRowDelegate::sideInset);
-        list.rows().rebuild(groups, WorkspaceDestination::files, "Latest activity", now);
-        list.doItemsLayout();
+        const double file = bench::secondsOf([&] {
+            MemoryFileList list;
+            list.setLayoutMode(QListView::SinglePass);
+            list.resize(700, 900);
+            list.delegate().setRowWidth(700 - 2 * EventRowDelegate::sideInset);
+            list.rows().rebuild(groups, WorkspaceDestination::files, "Latest activity", now);
+            list.doItemsLayout();
+        });
+        const double history = bench::secondsOf([&] {
+            bench::HistoryEventList list(events);
+            list.rebuild('\0');
+        });
+        state.SetIterationTime(file);
+        runs.add(file, history);
     }
+    state.counters["rows"] = static_cast<double>(rows.size());
+    runs.report(state, "file", "history");
 }
 
 // What the first layout spends on making the rows' events alone.
@@ -151,9 +174,9 @@ void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
     state.counters["decodesAfterFirstPass"] = static_cast<double>(images.decodes() - first);
 }
 
-BENCHMARK(MemoryRowsKeystroke)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemoryRowsBareScan)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemoryFileListFirstLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryRowsKeystroke)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryRowsBareScan)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryFileListFirstLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MemoryFileEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClipboardThumbnailsDecodeOnce)->Unit(benchmark::kMicrosecond);
 

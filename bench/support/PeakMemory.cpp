@@ -1,6 +1,8 @@
 #include "support/PeakMemory.h"
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -79,6 +81,38 @@ std::size_t PeakMemory::peakAboveReset() {
 
 std::size_t PeakMemory::inUse() {
     return bytesInUse.load();
+}
+
+namespace {
+
+// A "<field>:   <n> kB" line of /proc/self/status, in bytes; 0 when absent.
+std::size_t statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    std::size_t kilobytes = 0;
+    std::string unit;
+    while (status >> name) {
+        if (name == field + ":") {
+            status >> kilobytes >> unit;
+            return kilobytes * 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+} // namespace
+
+std::size_t PeakMemory::resident() {
+    return statusBytes("VmRSS");
+}
+
+std::size_t PeakMemory::residentPeak() {
+    return statusBytes("VmHWM");
+}
+
+void PeakMemory::resetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace kestrune::bench

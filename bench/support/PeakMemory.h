@@ -11,6 +11,12 @@ public:
     static void resetPeak();
     static std::size_t peakAboveReset();
     static std::size_t inUse();
+
+    // Resident memory of the process from /proc: now, and its peak since the last reset (the
+    // kernel's high-water mark, which resetResidentPeak sets back to what is resident now).
+    static std::size_t resident();
+    static std::size_t residentPeak();
+    static void resetResidentPeak();
 };
 
 } // namespace kestrune::bench

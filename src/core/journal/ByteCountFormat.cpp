@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 namespace kestrune {
 
@@ -36,13 +37,18 @@ constexpr std::uint64_t powerOfTen(int exponent) {
     return value;
 }
 
-// Formatters are costly to build; each thread keeps one for the locale it last saw.
-icu::number::LocalizedNumberFormatter& formatterFor(const std::string& localeId) {
-    struct Cache {
-        std::optional<std::string> localeId;
-        icu::number::LocalizedNumberFormatter formatter;
-    };
-    thread_local Cache cache;
+// Formatters are costly to build; each thread keeps one for the locale it last saw, with the
+// texts it made: byte counts come down to a few thousand decimal texts (at most three integer
+// digits and the unit's fraction), and a list of file sizes formats the same ones again and again.
+struct LocalizedNumbers {
+    static constexpr std::size_t kept = 4096;
+    std::optional<std::string> localeId;
+    icu::number::LocalizedNumberFormatter formatter;
+    std::unordered_map<std::string, std::string> made;
+};
+
+LocalizedNumbers& numbersFor(const std::string& localeId) {
+    thread_local LocalizedNumbers cache;
     if (cache.localeId != localeId) {
         const icu::Locale locale = localeId.empty() ? icu::Locale::getDefault()
                                                     : icu::Locale::createFromName(localeId.c_str());
@@ -50,20 +56,29 @@ icu::number::LocalizedNumberFormatter& formatterFor(const std::string& localeId)
                               .precision(icu::number::Precision::unlimited())
                               .grouping(UNUM_GROUPING_AUTO);
         cache.localeId = localeId;
+        cache.made.clear();
     }
-    return cache.formatter;
+    return cache;
 }
 
 // Formats an exact decimal text such as "-1.5" with the locale's symbols.
 std::string localizedNumber(const std::string& decimal) {
+    LocalizedNumbers& numbers = numbersFor(Text::locale());
+    if (const auto known = numbers.made.find(decimal); known != numbers.made.end()) {
+        return known->second;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatted = formatterFor(Text::locale()).formatDecimal(decimal.c_str(), status);
+    const auto formatted = numbers.formatter.formatDecimal(decimal.c_str(), status);
     icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status)) {
         return decimal;
     }
     std::string result;
     text.toUTF8String(result);
+    if (numbers.made.size() >= LocalizedNumbers::kept) {
+        numbers.made.clear();
+    }
+    numbers.made.emplace(decimal, result);
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "core/platform/Checked.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -21,12 +23,10 @@ std::int64_t clipboardSize(const MemoryRecord& record) {
     return Checked::add(payload, text);
 }
 
-// The retention walk over records given newest first; moves out what stays, newest first and,
-// among equal timestamps, pinned first and otherwise in the given order.
-std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date now,
-                                       std::int64_t clipboardDays) {
-    std::stable_partition(order.begin(), order.end(),
-                          [](const MemoryRecord* record) { return record->pinned; });
+// The retention walk over `walk`, pinned records first and each part newest first; moves out what
+// stays, newest first and, among equal timestamps, pinned first and otherwise in walk order.
+std::vector<MemoryRecord> takeRetainedWalk(const std::vector<MemoryRecord*>& walk, Date now,
+                                           std::int64_t clipboardDays) {
     // In double: a clipboard retention of billions of days must not overflow.
     const double days = static_cast<double>(std::max<std::int64_t>(clipboardDays, 1));
     const Date clipboardCutoff = now.addingSeconds(-days * 86'400);
@@ -36,8 +36,8 @@ std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date no
     std::int64_t clipboardBytes = 0;
     std::size_t otherCount = 0;
     std::vector<MemoryRecord*> kept;
-    kept.reserve(order.size());
-    for (MemoryRecord* record : order) {
+    kept.reserve(walk.size());
+    for (MemoryRecord* record : walk) {
         if (record->kind != MemoryRecord::Kind::clipboard) {
             if (otherCount < MemoryArchive::maxOtherRecords && record->timestamp >= generalCutoff) {
                 ++otherCount;
@@ -58,7 +58,10 @@ std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date no
         clipboardBytes = Checked::add(clipboardBytes, size);
         kept.push_back(record);
     }
-    std::stable_sort(kept.begin(), kept.end(), newerFirst);
+    // Both parts are newest first already: merging them is the stable sort of the whole.
+    const auto unpinned = std::find_if(kept.begin(), kept.end(),
+                                       [](const MemoryRecord* record) { return !record->pinned; });
+    std::inplace_merge(kept.begin(), unpinned, kept.end(), newerFirst);
 
     std::vector<MemoryRecord> result;
     result.reserve(kept.size());
@@ -66,6 +69,150 @@ std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date no
         result.push_back(std::move(*record));
     }
     return result;
+}
+
+// The same over records given newest first.
+std::vector<MemoryRecord> takeRetained(std::vector<MemoryRecord*> order, Date now,
+                                       std::int64_t clipboardDays) {
+    std::stable_partition(order.begin(), order.end(),
+                          [](const MemoryRecord* record) { return record->pinned; });
+    return takeRetainedWalk(order, now, clipboardDays);
+}
+
+// The order of the merge among records of one pinning: newer first, then by id.
+bool walkedBefore(const MemoryRecord* a, const MemoryRecord* b) {
+    if (a->timestamp != b->timestamp) {
+        return a->timestamp > b->timestamp;
+    }
+    return a->id < b->id;
+}
+
+// The order an upsert leaves: newer first, pinned first among equal timestamps, then by id.
+bool storedBefore(const MemoryRecord& a, const MemoryRecord& b) {
+    if (a.timestamp != b.timestamp) {
+        return a.timestamp > b.timestamp;
+    }
+    if (a.pinned != b.pinned) {
+        return a.pinned;
+    }
+    return a.id < b.id;
+}
+
+// The stored records by id, open addressing over the ids' hashes: built in one pass without a
+// node per record, since every update of a full archive builds it.
+class IdIndex {
+public:
+    explicit IdIndex(const std::vector<MemoryRecord>& records) : records_(records) {
+        std::size_t size = 16;
+        while (size < 2 * records.size()) {
+            size *= 2;
+        }
+        slots_.assign(size, Slot{});
+        for (std::size_t i = 0; i < records.size() && unique_; ++i) {
+            const std::size_t hash = std::hash<std::string_view>{}(records[i].id);
+            Slot* slot = probe(records[i].id, hash);
+            if (slot->index != none) {
+                unique_ = false;
+            } else {
+                *slot = {hash, i};
+            }
+        }
+    }
+
+    bool unique() const { return unique_; }
+
+    std::optional<std::size_t> find(std::string_view id) {
+        const Slot* slot = probe(id, std::hash<std::string_view>{}(id));
+        return slot->index == none ? std::nullopt : std::optional(slot->index);
+    }
+
+private:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t index = none;
+    };
+
+    // The slot holding `id`, or the empty one where it would go.
+    Slot* probe(std::string_view id, std::size_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.index == none || (slot.hash == hash && records_[slot.index].id == id)) {
+                return &slot;
+            }
+        }
+    }
+
+    const std::vector<MemoryRecord>& records_;
+    std::vector<Slot> slots_;
+    bool unique_ = true;
+};
+
+// Upsert of a batch into records an upsert has already ordered, with unique ids: the batch is
+// sorted and merged in, in time linear in the archive, with the result of the full merge. False,
+// with nothing changed, when the records are not in that order.
+bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items, Date now,
+                   std::int64_t clipboardDays) {
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (!storedBefore(records[i - 1], records[i])) {
+            return false;
+        }
+    }
+    IdIndex stored(records);
+    if (!stored.unique()) {
+        return false;
+    }
+    // The latest entry of each id of the batch; it keeps the pin and first observation of the
+    // record it replaces, stored or earlier in the batch.
+    std::vector<bool> replaced(records.size(), false);
+    std::unordered_map<std::string_view, std::size_t> batch;
+    std::vector<MemoryRecord*> incoming;
+    for (MemoryRecord& item : items) {
+        if (const auto earlier = batch.find(item.id); earlier != batch.end()) {
+            const MemoryRecord& previous = *incoming[earlier->second];
+            item.pinned = previous.pinned;
+            item.observedAt = previous.observedAt;
+            incoming[earlier->second] = &item;
+            continue;
+        }
+        if (const std::optional<std::size_t> at = stored.find(item.id)) {
+            item.pinned = records[*at].pinned;
+            item.observedAt = records[*at].observedAt;
+            replaced[*at] = true;
+        }
+        batch.emplace(item.id, incoming.size());
+        incoming.push_back(&item);
+    }
+    std::sort(incoming.begin(), incoming.end(), walkedBefore);
+
+    // The retention walk: pinned records, then the others, each newest first.
+    std::vector<MemoryRecord*> walk;
+    walk.reserve(records.size() + incoming.size());
+    for (const bool pinned : {true, false}) {
+        auto next = incoming.begin();
+        const auto nextIncoming = [&] {
+            while (next != incoming.end() && (*next)->pinned != pinned) {
+                ++next;
+            }
+        };
+        nextIncoming();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (replaced[i] || records[i].pinned != pinned) {
+                continue;
+            }
+            while (next != incoming.end() && walkedBefore(*next, &records[i])) {
+                walk.push_back(*next++);
+                nextIncoming();
+            }
+            walk.push_back(&records[i]);
+        }
+        for (; next != incoming.end(); ++next, nextIncoming()) {
+            walk.push_back(*next);
+        }
+    }
+    records = takeRetainedWalk(walk, now, clipboardDays);
+    return true;
 }
 
 // The record list, decoded in place. A list that is more than a handful long gets room for a full
@@ -90,6 +237,9 @@ struct RecordList {
 } // namespace
 
 void MemoryArchive::upsert(std::vector<MemoryRecord> items, Date now, std::int64_t clipboardDays) {
+    if (upsertOrdered(records, items, now, clipboardDays)) {
+        return;
+    }
     // The latest record of each id, among the stored ones and then the incoming ones. The keys
     // view ids that stay in place until the records are moved out at the end.
     std::unordered_map<std::string_view, MemoryRecord*> latest;

@@ -6,6 +6,7 @@
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/RawEnum.h"
+#include "core/platform/SharedBytes.h"
 
 #include <array>
 #include <cstdint>
@@ -50,7 +51,8 @@ struct MemoryRecord {
     std::optional<double> duration;
     std::optional<std::string> contentType;
     std::optional<std::string> text;
-    std::optional<Bytes> payload;
+    // Shared by copies of the record: an archive copy never copies clipboard contents.
+    std::optional<SharedBytes> payload;
     std::optional<bool> payloadStored;
     std::optional<bool> textStored;
     std::optional<std::string> pasteboardType;

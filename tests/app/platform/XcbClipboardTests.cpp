@@ -2,10 +2,9 @@
 
 #include "core/memory/ClipboardOffer.h"
 #include "support/ScriptedX11Owner.h"
+#include "support/XvfbServer.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -13,35 +12,6 @@
 
 namespace kestrune {
 namespace {
-
-// An Xvfb server of the test's own; the display it took is read from its first line.
-class XvfbServer {
-public:
-    XvfbServer() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-            return;
-        }
-        process_.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
-            process_.waitForReadyRead(60'000);
-        }
-        const QByteArray line = process_.readLine().trimmed();
-        if (!line.isEmpty()) {
-            display_ = ":" + line.toStdString();
-        }
-    }
-    ~XvfbServer() {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    QProcess process_;
-    std::string display_;
-};
 
 class XcbClipboardTest : public ::testing::Test {
 protected:

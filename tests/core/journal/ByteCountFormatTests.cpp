@@ -72,9 +72,15 @@ TEST_F(ByteCountFormat, SignedBytesPutsItsOwnSignBeforeTheMagnitude) {
 }
 
 TEST_F(ByteCountFormat, NumbersFollowTheLocale) {
-    Text::setLocale("de_DE");
-    EXPECT_EQ(byteString(1'500'000), "1,5 MB");
-    EXPECT_EQ(byteString(1'234'567'890), "1,23 GB");
+    // The same numbers in turn: a text made for one locale never serves another.
+    for (int round = 0; round < 2; ++round) {
+        Text::setLocale("de_DE");
+        EXPECT_EQ(byteString(1'500'000), "1,5 MB");
+        EXPECT_EQ(byteString(1'234'567'890), "1,23 GB");
+        Text::setLocale("en_US");
+        EXPECT_EQ(byteString(1'500'000), "1.5 MB");
+        EXPECT_EQ(byteString(1'234'567'890), "1.23 GB");
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace kestrune {
 namespace {
@@ -213,6 +214,64 @@ TEST(MemoryArchiveTests, BatchRecordsAreMovedNotCopied) {
     // And a stored record stays where its payload is.
     archive.upsert({record("app", 0)}, now, 7);
     EXPECT_EQ(archive.records[1].payload->data(), payload);
+}
+
+// An archive that an upsert ordered takes a batch by merging it in; any other goes through the
+// full merge. Both give the same archive, for random archives and batches with many equal
+// timestamps, pins, ids given again and records past the age limits and the byte budget.
+TEST(MemoryArchiveTests, OrderedAndShuffledArchivesMergeAlike) {
+    std::mt19937 random(38);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % count); };
+    const auto made = [&](const std::string& id) {
+        const double ago = pick(6) * day;
+        const bool pinned = pick(3) == 0;
+        if (pick(2) == 0) {
+            return record(id, ago * 7, pick(2) == 0 ? Kind::appLaunched : Kind::fileOpened,
+                          pinned);
+        }
+        return clip(id, ago, pick(8) == 0 ? 7'000'000 : 10 + pick(5), pinned);
+    };
+    for (int round = 0; round < 100; ++round) {
+        MemoryArchive ordered;
+        for (int i = pick(30); i > 0; --i) {
+            ordered.records.push_back(made("s" + std::to_string(i)));
+        }
+        ordered.upsert({}, now, 30);
+        std::vector<MemoryRecord> batch;
+        for (int i = pick(5); i > 0; --i) {
+            const bool again = !ordered.records.empty() && pick(2) == 0;
+            batch.push_back(made(again ? ordered.records[pick(ordered.records.size())].id
+                                       : "b" + std::to_string(pick(3))));
+        }
+        MemoryArchive shuffled = ordered;
+        std::shuffle(shuffled.records.begin(), shuffled.records.end(), random);
+        ordered.upsert(batch, now, 2);
+        shuffled.upsert(batch, now, 2);
+        ASSERT_EQ(ids(ordered), ids(shuffled)) << "round " << round;
+        ASSERT_EQ(ordered, shuffled) << "round " << round;
+    }
+}
+
+// The service copies the archive at every update: the copies share the clips' contents, and the
+// copy stays equal to the original until one of them changes.
+TEST(MemoryArchiveTests, CopiesShareClipboardContents) {
+    MemoryArchive archive;
+    archive.upsert({clip("c", 1, 1000)}, now, 7);
+    MemoryArchive copy = archive;
+    EXPECT_EQ(copy.records[0].payload->data(), archive.records[0].payload->data());
+    EXPECT_EQ(copy, archive);
+    copy.upsert({record("app", 0)}, now, 7);
+    EXPECT_EQ(copy.records[1].payload->data(), archive.records[0].payload->data());
+
+    // Equal contents held apart are equal too; other contents are not.
+    MemoryRecord same = clip("c", 1, 1000);
+    EXPECT_NE(same.payload->data(), archive.records[0].payload->data());
+    EXPECT_EQ(same, archive.records[0]);
+    same.payload = Bytes(1000, 0x5b);
+    EXPECT_NE(same, archive.records[0]);
+    same.payload = Bytes();
+    EXPECT_NE(same, archive.records[0]);
+    EXPECT_EQ(same.payload, SharedBytes()) << "an empty payload equals one made empty";
 }
 
 TEST(MemoryArchiveTests, JsonForm) {

@@ -226,35 +226,32 @@ Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::str
     if (event.memory) {
         event.memory->lastOpened = row.lastOpened;
     }
-    std::vector<std::string> parts{std::string(record.activity())};
+    // Made once per row as it is laid out: appended in place, without a list of parts.
+    std::string& subtitle = event.subtitle;
+    subtitle = record.activity();
+    const auto part = [&subtitle](std::string_view text) {
+        subtitle += separator;
+        subtitle += text;
+    };
     if (record.bytes) {
-        parts.push_back(byteString(*record.bytes));
+        part(byteString(*record.bytes));
     }
     if (destination == WorkspaceDestination::downloads) {
         if (std::optional<std::string> host = sourceHost(record.sourceURL)) {
-            parts.push_back(std::move(*host));
+            part(*host);
         }
-        parts.emplace_back(row.lastOpened ? "Used" : "No recorded use");
+        part(row.lastOpened ? "Used" : "No recorded use");
     } else if (record.path) {
-        parts.push_back(Paths::parent(*record.path));
+        part(Paths::parent(*record.path));
     }
     // Only the exact titles count here, as in the day grouping.
     if (sort != toRaw(FileHistorySort::latestActivity)) {
-        parts.push_back(Formats::abbreviatedDate(record.timestamp, zone));
+        part(Formats::abbreviatedDate(record.timestamp, zone));
     }
     if (sort == toRaw(FileHistorySort::recentlyUsed)) {
-        parts.push_back(row.lastOpened
-                            ? "Last used " + Formats::abbreviatedDateTime(*row.lastOpened, zone)
+        part(row.lastOpened ? "Last used " + Formats::abbreviatedDateTime(*row.lastOpened, zone)
                             : std::string("Last used unknown"));
     }
-    std::string subtitle;
-    for (const std::string& part : parts) {
-        if (!subtitle.empty()) {
-            subtitle += separator;
-        }
-        subtitle += part;
-    }
-    event.subtitle = std::move(subtitle);
     return event;
 }
 

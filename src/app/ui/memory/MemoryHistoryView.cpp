@@ -57,7 +57,9 @@ void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
     beginResetModel();
     entries_.clear();
     rowOfId_.clear();
-    events_.clear();
+    for (Made& made : made_) {
+        made.row = -1;
+    }
     destination_ = destination;
     sort_ = std::move(sort);
     // One zone for every row of this rebuild: making one is costly.
@@ -73,7 +75,7 @@ void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
             entries_.push_back({row, {}, {}});
         }
     }
-    events_.resize(entries_.size());
+    madeOfRow_.assign(entries_.size(), -1);
     endResetModel();
 }
 
@@ -110,11 +112,23 @@ const Event* MemoryFileListModel::eventAt(int row) const {
     if (!memoryRow) {
         return nullptr;
     }
-    std::unique_ptr<Event>& event = events_[static_cast<std::size_t>(row)];
-    if (!event) {
-        event = std::make_unique<Event>(fileEvent(*memoryRow, destination_, sort_, *zone_));
+    int& slot = madeOfRow_[static_cast<std::size_t>(row)];
+    if (slot < 0) {
+        if (made_.size() < madeCount) {
+            made_.emplace_back();
+            slot = static_cast<int>(made_.size() - 1);
+        } else {
+            slot = static_cast<int>(nextMade_);
+            nextMade_ = (nextMade_ + 1) % madeCount;
+            if (const int previous = made_[static_cast<std::size_t>(slot)].row; previous >= 0) {
+                madeOfRow_[static_cast<std::size_t>(previous)] = -1;
+            }
+        }
+        Made& made = made_[static_cast<std::size_t>(slot)];
+        made.row = row;
+        made.event = fileEvent(*memoryRow, destination_, sort_, *zone_);
     }
-    return event.get();
+    return &made_[static_cast<std::size_t>(slot)].event;
 }
 
 int MemoryFileListModel::rowCount(const QModelIndex& parent) const {

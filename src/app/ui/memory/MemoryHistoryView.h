@@ -47,6 +47,7 @@ public:
     int rowOf(std::string_view recordId) const;
     // The memory row at a list row; null for a header.
     const MemoryRow* memoryRowAt(int row) const;
+    // The event the row shows; valid until the events of madeCount other rows are asked for.
     const Event* eventAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -58,9 +59,20 @@ private:
         std::string headerDate;
         std::string headerCount;
     };
+    // The events of the rows last asked for, reused round the ring: the delegate reads an event
+    // only while it measures or paints its row, and 10,000 events of their own would hold tens
+    // of megabytes for rows off screen.
+    struct Made {
+        int row = -1;
+        Event event;
+    };
+    static constexpr std::size_t madeCount = 64;
+
     std::vector<Entry> entries_;
     std::unordered_map<std::string_view, int> rowOfId_;
-    mutable std::vector<std::unique_ptr<Event>> events_;
+    mutable std::vector<Made> made_;
+    mutable std::vector<int> madeOfRow_;
+    mutable std::size_t nextMade_ = 0;
     std::unique_ptr<icu::TimeZone> zone_{icu::TimeZone::createDefault()};
     WorkspaceDestination destination_ = WorkspaceDestination::files;
     std::string sort_;

@@ -176,6 +176,46 @@ TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
     EXPECT_EQ(view->footer()->text(), "2 files · Not observing");
 }
 
+// The list keeps the events of the rows last asked for only: a row asked for again, after many
+// others took the places, shows its own record, and so do rows asked for in any order.
+TEST_F(MemoryViewsTest, EveryFileRowShowsItsOwnEventAfterManyOthers) {
+    std::vector<MemoryRecord> files;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "file-" + std::to_string(i);
+        files.push_back(file(name, Kind::fileOpened, 60.0 * (i + 1), "/d/" + name + ".txt"));
+    }
+    record(std::move(files));
+    open(D::files);
+    MemoryFileListModel& rows = view->fileList()->rows();
+    const auto shownId = [&rows](int row) {
+        const MemoryRow* memoryRow = rows.memoryRowAt(row);
+        const Event* event = rows.eventAt(row);
+        return memoryRow && event && event->id == "memory-" + memoryRow->record->id &&
+               event->memory && event->memory->id == memoryRow->record->id;
+    };
+    std::vector<int> order;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        order.push_back(row);
+    }
+    for (int row = rows.rowCount() - 1; row >= 0; row -= 7) {
+        order.push_back(row);
+    }
+    int checked = 0;
+    for (int row : order) {
+        if (rows.memoryRowAt(row)) {
+            EXPECT_TRUE(shownId(row)) << "row " << row;
+            ++checked;
+        } else {
+            EXPECT_EQ(rows.eventAt(row), nullptr) << "header " << row;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    // A rebuild with other rows forgets the events of the old ones.
+    view->setSort("Name");
+    EXPECT_TRUE(shownId(0));
+    EXPECT_EQ(rows.eventAt(0)->title, "file-0.txt");
+}
+
 TEST_F(MemoryViewsTest, ArrowsStepWithoutWrappingAndReturnPreviewsAFile) {
     record({file("a", Kind::fileOpened, 60, "/d/a.txt"),
             file("b", Kind::fileOpened, 120, "/d/b.txt"),
