@@ -2,11 +2,16 @@
 // file changes open too, against a bare partial sort of the same changes (target ≤ 2×); and
 // working out every folder of 30 roots on a journal of 720 snapshots, as the inspector does at
 // each change of the comparison or the journal, on the main thread (target ≤ 50 ms).
+//
+// Both inspectors are on screen, and each measured step ends when the event loop has done what
+// the step left it: the new rows polished and shown, the list laid out, what is in view painted.
+// That is what the person waits for after the click.
 
 #include "app/access/FolderAccessTesting.h"
 #include "app/model/AppModel.h"
 #include "app/ui/inspector/FolderEventComparison.h"
 #include "app/ui/inspector/FolderInspectorView.h"
+#include "app/ui/inspector/FolderSizeRow.h"
 #include "core/journal/Journal.h"
 #include "support/FakeModelServices.h"
 #include "support/MemoryPreferences.h"
@@ -14,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +68,15 @@ void dropDeleted() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Turns the event loop until what the last step posted is done: the events that handling posts
+// (the layout's request after the rows are shown, the paint after the layout) wait for the next
+// turn, so a few turns; the later ones find nothing to do.
+void settle() {
+    for (int turn = 0; turn < 4; ++turn) {
+        QCoreApplication::processEvents();
+    }
+}
+
 void openLargeRoot(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no QApplication");
@@ -70,18 +86,63 @@ void openLargeRoot(benchmark::State& state) {
     const FolderEventComparison event{measured(0), measured(1)};
     FolderInspectorView view(*made.model, &event, {}, {});
     view.resize(560, 900);
+    view.show();
     view.toggleFiles(root);
     view.toggleExpanded(root); // closed; each iteration opens it
+    settle();
     dropDeleted();
     for (auto _ : state) {
         view.toggleExpanded(root);
+        settle();
         state.PauseTiming();
+        // Open and laid out: rows in view, the file changes, the list as long as every row.
+        if (view.rowsOf(root).size() < 2 || !view.fileChangesOf(root) ||
+            view.list()->height() < childFolders * FolderSizeRow::rowHeight(false)) {
+            state.SkipWithError("the root did not open to its rows and file changes");
+            break;
+        }
         view.toggleExpanded(root);
+        settle();
         dropDeleted();
         state.ResumeTiming();
     }
 }
 BENCHMARK(openLargeRoot)->Unit(benchmark::kMillisecond);
+
+// The rows of that root are made as they come into view: a jump from the top of the open root to
+// its end, what the rows there cost when the person gets to them. No target; a reference.
+void scrollLargeRootToEnd(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    Model made;
+    const FolderEventComparison event{measured(0), measured(1)};
+    FolderInspectorView view(*made.model, &event, {}, {});
+    view.resize(560, 900);
+    view.show();
+    view.toggleFiles(root);
+    settle();
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        scroll->setValue(scroll->maximum());
+        settle();
+        state.PauseTiming();
+        rows = view.rowsOf(root).size();
+        // Made again from the top, as after opening.
+        view.toggleExpanded(root);
+        view.toggleExpanded(root);
+        settle();
+        dropDeleted();
+        scroll->setValue(0);
+        settle();
+        state.ResumeTiming();
+    }
+    // The rows made by then: those near the top and near the end.
+    state.counters["rowsMade"] = static_cast<double>(rows);
+}
+BENCHMARK(scrollLargeRootToEnd)->Unit(benchmark::kMillisecond);
 
 void barePartialSort(benchmark::State& state) {
     const FolderSize before = measured(0);
@@ -92,12 +153,14 @@ void barePartialSort(benchmark::State& state) {
             children.push_back(std::abs(bytes - before.breakdown.at(name)));
         }
         std::sort(children.begin(), children.end(), std::greater<>());
+        benchmark::DoNotOptimize(children.data());
         std::vector<std::int64_t> files;
         for (const auto& [name, bytes] : *after.directFileSizes) {
             files.push_back(std::abs(bytes - before.directFileSizes->at(name)));
         }
         std::partial_sort(files.begin(), files.begin() + 8, files.end(), std::greater<>());
         benchmark::DoNotOptimize(files.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(barePartialSort)->Unit(benchmark::kMillisecond);
@@ -130,10 +193,13 @@ void allFolders(benchmark::State& state) {
     Model made(grants, std::move(journal));
     FolderInspectorView view(*made.model, nullptr, {}, {});
     view.resize(560, 900);
+    view.show();
+    settle();
     bool latestOnly = false;
     for (auto _ : state) {
         latestOnly = !latestOnly;
         view.setComparison(latestOnly ? "none" : "previous");
+        settle();
         dropDeleted();
     }
     state.counters["roots"] = static_cast<double>(view.listedPaths().size());

@@ -165,8 +165,10 @@ std::optional<Node> applicationStorageNode(const std::string& path, const Snapsh
     return node;
 }
 
+using SharedNode = std::shared_ptr<const Node>;
+
 // A side's children by path; the first child of a path counts.
-std::unordered_map<std::string_view, const Node*> childrenByPath(const std::optional<Node>& node) {
+std::unordered_map<std::string_view, const Node*> childrenByPath(const SharedNode& node) {
     std::unordered_map<std::string_view, const Node*> byPath;
     if (node && node->children) {
         byPath.reserve(node->children->size());
@@ -177,22 +179,31 @@ std::unordered_map<std::string_view, const Node*> childrenByPath(const std::opti
     return byPath;
 }
 
-// The child of one side, or its zero-byte stand-in when that side lists every child.
-std::optional<Node> side(const std::unordered_map<std::string_view, const Node*>& children,
-                         const std::optional<Node>& parent, const std::string& path,
-                         const std::string& name) {
+// The child of one side, shared with its parent's tree, or its zero-byte stand-in when that side
+// lists every child.
+SharedNode side(const std::unordered_map<std::string_view, const Node*>& children,
+                const SharedNode& parent, const std::string& path, const std::string& name) {
     if (const auto found = children.find(path); found != children.end()) {
-        return *found->second;
+        // Owned by the parent's tree: the child itself is not copied.
+        return SharedNode(parent, found->second);
     }
     if (parent && parent->childrenComplete) {
-        return Node{.path = path,
-                    .name = name,
-                    .bytes = 0,
-                    .measuredAt = parent->measuredAt,
-                    .children = std::vector<Node>{},
-                    .childrenComplete = true};
+        return std::make_shared<const Node>(Node{.path = path,
+                                                 .name = name,
+                                                 .bytes = 0,
+                                                 .measuredAt = parent->measuredAt,
+                                                 .children = std::vector<Node>{},
+                                                 .childrenComplete = true});
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+SharedNode shared(const std::optional<Node>& node) {
+    return node ? std::make_shared<const Node>(*node) : nullptr;
+}
+
+bool sameNode(const SharedNode& a, const SharedNode& b) {
+    return a == b || (a && b && *a == *b);
 }
 
 } // namespace
@@ -255,10 +266,15 @@ bool FolderInspectionRow::isFileGroup() const {
     return (before && before->isFileGroup) || (after && after->isFileGroup);
 }
 
+bool operator==(const FolderInspectionRow& a, const FolderInspectionRow& b) {
+    return a.id == b.id && a.name == b.name && sameNode(a.before, b.before) &&
+           sameNode(a.after, b.after) && a.beforeBytes == b.beforeBytes &&
+           a.afterBytes == b.afterBytes;
+}
+
 namespace FolderInspection {
 
-std::vector<FolderInspectionRow> unorderedRows(const std::optional<FolderInspectionNode>& before,
-                                               const std::optional<FolderInspectionNode>& after) {
+std::vector<FolderInspectionRow> unorderedRows(const SharedNode& before, const SharedNode& after) {
     const auto earlier = childrenByPath(before);
     const auto later = childrenByPath(after);
 
@@ -318,11 +334,15 @@ void order(std::vector<FolderInspectionRow>& rows, std::size_t first) {
     }
 }
 
-std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
-                                      const std::optional<FolderInspectionNode>& after) {
+std::vector<FolderInspectionRow> rows(const SharedNode& before, const SharedNode& after) {
     std::vector<FolderInspectionRow> result = unorderedRows(before, after);
     order(result);
     return result;
+}
+
+std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
+                                      const std::optional<FolderInspectionNode>& after) {
+    return rows(shared(before), shared(after));
 }
 
 } // namespace FolderInspection

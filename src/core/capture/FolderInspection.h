@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,12 +64,35 @@ struct FolderInspectionNode {
     friend bool operator==(const FolderInspectionNode&, const FolderInspectionNode&) = default;
 };
 
+// A node or none, as a function reads it for the length of one call: made from a node, an
+// optional node, a shared node, std::nullopt or nullptr. It owns nothing, so it is never kept.
+class FolderInspectionNodeRef {
+public:
+    FolderInspectionNodeRef(std::nullopt_t) {}
+    FolderInspectionNodeRef(std::nullptr_t) {}
+    FolderInspectionNodeRef(const FolderInspectionNode& node) : node_(&node) {}
+    FolderInspectionNodeRef(const std::optional<FolderInspectionNode>& node)
+        : node_(node ? &*node : nullptr) {}
+    FolderInspectionNodeRef(const std::shared_ptr<const FolderInspectionNode>& node)
+        : node_(node.get()) {}
+
+    explicit operator bool() const { return node_ != nullptr; }
+    const FolderInspectionNode& operator*() const { return *node_; }
+    const FolderInspectionNode* operator->() const { return node_; }
+    const FolderInspectionNode* get() const { return node_; }
+
+private:
+    const FolderInspectionNode* node_ = nullptr;
+};
+
 // One child in the comparison of two trees. Its identity is `id`, the child's path.
 struct FolderInspectionRow {
     std::string id;
     std::string name;
-    std::optional<FolderInspectionNode> before;
-    std::optional<FolderInspectionNode> after;
+    // The child on each side: the tree's own node, shared with the tree and keeping it alive, or
+    // a zero-byte stand-in. A row copies no node, so a child of 100,000 files costs it a pointer.
+    std::shared_ptr<const FolderInspectionNode> before;
+    std::shared_ptr<const FolderInspectionNode> after;
     std::optional<std::int64_t> beforeBytes;
     std::optional<std::int64_t> afterBytes;
 
@@ -78,22 +102,28 @@ struct FolderInspectionRow {
     bool canOpen() const;
     bool isFileGroup() const;
 
-    friend bool operator==(const FolderInspectionRow&, const FolderInspectionRow&) = default;
+    // Equal when the nodes are, wherever they are kept.
+    friend bool operator==(const FolderInspectionRow&, const FolderInspectionRow&);
 };
 
 namespace FolderInspection {
+
+using SharedNode = std::shared_ptr<const FolderInspectionNode>;
 
 // One row per child path of either node (the first child of a path on each side counts). A side
 // without that child gets a zero-byte partner when its node lists its children completely, so
 // the row's change is defined; otherwise that side stays absent. Rows are ordered by the size
 // of the change (missing sizes count as 0), largest first; then by size (after, else before),
 // largest first; then by name in the file browser's order; then by path, so the order is total.
+// The rows share the children of the two nodes.
+std::vector<FolderInspectionRow> rows(const SharedNode& before, const SharedNode& after);
+// The same for two trees held by value, which are first copied into shared nodes once each: a
+// caller that keeps its trees passes them shared.
 std::vector<FolderInspectionRow> rows(const std::optional<FolderInspectionNode>& before,
                                       const std::optional<FolderInspectionNode>& after);
 
 // The same rows in no particular order, for a caller that keeps only some of them.
-std::vector<FolderInspectionRow> unorderedRows(const std::optional<FolderInspectionNode>& before,
-                                               const std::optional<FolderInspectionNode>& after);
+std::vector<FolderInspectionRow> unorderedRows(const SharedNode& before, const SharedNode& after);
 
 // Puts the first `first` rows in the order of rows(); the others follow in no particular order.
 void order(std::vector<FolderInspectionRow>& rows,

@@ -323,6 +323,11 @@ Node parent(Nodes children, bool complete = true, std::optional<Date> date = mea
     return folder(root, "Projects", std::nullopt, std::move(children), complete, date);
 }
 
+// A row's side as a value, to compare with an expected node.
+std::optional<Node> value(const FolderInspection::SharedNode& node) {
+    return node ? std::optional<Node>(*node) : std::nullopt;
+}
+
 Node zero(const std::string& path, const std::string& name, std::optional<Date> date) {
     return folder(path, name, 0, Nodes{}, true, date);
 }
@@ -359,8 +364,8 @@ TEST_F(FolderInspectionRowsTest, OneSidedChildGetsAZeroPartnerOnlyFromACompleteP
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].id, added.path);
         EXPECT_EQ(rows[0].name, "new");
-        EXPECT_EQ(rows[0].before, c.expectedBefore);
-        EXPECT_EQ(rows[0].after, added);
+        EXPECT_EQ(value(rows[0].before), c.expectedBefore);
+        EXPECT_EQ(value(rows[0].after), added);
         EXPECT_EQ(rows[0].beforeBytes, c.beforeBytes);
         EXPECT_EQ(rows[0].afterBytes, 70);
         EXPECT_EQ(rows[0].delta(), c.delta);
@@ -410,9 +415,31 @@ TEST_F(FolderInspectionRowsTest, FirstChildOfAPathCountsOnEachSide) {
     const Node second = leaf(root + "/x", "second", 2);
     const auto rows = FolderInspection::rows(parent({first, second}), parent({second, first}));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].before, first);
-    EXPECT_EQ(rows[0].after, second);
+    EXPECT_EQ(value(rows[0].before), first);
+    EXPECT_EQ(value(rows[0].after), second);
     EXPECT_EQ(rows[0].name, "second");
+}
+
+TEST_F(FolderInspectionRowsTest, RowsShareTheNodesOfTheirTrees) {
+    Nodes files;
+    for (int i = 0; i < 1000; ++i) {
+        files.push_back(leaf(root + "/f" + std::to_string(i), "f" + std::to_string(i), i));
+    }
+    const auto before = std::make_shared<const Node>(parent({group(10, files)}));
+    auto tree = std::make_shared<Node>(parent({group(12, files)}, false));
+    const std::weak_ptr<const Node> later = tree;
+    auto rows = FolderInspection::rows(before, std::move(tree));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].before.get(), &before->children->front())
+        << "the group of 1,000 files is the tree's own, not a copy";
+    EXPECT_FALSE(later.expired()) << "the row keeps the later tree alive";
+    EXPECT_EQ(rows[0].after->children->size(), 1000u);
+    EXPECT_EQ(rows[0].delta(), 2);
+
+    // Equal rows are equal whether or not they share their nodes.
+    EXPECT_EQ(rows, FolderInspection::rows(*before, parent({group(12, files)}, false)));
+    rows.clear();
+    EXPECT_TRUE(later.expired()) << "and lets it go with the rows";
 }
 
 TEST_F(FolderInspectionRowsTest, RowsOpenWhenEitherSideListsChildren) {

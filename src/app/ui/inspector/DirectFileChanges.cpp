@@ -15,11 +15,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kestrune {
 
 namespace {
+
+using Node = FolderInspectionNode;
 
 // One changed file, pointing into the two groups: a folder of many files copies none of them.
 struct ChangedFile {
@@ -31,41 +32,84 @@ struct ChangedFile {
     std::int64_t change() const { return Checked::sub(after, before); }
 };
 
-using ByPath = std::unordered_map<std::string_view, const FolderInspectionNode*>;
-
-// A group's files by path; the first file of a path counts, as in the inspection's rows.
-ByPath filesByPath(const FolderInspectionNode& group) {
-    ByPath byPath;
-    if (group.children) {
-        byPath.reserve(group.children->size());
-        for (const FolderInspectionNode& file : *group.children) {
-            byPath.emplace(file.path, &file);
-        }
-    }
-    return byPath;
+const Node& nodeOf(const Node& file) {
+    return file;
+}
+const Node& nodeOf(const Node* file) {
+    return *file;
 }
 
-// The changed files of two complete groups; a file on one side only has 0 bytes on the other.
-std::vector<ChangedFile> changedFiles(const FolderInspectionNode& before,
-                                      const FolderInspectionNode& after) {
-    const ByPath earlier = filesByPath(before);
-    const ByPath later = filesByPath(after);
-    std::vector<ChangedFile> changed;
-    const auto add = [&](const FolderInspectionNode& file, std::optional<std::int64_t> old,
+// Walks the two groups' files side by side in path order and keeps the changed ones; a file on
+// one side only has 0 bytes on the other (both groups list every file), and a file without a
+// size is left out. False, with nothing kept, when a side is not in strictly ascending path order
+// (a path twice included), which the walk needs.
+template <typename Files>
+bool walkChanged(const Files& earlier, const Files& later, std::vector<ChangedFile>& changed) {
+    const auto add = [&](const Node& file, std::optional<std::int64_t> old,
                          std::optional<std::int64_t> now) {
         if (old && now && *old != *now) {
             changed.push_back({&file.path, &file.name, *old, *now});
         }
     };
-    for (const auto& [path, file] : later) {
-        const auto found = earlier.find(path);
-        add(*file, found == earlier.end() ? std::optional<std::int64_t>(0) : found->second->bytes,
-            file->bytes);
-    }
-    for (const auto& [path, file] : earlier) {
-        if (!later.contains(path)) {
-            add(*file, file->bytes, 0);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const std::string* lastEarlier = nullptr;
+    const std::string* lastLater = nullptr;
+    while (i < earlier.size() || j < later.size()) {
+        const Node* old = i < earlier.size() ? &nodeOf(earlier[i]) : nullptr;
+        const Node* now = j < later.size() ? &nodeOf(later[j]) : nullptr;
+        const int order = !old ? 1 : !now ? -1 : old->path.compare(now->path);
+        if (order <= 0) {
+            if (lastEarlier && *lastEarlier >= old->path) {
+                changed.clear();
+                return false;
+            }
+            lastEarlier = &old->path;
+            ++i;
         }
+        if (order >= 0) {
+            if (lastLater && *lastLater >= now->path) {
+                changed.clear();
+                return false;
+            }
+            lastLater = &now->path;
+            ++j;
+        }
+        if (order < 0) {
+            add(*old, old->bytes, 0);
+        } else if (order > 0) {
+            add(*now, 0, now->bytes);
+        } else {
+            add(*now, old->bytes, now->bytes);
+        }
+    }
+    return true;
+}
+
+// A group's files in path order, the first file of a path only, as in the inspection's rows.
+std::vector<const Node*> inPathOrder(const std::vector<Node>& files) {
+    std::vector<const Node*> ordered;
+    ordered.reserve(files.size());
+    for (const Node& file : files) {
+        ordered.push_back(&file);
+    }
+    std::ranges::stable_sort(ordered, {},
+                             [](const Node* file) -> const std::string& { return file->path; });
+    const auto repeated = std::ranges::unique(
+        ordered, [](const Node* a, const Node* b) { return a->path == b->path; });
+    ordered.erase(repeated.begin(), repeated.end());
+    return ordered;
+}
+
+// The changed files of two complete groups. Groups are recorded from maps, so their files come
+// in path order and one walk finds the changes; groups in another order are put in it first.
+std::vector<ChangedFile> changedFiles(const Node& before, const Node& after) {
+    static const std::vector<Node> none;
+    const std::vector<Node>& earlier = before.children ? *before.children : none;
+    const std::vector<Node>& later = after.children ? *after.children : none;
+    std::vector<ChangedFile> changed;
+    if (!walkChanged(earlier, later, changed)) {
+        walkChanged(inPathOrder(earlier), inPathOrder(later), changed);
     }
     return changed;
 }
@@ -87,8 +131,8 @@ bool precedes(const ChangedFile& a, const ChangedFile& b) {
 
 } // namespace
 
-DirectFileChangeList DirectFileChangeList::make(const std::optional<FolderInspectionNode>& before,
-                                                const std::optional<FolderInspectionNode>& after) {
+DirectFileChangeList DirectFileChangeList::make(FolderInspectionNodeRef before,
+                                                FolderInspectionNodeRef after) {
     DirectFileChangeList list;
     list.available = before && after && before->childrenComplete && after->childrenComplete;
     if (!list.available) {
@@ -171,8 +215,7 @@ private:
 
 } // namespace
 
-DirectFileChanges::DirectFileChanges(const std::optional<FolderInspectionNode>& before,
-                                     const std::optional<FolderInspectionNode>& after,
+DirectFileChanges::DirectFileChanges(FolderInspectionNodeRef before, FolderInspectionNodeRef after,
                                      QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);

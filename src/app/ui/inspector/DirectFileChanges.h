@@ -35,8 +35,9 @@ struct DirectFileChangeList {
     std::int64_t restCount = 0;
     std::int64_t restNet = 0;
 
-    static DirectFileChangeList make(const std::optional<FolderInspectionNode>& before,
-                                     const std::optional<FolderInspectionNode>& after);
+    // One pass over the two groups keeps the changed files, and only the first `shown` of them
+    // are ordered; no file node is copied.
+    static DirectFileChangeList make(FolderInspectionNodeRef before, FolderInspectionNodeRef after);
     // "N other changed files: ±size net", or nothing when every changed file is listed.
     std::optional<std::string> summary() const;
 };
@@ -48,8 +49,8 @@ std::optional<FolderInspectionNode> directFileGroup(const FolderSize& folder);
 // No Q_OBJECT: moc cannot read the core header this one includes.
 class DirectFileChanges final : public QWidget {
 public:
-    DirectFileChanges(const std::optional<FolderInspectionNode>& before,
-                      const std::optional<FolderInspectionNode>& after, QWidget* parent = nullptr);
+    DirectFileChanges(FolderInspectionNodeRef before, FolderInspectionNodeRef after,
+                      QWidget* parent = nullptr);
 };
 
 } // namespace kestrune

@@ -24,7 +24,7 @@ std::int64_t magnitude(std::int64_t value) {
     return value < 0 ? Checked::sub(0, value) : value;
 }
 
-std::string sideLine(std::string_view label, const std::optional<FolderInspectionNode>& node,
+std::string sideLine(std::string_view label, FolderInspectionNodeRef node,
                      const std::optional<Date>& fallback) {
     const std::optional<std::int64_t> bytes = node ? node->bytes : std::nullopt;
     const std::optional<Date> measured = node ? node->measuredAt : std::nullopt;
@@ -188,22 +188,19 @@ std::optional<std::int64_t> change(std::optional<std::int64_t> old,
     return Checked::sub(*now, *old);
 }
 
-std::string details(const std::string& firstLine, const std::optional<FolderInspectionNode>& old,
-                    const std::optional<FolderInspectionNode>& now,
-                    const std::optional<Date>& oldFallback,
+std::string details(const std::string& firstLine, FolderInspectionNodeRef old,
+                    FolderInspectionNodeRef now, const std::optional<Date>& oldFallback,
                     const std::optional<Date>& nowFallback) {
     return firstLine + "\n" + sideLine("Before: ", old, oldFallback) + "\n" +
            sideLine("Latest: ", now, nowFallback) + "\n" + issue(old, now).value_or("");
 }
 
-std::string noRowsNote(const std::optional<FolderInspectionNode>& old,
-                       const std::optional<FolderInspectionNode>& now) {
+std::string noRowsNote(FolderInspectionNodeRef old, FolderInspectionNodeRef now) {
     const bool listed = (now && now->children) || (old && old->children);
     return listed ? "No recorded subfolders." : "Subfolder sizes not recorded yet.";
 }
 
-std::optional<std::string> issue(const std::optional<FolderInspectionNode>& old,
-                                 const std::optional<FolderInspectionNode>& now) {
+std::optional<std::string> issue(FolderInspectionNodeRef old, FolderInspectionNodeRef now) {
     if (now && now->issue) {
         return now->issue;
     }
@@ -215,8 +212,8 @@ bool isDirectFilesToggle(bool comparing, const FolderInspectionRow& row) {
            *row.beforeBytes != *row.afterBytes;
 }
 
-std::string rootAccessibleLabel(const std::string& name,
-                                const std::optional<FolderInspectionNode>& now, bool expanded) {
+std::string rootAccessibleLabel(const std::string& name, FolderInspectionNodeRef now,
+                                bool expanded) {
     const std::optional<std::int64_t> bytes = now ? now->bytes : std::nullopt;
     return name + ", " + (bytes ? byteString(*bytes) : std::string(absent)) + ", " +
            (expanded ? "expanded" : "collapsed");

@@ -77,23 +77,21 @@ std::optional<std::int64_t> change(std::optional<std::int64_t> old,
 // A row's tooltip: the first line, the two sides with their dates and the issue (the last line
 // empty without one). A side without a date of its own takes its fallback, else reads "Date not
 // recorded".
-std::string details(const std::string& firstLine, const std::optional<FolderInspectionNode>& old,
-                    const std::optional<FolderInspectionNode>& now,
-                    const std::optional<Date>& oldFallback, const std::optional<Date>& nowFallback);
+std::string details(const std::string& firstLine, FolderInspectionNodeRef old,
+                    FolderInspectionNodeRef now, const std::optional<Date>& oldFallback,
+                    const std::optional<Date>& nowFallback);
 
 // The note of an open root without child rows.
-std::string noRowsNote(const std::optional<FolderInspectionNode>& old,
-                       const std::optional<FolderInspectionNode>& now);
+std::string noRowsNote(FolderInspectionNodeRef old, FolderInspectionNodeRef now);
 
 // The newer side's issue, else the older one's.
-std::optional<std::string> issue(const std::optional<FolderInspectionNode>& old,
-                                 const std::optional<FolderInspectionNode>& now);
+std::optional<std::string> issue(FolderInspectionNodeRef old, FolderInspectionNodeRef now);
 
 // True for the direct-files group whose change can be opened.
 bool isDirectFilesToggle(bool comparing, const FolderInspectionRow& row);
 
 // "Name, 1.2 MB, expanded": the newer size without subtotal, "—" when absent.
-std::string rootAccessibleLabel(const std::string& name,
-                                const std::optional<FolderInspectionNode>& now, bool expanded);
+std::string rootAccessibleLabel(const std::string& name, FolderInspectionNodeRef now,
+                                bool expanded);
 
 } // namespace kestrune::FolderInspector

@@ -67,68 +67,208 @@ std::vector<FolderRowLook::Column> sizeColumns(bool comparing, std::optional<std
     return columns;
 }
 
-std::optional<std::int64_t> bytesOf(const std::optional<FolderInspectionNode>& node) {
+std::optional<std::int64_t> bytesOf(const FolderInspection::SharedNode& node) {
     return node ? node->bytes : std::nullopt;
 }
 
-std::optional<std::int64_t> subtotalOf(const std::optional<FolderInspectionNode>& node) {
+std::optional<std::int64_t> subtotalOf(const FolderInspection::SharedNode& node) {
     return node ? node->recordedSubtotal : std::nullopt;
+}
+
+FolderInspection::SharedNode shared(std::optional<FolderInspectionNode> node) {
+    return node ? std::make_shared<const FolderInspectionNode>(std::move(*node)) : nullptr;
 }
 
 } // namespace
 
+// Child rows of one height, each made only when it comes near the scrolling list's view, as the
+// lazy stack of Part 9.108 builds its rows: a root of thousands of children opens for the rows
+// the person sees. The first screenfuls are made at once; the others when the list scrolls, the
+// view grows or the rows move, which it learns from the widgets between it and the view.
+class LazyRows final : public QWidget {
+public:
+    using Make = std::function<FolderSizeRow*(std::size_t index, QWidget* parent)>;
+
+    LazyRows(std::size_t first, std::size_t count, Make make, QWidget& viewport, QWidget* parent)
+        : QWidget(parent), first_(first), rows_(count, nullptr), make_(std::move(make)),
+          viewport_(viewport), height_(FolderSizeRow::rowHeight(false)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Whatever the list's position, the rows in view right after opening are among these.
+        const int screen = std::max(viewport_.height(), 800);
+        makeRows(0, static_cast<std::size_t>(2 * screen / height_ + 1));
+        for (QWidget* between = parentWidget(); between && between != &viewport_;
+             between = between->parentWidget()) {
+            between->installEventFilter(this);
+        }
+        viewport_.installEventFilter(this);
+    }
+
+    QSize sizeHint() const override { return {0, static_cast<int>(rows_.size()) * height_}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The rows made so far, in order.
+    std::vector<FolderSizeRow*> made() const {
+        std::vector<FolderSizeRow*> shown;
+        for (FolderSizeRow* row : rows_) {
+            if (row) {
+                shown.push_back(row);
+            }
+        }
+        return shown;
+    }
+
+    // Makes the rows within a screen of the view that are not made yet.
+    void reveal() {
+        // Not for rows on their way out, hidden until they are deleted.
+        if (!viewport_.isAncestorOf(this) || !isVisibleTo(&viewport_)) {
+            return;
+        }
+        const int top = mapFrom(&viewport_, QPoint(0, 0)).y();
+        const int screen = viewport_.height();
+        const int from = std::max(0, top - screen);
+        const int to = top + 2 * screen;
+        if (to <= 0 || rows_.empty()) {
+            return;
+        }
+        makeRows(static_cast<std::size_t>(from / height_),
+                 static_cast<std::size_t>(to / height_ + 1));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            reveal();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        for (FolderSizeRow* row : rows_) {
+            if (row) {
+                row->resize(width(), height_);
+            }
+        }
+        reveal();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        reveal();
+    }
+
+private:
+    void makeRows(std::size_t from, std::size_t to) {
+        to = std::min(to, rows_.size());
+        for (std::size_t i = from; i < to; ++i) {
+            if (!rows_[i]) {
+                FolderSizeRow* row = make_(first_ + i, this);
+                row->setGeometry(0, static_cast<int>(i) * height_, width(), height_);
+                row->show();
+                rows_[i] = row;
+            }
+        }
+    }
+
+    std::size_t first_;
+    std::vector<FolderSizeRow*> rows_;
+    Make make_;
+    QWidget& viewport_;
+    int height_;
+};
+
 // One root folder: its row, the open section below it while open, and the divider that closes
-// it. What it compares is fixed; the inspector makes it again when that changes.
+// it. What it compares is fixed; the inspector makes it again when that changes. Its trees are
+// shared with the child rows, which copy no node of them.
 class FolderSection final : public QWidget {
 public:
     struct Inputs {
         std::string path;
-        std::optional<FolderInspectionNode> old;
-        std::optional<FolderInspectionNode> now;
+        FolderInspection::SharedNode old;
+        FolderInspection::SharedNode now;
         bool comparing = false;
         // The dates a side without its own measurement date is shown with.
         std::optional<Date> oldFallback;
         std::optional<Date> nowFallback;
     };
 
-    FolderSection(Inputs inputs, FolderInspectorView& view, const Icons& icons, QWidget* parent)
-        : QWidget(parent), inputs_(std::move(inputs)), view_(view), icons_(icons),
-          column_(new QVBoxLayout(this)) {
+    FolderSection(Inputs inputs, FolderInspectorView& view, QWidget& viewport, const Icons& icons,
+                  QWidget* parent)
+        : QWidget(parent), inputs_(std::move(inputs)), view_(view), viewport_(viewport),
+          icons_(icons), column_(new QVBoxLayout(this)) {
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
+        column_->addWidget(dividerLine(QFrame::HLine, this));
         rebuild();
     }
 
     const std::string& path() const { return inputs_.path; }
     FolderSizeRow* rootRow() const { return root_; }
-    const std::vector<FolderSizeRow*>& childRows() const { return children_; }
+    // The child rows made so far, in order.
+    std::vector<FolderSizeRow*> childRows() const {
+        std::vector<FolderSizeRow*> made;
+        for (std::size_t i = 0; i < lazy_.size(); ++i) {
+            if (i == 1) {
+                made.push_back(filesRow_);
+            }
+            const std::vector<FolderSizeRow*> some = lazy_[i]->made();
+            made.insert(made.end(), some.begin(), some.end());
+        }
+        return made;
+    }
     DirectFileChanges* fileChanges() const { return files_; }
 
-    // Makes the content again for the inspector's expansion sets.
+    // Makes the row and the open section again for the inspector's expansion sets.
     void rebuild() {
-        for (QWidget* shown : shown_) {
-            shown->hide();
-            // Later: the row that was pressed is still running its click.
-            shown->deleteLater();
+        // Later: the row that was pressed is still running its click. The open section goes as
+        // one widget, its rows with it.
+        for (QWidget* gone : {static_cast<QWidget*>(root_), open_}) {
+            if (gone) {
+                gone->hide();
+                gone->deleteLater();
+            }
         }
-        shown_.clear();
-        children_.clear();
+        open_ = nullptr;
+        lazy_.clear();
+        filesRow_ = nullptr;
         files_ = nullptr;
+        rows_.clear();
         const bool open = view_.expanded().contains(inputs_.path);
-        root_ = add(makeRoot(open));
+        root_ = makeRoot(open);
+        column_->insertWidget(0, root_);
         if (open) {
-            addOpenSection();
+            // Filled before it is shown, so that it is shown and laid out once.
+            open_ = new QWidget(this);
+            open_->hide();
+            auto* content = new QVBoxLayout(open_);
+            content->setContentsMargins(0, 0, 0, 0);
+            content->setSpacing(0);
+            fillOpenSection(*content);
+            column_->insertWidget(1, open_);
+            open_->show();
         }
-        add(dividerLine(QFrame::HLine, this));
+    }
+
+    // Opens or closes the file changes below the direct-files group, leaving the other rows.
+    void refreshFiles() {
+        if (!filesRow_) {
+            return;
+        }
+        const bool open = view_.expandedFiles().contains(inputs_.path);
+        const FolderInspectionRow& group = rows_[filesIndex_];
+        filesRow_->setLook(childLook(group, true, open));
+        filesRow_->setAccessibleName(toggleName(group, open));
+        if (files_) {
+            files_->hide();
+            files_->deleteLater();
+            files_ = nullptr;
+        }
+        if (open) {
+            auto* content = static_cast<QVBoxLayout*>(open_->layout());
+            files_ = makeFiles(group);
+            content->insertWidget(content->indexOf(filesRow_) + 1, files_);
+        }
     }
 
 private:
-    template <typename W> W* add(W* widget) {
-        column_->addWidget(widget);
-        shown_.push_back(widget);
-        return widget;
-    }
-
     FolderSizeRow* makeRoot(bool open) {
         const std::string name = FI::displayName(inputs_.path);
         FolderRowLook look;
@@ -146,34 +286,54 @@ private:
         return row;
     }
 
-    void addOpenSection() {
-        auto* pathLine = new ElidingLabel(this, Qt::ElideMiddle);
+    void fillOpenSection(QVBoxLayout& content) {
+        auto* pathLine = new ElidingLabel(open_, Qt::ElideMiddle);
         pathLine->setFont(Typography::secondary());
         tint(*pathLine, QPalette::WindowText, Theme::secondaryText);
         pathLine->setFullText(qt(inputs_.path));
         pathLine->setContentsMargins(18, 0, 0, 5);
-        add(pathLine);
+        content.addWidget(pathLine);
 
-        const std::vector<FolderInspectionRow> rows =
-            FolderInspection::rows(inputs_.old, inputs_.now);
-        for (const FolderInspectionRow& row : rows) {
-            addChild(row);
+        rows_ = FolderInspection::rows(inputs_.old, inputs_.now);
+        // The direct-files toggle is a row of its own, made at once with its file changes; the
+        // rows before and after it come as they are seen.
+        const auto toggle = std::ranges::find_if(rows_, [&](const FolderInspectionRow& row) {
+            return FI::isDirectFilesToggle(inputs_.comparing, row);
+        });
+        filesIndex_ = static_cast<std::size_t>(toggle - rows_.begin());
+        addLazy(content, 0, filesIndex_);
+        if (toggle != rows_.end()) {
+            const bool open = view_.expandedFiles().contains(inputs_.path);
+            filesRow_ = makeChild(filesIndex_, open_);
+            content.addWidget(filesRow_);
+            if (open) {
+                files_ = makeFiles(*toggle);
+                content.addWidget(files_);
+            }
+            addLazy(content, filesIndex_ + 1, rows_.size());
         }
-        if (rows.empty()) {
-            QLabel* note = secondaryText(qt(FI::noRowsNote(inputs_.old, inputs_.now)), this);
+        if (rows_.empty()) {
+            QLabel* note = secondaryText(qt(FI::noRowsNote(inputs_.old, inputs_.now)), open_);
             note->setContentsMargins(18, 6, 0, 6);
-            add(note);
+            content.addWidget(note);
         }
         if (const auto issue = FI::issue(inputs_.old, inputs_.now)) {
-            QLabel* note = secondaryText(qt(*issue), this);
+            QLabel* note = secondaryText(qt(*issue), open_);
             note->setContentsMargins(18, 0, 0, 6);
-            add(note);
+            content.addWidget(note);
         }
     }
 
-    void addChild(const FolderInspectionRow& row) {
-        const bool toggle = FI::isDirectFilesToggle(inputs_.comparing, row);
-        const bool open = toggle && view_.expandedFiles().contains(inputs_.path);
+    void addLazy(QVBoxLayout& content, std::size_t from, std::size_t to) {
+        auto* rows = new LazyRows(
+            from, to - from,
+            [this](std::size_t index, QWidget* parent) { return makeChild(index, parent); },
+            viewport_, open_);
+        content.addWidget(rows);
+        lazy_.push_back(rows);
+    }
+
+    FolderRowLook childLook(const FolderInspectionRow& row, bool toggle, bool open) const {
         FolderRowLook look;
         if (toggle) {
             look.disclosure = open;
@@ -186,36 +346,58 @@ private:
         // The child's name, never its path: a file group's path holds a NUL.
         look.toolTip = qt(
             FI::details(row.name, row.before, row.after, inputs_.oldFallback, inputs_.nowFallback));
+        return look;
+    }
+
+    static QString toggleName(const FolderInspectionRow& row, bool open) {
+        return qt(row.name) + (open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
+    }
+
+    DirectFileChanges* makeFiles(const FolderInspectionRow& group) const {
+        auto* files = new DirectFileChanges(group.before, group.after, open_);
+        files->setContentsMargins(52, 4, 0, 4);
+        return files;
+    }
+
+    FolderSizeRow* makeChild(std::size_t index, QWidget* parent) {
+        const FolderInspectionRow& row = rows_[index];
+        const bool toggle = index == filesIndex_;
+        const bool open = toggle && view_.expandedFiles().contains(inputs_.path);
         std::function<void()> pressed;
         if (toggle) {
             pressed = [this] { view_.toggleFiles(inputs_.path); };
         }
-        auto* shown = new FolderSizeRow(std::move(look), std::move(pressed), this, icons_);
-        QStringList spoken{qt(row.name)};
+        auto* shown =
+            new FolderSizeRow(childLook(row, toggle, open), std::move(pressed), parent, icons_);
         if (toggle) {
-            spoken << (open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+            shown->setAccessibleName(toggleName(row, open));
             shown->setAccessibleDescription(QStringLiteral("Toggle recorded file changes"));
         } else {
+            QStringList spoken{qt(row.name)};
             for (const FolderRowLook::Column& column : shown->look().columns) {
                 spoken << qt(column.cell.full());
             }
+            shown->setAccessibleName(spoken.join(QStringLiteral(", ")));
         }
-        shown->setAccessibleName(spoken.join(QStringLiteral(", ")));
-        children_.push_back(add(shown));
-        if (open) {
-            files_ = new DirectFileChanges(row.before, row.after, this);
-            files_->setContentsMargins(52, 4, 0, 4);
-            add(files_);
-        }
+        return shown;
     }
 
     Inputs inputs_;
     FolderInspectorView& view_;
+    QWidget& viewport_;
     const Icons& icons_;
     QVBoxLayout* column_;
-    std::vector<QWidget*> shown_;
     FolderSizeRow* root_ = nullptr;
-    std::vector<FolderSizeRow*> children_;
+    // While open: the path line, the child rows and the notes; else null.
+    QWidget* open_ = nullptr;
+    // While open: the child rows in their order, sharing the nodes of inputs_' trees; a row's
+    // widget is made from them when it comes into view.
+    std::vector<FolderInspectionRow> rows_;
+    // The rows before the direct-files toggle, and those after it when there is one.
+    std::vector<LazyRows*> lazy_;
+    // The direct-files toggle's place in rows_ (rows_.size() when there is none) and its row.
+    std::size_t filesIndex_ = 0;
+    FolderSizeRow* filesRow_ = nullptr;
     DirectFileChanges* files_ = nullptr;
 };
 
@@ -317,10 +499,10 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     column->addWidget(scroll_, 1);
     column->addWidget(dividerLine(QFrame::HLine, this));
 
-    column->addWidget(
-        secondaryText(QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\nAll "
-                                     "changes shown, regardless of timeline thresholds."),
-                      this));
+    legend_ = secondaryText(QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\nAll "
+                                           "changes shown, regardless of timeline thresholds."),
+                            this);
+    column->addWidget(legend_);
     about_ = new DisclosureGroup(
         QStringLiteral("About These Sizes"),
         [](QWidget* parent) {
@@ -403,19 +585,23 @@ void FolderInspectorView::setComparison(std::string comparison) {
 
 void FolderInspectorView::toggleExpanded(const std::string& path) {
     toggle(expanded_, path);
+    // Only that root is made again; the others keep their rows.
+    if (FolderSection* section = sectionOf(path)) {
+        section->rebuild();
+    }
 }
 
 void FolderInspectorView::toggleFiles(const std::string& path) {
     toggle(expandedFiles_, path);
+    // Only the file changes come or go; the rows stay.
+    if (FolderSection* section = sectionOf(path)) {
+        section->refreshFiles();
+    }
 }
 
 void FolderInspectorView::toggle(std::set<std::string>& set, const std::string& path) {
     if (!set.erase(path)) {
         set.insert(path);
-    }
-    // Only that root is made again; the others keep their rows.
-    if (FolderSection* section = sectionOf(path)) {
-        section->rebuild();
     }
 }
 
@@ -431,7 +617,8 @@ std::vector<FolderSizeRow*> FolderInspectorView::rowsOf(const std::string& path)
         return {};
     }
     std::vector<FolderSizeRow*> rows{section->rootRow()};
-    rows.insert(rows.end(), section->childRows().begin(), section->childRows().end());
+    const std::vector<FolderSizeRow*> children = section->childRows();
+    rows.insert(rows.end(), children.begin(), children.end());
     return rows;
 }
 
@@ -508,9 +695,10 @@ void FolderInspectorView::rebuildList() {
     std::vector<FolderSection::Inputs> inputs;
     if (event_) {
         // The event's own measurements, dated by the event: never by an unrelated capture.
-        inputs.push_back(
-            {FI::normalisedPath(event_->after.path), FolderInspectionNode::recorded(event_->before),
-             FolderInspectionNode::recorded(event_->after), true, std::nullopt, std::nullopt});
+        inputs.push_back({FI::normalisedPath(event_->after.path),
+                          shared(FolderInspectionNode::recorded(event_->before)),
+                          shared(FolderInspectionNode::recorded(event_->after)), true, std::nullopt,
+                          std::nullopt});
     } else {
         const Snapshot* latest = model_.latest();
         const Snapshot* before =
@@ -524,11 +712,11 @@ void FolderInspectorView::rebuildList() {
         for (std::string& path : FI::rootPaths(grantRoots, latest)) {
             FolderSection::Inputs row{.path = path, .comparing = isComparing};
             if (before) {
-                row.old = FI::recordedRoot(path, *before);
+                row.old = shared(FI::recordedRoot(path, *before));
                 row.oldFallback = before->timestamp;
             }
             if (latest) {
-                row.now = FI::recordedRoot(path, *latest);
+                row.now = shared(FI::recordedRoot(path, *latest));
                 row.nowFallback = latest->timestamp;
             }
             inputs.push_back(std::move(row));
@@ -537,7 +725,8 @@ void FolderInspectorView::rebuildList() {
     empty_->setVisible(inputs.empty());
     int at = 0;
     for (FolderSection::Inputs& row : inputs) {
-        auto* section = new FolderSection(std::move(row), *this, icons_, list_);
+        auto* section =
+            new FolderSection(std::move(row), *this, *scroll_->viewport(), icons_, list_);
         rows_->insertWidget(at++, section);
         sections_.push_back(section);
     }

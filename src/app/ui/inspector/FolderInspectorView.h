@@ -64,8 +64,11 @@ public:
     QLabel* latestLine() const { return latestLine_; }
     QLabel* beforeLine() const { return beforeLine_; }
     QLabel* emptyText() const { return empty_; }
+    // The legend under the list: what the size cells' marks mean.
+    QLabel* legend() const { return legend_; }
     QWidget* list() const { return list_; }
-    // The rows shown for a root folder: its own row first, then its child rows.
+    // The rows shown for a root folder: its own row first, then the child rows made so far (those
+    // near the view: the others are made as they come into it).
     std::vector<FolderSizeRow*> rowsOf(const std::string& path) const;
     // The file changes open below that root's direct files, or null.
     DirectFileChanges* fileChangesOf(const std::string& path) const;
@@ -105,6 +108,7 @@ private:
     QVBoxLayout* rows_ = nullptr;
     std::vector<FolderSection*> sections_;
     QLabel* empty_ = nullptr;
+    QLabel* legend_ = nullptr;
     DisclosureGroup* about_ = nullptr;
 };
 

@@ -19,8 +19,12 @@ constexpr int spacing = 6;
 constexpr int chevronWidth = 12;
 constexpr int symbolWidth = 16;
 
-int verticalPadding(const FolderRowLook& look) {
-    return look.root ? 9 : 6;
+QFont nameFontOf(bool root) {
+    QFont name = Typography::secondary();
+    if (root) {
+        name.setWeight(QFont::DemiBold);
+    }
+    return name;
 }
 
 } // namespace
@@ -36,23 +40,29 @@ FolderSizeRow::FolderSizeRow(FolderRowLook look, std::function<void()> pressed, 
     }
 }
 
+void FolderSizeRow::setLook(FolderRowLook look) {
+    look_ = std::move(look);
+    updateGeometry();
+    update();
+}
+
+int FolderSizeRow::rowHeight(bool root) {
+    const int line = std::max({QFontMetrics(Typography::secondary()).height(),
+                               QFontMetrics(nameFontOf(root)).height(), symbolWidth});
+    return line + 2 * (root ? 9 : 6);
+}
+
 QFont FolderSizeRow::nameFont() const {
-    QFont name = font();
-    if (look_.root) {
-        name.setWeight(QFont::DemiBold);
-    }
-    return name;
+    return nameFontOf(look_.root);
 }
 
 QSize FolderSizeRow::sizeHint() const {
-    const int line =
-        std::max({QFontMetrics(font()).height(), QFontMetrics(nameFont()).height(), symbolWidth});
     int width = look_.inset + (look_.disclosure ? chevronWidth + spacing : 0) + symbolWidth +
                 spacing + QFontMetrics(nameFont()).horizontalAdvance(look_.name);
     for (const FolderRowLook::Column& column : look_.columns) {
         width += spacing + column.width;
     }
-    return {width, line + 2 * verticalPadding(look_)};
+    return {width, rowHeight(look_.root)};
 }
 
 QSize FolderSizeRow::minimumSizeHint() const {

@@ -45,11 +45,16 @@ public:
                   const Icons& icons = standardIcons());
 
     const FolderRowLook& look() const { return look_; }
+    // Shows another look, such as the other state of its chevron.
+    void setLook(FolderRowLook look);
     // The form each cell shows at the current width.
     std::vector<QString> shownCells() const;
     // The tooltip at a point of the row.
     QString toolTipAt(QPoint point) const;
     void press();
+
+    // The height of every root row (root) or child row, whatever it shows.
+    static int rowHeight(bool root);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

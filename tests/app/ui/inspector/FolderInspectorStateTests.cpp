@@ -232,9 +232,10 @@ TEST(FolderInspectorRows, NotesAndToggles) {
     EXPECT_EQ(FI::noRowsNote(listed, node(1, {})), "No recorded subfolders.");
     EXPECT_EQ(FI::noRowsNote(std::nullopt, listed), "No recorded subfolders.");
 
+    FolderInspectionNode group = node(12, {});
+    group.isFileGroup = true;
     FolderInspectionRow files;
-    files.after = node(12, {});
-    files.after->isFileGroup = true;
+    files.after = std::make_shared<const FolderInspectionNode>(group);
     files.beforeBytes = 10;
     files.afterBytes = 12;
     EXPECT_TRUE(FI::isDirectFilesToggle(true, files));

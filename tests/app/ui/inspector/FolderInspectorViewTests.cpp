@@ -11,7 +11,10 @@
 #include "core/platform/Paths.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace kestrune::testing {
@@ -57,6 +60,17 @@ protected:
 
     std::vector<FolderSizeRow*> rows(const std::string& path = "/srv/data") const {
         return view->rowsOf(path);
+    }
+
+    // On screen, with what the event loop has to do after a step done: shown, laid out, painted.
+    void onScreen() {
+        view->show();
+        settle();
+    }
+    static void settle() {
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::processEvents();
+        }
     }
 
     std::unique_ptr<FolderInspectorView> view;
@@ -181,6 +195,117 @@ TEST_F(FolderInspectorTest, NothingToListShowsTheEmptyText) {
     EXPECT_TRUE(view->listedPaths().empty());
     EXPECT_FALSE(view->emptyText()->isHidden());
     EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Before", "Latest", "Change"}));
+}
+
+// Part 9.108: one legend under the list, the same two lines in every mode; its first line names
+// the marks the size cells use.
+TEST_F(FolderInspectorTest, TheLegendExplainsTheMarksInEveryMode) {
+    const QString legend = QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\n"
+                                          "All changes shown, regardless of timeline thresholds.");
+    const auto shows = [&](const char* mode) {
+        SCOPED_TRACE(mode);
+        ASSERT_NE(view->legend(), nullptr);
+        EXPECT_EQ(view->legend()->text(), legend);
+        EXPECT_EQ(view->legend()->textFormat(), Qt::PlainText) << "the marks shown as they are";
+        EXPECT_TRUE(view->legend()->isVisibleTo(view.get()));
+        EXPECT_EQ(view->legend()->palette().color(QPalette::WindowText),
+                  Theme::secondaryText.resolve(*view->legend()));
+    };
+
+    twoCaptures();
+    open();
+    shows("compared with the previous capture");
+    view->setComparison("none");
+    shows("latest sizes only");
+    FolderEventComparison event{folder("/srv/data", 110, {{"a", 100}}),
+                                folder("/srv/data", 212, {{"a", 200}})};
+    view->setEventComparison(&event);
+    shows("an event");
+
+    // The marks it explains are the ones the cells use: an unknown size and a subtotal.
+    const FolderInspector::SizeCell unknown =
+        FolderInspector::sizeCell(std::nullopt, std::nullopt, false);
+    EXPECT_TRUE(legend.contains(QString::fromStdString(unknown.full()) + " unknown"));
+    EXPECT_TRUE(QString::fromStdString(FolderInspector::sizeCell(std::nullopt, 5, false).full())
+                    .startsWith("≥ "));
+    EXPECT_TRUE(legend.contains("≥ measured subtotal"));
+
+    view.reset();
+    preferences.setData(FolderAccess::grantsKey, grantsData({}));
+    make();
+    open();
+    ASSERT_FALSE(view->emptyText()->isHidden());
+    shows("nothing to list");
+}
+
+// A root of thousands of children opens with the rows in view made, the list as long as all of
+// them, and more rows made as it scrolls; the files open and close without making them again.
+TEST_F(FolderInspectorTest, AFolderOfThousandsOfChildrenMakesTheRowsInView) {
+    Sizes before{{"Files in folder", 10}};
+    Sizes after{{"Files in folder", 12}};
+    for (int i = 0; i < 3000; ++i) {
+        before["child " + std::to_string(i)] = 1000;
+        after["child " + std::to_string(i)] = 1000 + i;
+    }
+    const FolderEventComparison event{folder("/srv/data", 1, before, Sizes{{"x.txt", 10}}),
+                                      folder("/srv/data", 2, after, Sizes{{"x.txt", 12}})};
+    open(&event);
+    onScreen();
+    std::vector<FolderSizeRow*> made = rows();
+    ASSERT_GT(made.size(), 10u);
+    EXPECT_LT(made.size(), 300u) << "only the rows near the view";
+    EXPECT_EQ(made[1]->look().name, "child 2999") << "the largest change first";
+    EXPECT_EQ(made[2]->look().name, "child 2998");
+    EXPECT_GE(view->list()->height(), 3000 * FolderSizeRow::rowHeight(false));
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        EXPECT_EQ(made[i]->height(), FolderSizeRow::rowHeight(false));
+        EXPECT_GE(made[i]->width(), view->list()->width() - 1);
+    }
+
+    const auto named = [](const std::vector<FolderSizeRow*>& rows, const QString& name) {
+        return std::ranges::find_if(
+            rows, [&](const FolderSizeRow* row) { return row->look().name == name; });
+    };
+    EXPECT_EQ(named(made, "child 3"), made.end()) << "far below the view: not made yet";
+
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    made = rows();
+    const auto third = named(made, "child 3");
+    ASSERT_NE(third, made.end()) << "made as it came into view";
+    EXPECT_TRUE((*third)->isVisibleTo(view->list()));
+    EXPECT_FALSE((*third)->visibleRegion().isEmpty()) << "in view, at its place";
+    // The direct files changed by 2 bytes: after the 2-byte child, before the 1-byte one.
+    ASSERT_GE(made.end() - third, 5);
+    EXPECT_EQ((*(third + 1))->look().name, "child 2");
+    const auto group = third + 2;
+    EXPECT_EQ((*group)->look().symbol, "doc");
+    EXPECT_EQ((*group)->look().disclosure, false);
+    EXPECT_EQ((*(group + 1))->look().name, "child 1");
+    EXPECT_EQ(made.back()->look().name, "child 0");
+    EXPECT_EQ((*third)->y() + FolderSizeRow::rowHeight(false), (*(third + 1))->y())
+        << "rows follow each other without gaps";
+
+    (*group)->press();
+    settle();
+    EXPECT_TRUE(view->expandedFiles().contains("/srv/data"));
+    ASSERT_NE(view->fileChangesOf("/srv/data"), nullptr);
+    EXPECT_EQ((*group)->look().disclosure, true) << "the same row, opened";
+    EXPECT_EQ((*group)->accessibleName(), "Files in folder, expanded");
+    // The rows stay the same widgets; more may have come into view.
+    const auto kept = [&] {
+        const std::vector<FolderSizeRow*> now = rows();
+        return std::ranges::all_of(
+            made, [&](FolderSizeRow* row) { return std::ranges::find(now, row) != now.end(); });
+    };
+    EXPECT_TRUE(kept());
+    view->toggleFiles("/srv/data");
+    settle();
+    EXPECT_EQ(view->fileChangesOf("/srv/data"), nullptr);
+    EXPECT_EQ((*group)->look().disclosure, false);
+    EXPECT_TRUE(kept());
 }
 
 TEST(FolderSizeRowTest, CellsShortenToTheirWidth) {

@@ -161,6 +161,57 @@ TEST(DirectFileChangesTest, NineFilesLeaveASummaryOfOne) {
     EXPECT_FALSE(DirectFileChangeList::make(group(before), group(after)).summary());
 }
 
+// Recorded groups list their files in path order, and the changes come from one walk over both;
+// a group in another order, or with a path twice (the first counts), gives the same changes.
+TEST(DirectFileChangesTest, GroupsInAnyOrderGiveTheSameChanges) {
+    const auto file = [](const std::string& name, std::optional<std::int64_t> bytes) {
+        return FolderInspectionNode{.path = "/d/" + name, .name = name, .bytes = bytes};
+    };
+    const auto groupOf = [](std::vector<FolderInspectionNode> files) {
+        return FolderInspectionNode{.path = FolderInspectionNode::fileGroupPath("/d"),
+                                    .name = "Files in folder",
+                                    .bytes = 0,
+                                    .children = std::move(files),
+                                    .childrenComplete = true,
+                                    .isFileGroup = true};
+    };
+    // a: 1 → 4; d appeared with 3; e lost its size; b and c stayed; f went with its 2 bytes.
+    const FolderInspectionNode sortedBefore =
+        groupOf({file("a", 1), file("b", 7), file("c", 5), file("e", std::nullopt), file("f", 2)});
+    const FolderInspectionNode sortedAfter =
+        groupOf({file("a", 4), file("b", 7), file("c", 5), file("d", 3), file("e", 9)});
+    const FolderInspectionNode shuffledBefore =
+        groupOf({file("f", 2), file("c", 5), file("a", 1), file("e", std::nullopt), file("b", 7),
+                 file("a", 999)});
+    const FolderInspectionNode shuffledAfter = groupOf(
+        {file("e", 9), file("d", 3), file("d", 500), file("b", 7), file("a", 4), file("c", 5)});
+
+    const auto expectChanges = [](const DirectFileChangeList& list) {
+        ASSERT_TRUE(list.available);
+        std::vector<std::pair<std::string, std::int64_t>> shown;
+        for (const auto& row : list.rows) {
+            shown.emplace_back(row.name, row.change);
+        }
+        // a and d both +3: the larger later size first; then f's −2.
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::int64_t>>{
+                             {"a", 3}, {"d", 3}, {"f", -2}}));
+        EXPECT_EQ(list.rows[0].id, "/d/a");
+        EXPECT_EQ(list.restCount, 0);
+    };
+    {
+        SCOPED_TRACE("in path order");
+        expectChanges(DirectFileChangeList::make(sortedBefore, sortedAfter));
+    }
+    {
+        SCOPED_TRACE("in another order, with paths twice");
+        expectChanges(DirectFileChangeList::make(shuffledBefore, shuffledAfter));
+    }
+    {
+        SCOPED_TRACE("one side in order, the other not");
+        expectChanges(DirectFileChangeList::make(sortedBefore, shuffledAfter));
+    }
+}
+
 TEST(DirectFileChangesTest, TheViewShowsTheUnavailableText) {
     DirectFileChanges view(std::nullopt, group(Sizes{}));
     const auto labels = view.findChildren<QLabel*>();
