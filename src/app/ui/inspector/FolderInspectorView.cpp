@@ -81,9 +81,8 @@ FolderInspection::SharedNode shared(std::optional<FolderInspectionNode> node) {
 
 } // namespace
 
-// Child rows of one height, each made only when it comes near the scrolling list's view, as the
-// lazy stack of Part 9.108 builds its rows: a root of thousands of children opens for the rows
-// the person sees. The first screenfuls are made at once; the others when the list scrolls, the
+// Child rows of one height, each made only when it comes near the scrolling list's view, as a
+// lazily built stack does: a root of thousands of children opens for the rows the person sees. The first screenfuls are made at once; the others when the list scrolls, the
 // view grows or the rows move, which it learns from the widgets between it and the view.
 class LazyRows final : public QWidget {
 public:

@@ -197,8 +197,8 @@ TEST_F(FolderInspectorTest, NothingToListShowsTheEmptyText) {
     EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Before", "Latest", "Change"}));
 }
 
-// Part 9.108: one legend under the list, the same two lines in every mode; its first line names
-// the marks the size cells use.
+// One legend under the list, the same two lines in every mode; its first line names the marks the
+// size cells use.
 TEST_F(FolderInspectorTest, TheLegendExplainsTheMarksInEveryMode) {
     const QString legend = QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\n"
                                           "All changes shown, regardless of timeline thresholds.");
