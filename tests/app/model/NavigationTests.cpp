@@ -89,6 +89,19 @@ TEST_F(Navigation, CombinedFiltersShowTheUnionOfTheirEvents) {
     EXPECT_EQ(ids(model->presentation().events), (std::vector<std::string>{"app", "disk"}));
 }
 
+TEST_F(Navigation, ANavigationPresentsOnceWhateverItChanges) {
+    // Each of these changes several settings that would each present the history anew.
+    model->setSearch("a");
+    int presented = 0;
+    QObject::connect(model.get(), &AppModel::presentationChanged, [&] { ++presented; });
+    model->navigate(D::storage, true);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(ids(model->presentation().events), std::vector<std::string>{"disk"});
+    model->toggleSystemFilter(D::applications);
+    EXPECT_EQ(presented, 2);
+    EXPECT_EQ(ids(model->presentation().events), (std::vector<std::string>{"app", "disk"}));
+}
+
 TEST_F(Navigation, OpenSnapshotIgnoresAnUnknownIdAndRemembersModes) {
     const Uuid first = journal.baselines[0].id;
     const Uuid second = journal.baselines[1].id;
