@@ -77,17 +77,26 @@ void settle() {
     }
 }
 
+// The inspector on screen comparing the two captures, the large root open with its files shown.
+struct ShownInspector {
+    ShownInspector() {
+        view.resize(560, 900);
+        view.show();
+        view.toggleFiles(root);
+    }
+
+    Model made;
+    const FolderEventComparison event{measured(0), measured(1)};
+    FolderInspectorView view{*made.model, &event, {}, {}};
+};
+
 void openLargeRoot(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no QApplication");
         return;
     }
-    Model made;
-    const FolderEventComparison event{measured(0), measured(1)};
-    FolderInspectorView view(*made.model, &event, {}, {});
-    view.resize(560, 900);
-    view.show();
-    view.toggleFiles(root);
+    ShownInspector shown;
+    FolderInspectorView& view = shown.view;
     view.toggleExpanded(root); // closed; each iteration opens it
     settle();
     dropDeleted();
@@ -116,12 +125,8 @@ void scrollLargeRootToEnd(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    Model made;
-    const FolderEventComparison event{measured(0), measured(1)};
-    FolderInspectorView view(*made.model, &event, {}, {});
-    view.resize(560, 900);
-    view.show();
-    view.toggleFiles(root);
+    ShownInspector shown;
+    FolderInspectorView& view = shown.view;
     settle();
     QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
     std::size_t rows = 0;
