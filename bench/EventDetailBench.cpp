@@ -2,6 +2,8 @@
 // application update, an event of 1,000 changes and a background item with 300 settings. Target:
 // ≤ 1.5× the bare column. The 1,000-change case is built to its end as the event loop would run
 // it; its counter "longestStepMs" is the longest single turn on the main thread (target ≤ 50).
+// The same events shown in a window, as when a person selects one: "longestTurnMs" is the
+// longest turn on the main thread until every block is built and the column laid out (≤ 50).
 
 #include "app/ui/inspector/ChangeDetails.h"
 #include "app/ui/inspector/EventDetail.h"
@@ -10,11 +12,13 @@
 #include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "support/MainThreadTurns.h"
 #include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +123,45 @@ void eventDetail(benchmark::State& state) {
     state.counters["longestStepMs"] = static_cast<double>(longest);
 }
 BENCHMARK(eventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The inspector made in a shown window, as the inspector pane makes it on a selection, and the
+// event loop turned until every block is built and what that posted (showing, layout, painting)
+// is done; the longest of those turns, the constructor's included.
+void shownEventDetail(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const Event& event = eventFor(static_cast<int>(state.range(0)));
+    double longest = 0;
+    for (auto _ : state) {
+        QWidget window;
+        auto* pane = new QVBoxLayout(&window);
+        pane->setContentsMargins(0, 0, 0, 0);
+        window.resize(380, 860);
+        window.show();
+        QCoreApplication::processEvents();
+        EventDetail* detail = nullptr;
+        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
+                               detail = new EventDetail(
+                                   {event, nullptr, false, {}, {}, std::nullopt}, &window);
+                               pane->addWidget(detail);
+                           }));
+        longest = std::max(longest, bench::longestTurnUntil([&] { return detail->isComplete(); }));
+        // What the last block posted: the batch shown, then laid out, then painted.
+        for (int turn = 0; turn < 4; ++turn) {
+            longest = std::max(longest, bench::mainThreadSecondsOf([] {
+                                   QCoreApplication::processEvents();
+                               }));
+        }
+        if (!detail->isVisible() || detail->scrollArea()->widget()->height() < detail->height()) {
+            state.SkipWithError("the inspector was not shown and laid out");
+            break;
+        }
+    }
+    state.counters["longestTurnMs"] = longest * 1000;
+}
+BENCHMARK(shownEventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void bareLabelColumn(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {

@@ -6,12 +6,14 @@
 #include "app/ui/inspector/InspectorCloseButton.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/CachedColumnLayout.h"
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventSymbol.h"
 #include "app/ui/kit/EventTint.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorPathActions.h"
+#include "app/ui/kit/ScrollColumnFit.h"
 #include "app/ui/kit/SelectableText.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/Theme.h"
@@ -58,8 +60,11 @@ private:
     const Icons& icons_;
 };
 
-// Building stops for a turn of the event loop once a step has taken this long.
+// Building stops for a turn of the event loop once a step has taken this long, or has made this
+// many rows: showing and laying out the rows of a step on screen then takes several times longer
+// than making them, and happens in the turns after it.
 constexpr qint64 stepMilliseconds = 16;
+constexpr int rowsPerStep = 160;
 
 } // namespace
 
@@ -83,7 +88,6 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     column_->setAutoFillBackground(false);
 
@@ -93,6 +97,7 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     // Placed while empty: the area sizes what it is given at once, and the rows below should be
     // laid out once, when the inspector is shown, not here as well.
     scroll_->setWidget(column_);
+    keepScrollColumnFitted(*scroll_);
 
     auto* header = new QHBoxLayout;
     sectionTitle_ =
@@ -167,10 +172,10 @@ void EventDetail::buildSome() {
     step.start();
     // One widget per step: the column then lays out a few batches, not every row it holds.
     auto* batch = new QWidget(column_);
-    auto* rows = new QVBoxLayout(batch);
+    auto* rows = new CachedColumnLayout(batch);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    // The first block always comes at once, so a small event is whole when it is shown.
+    // A step makes at least one block, so a small event is whole when it is shown.
     do {
         if (isComplete()) {
             break;
@@ -179,8 +184,12 @@ void EventDetail::buildSome() {
         context.keyPrefix = std::to_string(next_) + "/";
         addDetailRows(*rows, blocks_[next_], context, batch);
         ++next_;
-    } while (step.elapsed() < stepMilliseconds);
+    } while (step.elapsed() < stepMilliseconds && rows->count() < rowsPerStep);
     changes_->addWidget(batch);
+    if (scroll_->isVisible()) {
+        // Tall enough for the batch before it is shown: showing it lays the column out.
+        fitScrollColumn(*scroll_);
+    }
     if (isComplete()) {
         finish();
         return;
@@ -199,7 +208,9 @@ void EventDetail::applyScroll() {
     }
     const int value = *pendingScroll_;
     pendingScroll_.reset();
-    column_->layout()->activate();
+    if (scroll_->isVisible()) {
+        fitScrollColumn(*scroll_);
+    }
     scroll_->verticalScrollBar()->setValue(value);
     // The scroll range follows the column's new height only once the area has laid it out.
     QTimer::singleShot(0, this, [this, value] { scroll_->verticalScrollBar()->setValue(value); });

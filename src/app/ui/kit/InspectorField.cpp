@@ -97,21 +97,23 @@ const InspectorField::Geometry& InspectorField::geometryFor(int width) const {
     const QFont value = valueFont();
     const auto valueHeight = [&](int valueWidth) {
         return valueLabel_ ? valueLabel_->heightForWidth(valueWidth)
-                           : labelTextSize(value, value_, valueWidth).height();
+                           : valueHeight_.at(value, value_, valueWidth);
     };
     if (fullWidth_) {
-        made.title = QRect(0, 0, width, labelTextSize(title, title_, width).height());
+        made.title = QRect(0, 0, width, titleHeight_.at(title, title_, width));
         made.value = QRect(0, made.title.bottom() + 1 + captionSpacing, width, valueHeight(width));
         made.height = made.value.bottom() + 1;
     } else {
-        // The smaller title moves down by the difference of the ascents so that the first
-        // baselines meet.
-        const qreal ascentGap = QFontMetricsF(value).ascent() - QFontMetricsF(title).ascent();
-        const int titleTop = rowInset + std::max(0, static_cast<int>(std::lround(ascentGap)));
+        if (titleTop_ < 0) {
+            // The smaller title moves down by the difference of the ascents so that the first
+            // baselines meet.
+            const qreal ascentGap = QFontMetricsF(value).ascent() - QFontMetricsF(title).ascent();
+            titleTop_ = rowInset + std::max(0, static_cast<int>(std::lround(ascentGap)));
+        }
         const int valueLeft = titleColumn + columnSpacing;
         const int valueWidth = std::max(0, width - valueLeft);
         made.title =
-            QRect(0, titleTop, titleColumn, labelTextSize(title, title_, titleColumn).height());
+            QRect(0, titleTop_, titleColumn, titleHeight_.at(title, title_, titleColumn));
         made.value = QRect(valueLeft, rowInset, valueWidth, valueHeight(valueWidth));
         made.height = std::max(made.title.bottom(), made.value.bottom()) + 1 + rowInset + hairline;
     }
@@ -193,6 +195,9 @@ void InspectorField::makeValueSelectable() {
 
 void InspectorField::forgetLayout() {
     geometry_ = {};
+    titleHeight_.forget();
+    valueHeight_.forget();
+    titleTop_ = -1;
     sizeHint_.reset();
     minimumSizeHint_.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/kit/WrappedText.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -63,6 +65,10 @@ private:
     bool fullWidth_;
     QLabel* valueLabel_ = nullptr;
     mutable Geometry geometry_;
+    // Layouts ask for many widths in a row; the texts' heights at them.
+    mutable WrappedTextHeight titleHeight_;
+    mutable WrappedTextHeight valueHeight_;
+    mutable int titleTop_ = -1;
     // Layouts ask for the hints again and again; each costs a text layout.
     mutable std::optional<QSize> sizeHint_;
     mutable std::optional<QSize> minimumSizeHint_;

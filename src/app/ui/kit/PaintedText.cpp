@@ -42,11 +42,7 @@ QColor PaintedText::colour() const {
 }
 
 int PaintedText::heightForWidth(int width) const {
-    if (measuredWidth_ != width) {
-        measuredWidth_ = width;
-        measuredHeight_ = labelTextSize(textFont(), text_, width).height();
-    }
-    return measuredHeight_;
+    return height_.at(textFont(), text_, width);
 }
 
 QSize PaintedText::sizeHint() const {
@@ -63,7 +59,7 @@ bool PaintedText::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
-        measuredWidth_ = -1;
+        height_.forget();
         updateGeometry();
         break;
     default:

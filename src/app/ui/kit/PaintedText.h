@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/WrappedText.h"
 
 #include <QFont>
 #include <QWidget>
@@ -36,8 +37,7 @@ private:
     QString text_;
     QFont font_;
     std::optional<Adaptive> colour_;
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
+    mutable WrappedTextHeight height_;
 };
 
 } // namespace kestrune

@@ -23,6 +23,23 @@ int naturalLabelWidth(const QFont& font, const QString& text) {
     return std::min(metrics.horizontalAdvance(text), characters * metrics.averageCharWidth());
 }
 
+int WrappedTextHeight::at(const QFont& font, const QString& text, int width) {
+    if (unwrappedWidth_ < 0) {
+        const QSize unwrapped = labelTextSize(font, text, QWIDGETSIZE_MAX);
+        // A line wraps once its last glyph's overhang passes the edge, not only its advance.
+        unwrappedWidth_ = unwrapped.width() + std::max(0, -QFontMetrics(font).minRightBearing());
+        unwrappedHeight_ = unwrapped.height();
+    }
+    if (width >= unwrappedWidth_) {
+        return unwrappedHeight_;
+    }
+    if (width != width_) {
+        width_ = width;
+        height_ = labelTextSize(font, text, width).height();
+    }
+    return height_;
+}
+
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(painter.font());
     QString rest = text;

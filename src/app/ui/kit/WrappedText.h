@@ -23,4 +23,23 @@ QSize labelTextSize(const QFont& font, const QString& text, int width);
 // The width `text` would like: one line, but no wider than about 80 characters.
 int naturalLabelWidth(const QFont& font, const QString& text);
 
+// labelTextSize's height of one text at the widths layouts ask for. The text is measured once
+// unwrapped, and that height serves at every width where no line wraps: one pass over a scrolling
+// column asks for several widths (the area's, its full width, the column's natural one), and most
+// texts of an inspector fit on a line at all of them.
+class WrappedTextHeight {
+public:
+    int at(const QFont& font, const QString& text, int width);
+    // After the font changed.
+    void forget() { *this = {}; }
+
+private:
+    // The least width that takes every line unwrapped, and the height there; -1 until measured.
+    int unwrappedWidth_ = -1;
+    int unwrappedHeight_ = 0;
+    // The last width at which the text wraps.
+    int width_ = -1;
+    int height_ = 0;
+};
+
 } // namespace kestrune

@@ -12,6 +12,7 @@
 #include "core/platform/Checked.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,18 @@ Event folderEvent() {
         FolderSize::make("/home/ada/Downloads", "Downloads", 3000, {{"Files in folder", 3000}},
                          std::nullopt, false, std::nullopt, std::nullopt, {{{"a.iso", 3000}}});
     event.changes = {Change::folderSizeChanged(before, after)};
+    return event;
+}
+
+// One event of `count` applications installed.
+Event installations(int count) {
+    Event event = testing::event("many", testNow);
+    for (int i = 0; i < count; ++i) {
+        Application application;
+        application.path = "/usr/share/applications/app" + std::to_string(i) + ".desktop";
+        application.version = "1";
+        event.changes.push_back(Change::applicationInstalled(application));
+    }
     return event;
 }
 
@@ -135,13 +149,7 @@ TEST_F(EventDetailTest, WithoutTheActionsTheirButtonsAreAbsent) {
 }
 
 TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
-    Event event = testing::event("many", testNow);
-    for (int i = 0; i < 1200; ++i) {
-        Application application;
-        application.path = "/usr/share/applications/app" + std::to_string(i) + ".desktop";
-        application.version = "1";
-        event.changes.push_back(Change::applicationInstalled(application));
-    }
+    const Event event = installations(1200);
     EventDetail detail(inputs(event), nullptr, icons);
     EXPECT_FALSE(detail.isComplete());
     finish(detail);
@@ -151,6 +159,41 @@ TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
         statuses += field->titleText() == QStringLiteral("Latest observation") ? 1 : 0;
     }
     EXPECT_EQ(statuses, 1200);
+}
+
+TEST_F(EventDetailTest, ShownTheStepsAllArriveAndTheColumnIsLaidOutWhole) {
+    const Event event = installations(600);
+    QWidget window;
+    auto* pane = new QVBoxLayout(&window);
+    window.resize(380, 700);
+    window.show();
+    auto* detail = new EventDetail(inputs(event), &window, icons);
+    pane->addWidget(detail);
+    ASSERT_TRUE(waitUntil([&] { return detail->isComplete(); }));
+    QWidget* column = detail->scrollArea()->widget();
+    QScrollBar* bar = detail->scrollArea()->verticalScrollBar();
+    std::vector<const InspectorField*> statuses;
+    for (const InspectorField* field : column->findChildren<InspectorField*>()) {
+        if (field->titleText() == QStringLiteral("Latest observation")) {
+            statuses.push_back(field);
+        }
+    }
+    ASSERT_EQ(statuses.size(), 600U);
+    // Every row shown, the column laid out at its width to its last row.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(statuses.begin(), statuses.end(),
+                           [](const InspectorField* field) { return field->isVisible(); }) &&
+               bar->isVisible() && column->width() == detail->scrollArea()->viewport()->width() &&
+               column->height() == column->heightForWidth(column->width());
+    }));
+    int lowest = 0;
+    for (const InspectorField* field : statuses) {
+        EXPECT_EQ(field->height(), field->heightForWidth(field->width()));
+        lowest = std::max(lowest, field->mapTo(column, QPoint(0, field->height())).y());
+    }
+    // The last row can be scrolled to.
+    EXPECT_LE(lowest, column->height());
+    EXPECT_EQ(bar->maximum(), column->height() - detail->scrollArea()->viewport()->height());
 }
 
 TEST_F(EventDetailTest, HostileTextsStayPlainText) {
