@@ -299,5 +299,34 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     EXPECT_FALSE(other->findChild<DisclosureGroup*>()->isExpanded());
 }
 
+TEST_F(InspectorPaneDetailTest, ARemadeDetailScrollsBackOnceItsRowsAreThere) {
+    make();
+    WorkspaceViewState state;
+    RecordingPathServices paths;
+    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
+    pane.resize(380, 600);
+    pane.show();
+    Journal journal;
+    journal.snapshots = {testing::snapshot(testNow)};
+    model->setJournal(journal);
+    model->setSelected(installations(100));
+    auto* detail = qobject_cast<EventDetail*>(pane.contentWidget());
+    ASSERT_NE(detail, nullptr);
+    QScrollBar* bar = detail->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return detail->isComplete() && bar->maximum() > 3000; }));
+    bar->setValue(2500);
+
+    // A new latest snapshot makes the detail again, built in steps, then back where it was.
+    journal.snapshots.push_back(testing::snapshot(testNow.addingSeconds(60)));
+    model->setJournal(journal);
+    auto* remade = qobject_cast<EventDetail*>(pane.contentWidget());
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(remade, detail);
+    EXPECT_FALSE(remade->isComplete());
+    ASSERT_TRUE(waitUntil([&] {
+        return remade->isComplete() && remade->scrollArea()->verticalScrollBar()->value() == 2500;
+    }));
+}
+
 } // namespace
 } // namespace kestrune
