@@ -18,11 +18,9 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
-#include "support/RecordingPathServices.h"
-#include "support/ScriptedAppearance.h"
+#include "support/WindowServices.h"
 
 #include <QCoreApplication>
-#include <QCoroTask>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -253,11 +251,8 @@ void WorkspaceNavigationAndSearch(benchmark::State& state) {
     AppModel& model = *f.model;
     model.setSearch("");
     model.navigate(WorkspaceDestination::timeline, false);
-    RecordingPathServices paths;
-    ScriptedAppearance appearance;
-    WorkspaceServices services{paths.services(), appearance};
-    services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s Laptop"; };
-    WorkspaceView window(model, std::move(services));
+    bench::WindowServices services;
+    WorkspaceView window(model, services.services());
     window.resize(1280, 780);
     window.show();
     longestTurnsFor(std::chrono::milliseconds(1000));

@@ -1,6 +1,6 @@
-// The sheets at full size. (a) The observation-coverage sheet opening over 720 snapshots with 300
-// gaps and 1,000 access issues, the latest holding three measurement reports of 2,000 records:
-// target 50 ms. (b) A 22,000-event export from the main window, with the history at full
+// The sheets at full size. (a) The observation-coverage sheet opening on the main window over 720
+// snapshots with 300 gaps and 1,000 access issues, the latest holding three measurement reports of
+// 2,000 records: target 50 ms. (b) A 22,000-event export from the main window, with the history at full
 // retention: the longest stretch the main thread is held, from the toolbar's button through the
 // confirmed panel and the write to the closed sheet and the freed report (the report's copy, the
 // render, the write and the freeing run on the background pool): target 16 ms, beside the same
@@ -22,13 +22,11 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
-#include "support/RecordingPathServices.h"
-#include "support/ScriptedAppearance.h"
 #include "support/ScriptedFilePanels.h"
 #include "support/WidgetApplication.h"
+#include "support/WindowServices.h"
 
 #include <QApplication>
-#include <QCoroTask>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -92,75 +90,6 @@ Journal coverageJournal() {
     return journal;
 }
 
-void CoverageSheetOpens(benchmark::State& state) {
-    if (!bench::ensureWidgetApplication()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    MemoryPreferences preferences;
-    FakeModelServices services;
-    ManualClock clock(now);
-    AppModelArguments arguments;
-    arguments.dataHome = "/nonexistent/kestrune-bench";
-    arguments.clock = &clock;
-    AppModel model(preferences, services, std::move(arguments));
-    model.setRange("all");
-    model.setJournal(coverageJournal());
-    const ObservationCoverageReport report = model.observationCoverage();
-    QWidget window;
-    window.resize(900, 700);
-    window.show();
-    const bench::IterationTimes times = bench::timeIterations(state, [&] {
-        auto* sheet = new Sheet(&window);
-        auto* view = new ObservationCoverageView(model, *sheet);
-        sheet->adjustSize();
-        sheet->open();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(view);
-        sheet->reject();
-        delete sheet;
-    });
-    state.counters["gaps"] = double(report.gaps.size());
-    state.counters["issues"] = double(report.accessIssues.size());
-    state.counters["fastest_ms"] = times.fastest * 1e3;
-}
-BENCHMARK(CoverageSheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The journal at full retention with 12,000 more events (22,000 events on the timeline), or, for
-// the bare path, a journal of only `events` such events.
-Journal exportJournal(int events) {
-    constexpr int added = 12'000;
-    Journal journal = events > added ? bench::generatedJournal() : Journal();
-    for (int i = 0; i < std::min(events, added); ++i) {
-        Event event;
-        event.id = "event-" + std::to_string(i);
-        event.timestamp = now.addingSeconds(-i * 1'500.0);
-        event.intervalStart = event.timestamp;
-        event.title = "Editor changed " + std::to_string(i);
-        event.subtitle = "/home/ada/Documents/report " + std::to_string(i) + ".pdf";
-        event.category = static_cast<EventCategory>(i % 5);
-        event.path = "/home/ada/Documents/report " + std::to_string(i) + ".pdf";
-        journal.events.push_back(std::move(event));
-    }
-    return journal;
-}
-
-struct ExportModel {
-    explicit ExportModel(int events = 22'000) {
-        arguments.dataHome = "/nonexistent/kestrune-bench";
-        arguments.clock = &clock;
-        model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
-        model->setRange("all");
-        model->setJournal(exportJournal(events));
-    }
-
-    MemoryPreferences preferences;
-    FakeModelServices services;
-    ManualClock clock{now};
-    AppModelArguments arguments;
-    std::unique_ptr<AppModel> model;
-};
-
 // The main thread run as the application's event loop runs it, one turn after another. The
 // export waits only for work on the background pool: the loop waits for that outside the
 // measurement, then a turn handles everything pending. A stretch is the main thread's processor
@@ -202,6 +131,80 @@ private:
     std::map<std::string, double> longest_;
 };
 
+// The sheet as the main window opens it, over the shown window. The figure is the mean; the first
+// opening, which also loads what the sheet's texts need, is reported beside it.
+void CoverageSheetOpens(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock(now);
+    AppModelArguments arguments;
+    arguments.dataHome = "/nonexistent/kestrune-bench";
+    arguments.clock = &clock;
+    AppModel model(preferences, services, std::move(arguments));
+    model.setRange("all");
+    model.setJournal(coverageJournal());
+    const ObservationCoverageReport report = model.observationCoverage();
+    bench::WindowServices shown;
+    WorkspaceView window(model, shown.services());
+    window.resize(1180, 700);
+    window.show();
+    HeldTurns().settle("ready");
+    const bench::IterationTimes times = bench::timeIterations(state, [&] {
+        auto* sheet = new Sheet(&window);
+        auto* view = new ObservationCoverageView(model, *sheet);
+        sheet->adjustSize();
+        sheet->open();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(view);
+        sheet->reject();
+        delete sheet;
+    });
+    state.counters["gaps"] = double(report.gaps.size());
+    state.counters["issues"] = double(report.accessIssues.size());
+    state.counters["first_ms"] = times.first * 1e3;
+    state.counters["fastest_ms"] = times.fastest * 1e3;
+}
+BENCHMARK(CoverageSheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The journal at full retention with 12,000 more events (22,000 events on the timeline), or, for
+// the bare path, a journal of only `events` such events.
+Journal exportJournal(int events) {
+    constexpr int added = 12'000;
+    Journal journal = events > added ? bench::generatedJournal() : Journal();
+    for (int i = 0; i < std::min(events, added); ++i) {
+        Event event;
+        event.id = "event-" + std::to_string(i);
+        event.timestamp = now.addingSeconds(-i * 1'500.0);
+        event.intervalStart = event.timestamp;
+        event.title = "Editor changed " + std::to_string(i);
+        event.subtitle = "/home/ada/Documents/report " + std::to_string(i) + ".pdf";
+        event.category = static_cast<EventCategory>(i % 5);
+        event.path = "/home/ada/Documents/report " + std::to_string(i) + ".pdf";
+        journal.events.push_back(std::move(event));
+    }
+    return journal;
+}
+
+struct ExportModel {
+    explicit ExportModel(int events = 22'000) {
+        arguments.dataHome = "/nonexistent/kestrune-bench";
+        arguments.clock = &clock;
+        model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
+        model->setRange("all");
+        model->setJournal(exportJournal(events));
+    }
+
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock{now};
+    AppModelArguments arguments;
+    std::unique_ptr<AppModel> model;
+};
+
 // The main window as a person exports from it: the toolbar's button, the report prepared, the
 // sheet opened and shown with its count, JSON chosen, the confirmed panel, the write, the closed
 // sheet and the report freed. The figure is the longest stretch the main thread is held at any
@@ -216,10 +219,8 @@ void ExportKeepsTheMainThreadFree(benchmark::State& state) {
     AppModel& model = *fixture.model;
     bench::TemporaryFolder folder("kestrune-export-bench");
     ScriptedFilePanels panels;
-    RecordingPathServices paths;
-    ScriptedAppearance appearance;
-    WorkspaceServices services{paths.services(), appearance};
-    services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s Laptop"; };
+    bench::WindowServices shown;
+    WorkspaceServices services = shown.services();
     services.hosted.exportHistory = HostedViews::standardExport(panels, FileSystem::real());
     WorkspaceView window(model, std::move(services));
     window.resize(1180, 700);

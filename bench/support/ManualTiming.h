@@ -32,8 +32,9 @@ private:
     std::string path_;
 };
 
-// The fastest and the mean iteration of a run, in seconds.
+// The first, the fastest and the mean iteration of a run, in seconds.
 struct IterationTimes {
+    double first = 0;
     double fastest = std::numeric_limits<double>::infinity();
     double mean = 0;
 };
@@ -45,12 +46,17 @@ IterationTimes timeIterations(
     benchmark::State& state, Body&& body, Before&& before = [] {}) {
     IterationTimes times;
     double total = 0;
+    bool timedOnce = false;
     for (auto _ : state) {
         before();
         const auto start = std::chrono::steady_clock::now();
         body();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
+        if (!timedOnce) {
+            times.first = elapsed.count();
+            timedOnce = true;
+        }
         times.fastest = std::min(times.fastest, elapsed.count());
         total += elapsed.count();
     }
