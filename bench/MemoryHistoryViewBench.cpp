@@ -137,10 +137,12 @@ void MemoryFileEvents(benchmark::State& state) {
     index.update(archive());
     const std::vector<MemoryRow> rows = memoryRows(archive(), index, query(""));
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    // Written over one event, as the list writes over the events of the rows it made before.
+    Event event;
     for (auto _ : state) {
         for (const MemoryRow& row : rows) {
-            benchmark::DoNotOptimize(
-                fileEvent(row, WorkspaceDestination::files, "Latest activity", *zone));
+            writeFileEvent(row, WorkspaceDestination::files, "Latest activity", *zone, event);
+            benchmark::DoNotOptimize(event);
         }
     }
 }

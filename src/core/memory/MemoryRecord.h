@@ -84,6 +84,10 @@ struct MemoryRecord {
     // The timeline event that shows this record. Its copy of the record leaves out `payload`.
     // Defined with the event conversion; include "core/journal/Event.h" to call it.
     Event event() const;
+    // The same event but for its subtitle, which is left empty, written over `event` so that its
+    // strings keep their storage: for a list that makes the events of many records in turn and
+    // words their subtitles its own way.
+    void writeEvent(Event& event) const;
 
     static MemoryRecord decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -58,64 +58,91 @@ std::string clipboardSubtitle(const MemoryRecord& record) {
     return subtitle;
 }
 
+std::string eventSubtitle(const MemoryRecord& record) {
+    using Kind = MemoryRecord::Kind;
+    switch (record.kind) {
+    case Kind::fileOpened:
+    case Kind::fileModified:
+    case Kind::fileCreated:
+    case Kind::downloaded:
+        return fileSubtitle(record);
+    case Kind::appLaunched:
+        return "Launched";
+    case Kind::appClosed:
+        return "Closed";
+    case Kind::appUsage:
+        return foregroundSubtitle(record.duration);
+    case Kind::clipboard:
+        return clipboardSubtitle(record);
+    }
+    return {};
+}
+
 } // namespace
 
 Event MemoryRecord::event() const {
     Event event;
-    event.id = "memory-" + id;
+    writeEvent(event);
+    event.subtitle = eventSubtitle(*this);
+    return event;
+}
+
+void MemoryRecord::writeEvent(Event& event) const {
+    // Assigned field by field, so that the strings keep the storage they have.
+    event.id.assign("memory-").append(id);
     event.timestamp = timestamp;
     event.intervalStart = timestamp;
     event.title = title;
+    event.subtitle.clear();
     event.importance = Importance::routine;
+    event.changes.clear();
     event.path = path;
+    event.identifier.reset();
     event.appID = appID;
     switch (kind) {
     case Kind::fileOpened:
         event.category = EventCategory::files;
         event.symbol = "doc";
-        event.subtitle = fileSubtitle(*this);
         break;
     case Kind::fileModified:
         event.category = EventCategory::files;
         event.symbol = "pencil";
-        event.subtitle = fileSubtitle(*this);
         break;
     case Kind::fileCreated:
         event.category = EventCategory::files;
         event.symbol = "doc.badge.plus";
-        event.subtitle = fileSubtitle(*this);
         break;
     case Kind::downloaded:
         event.category = EventCategory::downloads;
         event.symbol = "arrow.down.to.line";
-        event.subtitle = fileSubtitle(*this);
         break;
     case Kind::appLaunched:
         event.category = EventCategory::applications;
         event.symbol = "play";
-        event.subtitle = "Launched";
         break;
     case Kind::appClosed:
         event.category = EventCategory::applications;
         event.symbol = "stop";
-        event.subtitle = "Closed";
         break;
     case Kind::appUsage:
         event.category = EventCategory::applications;
         event.symbol = "clock";
-        event.subtitle = foregroundSubtitle(duration);
         break;
     case Kind::clipboard:
         event.category = EventCategory::clipboard;
         event.symbol = "clipboard";
-        event.subtitle = clipboardSubtitle(*this);
         break;
     }
+    event.applicationSizeBefore.reset();
+    event.applicationSizeAfter.reset();
+    event.volumeContext.reset();
+    event.removedApplicationSize.reset();
+    event.installationRecord.reset();
+    event.systemActivity.reset();
+    event.observationGap.reset();
     // The timeline never carries clipboard payloads; the text stays.
-    MemoryRecord copy = *this;
-    copy.payload.reset();
-    event.memory = std::move(copy);
-    return event;
+    event.memory = *this;
+    event.memory->payload.reset();
 }
 
 } // namespace kestrune

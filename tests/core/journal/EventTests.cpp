@@ -35,6 +35,17 @@ StorageMeasurementRecord measurement(const std::string& path, std::int64_t bytes
     return record;
 }
 
+// Observed a second after it happened.
+MemoryRecord memoryRecord(std::string id, MemoryRecord::Kind kind, double at, std::string title) {
+    MemoryRecord record;
+    record.id = std::move(id);
+    record.kind = kind;
+    record.timestamp = Date(at);
+    record.title = std::move(title);
+    record.observedAt = Date(at + 1);
+    return record;
+}
+
 Event fullEvent() {
     Event event = bareEvent();
     Application app;
@@ -67,15 +78,31 @@ Event fullEvent() {
     gap.start = Date(100);
     gap.end = Date(900);
     event.observationGap = gap;
-    MemoryRecord memory;
-    memory.id = "m1";
-    memory.kind = MemoryRecord::Kind::clipboard;
-    memory.timestamp = Date(990);
-    memory.title = "Copied text";
+    MemoryRecord memory = memoryRecord("m1", MemoryRecord::Kind::clipboard, 990, "Copied text");
     memory.text = "hello";
-    memory.observedAt = Date(991);
     event.memory = memory;
     return event;
+}
+
+// A list that shows many memory records writes each one's event over the last one's.
+TEST(EventTests, MemoryRecordEventWrittenOverAnotherKeepsNothingOfIt) {
+    MemoryRecord opened = memoryRecord("f1", MemoryRecord::Kind::fileOpened, 1200, "Report.pdf");
+    opened.path = "/home/a/Report.pdf";
+    opened.lastOpened = Date(1100);
+    MemoryRecord copied = memoryRecord("c1", MemoryRecord::Kind::clipboard, 1300, "Copied image");
+    copied.appID = "org.example.viewer";
+    copied.payload = Bytes{0x89, 0x50};
+    copied.text = "alt text";
+    const Event befores[] = {Event(), fullEvent(), opened.event(), copied.event()};
+    for (const MemoryRecord* record : {&opened, &copied}) {
+        Event expected = record->event();
+        expected.subtitle.clear();
+        for (const Event& before : befores) {
+            Event written = before;
+            record->writeEvent(written);
+            EXPECT_EQ(written, expected) << record->id << " over " << before.id;
+        }
+    }
 }
 
 TEST(EventTests, RoundTripKeepsEveryEmbeddedRecord) {

@@ -221,12 +221,17 @@ std::vector<MemoryRowGroup> fileGroups(const std::vector<MemoryRow>& rows, std::
 
 Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
                 const icu::TimeZone& zone) {
+    Event event;
+    writeFileEvent(row, destination, sort, zone, event);
+    return event;
+}
+
+void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
+                    const icu::TimeZone& zone, Event& event) {
     const MemoryRecord& record = *row.record;
-    Event event = record.event();
-    if (event.memory) {
-        event.memory->lastOpened = row.lastOpened;
-    }
-    // Made once per row as it is laid out: appended in place, without a list of parts.
+    record.writeEvent(event);
+    event.memory->lastOpened = row.lastOpened;
+    // Appended in place, without a list of parts.
     std::string& subtitle = event.subtitle;
     subtitle = record.activity();
     const auto part = [&subtitle](std::string_view text) {
@@ -252,7 +257,6 @@ Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::str
         part(row.lastOpened ? "Last used " + Formats::abbreviatedDateTime(*row.lastOpened, zone)
                             : std::string("Last used unknown"));
     }
-    return event;
 }
 
 std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone) {

@@ -81,6 +81,9 @@ std::vector<MemoryRowGroup> fileGroups(const std::vector<MemoryRow>& rows, std::
 // The event a file row shows: the record's event with a subtitle for the file lists.
 Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
                 const icu::TimeZone& zone);
+// The same written over `event`, whose strings keep their storage.
+void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
+                    const icu::TimeZone& zone, Event& event);
 
 // A day header's label: "Today", "Yesterday" or the abbreviated date.
 std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone);

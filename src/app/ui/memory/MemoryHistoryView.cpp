@@ -56,7 +56,6 @@ void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
                                   WorkspaceDestination destination, std::string sort, Date now) {
     beginResetModel();
     entries_.clear();
-    rowOfId_.clear();
     for (Made& made : made_) {
         made.row = -1;
     }
@@ -64,6 +63,11 @@ void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
     sort_ = std::move(sort);
     // One zone for every row of this rebuild: making one is costly.
     zone_ = currentZone();
+    std::size_t count = 0;
+    for (const MemoryRowGroup& group : groups) {
+        count += group.rows.size() + (group.day ? 1 : 0);
+    }
+    entries_.reserve(count);
     for (const MemoryRowGroup& group : groups) {
         if (group.day) {
             entries_.push_back({std::nullopt,
@@ -71,7 +75,6 @@ void MemoryFileListModel::rebuild(const std::vector<MemoryRowGroup>& groups,
                                 std::to_string(group.rows.size())});
         }
         for (const MemoryRow& row : group.rows) {
-            rowOfId_.try_emplace(row.record->id, static_cast<int>(entries_.size()));
             entries_.push_back({row, {}, {}});
         }
     }
@@ -95,8 +98,14 @@ void MemoryFileListModel::setSelectedId(std::optional<std::string> id) {
 }
 
 int MemoryFileListModel::rowOf(std::string_view recordId) const {
-    const auto found = rowOfId_.find(recordId);
-    return found == rowOfId_.end() ? -1 : found->second;
+    // A scan, as in the history list: a rebuild looks up an id or two, and hashing every id for a
+    // map costs more.
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        if (entries_[row].row && entries_[row].row->record->id == recordId) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
 }
 
 const MemoryRow* MemoryFileListModel::memoryRowAt(int row) const {
@@ -126,7 +135,7 @@ const Event* MemoryFileListModel::eventAt(int row) const {
         }
         Made& made = made_[static_cast<std::size_t>(slot)];
         made.row = row;
-        made.event = fileEvent(*memoryRow, destination_, sort_, *zone_);
+        writeFileEvent(*memoryRow, destination_, sort_, *zone_, made.event);
     }
     return &made_[static_cast<std::size_t>(slot)].event;
 }

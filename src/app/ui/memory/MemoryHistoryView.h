@@ -59,9 +59,10 @@ private:
         std::string headerDate;
         std::string headerCount;
     };
-    // The events of the rows last asked for, reused round the ring: the delegate reads an event
-    // only while it measures or paints its row, and 10,000 events of their own would hold tens
-    // of megabytes for rows off screen.
+    // The events of the rows last asked for, reused round the ring, each written over the one
+    // before so that its strings keep their storage: the delegate reads an event only while it
+    // measures or paints its row, and 10,000 events of their own would hold tens of megabytes for
+    // rows off screen.
     struct Made {
         int row = -1;
         Event event;
@@ -69,11 +70,11 @@ private:
     static constexpr std::size_t madeCount = 64;
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string_view, int> rowOfId_;
     mutable std::vector<Made> made_;
     mutable std::vector<int> madeOfRow_;
     mutable std::size_t nextMade_ = 0;
-    std::unique_ptr<icu::TimeZone> zone_{icu::TimeZone::createDefault()};
+    // Made by each rebuild.
+    std::unique_ptr<icu::TimeZone> zone_;
     WorkspaceDestination destination_ = WorkspaceDestination::files;
     std::string sort_;
     std::optional<std::string> selectedId_;

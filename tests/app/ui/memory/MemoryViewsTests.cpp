@@ -176,22 +176,32 @@ TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
     EXPECT_EQ(view->footer()->text(), "2 files · Not observing");
 }
 
-// The list keeps the events of the rows last asked for only: a row asked for again, after many
-// others took the places, shows its own record, and so do rows asked for in any order.
+// The list keeps the events of the rows last asked for only, written over one another: a row
+// asked for again, after many others took the places, shows its own record's event as made
+// afresh, and so do rows asked for in any order.
 TEST_F(MemoryViewsTest, EveryFileRowShowsItsOwnEventAfterManyOthers) {
     std::vector<MemoryRecord> files;
     for (int i = 0; i < 300; ++i) {
         const std::string name = "file-" + std::to_string(i);
-        files.push_back(file(name, Kind::fileOpened, 60.0 * (i + 1), "/d/" + name + ".txt"));
+        MemoryRecord made = file(name, Kind::fileOpened, 60.0 * (i + 1), "/d/" + name + ".txt");
+        // Parts that only some rows have, so a row written over another's event must drop them.
+        if (i % 3 == 0) {
+            made.bytes = 1000 * i;
+        }
+        if (i % 5 == 0) {
+            made.path.reset();
+        }
+        files.push_back(std::move(made));
     }
     record(std::move(files));
     open(D::files);
     MemoryFileListModel& rows = view->fileList()->rows();
-    const auto shownId = [&rows](int row) {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const auto shownId = [&](int row) {
         const MemoryRow* memoryRow = rows.memoryRowAt(row);
         const Event* event = rows.eventAt(row);
         return memoryRow && event && event->id == "memory-" + memoryRow->record->id &&
-               event->memory && event->memory->id == memoryRow->record->id;
+               *event == fileEvent(*memoryRow, D::files, view->sort(), *zone);
     };
     std::vector<int> order;
     for (int row = 0; row < rows.rowCount(); ++row) {
