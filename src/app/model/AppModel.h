@@ -17,6 +17,7 @@
 #include "core/history/HistoryExport.h"
 #include "core/history/InstallationHistory.h"
 #include "core/journal/Event.h"
+#include "core/journal/EventSearchTexts.h"
 #include "core/journal/Journal.h"
 #include "core/journal/ObservationCoverage.h"
 #include "core/journal/StoredEvent.h"
@@ -437,8 +438,16 @@ private:
     };
     void applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly, Date cutoff,
                            Date through);
+    // The entries that match the search: `entries` itself without one, else `matching`, filled.
+    const std::vector<StoredEvent>& searched(const std::vector<StoredEvent>& entries,
+                                             std::vector<StoredEvent>& matching) const;
+    // The folded texts of `entries` when they are ready for them.
+    const EventSearchTexts* searchTextsFor(const std::vector<StoredEvent>& entries) const;
+    // Folds the search texts of the merged history off the main thread, for the next keystroke.
+    QCoro::Task<> foldSearchTexts();
+    // Counts the events of `matching` (which all match the search) per destination.
     std::map<WorkspaceDestination, std::int64_t>
-    countDestinations(const std::vector<StoredEvent>& source, bool timelineOnly, Date cutoff,
+    countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly, Date cutoff,
                       Date through) const;
     void countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const;
     void startComparison(const Baseline& saved, const Snapshot& latest);
@@ -566,6 +575,9 @@ private:
     // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
     std::vector<StoredEvent> fullHistory_;
     std::int64_t historyRevision_ = 0;
+    // The folded search texts of fullHistory_ as it was at searchTextsRevision_.
+    std::shared_ptr<const EventSearchTexts> searchTexts_;
+    std::int64_t searchTextsRevision_ = -1;
     TimelinePresenter presenter_;
     std::map<WorkspaceDestination, std::int64_t> sidebarCounts_;
     bool isComparing_ = false;

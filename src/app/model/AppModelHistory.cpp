@@ -1,10 +1,12 @@
 #include "app/model/AppModel.h"
 
 #include "app/platform/BackgroundRelease.h"
+#include "app/platform/BackgroundWork.h"
 #include "core/activity/ActivityEventBuilder.h"
 #include "core/history/JournalInstallations.h"
 #include "core/journal/EventBuilder.h"
 #include "core/memory/MemoryHistoryQuery.h"
+#include "core/platform/Text.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -126,6 +128,7 @@ void AppModel::rebuildHistory(bool journalAssigned) {
     fullHistory_ = mergedNewestFirst(mergedNewestFirst(*journalRun_, activityRun_), memoryRun_);
 
     ++historyRevision_;
+    foldSearchTexts();
     emit historyRevisionChanged();
     // Comparisons with the latest snapshot are out of date once the journal changes; the
     // presentation may name their events until it is refreshed.
@@ -179,29 +182,68 @@ void AppModel::refreshPresentation() {
 
 void AppModel::applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly,
                                  Date cutoff, Date through) {
+    // The search is matched once here; what follows filters the matching events only.
+    std::vector<StoredEvent> matchingShown;
+    const std::vector<StoredEvent>& shown = searched(events, matchingShown);
     // Outside a state comparison the counts come from the timeline, whatever the list shows.
-    const bool stateComparison = isStateComparison();
-    auto counts = stateComparison ? countDestinations(events, timelineOnly, cutoff, through)
-                                  : countDestinations(fullHistory_, true, cutoff, through);
+    std::map<WorkspaceDestination, std::int64_t> counts;
+    if (isStateComparison()) {
+        counts = countDestinations(shown, timelineOnly, cutoff, through);
+    } else if (&events == &fullHistory_) {
+        counts = countDestinations(shown, true, cutoff, through);
+    } else {
+        std::vector<StoredEvent> matchingTimeline;
+        counts = countDestinations(searched(fullHistory_, matchingTimeline), true, cutoff, through);
+    }
     countMemoryRecords(counts);
     assign(sidebarCounts_, std::move(counts), &AppModel::sidebarCountsChanged);
 
     const std::optional<std::set<EventCategory>> categories =
         categoryFilters_.empty() ? std::nullopt : std::optional(categoryFilters_);
-    const bool changed = presenter_.present(
-        events,
-        [&](const Event& event) {
-            return (!timelineOnly || isTimelineEvent(event)) && includesWorkspaceEvent(event);
-        },
-        cutoff, through, categories, search_);
+    const bool changed = presenter_.present(shown,
+                                            [&](const Event& event) {
+                                                return (!timelineOnly || isTimelineEvent(event)) &&
+                                                       includesWorkspaceEvent(event);
+                                            },
+                                            cutoff, through, categories, {});
     if (changed) {
         emit presentationChanged();
     }
 }
 
+const std::vector<StoredEvent>& AppModel::searched(const std::vector<StoredEvent>& entries,
+                                                   std::vector<StoredEvent>& matching) const {
+    if (search_.empty()) {
+        return entries;
+    }
+    matching = eventsMatching(entries, search_, searchTextsFor(entries));
+    return matching;
+}
+
+const EventSearchTexts* AppModel::searchTextsFor(const std::vector<StoredEvent>& entries) const {
+    const bool ready = &entries == &fullHistory_ && searchTextsRevision_ == historyRevision_;
+    return ready ? searchTexts_.get() : nullptr;
+}
+
+QCoro::Task<> AppModel::foldSearchTexts() {
+    QPointer<AppModel> self(this);
+    const std::int64_t revision = historyRevision_;
+    // Until the texts come, a search folds each text as it reads it.
+    QFuture<std::shared_ptr<const EventSearchTexts>> folding = BackgroundWork::run(
+        [entries = fullHistory_, storage = historyStorage(), previous = searchTexts_] {
+            return BackgroundRelease::shared(EventSearchTexts::fold(entries, previous.get()));
+        });
+    std::shared_ptr<const EventSearchTexts> texts = co_await folding;
+    if (!self || self->historyRevision_ != revision) {
+        co_return;
+    }
+    self->searchTexts_ = std::move(texts);
+    self->searchTextsRevision_ = revision;
+}
+
 std::map<WorkspaceDestination, std::int64_t>
-AppModel::countDestinations(const std::vector<StoredEvent>& source, bool timelineOnly, Date cutoff,
-                            Date through) const {
+AppModel::countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly,
+                            Date cutoff, Date through) const {
     std::map<WorkspaceDestination, std::int64_t> counts;
     std::vector<WorkspaceDestination> counted;
     for (WorkspaceDestination destination : allWorkspaceDestinations) {
@@ -211,10 +253,10 @@ AppModel::countDestinations(const std::vector<StoredEvent>& source, bool timelin
             counted.push_back(destination);
         }
     }
-    for (const StoredEvent& entry : source) {
+    for (const StoredEvent& entry : matching) {
         const Event& event = *entry.event;
         if ((timelineOnly && !isTimelineEvent(event)) ||
-            !TimelinePresentation::keeps(event, cutoff, through, search_)) {
+            !TimelinePresentation::keeps(event, cutoff, through, {})) {
             continue;
         }
         for (WorkspaceDestination destination : counted) {
@@ -233,13 +275,19 @@ void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& 
     std::unordered_set<std::string_view> files;
     std::unordered_set<std::string_view> downloads;
     std::int64_t clipboard = 0;
-    for (const StoredEvent& entry : fullHistory_) {
-        const Event& event = *entry.event;
+    const EventSearchTexts* texts = searchTextsFor(fullHistory_);
+    const std::string foldedSearch = Text::caseless(search_);
+    for (std::size_t position = 0; position < fullHistory_.size(); ++position) {
+        const Event& event = *fullHistory_[position].event;
         if (!event.memory || !isHistoryEvent(event)) {
             continue;
         }
         const MemoryRecord& record = *event.memory;
-        if (!MemoryHistoryQuery::matches(record, start, search_)) {
+        const bool matches = texts && !search_.empty()
+                                 ? MemoryHistoryQuery::matches(record, start, {}) &&
+                                       texts->memoryMatches(position, foldedSearch)
+                                 : MemoryHistoryQuery::matches(record, start, search_);
+        if (!matches) {
             continue;
         }
         const std::string_view key = record.path ? *record.path : record.id;

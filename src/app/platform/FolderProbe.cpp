@@ -21,8 +21,9 @@ public:
 } // namespace
 
 const FolderProbe& FolderProbe::system() {
-    static const SystemFolderProbe probe;
-    return probe;
+    // Never destroyed, like FileSystem::real(): pool threads may still use it at exit.
+    static const SystemFolderProbe* const probe = new SystemFolderProbe;
+    return *probe;
 }
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "core/history/HistorySearchMatch.h"
 
 #include "core/journal/EventCategory.h"
+#include "core/journal/EventSearchTexts.h"
 #include "core/platform/Text.h"
 
 namespace kestrune {
@@ -13,21 +14,11 @@ constexpr std::size_t cancelCheckInterval = 256;
 } // namespace
 
 std::string historySearchText(const Event& event) {
-    std::string text = event.displayTitle();
-    const auto add = [&text](std::string_view part) {
-        text += ' ';
-        text += part;
-    };
-    add(event.displaySubtitle());
-    add(event.path.value_or(""));
-    add(toRaw(event.category));
     // The category is shown under another name on this platform; both find it.
+    const std::string_view raw = toRaw(event.category);
     const std::string_view shown = displayName(event.category);
-    if (shown != toRaw(event.category)) {
-        add(shown);
-    }
-    add(event.memory && event.memory->text ? *event.memory->text : "");
-    add(event.memory && event.memory->appName ? *event.memory->appName : "");
+    const std::string text =
+        shown != raw ? eventSearchSource(event, {raw, shown}) : eventSearchSource(event, {raw});
     return Text::caseless(text);
 }
 

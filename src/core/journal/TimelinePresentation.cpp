@@ -1,5 +1,7 @@
 #include "core/journal/TimelinePresentation.h"
 
+#include "core/journal/EventSearchTexts.h"
+
 #include "core/platform/LocalDay.h"
 #include "core/platform/Text.h"
 
@@ -35,25 +37,6 @@ template <class Presentation> auto& counter(Presentation& presentation, EventCat
     return presentation.applicationCount;
 }
 
-bool matchesSearch(const Event& event, std::string_view search) {
-    std::string text = event.displayTitle();
-    text += ' ';
-    text += event.displaySubtitle();
-    text += ' ';
-    if (event.path) {
-        text += *event.path;
-    }
-    text += ' ';
-    if (event.memory && event.memory->text) {
-        text += *event.memory->text;
-    }
-    text += ' ';
-    if (event.memory && event.memory->appName) {
-        text += *event.memory->appName;
-    }
-    return Text::containsCaseInsensitive(text, search);
-}
-
 } // namespace
 
 TimelinePresentation
@@ -73,6 +56,10 @@ TimelinePresentation::build(const std::vector<Event>& from, FunctionRef<bool(con
                             std::string_view search) {
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     return buildKept(from, include, after, through, category, categories, search, *zone);
+}
+
+bool TimelinePresentation::matchesSearch(const Event& event, std::string_view search) {
+    return Text::containsCaseInsensitive(eventSearchSource(event), search);
 }
 
 bool TimelinePresentation::keeps(const Event& event, Date after, Date through,

@@ -89,6 +89,8 @@ struct TimelinePresentation {
     // Whether build() keeps the event before any category selection: inside the window and
     // matching the search.
     static bool keeps(const Event& event, Date after, Date through, std::string_view search);
+    // Whether the event's search source (see eventSearchSource) contains `search`, ignoring case.
+    static bool matchesSearch(const Event& event, std::string_view search);
 
     // The events sorted newest first; equal times by identifier in ascending text order; equal
     // in both keep their order.

@@ -66,8 +66,9 @@ bool SystemClock::sleep(double seconds, std::stop_token stop) {
 }
 
 Clock& systemClock() {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed, like FileSystem::real(): pool threads may still use it at exit.
+    static SystemClock* const clock = new SystemClock;
+    return *clock;
 }
 
 ManualClock::ManualClock(Date now, double continuous) : now_(now), continuous_(continuous) {}

@@ -36,8 +36,9 @@ public:
 } // namespace
 
 FileStamps& FileStamps::real() {
-    static RealFileStamps stamps;
-    return stamps;
+    // Never destroyed, like FileSystem::real(): pool threads may still use it at exit.
+    static RealFileStamps* const stamps = new RealFileStamps;
+    return *stamps;
 }
 
 } // namespace kestrune

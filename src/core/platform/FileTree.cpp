@@ -87,8 +87,9 @@ bool isDotOrDotDot(const char* name) {
 } // namespace
 
 FileTreeSystem& FileTreeSystem::real() {
-    static RealFileTreeSystem instance;
-    return instance;
+    // Never destroyed, like FileSystem::real(): pool threads may still use it at exit.
+    static RealFileTreeSystem* const instance = new RealFileTreeSystem;
+    return *instance;
 }
 
 struct FileTree::Level {

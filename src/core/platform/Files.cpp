@@ -476,8 +476,10 @@ FileError FileError::fromCode(int code, const std::string& path, std::string_vie
 }
 
 FileSystem& FileSystem::real() {
-    static RealFileSystem instance;
-    return instance;
+    // Never destroyed: work still running on a pool thread while the process exits may read a
+    // file through it after static objects are gone.
+    static RealFileSystem* const instance = new RealFileSystem;
+    return *instance;
 }
 
 namespace Files {

@@ -44,12 +44,18 @@ void EventRowDelegate::setTextScale(qreal scale) {
     if (scale != scale_) {
         scale_ = scale;
         kept_.clear();
-        timeAdvances_.clear();
         metrics_.reset();
     }
 }
 
 namespace {
+
+// Times repeat in every list, and a list made anew makes a new delegate: each time text is shaped
+// once per font for the whole program. Main thread only, like the delegates.
+std::unordered_map<std::string, qreal>& sharedTimeAdvances(const QFont& font) {
+    static std::unordered_map<QString, std::unordered_map<std::string, qreal>> byFont;
+    return byFont[font.key()];
+}
 
 // What the kept measures of an event depend on besides the fonts.
 std::size_t textsFingerprint(const std::string& title, const std::string& subtitle,
@@ -75,7 +81,8 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
         metrics_.emplace(
             Metrics{QFontMetricsF(titleFont(scale_)), QFontMetricsF(subtitleFont(scale_)),
                     QFontMetricsF(noteFont(scale_)), CharacterAdvances(titleFont(scale_)),
-                    CharacterAdvances(subtitleFont(scale_))});
+                    CharacterAdvances(subtitleFont(scale_)),
+                    &sharedTimeAdvances(noteFont(scale_))});
     }
     const QFontMetricsF& title = metrics_->title;
     const QFontMetricsF& subtitle = metrics_->subtitle;
@@ -97,12 +104,12 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
     advance(metrics_->subtitleCharacters, subtitle, subtitleText, measure.subtitleAdvance,
             measure.subtitleSlack);
     if (showsTime_) {
-        // Times repeat across events: each text is shaped once.
         const std::string time = Formats::shortTime(event.timestamp);
-        auto found = timeAdvances_.find(time);
-        if (found == timeAdvances_.end()) {
+        std::unordered_map<std::string, qreal>& advances = *metrics_->timeAdvances;
+        auto found = advances.find(time);
+        if (found == advances.end()) {
             const qreal advance = std::ceil(note.horizontalAdvance(QString::fromStdString(time)));
-            found = timeAdvances_.emplace(time, advance).first;
+            found = advances.emplace(time, advance).first;
         }
         measure.timeAdvance = found->second;
     }

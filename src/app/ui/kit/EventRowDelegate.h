@@ -87,13 +87,14 @@ private:
     std::uint64_t generation_ = 1;
     mutable std::unordered_map<std::string, Kept> kept_;
     mutable std::optional<qreal> headerHeight_;
-    mutable std::unordered_map<std::string, qreal> timeAdvances_;
     struct Metrics {
         QFontMetricsF title;
         QFontMetricsF subtitle;
         QFontMetricsF note;
         CharacterAdvances titleCharacters;
         CharacterAdvances subtitleCharacters;
+        // Of time texts in the note font, shared by every delegate.
+        std::unordered_map<std::string, qreal>* timeAdvances;
     };
     mutable std::optional<Metrics> metrics_;
 };

@@ -6,11 +6,15 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/HistorySelection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
 
 namespace kestrune {
 
@@ -119,10 +123,7 @@ void HistoryListView::layOut(int last) {
     // batches run. Any other layout is done whole, which also ends batches under way.
     const bool fresh = std::exchange(freshRows_, false);
     if (fresh) {
-        const int saved = batchSize();
-        setBatchSize(std::max(saved, last + 1));
-        QListView::doItemsLayout();
-        setBatchSize(saved);
+        layOutBatches(last + 1);
         if (laidOut(last)) {
             return;
         }
@@ -130,6 +131,59 @@ void HistoryListView::layOut(int last) {
     setLayoutMode(QListView::SinglePass);
     QListView::doItemsLayout();
     setLayoutMode(QListView::Batched);
+}
+
+void HistoryListView::layOutBatches(int count) {
+    const int saved = batchSize();
+    setBatchSize(std::max(saved, count));
+    const std::vector<int> before = immediateTimers();
+    const auto isIn = [](const std::vector<int>& timers, int timer) {
+        return std::find(timers.begin(), timers.end(), timer) != timers.end();
+    };
+    const int running = isIn(before, batchTimer_) ? batchTimer_ : 0;
+    QListView::doItemsLayout();
+    if (running != 0 && !laidOut(count - 1)) {
+        // Batches of an earlier layout still run. Qt then only starts them over from the top in
+        // the timer's next turn, which would leave these rows unlaid: that turn runs now.
+        QTimerEvent batch(running);
+        QListView::timerEvent(&batch);
+    }
+    // Qt's batch timer is the one still running, or the one timer that started here.
+    std::vector<int> started;
+    batchTimer_ = 0;
+    for (int timer : immediateTimers()) {
+        if (timer == running) {
+            batchTimer_ = timer;
+        } else if (!isIn(before, timer)) {
+            started.push_back(timer);
+        }
+    }
+    if (batchTimer_ == 0 && started.size() == 1) {
+        batchTimer_ = started.front();
+    }
+    setBatchSize(saved);
+}
+
+std::vector<int> HistoryListView::immediateTimers() const {
+    std::vector<int> timers;
+    if (const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        for (const auto& timer : dispatcher->registeredTimers(const_cast<HistoryListView*>(this))) {
+            if (timer.interval == 0) {
+                timers.push_back(timer.timerId);
+            }
+        }
+    }
+    return timers;
+}
+
+void HistoryListView::timerEvent(QTimerEvent* event) {
+    QListView::timerEvent(event);
+    if (event->timerId() == batchTimer_) {
+        const std::vector<int> running = immediateTimers();
+        if (std::find(running.begin(), running.end(), batchTimer_) == running.end()) {
+            batchTimer_ = 0; // the last batch is laid out
+        }
+    }
 }
 
 void HistoryListView::scrollToRow(int row, ScrollHint hint) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -52,6 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // The event row at the top of the viewport and how far its top lies from the viewport's.
@@ -68,6 +70,10 @@ private:
     int lastRowToShow(int row) const;
     // Lays the rows out, those through `last` at once and the rest in later turns.
     void layOut(int last);
+    // Qt's layout of fresh rows: the first `count` at once, the rest in batches of its timer.
+    void layOutBatches(int count);
+    // The zero-interval timers of this view: Qt's batch timer is one of them.
+    std::vector<int> immediateTimers() const;
     void scrollToRow(int row, ScrollHint hint);
     void selectionChanged();
     void requestScrollToSelection();
@@ -85,6 +91,8 @@ private:
     bool layingOut_ = false;
     // Rows just rebuilt, with no layout of theirs yet.
     bool freshRows_ = false;
+    // The id of Qt's batch timer while its batches run; 0 when none do or it is not known.
+    int batchTimer_ = 0;
 };
 
 } // namespace kestrune

@@ -302,6 +302,26 @@ TEST_F(HistoryWidgets, OpeningAnEventBeyondTheLaidOutRowsCentresItsRow) {
     EXPECT_NEAR(shown.center().y(), list.viewport()->rect().center().y(), shown.height());
 }
 
+TEST_F(HistoryWidgets, ARebuildWhileBatchesStillRunLaysOutItsFirstScreenAtOnceAndTheRestLater) {
+    const Journal journal = minuteJournal(600);
+    HistoryListView& list = shownList(journal);
+    QCoreApplication::processEvents();
+    // Two rebuilds in one turn (a navigation changes several settings): the second comes while
+    // the batches of the first still run, and must not lay out every row at once.
+    model->setSearch("keep");
+    model->setSearch("");
+    const auto laidOut = [&](int row) { return list.visualRect(list.rows().index(row)).isValid(); };
+    const int last = list.rows().rowCount() - 1;
+    ASSERT_GT(last, 500);
+    int laidOutBottom = -1;
+    for (int row = 0; row <= last && laidOut(row); ++row) {
+        laidOutBottom = list.visualRect(list.rows().index(row)).bottom();
+    }
+    EXPECT_GE(laidOutBottom, list.viewport()->height()) << "the first screen is laid out at once";
+    EXPECT_FALSE(laidOut(last)) << "the rest waits for later turns";
+    EXPECT_TRUE(waitUntil([&] { return laidOut(last); }));
+}
+
 TEST_F(HistoryWidgets, UpWithNothingSelectedScrollsToTheLastRowBeforeItIsLaidOut) {
     HistoryListView& list = shownList(minuteJournal(600));
     list.setFocus();

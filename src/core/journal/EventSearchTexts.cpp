@@ -1,0 +1,88 @@
+#include "core/journal/EventSearchTexts.h"
+
+#include "core/journal/TimelinePresentation.h"
+#include "core/memory/MemoryHistoryQuery.h"
+#include "core/platform/Text.h"
+
+#include <unordered_map>
+
+namespace kestrune {
+
+std::string eventSearchSource(const Event& event) {
+    return eventSearchSource(event, {});
+}
+
+std::string eventSearchSource(const Event& event,
+                              std::initializer_list<std::string_view> afterPath) {
+    std::string text = event.displayTitle();
+    const auto add = [&text](std::string_view part) {
+        text += ' ';
+        text += part;
+    };
+    add(event.displaySubtitle());
+    add(event.path.value_or(""));
+    for (std::string_view part : afterPath) {
+        add(part);
+    }
+    add(event.memory && event.memory->text ? *event.memory->text : "");
+    add(event.memory && event.memory->appName ? *event.memory->appName : "");
+    return text;
+}
+
+EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
+                                        const EventSearchTexts* previous) {
+    std::unordered_map<std::uint64_t, const Texts*> known;
+    if (previous) {
+        known.reserve(previous->texts_.size());
+        for (const Texts& texts : previous->texts_) {
+            known.emplace(texts.serial, &texts);
+        }
+    }
+    EventSearchTexts folded;
+    folded.texts_.reserve(entries.size());
+    for (const StoredEvent& entry : entries) {
+        if (const auto found = known.find(entry.serial); found != known.end()) {
+            folded.texts_.push_back(*found->second);
+            continue;
+        }
+        const Event& event = *entry.event;
+        Texts texts{entry.serial,
+                    std::make_shared<const std::string>(Text::caseless(eventSearchSource(event))),
+                    nullptr};
+        if (event.memory) {
+            texts.memory = std::make_shared<const std::string>(
+                Text::caseless(MemoryHistoryQuery::searchText(*event.memory)));
+        }
+        folded.texts_.push_back(std::move(texts));
+    }
+    return folded;
+}
+
+bool EventSearchTexts::eventMatches(std::size_t position, std::string_view foldedSearch) const {
+    return Text::containsCaseless(*texts_.at(position).event, foldedSearch);
+}
+
+bool EventSearchTexts::memoryMatches(std::size_t position, std::string_view foldedSearch) const {
+    const Texts& texts = texts_.at(position);
+    return texts.memory && Text::containsCaseless(*texts.memory, foldedSearch);
+}
+
+std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
+                                        std::string_view search, const EventSearchTexts* texts) {
+    if (search.empty()) {
+        return entries;
+    }
+    std::vector<StoredEvent> matching;
+    const std::string folded = Text::caseless(search);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const bool matches =
+            texts ? texts->eventMatches(position, folded)
+                  : TimelinePresentation::matchesSearch(*entries[position].event, search);
+        if (matches) {
+            matching.push_back(entries[position]);
+        }
+    }
+    return matching;
+}
+
+} // namespace kestrune

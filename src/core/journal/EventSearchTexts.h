@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/journal/StoredEvent.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+// What a workspace search reads in an event: its display title, display subtitle, path, memory
+// text and memory application name, joined by single spaces (absent ones empty).
+std::string eventSearchSource(const Event& event);
+// The same with more parts between the path and the memory text.
+std::string eventSearchSource(const Event& event,
+                              std::initializer_list<std::string_view> afterPath);
+
+// The folded search texts of a list of stored events, in its order: what a search of the
+// workspace compares, so that a keystroke compares without folding tens of thousands of texts.
+// Immutable once folded; any thread. The texts go with serials, and equal serials name equal
+// events, so folding a later list takes over the texts of the serials it already knows.
+class EventSearchTexts {
+public:
+    EventSearchTexts() = default;
+
+    // The texts of `entries`, taking those of `previous` for the serials it holds.
+    static EventSearchTexts fold(const std::vector<StoredEvent>& entries,
+                                 const EventSearchTexts* previous = nullptr);
+
+    std::size_t size() const { return texts_.size(); }
+
+    // Whether the event at `position` contains the search, given in its Text::caseless form, as
+    // TimelinePresentation::keeps compares it.
+    bool eventMatches(std::size_t position, std::string_view foldedSearch) const;
+    // Whether the memory record of the event at `position` contains the search, given in its
+    // Text::caseless form, as MemoryHistoryQuery::matches compares it; false without a record.
+    bool memoryMatches(std::size_t position, std::string_view foldedSearch) const;
+
+private:
+    struct Texts {
+        std::uint64_t serial = 0;
+        std::shared_ptr<const std::string> event;
+        // Only for events with a memory record.
+        std::shared_ptr<const std::string> memory;
+    };
+
+    std::vector<Texts> texts_;
+};
+
+// The entries whose events contain `search`, ignoring case, as TimelinePresentation::keeps
+// compares it, in their order. `texts`, when given, must be the texts of `entries`.
+std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
+                                        std::string_view search, const EventSearchTexts* texts);
+
+} // namespace kestrune
