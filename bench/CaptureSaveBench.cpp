@@ -2,7 +2,9 @@
 // events): the model's scan from the finished capture through the journal's save to the history
 // shown again, as the longest turn of the event loop meanwhile (the save runs on the store's
 // thread); the window must not miss a frame: target at most 16 ms. The first capture after the
-// journal was set, the median and the longest of the later ones are reported apart.
+// journal was set, the median and the longest of the later ones are reported apart, with the
+// process's resident peak over the captures against the saved journal's size (target at most
+// 2.5×).
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -13,6 +15,7 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/PeakMemory.h"
 #include "support/ScriptedFolderProbe.h"
 #include "support/WidgetApplication.h"
 
@@ -21,10 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace kestrune {
 namespace {
@@ -52,6 +56,8 @@ void CaptureSaveMainThread(benchmark::State& state) {
     model.setRange("all");
     model.setJournal(std::move(journal));
     model.setLoaded(true);
+    bench::PeakMemory::resetResidentPeak();
+    const auto residentBefore = static_cast<double>(bench::PeakMemory::resident());
 
     std::vector<double> spentTimes;
     for (auto _ : state) {
@@ -76,6 +82,12 @@ void CaptureSaveMainThread(benchmark::State& state) {
     state.counters["later_longest_ms"] = later.back() * 1e3;
     state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
     state.counters["events"] = static_cast<double>(model.journal().events.size());
+    const auto file =
+        static_cast<double>(std::filesystem::file_size(folder.path() + "/journal.json"));
+    state.counters["file_mb"] = file / 1e6;
+    state.counters["resident_before_vs_file"] = residentBefore / file;
+    state.counters["resident_peak_vs_file"] =
+        static_cast<double>(bench::PeakMemory::residentPeak()) / file;
 }
 
 // For comparison, the main thread's part of a save that copies the journal: the copy that takes
