@@ -4,7 +4,9 @@
 // thread); the window must not miss a frame: target at most 16 ms. The first capture after the
 // journal was set, the median and the longest of the later ones are reported apart, with the
 // process's resident peak over the captures against the saved journal's size (target at most
-// 2.5×).
+// 2.5×). The journal is read from its file, as the program reads it, after the generator's memory
+// went back to the system; the heap's figures (what is in use before, and the most added during
+// the captures) tell live memory from what the allocator keeps.
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -25,10 +27,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
-
+#include <malloc.h>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -37,8 +40,15 @@ void CaptureSaveMainThread(benchmark::State& state) {
     bench::ensureWidgetApplication();
     bench::TemporaryFolder folder("kestrune-capture-save");
     const bench::JournalShape shape;
-    Journal journal = bench::generatedJournal(shape);
-    Snapshot next = journal.snapshots.back();
+    const std::string file = folder.path() + "/journal.json";
+    Snapshot next;
+    {
+        const Journal generated = bench::generatedJournal(shape);
+        next = generated.snapshots.back();
+        JournalStore(file).save(generated);
+    }
+    malloc_trim(0);
+    Journal journal = JournalStore(file).load();
     int index = shape.snapshots;
 
     MemoryPreferences preferences;
@@ -47,7 +57,7 @@ void CaptureSaveMainThread(benchmark::State& state) {
     FakeModelServices services;
     ManualClock clock(next.timestamp);
     AppModelArguments arguments;
-    arguments.store = std::make_shared<JournalStore>(folder.path() + "/journal.json");
+    arguments.store = std::make_shared<JournalStore>(file);
     arguments.folderAccess = &access;
     arguments.dataHome = folder.path();
     arguments.clock = &clock;
@@ -57,6 +67,8 @@ void CaptureSaveMainThread(benchmark::State& state) {
     model.setJournal(std::move(journal));
     model.setLoaded(true);
     bench::PeakMemory::resetResidentPeak();
+    bench::PeakMemory::resetPeak();
+    const auto heapBefore = static_cast<double>(bench::PeakMemory::inUse());
     const auto residentBefore = static_cast<double>(bench::PeakMemory::resident());
 
     std::vector<double> spentTimes;
@@ -82,12 +94,14 @@ void CaptureSaveMainThread(benchmark::State& state) {
     state.counters["later_longest_ms"] = later.back() * 1e3;
     state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
     state.counters["events"] = static_cast<double>(model.journal().events.size());
-    const auto file =
-        static_cast<double>(std::filesystem::file_size(folder.path() + "/journal.json"));
-    state.counters["file_mb"] = file / 1e6;
-    state.counters["resident_before_vs_file"] = residentBefore / file;
+    const auto size = static_cast<double>(std::filesystem::file_size(file));
+    state.counters["file_mb"] = size / 1e6;
+    state.counters["resident_before_vs_file"] = residentBefore / size;
     state.counters["resident_peak_vs_file"] =
-        static_cast<double>(bench::PeakMemory::residentPeak()) / file;
+        static_cast<double>(bench::PeakMemory::residentPeak()) / size;
+    state.counters["heap_before_vs_file"] = heapBefore / size;
+    state.counters["heap_peak_added_vs_file"] =
+        static_cast<double>(bench::PeakMemory::peakAboveReset()) / size;
 }
 
 // For comparison, the main thread's part of a save that copies the journal: the copy that takes

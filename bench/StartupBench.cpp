@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -190,10 +191,11 @@ std::optional<FreshResult> runFresh(const std::string& mode) {
 void StartupToFirstRows(benchmark::State& state) {
     const double file = fixture().fileBytes;
     bench::PairedRuns runs;
-    double longest = 1e9;
-    double resident = 1e9;
-    double peak = 1e9;
-    double bare = 1e9;
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double longest = none;
+    double resident = none;
+    double peak = none;
+    double bare = none;
     for (auto _ : state) {
         const std::optional<FreshResult> core = runFresh("core");
         const std::optional<FreshResult> model = runFresh("model");

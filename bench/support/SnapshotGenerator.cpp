@@ -237,18 +237,19 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
 
     // Applications: a changed one is updated, removed, or joined by a new installation. The
     // measurements of the others are kept, as a capture reuses a size whose bundle did not change.
-    const std::vector<StorageMeasurementRecord>* measured =
+    const std::vector<Shared<StorageMeasurementRecord>>* measured =
         previous.applicationStorage ? &previous.applicationStorage->records : nullptr;
     std::vector<Application> applications;
     StorageMeasurementReport applicationStorage;
     applicationStorage.observedAt = at;
-    auto add = [&](Application app, const StorageMeasurementRecord* record) {
-        applicationStorage.records.push_back(record ? *record : measure(app, random, at));
+    auto add = [&](Application app, const Shared<StorageMeasurementRecord>* record) {
+        applicationStorage.records.push_back(record ? *record
+                                                    : Shared(measure(app, random, at)));
         applications.push_back(std::move(app));
     };
     for (std::size_t i = 0; i < previous.applications.size(); ++i) {
         const Application& app = previous.applications[i];
-        const StorageMeasurementRecord* record =
+        const Shared<StorageMeasurementRecord>* record =
             measured && i < measured->size() ? &(*measured)[i] : nullptr;
         if (!changed(random)) {
             add(app, record);
@@ -277,8 +278,8 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
 
     // Background items: a changed one gets a new definition, a new program, goes away, or is
     // joined by a new one.
-    std::vector<BackgroundItem> items;
-    for (const BackgroundItem& item : previous.backgroundItems) {
+    std::vector<Shared<BackgroundItem>> items;
+    for (const Shared<BackgroundItem>& item : previous.backgroundItems) {
         if (!changed(random)) {
             items.push_back(item);
             continue;
@@ -290,7 +291,7 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
             items.push_back(std::move(edited));
             break;
         case 1:
-            edited.program = *item.program + "-" + std::to_string(step);
+            edited.program = *item->program + "-" + std::to_string(step);
             items.push_back(std::move(edited));
             break;
         case 2:
@@ -310,19 +311,28 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     std::int64_t grown = 0;
     snapshot.folders.clear();
     for (FolderStorageReport& report : *snapshot.folderStorage) {
-        for (StorageMeasurementRecord& child : report.children.records) {
+        for (Shared<StorageMeasurementRecord>& shared : report.children.records) {
             if (!changed(random)) {
                 continue;
             }
+            StorageMeasurementRecord& child = shared.edit();
             const auto delta = static_cast<std::int64_t>(500'000'000 + random() % 1'000'000'000);
             const bool shrinks = static_cast<std::int64_t>(random() % childSizes) < *child.bytes;
             const std::int64_t bytes =
                 shrinks ? std::max<std::int64_t>(0, *child.bytes - delta) : *child.bytes + delta;
             measureChild(child, bytes, random, at);
         }
-        for (auto& [name, size] : *report.directFileSizes) {
+        // Unchanged files stay shared with the previous snapshot's.
+        std::vector<std::pair<std::string, std::int64_t>> grownFiles;
+        for (const auto& [name, size] : *report.directFileSizes) {
             if (changed(random)) {
-                size += static_cast<std::int64_t>(1 + random() % 1'000'000);
+                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 1'000'000));
+            }
+        }
+        if (!grownFiles.empty()) {
+            FileSizes& sizes = report.directFileSizes->edit();
+            for (const auto& [name, growth] : grownFiles) {
+                sizes[name] += growth;
             }
         }
         sumDirectFiles(report);

@@ -239,7 +239,7 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
         report.records.push_back(std::move(record));
     }
     std::ranges::stable_sort(report.records, [](const auto& a, const auto& b) {
-        return Text::localizedStandardLess(a.item.name, b.item.name);
+        return Text::localizedStandardLess(a->item.name, b->item.name);
     });
     return report;
 }

@@ -12,7 +12,7 @@ std::optional<FolderSize> FolderStorageReport::folderSize() const {
         return std::nullopt;
     }
     std::map<std::string, std::int64_t> breakdown;
-    for (const auto& record : records) {
+    for (const StorageMeasurementRecord& record : records) {
         auto& entry = breakdown[record.item.name];
         entry = Checked::add(entry, *record.bytes);
     }
@@ -23,11 +23,11 @@ std::optional<FolderSize> FolderStorageReport::folderSize() const {
 
     std::optional<std::int64_t> allocated;
     const bool everyChildAllocated = std::ranges::all_of(
-        records, [](const auto& record) { return record.allocatedBytes.has_value(); });
+        records, [](const auto& record) { return record->allocatedBytes.has_value(); });
     if (directAllocatedBytes && everyChildAllocated) {
         allocated = Checked::add(
             *directAllocatedBytes,
-            Checked::sum(records, [](const auto& record) { return *record.allocatedBytes; }));
+            Checked::sum(records, [](const auto& record) { return *record->allocatedBytes; }));
     }
 
     return FolderSize::make(path, name, Checked::add(directFileBytes, children.knownBytes()),

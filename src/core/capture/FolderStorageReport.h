@@ -32,7 +32,7 @@ struct FolderStorageReport {
     // Allocated size of the direct files (512-byte blocks × 512).
     std::optional<std::int64_t> directAllocatedBytes;
     // Logical size of each direct file, by file name.
-    std::optional<std::map<std::string, std::int64_t>> directFileSizes;
+    std::optional<Shared<FileSizes>> directFileSizes;
 
     // The root's total, absent while any child record lacks a size. The breakdown holds each
     // child's bytes under its item name (equal names summed) and, when above 0, the direct file

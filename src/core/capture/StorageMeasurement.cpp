@@ -101,16 +101,17 @@ void StorageMeasurementRecord::encode(JsonWriter& writer) const {
 // --- StorageMeasurementReport --------------------------------------------------------------------
 
 std::int64_t StorageMeasurementReport::matchingCount() const {
-    return std::ranges::count_if(records, &StorageMeasurementRecord::matchesObservedMetadata);
+    return std::ranges::count_if(
+        records, [](const auto& record) { return record->matchesObservedMetadata(); });
 }
 
 std::int64_t StorageMeasurementReport::measuredCount() const {
     return std::ranges::count_if(records,
-                                 [](const auto& record) { return record.bytes.has_value(); });
+                                 [](const auto& record) { return record->bytes.has_value(); });
 }
 
 std::int64_t StorageMeasurementReport::knownBytes() const {
-    return Checked::sum(records, [](const auto& record) { return record.bytes.value_or(0); });
+    return Checked::sum(records, [](const auto& record) { return record->bytes.value_or(0); });
 }
 
 StorageMeasurementReport StorageMeasurementReport::decode(JsonValue& value) {

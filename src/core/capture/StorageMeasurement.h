@@ -5,6 +5,7 @@
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Shared.h"
 
 #include <cstdint>
 #include <map>
@@ -90,7 +91,8 @@ struct StorageMeasurementRecord {
 
 // The records of one set of items, as seen at one moment.
 struct StorageMeasurementReport {
-    std::vector<StorageMeasurementRecord> records;
+    // Shared with the reports of earlier snapshots that hold the same record.
+    std::vector<Shared<StorageMeasurementRecord>> records;
     // When the collection that made the report started its work.
     Date observedAt;
 

@@ -68,17 +68,26 @@ PathSet excludedPaths(const Snapshot& before, const Snapshot& after) {
 
 template <class Record> using PathIndex = std::vector<std::pair<std::string_view, const Record*>>;
 
+template <class Record> const Record& plain(const Record& record) {
+    return record;
+}
+template <class Record> const Record& plain(const Shared<Record>& record) {
+    return *record;
+}
+
 // The records under `roots` and outside `excluded`, in byte order of their paths; the first record
 // of a path wins.
-template <class Record>
-PathIndex<Record> indexByPath(const std::vector<Record>& records, const PathSet& roots,
-                              const PathSet& excluded) {
+template <class Element>
+auto indexByPath(const std::vector<Element>& records, const PathSet& roots,
+                 const PathSet& excluded) {
+    using Record = std::remove_cvref_t<decltype(plain(records.front()))>;
     PathIndex<Record> index;
     if (roots.empty()) {
         return index;
     }
     index.reserve(records.size());
-    for (const Record& record : records) {
+    for (const Element& element : records) {
+        const Record& record = plain(element);
         if (covered(record.path, roots) && !isExcluded(record.path, excluded)) {
             index.emplace_back(record.path, &record);
         }

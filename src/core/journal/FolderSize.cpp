@@ -10,7 +10,7 @@ FolderSize FolderSize::make(std::string path, std::string name, std::int64_t byt
                             std::optional<Date> measuredAt, bool rollingMeasurement,
                             std::optional<std::int64_t> itemCount,
                             std::optional<std::int64_t> allocatedBytes,
-                            std::optional<std::map<std::string, std::int64_t>> directFileSizes) {
+                            std::optional<Shared<FileSizes>> directFileSizes) {
     FolderSize folder;
     folder.path = std::move(path);
     folder.name = std::move(name);

@@ -3,6 +3,7 @@
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Shared.h"
 
 #include <cstdint>
 #include <map>
@@ -11,6 +12,9 @@
 #include <string_view>
 
 namespace kestrune {
+
+// Logical size of each regular file lying directly in a folder, by file name.
+using FileSizes = std::map<std::string, std::int64_t>;
 
 // The measurement of one folder tree. Its identity is `path`.
 struct FolderSize {
@@ -25,7 +29,9 @@ struct FolderSize {
     // Bytes per direct child folder, by the child's name, plus directFilesKey.
     std::map<std::string, std::int64_t> breakdown;
     // Logical size of each regular file lying directly in the folder, by file name.
-    std::optional<std::map<std::string, std::int64_t>> directFileSizes;
+    // Shared with the storage report it was taken from, and with earlier snapshots that measured
+    // the same files.
+    std::optional<Shared<FileSizes>> directFileSizes;
     std::optional<std::int64_t> allocatedBytes;
     // Entries directly inside the folder, when the measurement counted them.
     std::optional<std::int64_t> itemCount;
@@ -44,7 +50,7 @@ struct FolderSize {
          std::optional<Date> measuredAt = std::nullopt, bool rollingMeasurement = false,
          std::optional<std::int64_t> itemCount = std::nullopt,
          std::optional<std::int64_t> allocatedBytes = std::nullopt,
-         std::optional<std::map<std::string, std::int64_t>> directFileSizes = std::nullopt);
+         std::optional<Shared<FileSizes>> directFileSizes = std::nullopt);
 
     const std::string& id() const { return path; }
 

@@ -2,6 +2,7 @@
 
 #include "core/journal/EventBuilder.h"
 #include "core/journal/ObservationCoverage.h"
+#include "core/journal/RepeatedRecords.h"
 
 #include <algorithm>
 #include <iterator>
@@ -19,6 +20,9 @@ void Journal::append(Snapshot snapshot, bool comparingPrevious) {
         }
     }
 
+    if (!snapshots.empty()) {
+        shareRepeatedRecords(snapshots.back(), snapshot);
+    }
     // Dropping first keeps the vector from growing past the limit before it shrinks.
     if (snapshots.size() >= snapshotLimit) {
         const auto excess = static_cast<std::ptrdiff_t>(snapshots.size() - (snapshotLimit - 1));
@@ -38,15 +42,41 @@ void Journal::append(Snapshot snapshot, bool comparingPrevious) {
     }
 }
 
+namespace {
+
+// The snapshots of a journal, each sharing its repeated records with the one before as soon as it
+// is read, so that a journal at full retention never holds all its copies at once.
+struct SnapshotSeries {
+    std::vector<Snapshot> snapshots;
+
+    static SnapshotSeries decode(JsonValue& value) {
+        SnapshotSeries series;
+        value.forEachElement([&](std::size_t count) { series.snapshots.reserve(count); },
+                             [&](JsonValue& element) {
+                                 element.failIfNull();
+                                 Snapshot snapshot = Snapshot::decode(element);
+                                 if (!series.snapshots.empty()) {
+                                     shareRepeatedRecords(series.snapshots.back(), snapshot);
+                                 }
+                                 series.snapshots.push_back(std::move(snapshot));
+                             });
+        return series;
+    }
+};
+
+} // namespace
+
 Journal Journal::decode(JsonValue& value) {
     Journal journal;
+    SnapshotSeries series;
     value.readObject(
-        field("schemaVersion", journal.schemaVersion), field("snapshots", journal.snapshots),
+        field("schemaVersion", journal.schemaVersion), field("snapshots", series),
         field("events", journal.events), field("baselines", journal.baselines),
         field("lastChecked", journal.lastChecked),
         field("importedInstallations", journal.importedInstallations),
         field("initialHistoryImportCompletedAt", journal.initialHistoryImportCompletedAt),
         field("eventsPrunedThrough", journal.eventsPrunedThrough));
+    journal.snapshots = std::move(series.snapshots);
     return journal;
 }
 

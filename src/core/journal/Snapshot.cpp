@@ -3,7 +3,7 @@
 namespace kestrune {
 
 Snapshot Snapshot::make(Uuid id, Date timestamp, std::vector<Application> applications,
-                        std::vector<BackgroundItem> backgroundItems,
+                        std::vector<Shared<BackgroundItem>> backgroundItems,
                         std::vector<FolderSize> folders, std::optional<std::int64_t> freeBytes,
                         std::optional<std::string> volumeID, Coverage coverage,
                         std::optional<double> expectedCaptureInterval) {

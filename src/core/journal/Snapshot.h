@@ -13,6 +13,7 @@
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Shared.h"
 #include "core/platform/Uuid.h"
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct Snapshot {
     Date timestamp;
     // In the order the inventory produced them.
     std::vector<Application> applications;
-    std::vector<BackgroundItem> backgroundItems;
+    // Shared with earlier snapshots that hold the same item.
+    std::vector<Shared<BackgroundItem>> backgroundItems;
     // One measurement per storage root that was measured.
     std::vector<FolderSize> folders;
     // The volume that holds the home folder.
@@ -53,7 +55,7 @@ struct Snapshot {
     // The capture's constructor, arguments in its own order; the fields it does not name stay
     // absent.
     static Snapshot make(Uuid id, Date timestamp, std::vector<Application> applications,
-                         std::vector<BackgroundItem> backgroundItems,
+                         std::vector<Shared<BackgroundItem>> backgroundItems,
                          std::vector<FolderSize> folders,
                          std::optional<std::int64_t> freeBytes = std::nullopt,
                          std::optional<std::string> volumeID = std::nullopt, Coverage coverage = {},

@@ -5,6 +5,7 @@
 #include "core/platform/Error.h"
 #include "core/platform/FunctionRef.h"
 #include "core/platform/RawEnum.h"
+#include "core/platform/Shared.h"
 #include "core/platform/Uuid.h"
 
 #include <array>
@@ -228,6 +229,8 @@ template <class T> T JsonValue::read() {
             return std::nullopt;
         }
         return read<typename T::value_type>();
+    } else if constexpr (IsShared<T>::value) {
+        return T(read<typename T::element_type>());
     } else if constexpr (IsVector<T>::value) {
         T result;
         forEachElement([&](std::size_t count) { result.reserve(count); },

@@ -6,6 +6,7 @@
 #include "core/platform/FunctionRef.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/RawEnum.h"
+#include "core/platform/Shared.h"
 #include "core/platform/Uuid.h"
 
 #include <cstdint>
@@ -205,6 +206,8 @@ template <class T> void JsonWriter::write(const T& value) {
         } else {
             writeNull();
         }
+    } else if constexpr (IsShared<T>::value) {
+        write(*value);
     } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
         beginArray();
         for (const auto& element : value) {

@@ -36,7 +36,7 @@ std::optional<Failure> failureOf(const std::function<void()>& call) {
 
 std::vector<std::string> childNames(const FolderStorageReport& report) {
     std::vector<std::string> names;
-    for (const auto& record : report.children.records) {
+    for (const StorageMeasurementRecord& record : report.children.records) {
         names.push_back(record.item.name);
     }
     return names;
@@ -96,7 +96,7 @@ TEST_F(CollectFolderTest, DirectFilesChildFoldersAndLinks) {
     EXPECT_EQ(*report.directAllocatedBytes % 512, 0);
     EXPECT_THAT(childNames(report), ElementsAre("Files in folder", "sub"));
 
-    const auto& sub = report.children.records[1];
+    const StorageMeasurementRecord& sub = report.children.records[1];
     EXPECT_EQ(sub.item.identifier, "directory:" + fixture_.path("root/sub"));
     EXPECT_EQ(sub.item.modified, Date::fromUnix(1'700'000'000.5));
     EXPECT_EQ(sub.bytes, 100);
@@ -223,7 +223,7 @@ TEST_F(CollectFolderTest, NamesThatAreNotUtf8StayBytes) {
     const FolderStorageReport report = scanner().collectFolder(fixture_.path("root"), 30);
     EXPECT_EQ(report.directFileSizes, (Sizes{{name + ".txt", 2}}));
     EXPECT_THAT(childNames(report), ElementsAre(name));
-    EXPECT_EQ(report.children.records[0].item.path, fixture_.path("root/" + name));
+    EXPECT_EQ(report.children.records[0]->item.path, fixture_.path("root/" + name));
 }
 
 TEST_F(CollectFolderTest, ListingLimitsAreItsOwn) {
@@ -246,7 +246,7 @@ TEST_F(CollectFolderTest, ListingLimitsAreItsOwn) {
     const FolderStorageReport report = scanner().collectFolder(fixture_.path("root"), 0);
     EXPECT_EQ(report.itemCount, 4);
     ASSERT_EQ(report.children.records.size(), 1u);
-    EXPECT_FALSE(report.children.records[0].bytes);
+    EXPECT_FALSE(report.children.records[0]->bytes);
     EXPECT_FALSE(report.folderSize());
 }
 

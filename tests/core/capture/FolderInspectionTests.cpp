@@ -121,7 +121,7 @@ FolderStorageReport storageReport(std::vector<StorageMeasurementRecord> records,
     report.path = root;
     report.name = "Projects";
     report.directFileBytes = directBytes;
-    report.children = {std::move(records), observed};
+    report.children = {sharedEach(std::move(records)), observed};
     report.sampledAt = sampled;
     report.directFileSizes = std::move(directFiles);
     return report;
@@ -290,7 +290,7 @@ TEST(FolderInspectionNodeTest, ApplicationFoldersAreBuiltFromBundleSizes) {
     for (const ApplicationCase& t : cases) {
         SCOPED_TRACE(t.situation);
         Snapshot snapshot = snapshotWith({}, {});
-        snapshot.applicationStorage = StorageMeasurementReport{t.records, observed};
+        snapshot.applicationStorage = StorageMeasurementReport{sharedEach(t.records), observed};
         snapshot.coverage.applicationRoots = t.applicationRoots;
         snapshot.coverage.excludedPaths = t.excluded;
 

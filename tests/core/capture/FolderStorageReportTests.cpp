@@ -26,7 +26,7 @@ FolderStorageReport report(std::vector<StorageMeasurementRecord> children,
     r.path = "/root";
     r.name = "root";
     r.directFileBytes = directFileBytes;
-    r.children = StorageMeasurementReport{std::move(children), Date(1)};
+    r.children = StorageMeasurementReport{sharedEach(std::move(children)), Date(1)};
     r.sampledAt = Date(2);
     r.itemCount = 3;
     r.directAllocatedBytes = 4096;

@@ -77,7 +77,7 @@ TEST_F(InventoryCaptureTest, FakeHomeEndToEndDecodesBackEqual) {
     ASSERT_THAT(snapshot.applications, ::testing::SizeIs(1));
     EXPECT_EQ(snapshot.applications[0].bundleID, "com.example.editor");
     ASSERT_THAT(snapshot.backgroundItems, ::testing::SizeIs(1));
-    EXPECT_EQ(snapshot.backgroundItems[0].identifier, "com.example.agent");
+    EXPECT_EQ(snapshot.backgroundItems[0]->identifier, "com.example.agent");
     EXPECT_EQ(snapshot.timestamp, clock_.now());
 
     ASSERT_THAT(snapshot.folders, ::testing::SizeIs(1));

@@ -215,7 +215,7 @@ TEST_F(ProgressiveCaptureTest, BundleStageGetsTheWholeSecondsLeft) {
         capture(options({fixture_.path("r"), fixture_.path("home/Applications")}), &scanner());
     ASSERT_TRUE(snapshot.applicationStorage);
     ASSERT_THAT(snapshot.applicationStorage->records, SizeIs(1));
-    EXPECT_FALSE(snapshot.applicationStorage->records[0].bytes);
+    EXPECT_FALSE(snapshot.applicationStorage->records[0]->bytes);
     EXPECT_THAT(snapshot.coverage.issues,
                 ElementsAre("Application storage: 0 of 1 app bundles have measurements matching "
                             "their observed metadata. Remaining measurements will be retried on "

@@ -140,7 +140,7 @@ TEST_F(EventBuilderTest, RemovedApplicationNamesItsLastMeasuredSize) {
     };
     for (const RemovalCase& c : cases) {
         SCOPED_TRACE(c.situation);
-        from.applicationStorage = StorageMeasurementReport{c.records, Date(start)};
+        from.applicationStorage = StorageMeasurementReport{sharedEach(c.records), Date(start)};
         const std::vector<Event> events = build();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].subtitle, c.subtitle);

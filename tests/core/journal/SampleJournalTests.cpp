@@ -75,9 +75,9 @@ TEST(SampleJournal, HoldsFourSnapshotsBeforeNowAndOneBaseline) {
     EXPECT_EQ(last.applications[2].name, "Raycast");
     EXPECT_EQ(last.folders[0].bytes, 20400000000);
     ASSERT_EQ(last.backgroundItems.size(), 1u);
-    EXPECT_EQ(last.backgroundItems[0].kind, BackgroundItem::Kind::daemon);
-    EXPECT_EQ(last.backgroundItems[0].path,
-              "/Library/LaunchDaemons/" + last.backgroundItems[0].identifier + ".plist");
+    EXPECT_EQ(last.backgroundItems[0]->kind, BackgroundItem::Kind::daemon);
+    EXPECT_EQ(last.backgroundItems[0]->path,
+              "/Library/LaunchDaemons/" + last.backgroundItems[0]->identifier + ".plist");
 }
 
 TEST(SampleJournal, EventsComeFromComparingTheSnapshots) {

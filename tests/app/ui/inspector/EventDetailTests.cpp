@@ -70,10 +70,10 @@ Event folderEvent() {
     event.identifier = "folder:/home/ada/Downloads";
     FolderSize before =
         FolderSize::make("/home/ada/Downloads", "Downloads", 1000, {{"Files in folder", 1000}},
-                         std::nullopt, false, std::nullopt, std::nullopt, {{{"a.iso", 1000}}});
+                         std::nullopt, false, std::nullopt, std::nullopt, FileSizes{{"a.iso", 1000}});
     FolderSize after =
         FolderSize::make("/home/ada/Downloads", "Downloads", 3000, {{"Files in folder", 3000}},
-                         std::nullopt, false, std::nullopt, std::nullopt, {{{"a.iso", 3000}}});
+                         std::nullopt, false, std::nullopt, std::nullopt, FileSizes{{"a.iso", 3000}});
     event.changes = {Change::folderSizeChanged(before, after)};
     return event;
 }

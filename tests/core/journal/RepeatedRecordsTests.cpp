@@ -1,0 +1,125 @@
+#include "core/journal/RepeatedRecords.h"
+
+#include "core/journal/Journal.h"
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrune {
+namespace {
+
+BackgroundItem item(const std::string& name, const std::string& program) {
+    return BackgroundItem::make("com.example." + name,
+                                "/home/ada/.config/autostart/" + name + ".desktop",
+                                BackgroundItem::Kind::agent, program);
+}
+
+StorageMeasurementRecord measured(const std::string& path, std::int64_t bytes) {
+    StorageMeasurementRecord record;
+    record.item = StorageMeasurementItem::directory(path);
+    record.bytes = bytes;
+    return record;
+}
+
+FolderStorageReport root(const std::string& path, FileSizes files,
+                         std::vector<StorageMeasurementRecord> children) {
+    FolderStorageReport report;
+    report.path = path;
+    report.name = path.substr(path.rfind('/') + 1);
+    report.children.records = sharedEach(std::move(children));
+    report.directFileSizes = std::move(files);
+    return report;
+}
+
+// A capture whose every record is made anew, as a capture or a decoder makes them.
+Snapshot capture(double seconds, std::vector<BackgroundItem> items, FileSizes downloads,
+                 std::int64_t projectsBytes) {
+    Snapshot snapshot = Snapshot::make(Uuid::random(), Date(seconds), {},
+                                       sharedEach(std::move(items)), {});
+    snapshot.folderStorage = std::vector{
+        root("/home/ada/Downloads", std::move(downloads), {}),
+        root("/home/ada/Work", {{"notes.txt", 10}},
+             {measured("/home/ada/Work/projects", projectsBytes),
+              measured("/home/ada/Work/archive", 500)}),
+    };
+    for (const FolderStorageReport& report : *snapshot.folderStorage) {
+        snapshot.folders.push_back(*report.folderSize());
+    }
+    snapshot.applicationStorage =
+        StorageMeasurementReport{sharedEach(std::vector{measured("/opt/Editor", 7)}), Date(1)};
+    return snapshot;
+}
+
+Snapshot first() {
+    return capture(0, {item("sync", "/usr/bin/sync"), item("chat", "/usr/bin/chat")},
+                   {{"a.iso", 1000}}, 100);
+}
+
+// The next capture: "chat" changed its program and moved to the front, "sync" is the same; the
+// downloads are the same and a child folder of Work grew.
+Snapshot second() {
+    return capture(1800, {item("chat", "/opt/chat/bin/chat"), item("sync", "/usr/bin/sync")},
+                   {{"a.iso", 1000}}, 200);
+}
+
+const FolderStorageReport& report(const Snapshot& snapshot, std::size_t index) {
+    return (*snapshot.folderStorage)[index];
+}
+
+// Every sharing expected between the first and the second capture, or its absence.
+void expectSharedRecords(const Snapshot& earlier, const Snapshot& later) {
+    EXPECT_TRUE(later.backgroundItems[1].sameAs(earlier.backgroundItems[0])) << "moved, equal";
+    EXPECT_FALSE(later.backgroundItems[0].sameAs(earlier.backgroundItems[1])) << "changed";
+    EXPECT_TRUE(report(later, 0).directFileSizes->sameAs(*report(earlier, 0).directFileSizes));
+    EXPECT_TRUE(report(later, 1).children.records[1].sameAs(report(earlier, 1).children.records[1]))
+        << "equal child folder";
+    EXPECT_FALSE(report(later, 1).children.records[0].sameAs(report(earlier, 1).children.records[0]))
+        << "grown child folder";
+    EXPECT_TRUE(later.applicationStorage->records[0].sameAs(earlier.applicationStorage->records[0]));
+    for (std::size_t i = 0; i < later.folders.size(); ++i) {
+        EXPECT_TRUE(later.folders[i].directFileSizes->sameAs(*report(later, i).directFileSizes))
+            << "a root's size holds its report's file list";
+    }
+}
+
+TEST(RepeatedRecords, ConsecutiveSnapshotsHoldEachEqualRecordOnceAndKeepTheirValues) {
+    const Snapshot earlier = first();
+    Snapshot later = second();
+    const Snapshot unshared = later;
+    shareRepeatedRecords(earlier, later);
+    EXPECT_EQ(later, unshared);
+    EXPECT_EQ(encodeJson(later), encodeJson(unshared));
+    expectSharedRecords(earlier, later);
+}
+
+TEST(RepeatedRecords, AJournalSharesWhatItDecodesAndWhatItAppendsAndWritesTheSameFile) {
+    Journal appended;
+    appended.append(first(), false);
+    appended.append(second(), true);
+    expectSharedRecords(appended.snapshots[0], appended.snapshots[1]);
+
+    const std::string file = encodeJson(appended);
+    const Journal decoded = decodeJson<Journal>(file);
+    EXPECT_EQ(decoded, appended);
+    EXPECT_EQ(encodeJson(decoded), file);
+    expectSharedRecords(decoded.snapshots[0], decoded.snapshots[1]);
+}
+
+TEST(RepeatedRecords, ChangingASharedRecordLeavesTheOtherSnapshotAsItWas) {
+    Journal journal;
+    journal.append(first(), false);
+    journal.append(first(), false);
+    Snapshot& later = journal.snapshots[1];
+    ASSERT_TRUE(later.backgroundItems[0].sameAs(journal.snapshots[0].backgroundItems[0]));
+    later.backgroundItems[0].edit().program = "/usr/bin/other";
+    (*later.folderStorage)[0].directFileSizes->edit()["b.iso"] = 5;
+    EXPECT_EQ(journal.snapshots[0].backgroundItems[0]->program, "/usr/bin/sync");
+    EXPECT_EQ(report(journal.snapshots[0], 0).directFileSizes->size(), 1u);
+    EXPECT_EQ(later.backgroundItems[0]->program, "/usr/bin/other");
+}
+
+} // namespace
+} // namespace kestrune
