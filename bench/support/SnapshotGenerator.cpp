@@ -239,16 +239,16 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     // measurements of the others are kept, as a capture reuses a size whose bundle did not change.
     const std::vector<Shared<StorageMeasurementRecord>>* measured =
         previous.applicationStorage ? &previous.applicationStorage->records : nullptr;
-    std::vector<Application> applications;
+    std::vector<Shared<Application>> applications;
     StorageMeasurementReport applicationStorage;
     applicationStorage.observedAt = at;
-    auto add = [&](Application app, const Shared<StorageMeasurementRecord>* record) {
+    auto add = [&](Shared<Application> app, const Shared<StorageMeasurementRecord>* record) {
         applicationStorage.records.push_back(record ? *record
                                                     : Shared(measure(app, random, at)));
         applications.push_back(std::move(app));
     };
     for (std::size_t i = 0; i < previous.applications.size(); ++i) {
-        const Application& app = previous.applications[i];
+        const Shared<Application>& app = previous.applications[i];
         const Shared<StorageMeasurementRecord>* record =
             measured && i < measured->size() ? &(*measured)[i] : nullptr;
         if (!changed(random)) {
@@ -259,7 +259,7 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         case 0: {
             Application updated = app;
             updated.version += ".1";
-            updated.build = std::to_string(std::stoll(app.build) + 1);
+            updated.build = std::to_string(std::stoll(app->build) + 1);
             updated.modified = at;
             add(std::move(updated), nullptr);
             break;

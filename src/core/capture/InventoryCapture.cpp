@@ -72,10 +72,10 @@ Snapshot capture(const ObservationOptions& options, std::stop_token stop, const 
     excluded.insert(background.excludedPaths.begin(), background.excludedPaths.end());
     coverage.excludedPaths = std::move(excluded);
 
-    Snapshot snapshot = Snapshot::make(Uuid::random(), machine.clock->now(), applications.items,
-                                       sharedEach(std::move(background.items)),
-                                       std::move(folders), freeBytes, volumeID,
-                                       std::move(coverage));
+    Snapshot snapshot =
+        Snapshot::make(Uuid::random(), machine.clock->now(), sharedEach(applications.items),
+                       sharedEach(std::move(background.items)), std::move(folders), freeBytes,
+                       volumeID, std::move(coverage));
     snapshot.volumeContext = VolumeContext::read(home, machine.volumes);
     return snapshot;
 }

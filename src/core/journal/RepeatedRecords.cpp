@@ -66,6 +66,8 @@ const Item* withPath(const std::vector<Item>& items, std::size_t index, const st
 } // namespace
 
 void shareRepeatedRecords(const Snapshot& previous, Snapshot& snapshot) {
+    shareEqual(previous.applications, snapshot.applications,
+               [](const Application& application) -> std::string_view { return application.path; });
     shareEqual(previous.backgroundItems, snapshot.backgroundItems,
                [](const BackgroundItem& item) -> std::string_view { return item.path; });
     if (previous.applicationStorage && snapshot.applicationStorage) {

@@ -49,8 +49,8 @@ Journal journal(Date now) {
     second.applications.push_back(sampleApplication("Raycast", "1.102"));
 
     Snapshot third = following(second, now.addingSeconds(-2400));
-    third.applications[0].version = "144.0";
-    third.applications[1].version = "124.6";
+    third.applications[0].edit().version = "144.0";
+    third.applications[1].edit().version = "124.6";
     third.folders = {developerFolderSize(
         20400000000,
         {{"DerivedData", 10800000000}, {"CoreSimulator", 8900000000}, {"Archives", 700000000}})};

@@ -2,7 +2,7 @@
 
 namespace kestrune {
 
-Snapshot Snapshot::make(Uuid id, Date timestamp, std::vector<Application> applications,
+Snapshot Snapshot::make(Uuid id, Date timestamp, std::vector<Shared<Application>> applications,
                         std::vector<Shared<BackgroundItem>> backgroundItems,
                         std::vector<FolderSize> folders, std::optional<std::int64_t> freeBytes,
                         std::optional<std::string> volumeID, Coverage coverage,

@@ -29,8 +29,8 @@ struct Snapshot {
     Uuid id;
     Date timestamp;
     // In the order the inventory produced them.
-    std::vector<Application> applications;
-    // Shared with earlier snapshots that hold the same item.
+    // Shared with earlier snapshots that hold the same record, as are the background items.
+    std::vector<Shared<Application>> applications;
     std::vector<Shared<BackgroundItem>> backgroundItems;
     // One measurement per storage root that was measured.
     std::vector<FolderSize> folders;
@@ -54,7 +54,7 @@ struct Snapshot {
 
     // The capture's constructor, arguments in its own order; the fields it does not name stay
     // absent.
-    static Snapshot make(Uuid id, Date timestamp, std::vector<Application> applications,
+    static Snapshot make(Uuid id, Date timestamp, std::vector<Shared<Application>> applications,
                          std::vector<Shared<BackgroundItem>> backgroundItems,
                          std::vector<FolderSize> folders,
                          std::optional<std::int64_t> freeBytes = std::nullopt,

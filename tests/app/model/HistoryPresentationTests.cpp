@@ -19,7 +19,7 @@ protected:
         before.coverage = Coverage::make({"/Applications"});
         Snapshot after = snapshot(testNow.addingSeconds(-3600));
         after.coverage = before.coverage;
-        after.applications.push_back({.bundleID = "org.example.editor",
+        after.applications.push_back(Application{.bundleID = "org.example.editor",
                                       .name = "Editor",
                                       .version = "1.0",
                                       .path = "/Applications/Editor.app"});

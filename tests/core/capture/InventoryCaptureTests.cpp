@@ -75,7 +75,7 @@ TEST_F(InventoryCaptureTest, FakeHomeEndToEndDecodesBackEqual) {
         options({fixture_.path("data"), fixture_.path("not-a-folder")}), {}, machine_);
 
     ASSERT_THAT(snapshot.applications, ::testing::SizeIs(1));
-    EXPECT_EQ(snapshot.applications[0].bundleID, "com.example.editor");
+    EXPECT_EQ(snapshot.applications[0]->bundleID, "com.example.editor");
     ASSERT_THAT(snapshot.backgroundItems, ::testing::SizeIs(1));
     EXPECT_EQ(snapshot.backgroundItems[0]->identifier, "com.example.agent");
     EXPECT_EQ(snapshot.timestamp, clock_.now());

@@ -34,11 +34,24 @@ FolderStorageReport root(const std::string& path, FileSizes files,
     return report;
 }
 
+Application viewer() {
+    return Application{.bundleID = "org.example.viewer", .name = "Viewer", .path = "/opt/Viewer"};
+}
+
+Application editor(const std::string& version) {
+    return Application{.bundleID = "org.example.editor",
+                       .name = "Editor",
+                       .version = version,
+                       .path = "/opt/Editor"};
+}
+
 // A capture whose every record is made anew, as a capture or a decoder makes them.
 Snapshot capture(double seconds, std::vector<BackgroundItem> items, FileSizes downloads,
-                 std::int64_t projectsBytes) {
-    Snapshot snapshot = Snapshot::make(Uuid::random(), Date(seconds), {},
-                                       sharedEach(std::move(items)), {});
+                 std::int64_t projectsBytes, std::string editorVersion = "1.0") {
+    Snapshot snapshot =
+        Snapshot::make(Uuid::random(), Date(seconds),
+                       sharedEach(std::vector{editor(std::move(editorVersion)), viewer()}),
+                       sharedEach(std::move(items)), {});
     snapshot.folderStorage = std::vector{
         root("/home/ada/Downloads", std::move(downloads), {}),
         root("/home/ada/Work", {{"notes.txt", 10}},
@@ -59,10 +72,10 @@ Snapshot first() {
 }
 
 // The next capture: "chat" changed its program and moved to the front, "sync" is the same; the
-// downloads are the same and a child folder of Work grew.
+// downloads are the same, a child folder of Work grew, and the editor was updated.
 Snapshot second() {
     return capture(1800, {item("chat", "/opt/chat/bin/chat"), item("sync", "/usr/bin/sync")},
-                   {{"a.iso", 1000}}, 200);
+                   {{"a.iso", 1000}}, 200, "2.0");
 }
 
 const FolderStorageReport& report(const Snapshot& snapshot, std::size_t index) {
@@ -71,6 +84,8 @@ const FolderStorageReport& report(const Snapshot& snapshot, std::size_t index) {
 
 // Every sharing expected between the first and the second capture, or its absence.
 void expectSharedRecords(const Snapshot& earlier, const Snapshot& later) {
+    EXPECT_FALSE(later.applications[0].sameAs(earlier.applications[0])) << "updated";
+    EXPECT_TRUE(later.applications[1].sameAs(earlier.applications[1])) << "the same";
     EXPECT_TRUE(later.backgroundItems[1].sameAs(earlier.backgroundItems[0])) << "moved, equal";
     EXPECT_FALSE(later.backgroundItems[0].sameAs(earlier.backgroundItems[1])) << "changed";
     EXPECT_TRUE(report(later, 0).directFileSizes->sameAs(*report(earlier, 0).directFileSizes));

@@ -59,10 +59,10 @@ TEST(SampleJournal, HoldsFourSnapshotsBeforeNowAndOneBaseline) {
 
     const Snapshot& first = journal.snapshots[0];
     ASSERT_EQ(first.applications.size(), 2u);
-    EXPECT_EQ(first.applications[0].bundleID, "com.example.google chrome");
-    EXPECT_EQ(first.applications[0].path, "/Applications/Google Chrome.app");
-    EXPECT_EQ(first.applications[0].build, "");
-    EXPECT_FALSE(first.applications[0].modified);
+    EXPECT_EQ(first.applications[0]->bundleID, "com.example.google chrome");
+    EXPECT_EQ(first.applications[0]->path, "/Applications/Google Chrome.app");
+    EXPECT_EQ(first.applications[0]->build, "");
+    EXPECT_FALSE(first.applications[0]->modified);
     EXPECT_EQ(first.freeBytes, 180000000000);
     EXPECT_EQ(first.volumeID, "demo");
     ASSERT_EQ(first.folders.size(), 1u);
@@ -70,9 +70,9 @@ TEST(SampleJournal, HoldsFourSnapshotsBeforeNowAndOneBaseline) {
     EXPECT_FALSE(first.expectedCaptureInterval);
 
     const Snapshot& last = journal.snapshots[3];
-    EXPECT_EQ(last.applications[0].version, "144.0");
-    EXPECT_EQ(last.applications[1].version, "124.6");
-    EXPECT_EQ(last.applications[2].name, "Raycast");
+    EXPECT_EQ(last.applications[0]->version, "144.0");
+    EXPECT_EQ(last.applications[1]->version, "124.6");
+    EXPECT_EQ(last.applications[2]->name, "Raycast");
     EXPECT_EQ(last.folders[0].bytes, 20400000000);
     ASSERT_EQ(last.backgroundItems.size(), 1u);
     EXPECT_EQ(last.backgroundItems[0]->kind, BackgroundItem::Kind::daemon);
