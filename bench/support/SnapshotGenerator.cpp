@@ -243,8 +243,7 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     StorageMeasurementReport applicationStorage;
     applicationStorage.observedAt = at;
     auto add = [&](Shared<Application> app, const Shared<StorageMeasurementRecord>* record) {
-        applicationStorage.records.push_back(record ? *record
-                                                    : Shared(measure(app, random, at)));
+        applicationStorage.records.push_back(record ? *record : Shared(measure(app, random, at)));
         applications.push_back(std::move(app));
     };
     for (std::size_t i = 0; i < previous.applications.size(); ++i) {

@@ -44,13 +44,13 @@ struct FolderSize {
 
     // The measuring code's constructor, arguments in its own order; `rollingMeasurement` is always
     // present.
-    static FolderSize
-    make(std::string path, std::string name, std::int64_t bytes,
-         std::map<std::string, std::int64_t> breakdown,
-         std::optional<Date> measuredAt = std::nullopt, bool rollingMeasurement = false,
-         std::optional<std::int64_t> itemCount = std::nullopt,
-         std::optional<std::int64_t> allocatedBytes = std::nullopt,
-         std::optional<Shared<FileSizes>> directFileSizes = std::nullopt);
+    static FolderSize make(std::string path, std::string name, std::int64_t bytes,
+                           std::map<std::string, std::int64_t> breakdown,
+                           std::optional<Date> measuredAt = std::nullopt,
+                           bool rollingMeasurement = false,
+                           std::optional<std::int64_t> itemCount = std::nullopt,
+                           std::optional<std::int64_t> allocatedBytes = std::nullopt,
+                           std::optional<Shared<FileSizes>> directFileSizes = std::nullopt);
 
     const std::string& id() const { return path; }
 

@@ -1,7 +1,10 @@
 #include "core/journal/RepeatedRecords.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrune {
 
@@ -63,6 +66,12 @@ const Item* withPath(const std::vector<Item>& items, std::size_t index, const st
     return nullptr;
 }
 
+template <class Item>
+const Item* withPath(const std::optional<std::vector<Item>>& items, std::size_t index,
+                     const std::string& path) {
+    return items ? withPath(*items, index, path) : nullptr;
+}
+
 } // namespace
 
 void shareRepeatedRecords(const Snapshot& previous, Snapshot& snapshot) {
@@ -73,24 +82,20 @@ void shareRepeatedRecords(const Snapshot& previous, Snapshot& snapshot) {
     if (previous.applicationStorage && snapshot.applicationStorage) {
         shareEqual(*previous.applicationStorage, *snapshot.applicationStorage);
     }
-    static const std::vector<FolderStorageReport> noReports;
-    const std::vector<FolderStorageReport>& earlierReports =
-        previous.folderStorage ? *previous.folderStorage : noReports;
     if (snapshot.folderStorage) {
         for (std::size_t i = 0; i < snapshot.folderStorage->size(); ++i) {
             FolderStorageReport& report = (*snapshot.folderStorage)[i];
-            if (const FolderStorageReport* earlier = withPath(earlierReports, i, report.path)) {
+            if (const FolderStorageReport* earlier =
+                    withPath(previous.folderStorage, i, report.path)) {
                 shareEqual(earlier->children, report.children);
                 shareEqual(earlier->directFileSizes, report.directFileSizes);
             }
         }
     }
-    const std::vector<FolderStorageReport>& reports =
-        snapshot.folderStorage ? *snapshot.folderStorage : noReports;
     for (std::size_t i = 0; i < snapshot.folders.size(); ++i) {
         FolderSize& folder = snapshot.folders[i];
         // A root's size is taken from its report, file list and all.
-        const FolderStorageReport* report = withPath(reports, i, folder.path);
+        const FolderStorageReport* report = withPath(snapshot.folderStorage, i, folder.path);
         if (report && shareEqual(report->directFileSizes, folder.directFileSizes)) {
             continue;
         }

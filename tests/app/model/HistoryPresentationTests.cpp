@@ -20,9 +20,9 @@ protected:
         Snapshot after = snapshot(testNow.addingSeconds(-3600));
         after.coverage = before.coverage;
         after.applications.push_back(Application{.bundleID = "org.example.editor",
-                                      .name = "Editor",
-                                      .version = "1.0",
-                                      .path = "/Applications/Editor.app"});
+                                                 .name = "Editor",
+                                                 .version = "1.0",
+                                                 .path = "/Applications/Editor.app"});
         Journal journal;
         journal.snapshots = {before, after};
         journal.baselines = {Baseline::make("Before", before)};

@@ -23,8 +23,9 @@ Application app(const std::string& name) {
 // A capture that sees /Applications; `interval` is its schedule.
 Snapshot capture(double seconds, std::vector<Application> applications = {},
                  std::optional<double> interval = std::nullopt) {
-    return Snapshot::make(Uuid::random(), Date(seconds), sharedEach(std::move(applications)), {}, {},
-                          std::nullopt, std::nullopt, Coverage::make({"/Applications"}), interval);
+    return Snapshot::make(Uuid::random(), Date(seconds), sharedEach(std::move(applications)), {},
+                          {}, std::nullopt, std::nullopt, Coverage::make({"/Applications"}),
+                          interval);
 }
 
 Event eventAt(double seconds, std::string id = "") {

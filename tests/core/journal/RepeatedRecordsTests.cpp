@@ -91,9 +91,11 @@ void expectSharedRecords(const Snapshot& earlier, const Snapshot& later) {
     EXPECT_TRUE(report(later, 0).directFileSizes->sameAs(*report(earlier, 0).directFileSizes));
     EXPECT_TRUE(report(later, 1).children.records[1].sameAs(report(earlier, 1).children.records[1]))
         << "equal child folder";
-    EXPECT_FALSE(report(later, 1).children.records[0].sameAs(report(earlier, 1).children.records[0]))
+    EXPECT_FALSE(
+        report(later, 1).children.records[0].sameAs(report(earlier, 1).children.records[0]))
         << "grown child folder";
-    EXPECT_TRUE(later.applicationStorage->records[0].sameAs(earlier.applicationStorage->records[0]));
+    EXPECT_TRUE(
+        later.applicationStorage->records[0].sameAs(earlier.applicationStorage->records[0]));
     for (std::size_t i = 0; i < later.folders.size(); ++i) {
         EXPECT_TRUE(later.folders[i].directFileSizes->sameAs(*report(later, i).directFileSizes))
             << "a root's size holds its report's file list";

@@ -68,12 +68,12 @@ Event folderEvent() {
     Event event = testing::event("folder", testNow, EventCategory::storage);
     event.path = "/home/ada/Downloads";
     event.identifier = "folder:/home/ada/Downloads";
-    FolderSize before =
-        FolderSize::make("/home/ada/Downloads", "Downloads", 1000, {{"Files in folder", 1000}},
-                         std::nullopt, false, std::nullopt, std::nullopt, FileSizes{{"a.iso", 1000}});
-    FolderSize after =
-        FolderSize::make("/home/ada/Downloads", "Downloads", 3000, {{"Files in folder", 3000}},
-                         std::nullopt, false, std::nullopt, std::nullopt, FileSizes{{"a.iso", 3000}});
+    FolderSize before = FolderSize::make("/home/ada/Downloads", "Downloads", 1000,
+                                         {{"Files in folder", 1000}}, std::nullopt, false,
+                                         std::nullopt, std::nullopt, FileSizes{{"a.iso", 1000}});
+    FolderSize after = FolderSize::make("/home/ada/Downloads", "Downloads", 3000,
+                                        {{"Files in folder", 3000}}, std::nullopt, false,
+                                        std::nullopt, std::nullopt, FileSizes{{"a.iso", 3000}});
     event.changes = {Change::folderSizeChanged(before, after)};
     return event;
 }
