@@ -4,8 +4,8 @@
 #include "core/journal/StorageBreakdown.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
-#include "core/platform/TrashFolder.h"
 #include "core/platform/Text.h"
+#include "core/platform/TrashFolder.h"
 
 #include <algorithm>
 #include <functional>
@@ -68,26 +68,17 @@ PathSet excludedPaths(const Snapshot& before, const Snapshot& after) {
 
 template <class Record> using PathIndex = std::vector<std::pair<std::string_view, const Record*>>;
 
-template <class Record> const Record& plain(const Record& record) {
-    return record;
-}
-template <class Record> const Record& plain(const Shared<Record>& record) {
-    return *record;
-}
-
 // The records under `roots` and outside `excluded`, in byte order of their paths; the first record
 // of a path wins.
-template <class Element>
-auto indexByPath(const std::vector<Element>& records, const PathSet& roots,
-                 const PathSet& excluded) {
-    using Record = std::remove_cvref_t<decltype(plain(records.front()))>;
+template <class Record>
+PathIndex<Record> indexByPath(const std::vector<Shared<Record>>& records, const PathSet& roots,
+                              const PathSet& excluded) {
     PathIndex<Record> index;
     if (roots.empty()) {
         return index;
     }
     index.reserve(records.size());
-    for (const Element& element : records) {
-        const Record& record = plain(element);
+    for (const Record& record : records) {
         if (covered(record.path, roots) && !isExcluded(record.path, excluded)) {
             index.emplace_back(record.path, &record);
         }

@@ -8,10 +8,7 @@
 
 namespace kestrune {
 
-// A value held once and read by every copy: copying costs a reference count, not the value.
-// Consecutive snapshots repeat most of their records, so a journal at full retention holds each
-// repeated record once, and a journal copied to be changed shares what it did not change.
-// Readers see a const value; `edit` gives the one copy a value of its own to change.
+// What a shared map or vector offers to read it like one.
 template <class T>
 concept Container = requires(const T& value) {
     value.begin();
@@ -19,6 +16,10 @@ concept Container = requires(const T& value) {
     value.size();
 };
 
+// A value held once and read by every copy: copying costs a reference count, not the value.
+// Consecutive snapshots repeat most of their records, so a journal at full retention holds each
+// repeated record once, and a journal copied to be changed shares what it did not change.
+// Readers see a const value; `edit` gives the one copy a value of its own to change.
 template <class T> class Shared {
 public:
     using element_type = T;
@@ -27,7 +28,6 @@ public:
     // Implicit, so that a record goes where a shared one is expected.
     Shared(T value) : value_(std::make_shared<T>(std::move(value))) {} // NOLINT
 
-    const T& get() const { return *value_; }
     const T& operator*() const { return *value_; }
     const T* operator->() const { return value_.get(); }
     operator const T&() const { return *value_; } // NOLINT
@@ -47,16 +47,6 @@ public:
     auto begin() const requires Container<T> { return value_->begin(); }
     auto end() const requires Container<T> { return value_->end(); }
     auto size() const requires Container<T> { return value_->size(); }
-    bool empty() const requires Container<T> { return value_->empty(); }
-    template <class Key> auto find(const Key& key) const requires Container<T> {
-        return value_->find(key);
-    }
-    template <class Key> auto count(const Key& key) const requires Container<T> {
-        return value_->count(key);
-    }
-    template <class Key> bool contains(const Key& key) const requires Container<T> {
-        return value_->contains(key);
-    }
     template <class Key> const auto& at(const Key& key) const requires Container<T> {
         return value_->at(key);
     }
