@@ -1,0 +1,35 @@
+# Registers a GoogleTest binary with ctest as one entry per test suite instead of one per case, so
+# that a run starts a few hundred processes rather than one per case: a sanitizer build's process
+# costs about a second before its first assertion. A suite of more than SHARD_SIZE cases is split
+# into shards named "<Suite>.partN" so that long suites still run in parallel. A failing case is
+# named in the entry's output; `ctest -R <Suite>` runs one suite and the binary's --gtest_filter
+# one case. The list is read when ctest runs, so the build never runs a test binary.
+set(KESTRUNE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RegisterTestSuites.cmake")
+
+function(kestrune_add_test_suites target)
+    cmake_parse_arguments(arg "" "TIMEOUT;SHARD_SIZE" "ENVIRONMENT" ${ARGN})
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 900)
+    endif()
+    if(NOT arg_SHARD_SIZE)
+        set(arg_SHARD_SIZE 40)
+    endif()
+    set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(GENERATE OUTPUT "${loader}" CONTENT
+"set(executable \"$<TARGET_FILE:${target}>\")
+set(listing \"${listing}\")
+if(NOT EXISTS \"\${executable}\")
+    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+    return()
+endif()
+if(NOT EXISTS \"\${listing}\" OR \"\${executable}\" IS_NEWER_THAN \"\${listing}\")
+    set(environment \"${arg_ENVIRONMENT}\")
+    set(timeout \"${arg_TIMEOUT}\")
+    set(shard_size \"${arg_SHARD_SIZE}\")
+    include(\"${KESTRUNE_TEST_SUITES_SCRIPT}\")
+endif()
+include(\"\${listing}\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
+endfunction()
