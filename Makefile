@@ -1,7 +1,9 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test bench fuzz run clean
+.PHONY: deps test bench fuzz run install uninstall package clean
 
 JOBS ?= $(shell nproc)
+# Where `make install` puts the program; DESTDIR, when set, is put before it.
+PREFIX ?= /usr/local
 # How long `make fuzz` runs each target.
 FUZZ_SECONDS ?= 60
 
@@ -30,6 +32,25 @@ run: deps
 	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
 	cmake --build build/run -j $(JOBS) --target kestrune
 	build/run/src/app/kestrune
+
+# Builds the program as `make run` does and installs it, with its desktop entry, icons, AppStream
+# metadata and D-Bus service, under $(DESTDIR)$(PREFIX).
+install: deps
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
+	cmake --build build/run -j $(JOBS) --target kestrune kestrune_icons
+	DESTDIR="$(DESTDIR)" cmake --install build/run --prefix "$(PREFIX)"
+
+# Removes every file the last `make install` installed (as build/run/install_manifest.txt lists
+# them); the user's history and settings stay.
+uninstall:
+	test -f build/run/install_manifest.txt
+	xargs -r -d '\n' rm -f -- < build/run/install_manifest.txt
+
+# The Debian package, build/package/kestrune_<version>_<architecture>.deb, from a release build.
+package: deps
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
+	cmake --build build/package -j $(JOBS) --target kestrune kestrune_icons
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -3,11 +3,14 @@
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
+#include "core/platform/SearchPath.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace kestrune {
 
@@ -25,12 +28,46 @@ bool hasControlCharacter(std::string_view text) {
     return false;
 }
 
+// A name the Exec line can hold bare, without quoting or escapes.
+bool isPlainCommandName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (const char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-' &&
+            c != '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file a shell runs for `name`: the first executable file named so in a folder of
+// `searchPath`.
+std::optional<std::filesystem::path> foundOnPath(std::string_view name,
+                                                 std::string_view searchPath) {
+    for (const std::string& folder : searchPathFolders(searchPath)) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code failure;
+        if (std::filesystem::is_regular_file(candidate, failure) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 XdgAutostartLoginItems::XdgAutostartLoginItems(std::string entryPath,
                                                std::optional<std::string> executable,
                                                FileSystem& files)
-    : entryPath_(std::move(entryPath)), executable_(std::move(executable)), files_(files) {}
+    : entryPath_(std::move(entryPath)), executable_(std::move(executable)), files_(files) {
+    if (executable_) {
+        const char* searchPath = std::getenv("PATH");
+        exec_ = execFor(*executable_, searchPath ? searchPath : "");
+    }
+}
 
 std::string XdgAutostartLoginItems::entryPathFor(std::string_view identifier) {
     const char* configured = std::getenv("XDG_CONFIG_HOME");
@@ -73,6 +110,20 @@ std::string XdgAutostartLoginItems::execValue(std::string_view executable) {
     return escaped;
 }
 
+std::string XdgAutostartLoginItems::execFor(std::string_view executable,
+                                            std::string_view searchPath) {
+    const std::string name = Paths::lastComponent(executable);
+    if (isPlainCommandName(name)) {
+        if (const auto found = foundOnPath(name, searchPath)) {
+            std::error_code failure;
+            if (std::filesystem::equivalent(*found, std::filesystem::path(executable), failure)) {
+                return name;
+            }
+        }
+    }
+    return execValue(executable);
+}
+
 LoginItemStatus XdgAutostartLoginItems::status() const {
     if (!executable_) {
         return LoginItemStatus::notFound;
@@ -85,7 +136,7 @@ LoginItemStatus XdgAutostartLoginItems::status() const {
     }
     const DesktopEntryKeys keys = readDesktopEntry(
         std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
-    if (keys.exec == execValue(*executable_) && !keys.hidden) {
+    if (keys.exec == exec_ && !keys.hidden) {
         return LoginItemStatus::enabled;
     }
     return LoginItemStatus::notRegistered;
@@ -103,7 +154,7 @@ void XdgAutostartLoginItems::registerItem() {
                                  "Type=Application\n"
                                  "Name=Kestrune\n"
                                  "Exec=" +
-                                 execValue(*executable_) +
+                                 *exec_ +
                                  "\n"
                                  "X-GNOME-Autostart-enabled=true\n";
     Files::createDirectories(Paths::parent(entryPath_), files_);

@@ -40,11 +40,12 @@ public:
 
 // An XDG autostart entry: a desktop file whose Exec runs this executable. The entry is ours when
 // its Exec is exactly the one we write and it is not hidden; any other file at the path counts as
-// not registered and is replaced by registering. Linux asks for no approval and has no settings
-// pane to open.
+// not registered and is replaced by registering (an entry naming where the program was before it
+// moved among them). Linux asks for no approval and has no settings pane to open.
 class XdgAutostartLoginItems final : public LoginItems {
 public:
-    // `executable` absent: the status is notFound and registering fails.
+    // `executable` absent: the status is notFound and registering fails. The Exec names it as
+    // execFor does with the PATH of the process.
     XdgAutostartLoginItems(std::string entryPath, std::optional<std::string> executable,
                            FileSystem& files = FileSystem::real());
 
@@ -55,6 +56,11 @@ public:
     static std::optional<std::string> runningExecutable();
     // The Exec value that runs `executable`: quoted and escaped as desktop files require.
     static std::string execValue(std::string_view executable);
+    // The Exec value the entry gets: the program's name alone when `searchPath` (a PATH value)
+    // finds `executable` itself under it, as for an installed program, so that the entry does not
+    // hold on to where the program was when the switch was turned on; else execValue of the
+    // absolute path.
+    static std::string execFor(std::string_view executable, std::string_view searchPath);
 
     LoginItemStatus status() const override;
     void registerItem() override;
@@ -64,6 +70,8 @@ public:
 private:
     std::string entryPath_;
     std::optional<std::string> executable_;
+    // The Exec value of our entry, when the executable is known.
+    std::optional<std::string> exec_;
     FileSystem& files_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
+#include "core/platform/SearchPath.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -73,19 +74,10 @@ SystemdApplicationLaunches::~SystemdApplicationLaunches() = default;
 std::vector<std::string> SystemdApplicationLaunches::xdgApplicationFolders() {
     std::vector<std::string> folders = {Paths::appending(Paths::dataHome(), "applications")};
     const char* configured = std::getenv("XDG_DATA_DIRS");
-    std::string dirs =
+    const std::string_view dirs =
         configured && configured[0] != '\0' ? configured : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) {
-            end = dirs.size();
-        }
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && dir.front() == '/') {
-            folders.push_back(Paths::appending(dir, "applications"));
-        }
-        start = end + 1;
+    for (const std::string& dir : searchPathFolders(dirs)) {
+        folders.push_back(Paths::appending(dir, "applications"));
     }
     return folders;
 }

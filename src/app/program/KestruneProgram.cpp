@@ -88,6 +88,11 @@ int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrune");
+    // The installed desktop entry bears the release identifier whatever the build: Wayland's app
+    // id, and what docks match the windows and find the icon with.
+    QApplication::setDesktopFileName(
+        QString::fromLatin1(AppDataLocation::fallbackIdentifier.data(),
+                            qsizetype(AppDataLocation::fallbackIdentifier.size())));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const std::optional<std::string> dataHome = DataHomeSources::current().dataHome();

@@ -1,7 +1,9 @@
 #include "app/platform/LoginItems.h"
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
+#include "core/platform/Paths.h"
 #include "support/CrashHarness.h"
+#include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
 
 #include <QCoroTask>
@@ -129,6 +131,55 @@ TEST_F(AutostartLoginItems, TheExecValueQuotesAndEscapesThePath) {
     }
 }
 
+// A program file that a shell may run.
+std::string executableFile(FixtureTree& tree, std::string_view relative) {
+    const std::string path = tree.file(relative, "#!/bin/sh\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+TEST_F(AutostartLoginItems, TheExecNamesTheProgramAloneOnlyWhenPathFindsThisVeryFile) {
+    // Folders with spaces and quotes in their names, as a home folder or a build folder may have.
+    const std::string installed = executableFile(tree, "usr \"local\"/bin/kestrune");
+    const std::string built = executableFile(tree, "my 'build' \"x\"/src/app/kestrune");
+    const std::string onPath = Paths::parent(installed);
+    const std::string linked = Paths::parent(tree.symlink("link bin/kestrune", installed));
+    tree.file("plain file/kestrune", "not executable");
+    const std::string builtExec = "\"" + tree.root() + R"(/my 'build' \\"x\\"/src/app/kestrune")";
+    const std::string installedExec = "\"" + tree.root() + R"(/usr \\"local\\"/bin/kestrune")";
+    const struct {
+        const char* name;
+        std::string executable;
+        std::string searchPath;
+        std::string exec;
+    } cases[] = {
+        {"found on PATH", installed, "/nonexistent:" + onPath, "kestrune"},
+        {"found through a link on PATH", installed, linked + ":" + onPath, "kestrune"},
+        {"found after a folder whose file is not executable", installed,
+         tree.path("plain file") + ":" + onPath, "kestrune"},
+        {"outside PATH, which finds another program of that name", built, onPath, builtExec},
+        {"outside PATH, which finds nothing", built, "/nonexistent", builtExec},
+        {"PATH finds another program first", installed, Paths::parent(built) + ":" + onPath,
+         installedExec},
+        {"empty PATH", installed, "", installedExec},
+        {"only a relative PATH folder", installed, "bin", installedExec},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XdgAutostartLoginItems::execFor(c.executable, c.searchPath), c.exec) << c.name;
+    }
+}
+
+TEST_F(AutostartLoginItems, AnEntryForTheProgramWhereItWasIsRewrittenToTheNameOnPath) {
+    const std::string installed = executableFile(tree, "usr \"local\"/bin/kestrune");
+    EnvironmentGuard path("PATH", Paths::parent(installed));
+    writeEntry("[Desktop Entry]\nExec=" + XdgAutostartLoginItems::execValue(installed) + "\n");
+    XdgAutostartLoginItems items(entry(), installed);
+    EXPECT_EQ(items.status(), Status::notRegistered);
+    items.registerItem();
+    EXPECT_EQ(items.status(), Status::enabled);
+    EXPECT_NE(readEntry().find("\nExec=kestrune\n"), std::string::npos) << readEntry();
+}
+
 TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNextRemovesLeftovers) {
     const std::string folder = tree.path("config/autostart");
     const auto names = [&] {
@@ -140,7 +191,8 @@ TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNex
     };
     const int kills = killAfterEveryCall({
         .prepare = [&] { Files::removeTree(tree.path("config")); },
-        .write = [&](FileSystem& fs) { XdgAutostartLoginItems(entry(), program, fs).registerItem(); },
+        .write =
+            [&](FileSystem& fs) { XdgAutostartLoginItems(entry(), program, fs).registerItem(); },
         .check =
             [&](const CrashOutcome& outcome) {
                 SCOPED_TRACE(outcome.description());

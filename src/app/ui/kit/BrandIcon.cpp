@@ -3,6 +3,7 @@
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -40,17 +41,26 @@ const QImage* brandArtwork() {
     return artwork.isNull() ? nullptr : &artwork;
 }
 
-QIcon brandWindowIcon() {
+QImage brandArtworkAt(int side) {
     startBrandResource();
     QSvgRenderer drawing(artworkFile);
+    return rendered(drawing, side);
+}
+
+QIcon brandWindowIcon() {
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QImage image = rendered(drawing, side);
+        const QImage image = brandArtworkAt(side);
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
     }
     return icon;
+}
+
+QIcon applicationIcon() {
+    const QString name = QGuiApplication::desktopFileName();
+    return name.isEmpty() ? brandWindowIcon() : QIcon::fromTheme(name, brandWindowIcon());
 }
 
 void paintBrandIcon(QPainter& painter, const QRectF& box, const QImage* artwork,

@@ -14,9 +14,16 @@ namespace kestrune {
 const QImage* brandArtwork();
 inline constexpr int artworkSide = 256;
 
+// The drawing rendered at `side` pixels; null when it is missing or unreadable.
+QImage brandArtworkAt(int side);
+
 // The artwork at the sizes desktops ask a window icon for (16 to 256 pixels), each rendered from
 // the drawing; an empty icon without artwork.
 QIcon brandWindowIcon();
+
+// The icon the icon theme finds under the application's desktop file name, so that docks and task
+// bars show the installed icon the application menu shows; the artwork where none is installed.
+QIcon applicationIcon();
 
 // Draws the artwork fitted into `box` keeping its proportions (or, without artwork, the
 // "clock.arrow.circlepath" symbol in the accent colour), clipped to a rounded square of radius

@@ -76,7 +76,7 @@ KestruneApp::~KestruneApp() {
 
 void KestruneApp::start() {
     keepAppearanceApplied(model_.preferences(), appearance_, *this);
-    QApplication::setWindowIcon(brandWindowIcon());
+    QApplication::setWindowIcon(applicationIcon());
     if (trayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
         connect(tray_, &QSystemTrayIcon::activated, this,

@@ -1,0 +1,59 @@
+# Installing Kestrune as a desktop application: the program, its desktop entry, the brand icon in
+# the hicolor theme (the drawing and PNGs rendered from it at build time), the AppStream metadata
+# and the D-Bus service that starts the program for a call to it on the session bus.
+# `cmake --install` honours --prefix and DESTDIR; nothing here is read by the program at run time.
+include(GNUInstallDirs)
+
+# The name of the desktop entry, the icon, the metadata and the bus service: the release build's
+# identifier, which the program gives Qt as its desktop file name.
+set(KESTRUNE_DESKTOP_ID org.kestrune.Kestrune)
+# The release date of the version in project(), for the metadata's release entry.
+set(KESTRUNE_RELEASE_DATE 2026-12-15)
+set(KESTRUNE_LICENSE LicenseRef-proprietary)
+set(KESTRUNE_WEBSITE https://kestrune.org)
+set(KESTRUNE_ICON_SIDES 16 24 32 48 64 128 256 512)
+
+# The icon's PNGs, rendered by the program's own SVG renderer so that they match its windows.
+add_executable(kestrune_render_icons src/tools/RenderAppIcons.cpp)
+target_compile_options(kestrune_render_icons PRIVATE ${KESTRUNE_WARNINGS})
+target_link_libraries(kestrune_render_icons PRIVATE kestrune_app)
+set(KESTRUNE_ICON_FOLDER ${PROJECT_BINARY_DIR}/icons/hicolor)
+set(KESTRUNE_ICON_FILES)
+foreach(side IN LISTS KESTRUNE_ICON_SIDES)
+    list(APPEND KESTRUNE_ICON_FILES
+         ${KESTRUNE_ICON_FOLDER}/${side}x${side}/apps/${KESTRUNE_DESKTOP_ID}.png)
+endforeach()
+# A sanitizer build's tool would report Qt's allocations kept until exit as leaks.
+add_custom_command(OUTPUT ${KESTRUNE_ICON_FILES}
+                   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                           $<TARGET_FILE:kestrune_render_icons> ${KESTRUNE_ICON_FOLDER}
+                           ${KESTRUNE_DESKTOP_ID} ${KESTRUNE_ICON_SIDES}
+                   DEPENDS kestrune_render_icons
+                   COMMENT "Rendering the application icon"
+                   VERBATIM)
+add_custom_target(kestrune_icons ALL DEPENDS ${KESTRUNE_ICON_FILES})
+
+set(KESTRUNE_DESKTOP_SOURCES ${PROJECT_SOURCE_DIR}/resources/desktop)
+configure_file(${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/KestruneIcon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${KESTRUNE_DESKTOP_ID}.svg)
+foreach(side IN LISTS KESTRUNE_ICON_SIDES)
+    install(FILES ${KESTRUNE_ICON_FOLDER}/${side}x${side}/apps/${KESTRUNE_DESKTOP_ID}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${side}x${side}/apps)
+endforeach()
+# The bus service names the program by its absolute path, which only the install knows: the
+# prefix given to `cmake --install`, or the package's.
+install(CODE "
+    set(KESTRUNE_SERVICE_TEMPLATE \"${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.service.in\")
+    set(KESTRUNE_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(KESTRUNE_SERVICE_FOLDER \"${CMAKE_INSTALL_DATADIR}/dbus-1/services\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallBusService.cmake\")
+")

@@ -1,0 +1,30 @@
+# The Debian package (`cpack` in a build folder, `make package`): what the install rules install,
+# under /usr, with the library dependencies dpkg-shlibdeps finds and no maintainer scripts (the
+# menu, icon and metadata caches follow through the triggers of the packages that own them).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrune)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Kestrune)
+set(CPACK_PACKAGE_CONTACT "Kestrune developers <developers@kestrune.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Record how this computer changes over time")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Kestrune records how one computer changes over time and keeps that history on\n\
+the machine itself: snapshots of the installed applications, background items,\n\
+folder sizes, free space and the Trash compared into a timeline of events, live\n\
+system activity, and an optional memory history of application launches, recent\n\
+files, downloads and the clipboard.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRUNE_WEBSITE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beside the libraries: dbus-send for the desktop entry's search action, the symbols' font, which
+# the program reads from its installed path, and the icon theme whose description lets the icon
+# be found.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus-bin, fonts-material-design-icons-iconfont, hicolor-icon-theme")
+# The install runs into the staging folder as DESTDIR with the prefix /usr itself, so that the bus
+# service names /usr/bin/kestrune rather than a path in the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
