@@ -28,8 +28,9 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         for (const auto& [name, value] : properties) {
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name),
-                                name == "WM_CLASS" ? XCB_ATOM_STRING : atom("UTF8_STRING"), 8,
-                                static_cast<std::uint32_t>(value.size()), value.data());
+                                name == "WM_CLASS" ? xcb_atom_t(XCB_ATOM_STRING)
+                                                   : atom("UTF8_STRING"),
+                                8, static_cast<std::uint32_t>(value.size()), value.data());
         }
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen->root,
                             atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
