@@ -175,7 +175,7 @@ void RecentFilesMainThreadMerge(benchmark::State& state) {
 }
 BENCHMARK(RecentFilesMainThreadMerge)->UseManualTime()->Iterations(10);
 
-// A recent-files list of about 52 MB (100,000 bookmarks with two applications each) on a network
+// A recent-files list of about 67 MB (100,000 bookmarks with two applications each) on a network
 // mount, so that every bookmark matches without a statx: the heap's peak over reading and
 // converting it, against the baseline of holding the file and its parsed bookmarks at once, the
 // first step of reading it whole (target: peak ≤ 0.25× the baseline's).
