@@ -6,7 +6,9 @@
 #include "core/memory/MemoryArchive.h"
 #include "core/memory/RecentFileScan.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Files.h"
 #include "support/ManualTiming.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,14 +25,38 @@ namespace {
 // Files made now carry today's dates; the list's stamps lie a day back.
 const Date benchNow = systemClock().now();
 
+// One bookmark as GTK writes it: used by the text editor and, with `fileManagerToo`, the file
+// manager as well.
+void writeBookmark(std::ostream& list, const std::string& href, const std::string& stamp,
+                   bool fileManagerToo) {
+    list << "  <bookmark href=\"" << href << "\" added=\"" << stamp << "\" modified=\"" << stamp
+         << "\" visited=\"" << stamp
+         << "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+            "        <mime:mime-type type=\"text/plain\"/>\n"
+            "        <bookmark:applications>\n"
+            "          <bookmark:application name=\"org.gnome.TextEditor\" "
+            "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
+         << stamp << "\" count=\"3\"/>\n";
+    if (fileManagerToo) {
+        list << "          <bookmark:application name=\"org.gnome.Nautilus\" "
+                "exec=\"&apos;nautilus %u&apos;\" modified=\""
+             << stamp << "\" count=\"1\"/>\n";
+    }
+    list << "        </bookmark:applications>\n      </metadata>\n    </info>\n"
+            "  </bookmark>\n";
+}
+
+constexpr const char* listHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+    "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+    "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+
 struct ListFixture {
     ListFixture() : folder("kestrune-recent-bench") {
         const std::string included = folder.path() + "/Documents";
         std::filesystem::create_directories(included);
         std::ostringstream list;
-        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
-                "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-                "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+        list << listHead;
         const std::string stamp = iso8601(benchNow.addingSeconds(-86'400));
         for (int i = 0; i < 10'000; ++i) {
             const bool local = i % 5 == 0;
@@ -44,16 +70,7 @@ struct ListFixture {
             for (char c : path) {
                 href += c == ' ' ? std::string("%20") : std::string(1, c);
             }
-            list << "  <bookmark href=\"" << href << "\" added=\"" << stamp << "\" modified=\""
-                 << stamp << "\" visited=\"" << stamp
-                 << "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
-                    "        <mime:mime-type type=\"text/plain\"/>\n"
-                    "        <bookmark:applications>\n"
-                    "          <bookmark:application name=\"org.gnome.TextEditor\" "
-                    "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
-                 << stamp << "\" count=\"3\"/>\n"
-                 << "        </bookmark:applications>\n      </metadata>\n    </info>\n"
-                    "  </bookmark>\n";
+            writeBookmark(list, href, stamp, false);
         }
         list << "</xbel>\n";
         text = list.str();
@@ -157,6 +174,62 @@ void RecentFilesMainThreadMerge(benchmark::State& state) {
     state.counters["merge_ms"] = best * 1e3;
 }
 BENCHMARK(RecentFilesMainThreadMerge)->UseManualTime()->Iterations(10);
+
+// A recent-files list of about 67 MB (100,000 bookmarks with two applications each) on a network
+// mount, so that every bookmark matches without a statx: the heap's peak over reading and
+// converting it, against the baseline of holding the file and its parsed bookmarks at once, the
+// first step of reading it whole (target: peak ≤ 0.25× the baseline's).
+void RecentFilesLargeListPeak(benchmark::State& state) {
+    bench::TemporaryFolder folder("kestrune-recent-large");
+    RecentFileSources sources{.listPath = folder.path() + "/recently-used.xbel",
+                              .downloadsFolder = "",
+                              .mountInfoPath = folder.path() + "/mountinfo"};
+    std::ofstream(sources.mountInfoPath)
+        << "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+           "90 22 0:50 / /net rw,relatime - nfs4 server:/export rw\n";
+    std::size_t listBytes = 0;
+    {
+        std::ofstream list(sources.listPath);
+        list << listHead;
+        for (int i = 0; i < 100'000; ++i) {
+            writeBookmark(list,
+                          "file:///net/home/someone/Projects/project-" + std::to_string(i % 97) +
+                              "/documents/file-" + std::to_string(i) + ".txt",
+                          iso8601(benchNow.addingSeconds(-60.0 * i)), true);
+        }
+        list << "</xbel>\n";
+        listBytes = static_cast<std::size_t>(list.tellp());
+    }
+    const RecentFileQuery query{.cutoff = benchNow.addingSeconds(-365 * 86'400.0)};
+    double peak = 0;
+    double baselinePeak = 0;
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        const std::atomic<bool> stop = false;
+        bench::PeakMemory::resetPeak();
+        const double time = bench::secondsOf([&] {
+            const RecentFileMatches read = RecentFileScan::read(sources, query, stop);
+            matches = read.count;
+        });
+        peak = static_cast<double>(bench::PeakMemory::peakAboveReset());
+        state.SetIterationTime(time);
+
+        bench::PeakMemory::resetPeak();
+        {
+            const Bytes whole = Files::readBounded(sources.listPath, RecentFileScan::maxListBytes);
+            const RecentFilesList parsed = RecentFilesList::parse(
+                std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()));
+            benchmark::DoNotOptimize(parsed.entries.size());
+        }
+        baselinePeak = static_cast<double>(bench::PeakMemory::peakAboveReset());
+    }
+    state.counters["list_MB"] = static_cast<double>(listBytes) / 1e6;
+    state.counters["matches"] = static_cast<double>(matches);
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["baseline_peak_MB"] = baselinePeak / 1e6;
+    state.counters["ratio"] = peak / baselinePeak;
+}
+BENCHMARK(RecentFilesLargeListPeak)->UseManualTime()->Iterations(2);
 
 } // namespace
 } // namespace kestrune

@@ -45,7 +45,8 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
       store_(std::make_shared<MemoryHistoryStore>(
           std::move(url), facilities_.files ? *facilities_.files : FileSystem::real())),
       blocked_(std::make_shared<std::atomic<bool>>(false)),
-      archive_(std::make_shared<const MemoryArchive>()), settings_(readSettings(preferences)) {
+      archive_(std::make_shared<const MemoryArchive>()),
+      settings_(readSettings(preferences, facilities_.defaultFolders)) {
     retention_.setInterval(retentionIntervalMilliseconds);
     connect(&retention_, &QTimer::timeout, this, &MemoryHistoryService::applyRetention);
     saveDelay_.setSingleShot(true);
@@ -77,7 +78,8 @@ const std::vector<MemoryRecord>& MemoryHistoryService::records() const {
     return archive_->records;
 }
 
-MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences) {
+MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences,
+                                                  std::vector<std::string> defaultFolders) {
     MemorySettings settings;
     settings.filesEnabled = preferences.boolValue(filesKey).value_or(true);
     settings.appsEnabled = preferences.boolValue(appsKey).value_or(true);
@@ -85,19 +87,21 @@ MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences
     settings.clipboardDays =
         std::max<std::int64_t>(1, preferences.integer(clipboardDaysKey).value_or(7));
     settings.excludedApps = preferences.text(excludedAppsKey).value_or(defaultExcludedApps());
-    const std::string home = Paths::home();
-    settings.folders = preferences.textList(foldersKey)
-                           .value_or(std::vector<std::string>{Paths::appending(home, "Documents"),
-                                                              Paths::appending(home, "Desktop"),
-                                                              Paths::appending(home, "Downloads")});
+    if (defaultFolders.empty()) {
+        const std::string home = Paths::home();
+        defaultFolders = {Paths::appending(home, "Documents"), Paths::appending(home, "Desktop"),
+                          Paths::appending(home, "Downloads")};
+    }
+    settings.folders = preferences.textList(foldersKey).value_or(std::move(defaultFolders));
     settings.allIndexedFiles = preferences.boolValue(allIndexedFilesKey).value_or(true);
     return settings;
 }
 
 std::string MemoryHistoryService::defaultExcludedApps() {
-    // The password managers of the other platform first, then their IDs on this desktop.
+    // The password managers of the other platform first, then their IDs and names on this
+    // desktop (a window's class is often only the name).
     return "com.1password.1password, com.agilebits.onepassword7, com.bitwarden.desktop, "
-           "com.apple.Passwords, org.keepassxc.KeePassXC, 1password, bitwarden, "
+           "com.apple.Passwords, org.keepassxc.KeePassXC, 1Password, Bitwarden, KeePassXC, "
            "org.gnome.World.Secrets, org.gnome.seahorse.Application";
 }
 
@@ -105,6 +109,7 @@ bool MemoryHistoryService::excludes(const std::string& list, const std::optional
     if (!id) {
         return false;
     }
+    const std::string wanted = Text::caseless(*id);
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(',', start);
@@ -112,7 +117,7 @@ bool MemoryHistoryService::excludes(const std::string& list, const std::optional
             end = list.size();
         }
         const std::string piece = Text::trimmed(std::string_view(list).substr(start, end - start));
-        if (!piece.empty() && piece == *id) {
+        if (!piece.empty() && Text::caseless(piece) == wanted) {
             return true;
         }
         start = end + 1;
@@ -533,7 +538,8 @@ void MemoryHistoryService::applicationEvent(const LaunchedApplication& applicati
         return;
     }
     if (application.id.value_or(std::string()) == facilities_.ownID ||
-        excludes(settings_.excludedApps, application.id)) {
+        excludes(settings_.excludedApps, application.id) ||
+        excludes(settings_.excludedApps, application.name)) {
         return;
     }
     const Date now = clock_.now();

@@ -93,6 +93,9 @@ public:
         RecentFiles* recentFiles = nullptr;
         // Where the user chooses an included folder.
         std::shared_ptr<FilePanels> panels;
+        // The included folders until the user changes them: the desktop's documents, desktop
+        // and download folders; Documents, Desktop and Downloads in the home folder when empty.
+        std::vector<std::string> defaultFolders;
     };
 
     // `url`: the archive file. Reads the settings; touches no file.
@@ -146,10 +149,11 @@ public:
     void suspend(const std::string& reason);
     void resume(const std::string& reason);
 
-    // The settings as stored, with their defaults.
-    static MemorySettings readSettings(const Preferences& preferences);
+    // The settings as stored, with their defaults (`defaultFolders` as in Facilities).
+    static MemorySettings readSettings(const Preferences& preferences,
+                                       std::vector<std::string> defaultFolders = {});
     static std::string defaultExcludedApps();
-    // Whether an application ID is on a comma-separated exclusion list.
+    // Whether an application ID or name is on a comma-separated exclusion list, ignoring case.
     static bool excludes(const std::string& list, const std::optional<std::string>& id);
 
 private:

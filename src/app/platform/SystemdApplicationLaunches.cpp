@@ -35,7 +35,18 @@ bool isAppUnit(const QString& name) {
            (name.endsWith(QStringLiteral(".scope")) || name.endsWith(QStringLiteral(".service")));
 }
 
-LaunchedApplication describe(const std::string& id, const std::vector<std::string>& folders) {
+// The bus answers that no user manager runs: none is known, or, where the bus would start one
+// on demand (Debian's session bus), starting it failed.
+bool meansNoManager(const QString& error) {
+    return error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           error.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn."));
+}
+
+} // namespace
+
+LaunchedApplication SystemdApplicationLaunches::describe(const std::string& id,
+                                                         const std::vector<std::string>& folders) {
     LaunchedApplication application;
     application.id = id;
     for (const std::string& folder : folders) {
@@ -54,8 +65,6 @@ LaunchedApplication describe(const std::string& id, const std::vector<std::strin
     }
     return application;
 }
-
-} // namespace
 
 SystemdApplicationLaunches::SystemdApplicationLaunches(QDBusConnection bus,
                                                        std::vector<std::string> applicationFolders,
@@ -135,8 +144,7 @@ void SystemdApplicationLaunches::listBaseline() {
                 }
                 const QDBusMessage message = reply->reply();
                 if (message.type() != QDBusMessage::ReplyMessage) {
-                    if (message.errorName() ==
-                        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")) {
+                    if (meansNoManager(message.errorName())) {
                         missing_ = true;
                         emit availabilityChanged();
                     }

@@ -40,6 +40,10 @@ public:
 
     // The XDG application folders, most important first.
     static std::vector<std::string> xdgApplicationFolders();
+    // An application ID with what its desktop entry in the first of `folders` that has one says:
+    // its name, its file and whether it is regular. Reads files: not on the main thread.
+    static LaunchedApplication describe(const std::string& id,
+                                        const std::vector<std::string>& folders);
 
 signals:
     // The units running at the start have been listed (or the manager did not answer): signals

@@ -1,5 +1,6 @@
 #include "app/platform/XcbClipboard.h"
 
+#include "app/platform/SystemdApplicationLaunches.h"
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 
@@ -393,6 +394,9 @@ private:
                         continue;
                     }
                     if (auto content = fetch(atom(target), wanted.limit, time)) {
+                        if (target == "STRING") {
+                            *content = ClipboardRecording::utf8FromLatin1(*content);
+                        }
                         offer.contents.emplace(std::string(wanted.type), std::move(*content));
                     }
                     break;
@@ -415,7 +419,9 @@ private:
         return Bytes(bytes, bytes + xcb_get_property_value_length(reply.get()));
     }
 
-    // The active window's app unit, else the class of its WM_CLASS.
+    // The active window's names: its process's app unit, the desktop entry it names and both
+    // parts of its WM_CLASS. The first of them, in that order, names the application in front;
+    // every one of them counts for the exclusions.
     void readActiveApplication(ClipboardOffer& offer) {
         const auto active = property(screen_->root, atom("_NET_ACTIVE_WINDOW"), 1);
         if (!active || active->size() < 4) {
@@ -426,29 +432,62 @@ private:
         if (window == XCB_WINDOW_NONE) {
             return;
         }
+        std::vector<std::string> names;
+        const auto add = [&names](std::optional<std::string> name) {
+            if (name && std::find(names.begin(), names.end(), *name) == names.end()) {
+                names.push_back(std::move(*name));
+            }
+        };
         if (const auto pid = property(window, atom("_NET_WM_PID"), 1); pid && pid->size() >= 4) {
             std::uint32_t process = 0;
             std::memcpy(&process, pid->data(), 4);
             std::ifstream cgroup("/proc/" + std::to_string(process) + "/cgroup");
             std::stringstream text;
             text << cgroup.rdbuf();
-            if (auto id = ApplicationUnit::applicationIDOfCgroup(text.str())) {
-                offer.activeAppID = std::move(id);
-                return;
+            add(ApplicationUnit::applicationIDOfCgroup(text.str()));
+        }
+        for (const std::string_view name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+            if (const auto value = property(window, atom(name), 64)) {
+                add(ApplicationUnit::desktopFileID(
+                    std::string_view(reinterpret_cast<const char*>(value->data()), value->size())));
             }
         }
+        const std::size_t entries = names.size();
         if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, 64)) {
-            const std::string both(wmClass->begin(), wmClass->end());
-            const std::size_t split = both.find('\0');
-            if (split != std::string::npos && split + 1 < both.size()) {
-                std::string name = both.substr(split + 1);
-                name = name.substr(0, name.find('\0'));
-                if (!name.empty()) {
-                    offer.activeAppID = name;
-                    offer.activeAppName = name;
-                }
+            std::vector<std::string> parts = ApplicationUnit::windowClassNames(
+                std::string_view(reinterpret_cast<const char*>(wmClass->data()), wmClass->size()));
+            // The class part names the application; the instance part is often the command.
+            std::reverse(parts.begin(), parts.end());
+            for (std::string& part : parts) {
+                add(std::move(part));
             }
         }
+        if (names.empty()) {
+            return;
+        }
+        offer.activeAppID = names.front();
+        if (entries == 0) {
+            offer.activeAppName = names.front();
+        } else {
+            // An app unit or a window's desktop entry names the application by its entry.
+            offer.activeAppName = entryName(names.front());
+        }
+        offer.activeAppAliases.assign(names.begin() + 1, names.end());
+    }
+
+    // The name in an application ID's desktop entry, read once per ID.
+    std::optional<std::string> entryName(const std::string& id) {
+        if (applicationFolders_.empty()) {
+            applicationFolders_ = SystemdApplicationLaunches::xdgApplicationFolders();
+        }
+        auto known = entryNames_.find(id);
+        if (known == entryNames_.end()) {
+            known =
+                entryNames_
+                    .emplace(id, SystemdApplicationLaunches::describe(id, applicationFolders_).name)
+                    .first;
+        }
+        return known->second;
     }
 
     XcbClipboard* owner_;
@@ -468,6 +507,8 @@ private:
     xcb_atom_t property_ = 0;
     std::uint8_t xfixesEvent_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
+    std::vector<std::string> applicationFolders_;
+    std::map<std::string, std::optional<std::string>> entryNames_;
     std::deque<Owned<xcb_generic_event_t>> pending_;
     // Owner changes already counted while a read waited.
     std::set<const xcb_generic_event_t*> counted_;
@@ -501,9 +542,14 @@ std::uint64_t XcbClipboard::change() const {
 std::uint64_t XcbClipboard::write(const std::vector<std::pair<std::string, Bytes>>& contents) {
     auto* data = new QMimeData;
     for (const auto& [type, bytes] : contents) {
-        data->setData(QString::fromStdString(type),
-                      QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                 static_cast<qsizetype>(bytes.size())));
+        const QByteArray content(reinterpret_cast<const char*>(bytes.data()),
+                                 static_cast<qsizetype>(bytes.size()));
+        data->setData(QString::fromStdString(type), content);
+        if (type == ClipboardOffer::textType) {
+            // Qt offers plain text under every name readers ask for: UTF8_STRING and text/plain
+            // in UTF-8, STRING and TEXT in Latin-1 as ICCCM has it.
+            data->setText(QString::fromUtf8(content));
+        }
     }
     data->setData(QString::fromUtf8(ClipboardOffer::ownType.data(),
                                     static_cast<qsizetype>(ClipboardOffer::ownType.size())),

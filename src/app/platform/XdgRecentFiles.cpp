@@ -5,19 +5,15 @@
 
 #include <QFileInfo>
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace kestrune {
 
 RecentFileSources XdgRecentFiles::userSources() {
     const std::string home = Paths::home();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string configHome = config != nullptr && config[0] == '/'
-                                       ? Paths::standardized(config)
-                                       : Paths::appending(home, ".config");
     return RecentFileSources{
         .listPath = Paths::appending(Paths::dataHome(), "recently-used.xbel"),
-        .downloadsFolder = XdgUserDirs::downloadFolder(home, configHome),
+        .downloadsFolder = XdgUserDirs::downloadFolder(home, XdgUserDirs::configHome(home)),
     };
 }
 
@@ -35,7 +31,9 @@ bool XdgRecentFiles::start(const RecentFileQuery& query) {
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &XdgRecentFiles::sourceChanged);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &XdgRecentFiles::sourceChanged);
     arm();
-    const bool watching = !watcher_->directories().isEmpty();
+    const QStringList folders = watcher_->directories();
+    const bool watching = std::any_of(folders.begin(), folders.end(),
+                                      [this](const QString& f) { return !waiting_.contains(f); });
     // The first reading comes like a change, from the event loop.
     QMetaObject::invokeMethod(this, &RecentFiles::changed, Qt::QueuedConnection);
     return watching;
@@ -45,28 +43,62 @@ void XdgRecentFiles::stop() {
     coalesce_.stop();
     delete watcher_;
     watcher_ = nullptr;
+    waiting_.clear();
 }
 
-void XdgRecentFiles::arm() {
+bool XdgRecentFiles::arm() {
     if (watcher_ == nullptr) {
+        return false;
+    }
+    QStringList folders;
+    QStringList waiting;
+    for (const std::string& source : {Paths::parent(sources_.listPath), sources_.downloadsFolder}) {
+        std::string existing = source;
+        while (!existing.empty() && !QFileInfo(QString::fromStdString(existing)).isDir()) {
+            const std::string up = Paths::parent(existing);
+            existing = up == existing ? std::string() : up;
+        }
+        if (!existing.empty()) {
+            folders.append(QString::fromStdString(existing));
+            if (existing != source) {
+                waiting.append(folders.back());
+            }
+        }
+    }
+    QStringList files;
+    if (const QString list = QString::fromStdString(sources_.listPath);
+        !sources_.listPath.empty() && QFileInfo::exists(list)) {
+        files.append(list);
+    }
+    // A parent no longer waited on goes; what is wanted and not yet watched comes.
+    for (const QString& held : watcher_->directories()) {
+        if (!folders.contains(held)) {
+            watcher_->removePath(held);
+        }
+    }
+    bool added = false;
+    const QStringList heldFolders = watcher_->directories();
+    const QStringList heldFiles = watcher_->files();
+    for (const QString& folder : folders) {
+        added = (!heldFolders.contains(folder) && watcher_->addPath(folder)) || added;
+    }
+    for (const QString& file : files) {
+        added = (!heldFiles.contains(file) && watcher_->addPath(file)) || added;
+    }
+    // A source folder that is also another's waiting parent is a source.
+    waiting.removeIf([&folders, &waiting](const QString& folder) {
+        return folders.count(folder) > waiting.count(folder);
+    });
+    waiting_ = std::move(waiting);
+    return added;
+}
+
+void XdgRecentFiles::sourceChanged(const QString& path) {
+    // A list replaced by rename drops out of the watch; a missing folder may have appeared.
+    const bool waited = waiting_.contains(path);
+    if (!arm() && waited) {
         return;
     }
-    const QStringList files = watcher_->files();
-    const QStringList folders = watcher_->directories();
-    const auto watch = [this](const QStringList& held, const std::string& path) {
-        const QString name = QString::fromStdString(path);
-        if (!path.empty() && !held.contains(name) && QFileInfo::exists(name)) {
-            watcher_->addPath(name);
-        }
-    };
-    watch(folders, Paths::parent(sources_.listPath));
-    watch(files, sources_.listPath);
-    watch(folders, sources_.downloadsFolder);
-}
-
-void XdgRecentFiles::sourceChanged() {
-    // A list replaced by rename drops out of the watch; a new download folder may have appeared.
-    arm();
     if (!coalesce_.isActive()) {
         coalesce_.start();
     }

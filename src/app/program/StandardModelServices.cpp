@@ -22,6 +22,8 @@
 #include "core/history/InstallationLogs.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Error.h"
+#include "core/platform/Paths.h"
+#include "core/platform/XdgUserDirs.h"
 
 #include <QCoroFuture>
 
@@ -115,6 +117,9 @@ StandardModelServices::memoryHistory(std::string url, Preferences& preferences, 
         facilities.clipboard = new XcbClipboard;
         facilities.launches = new SystemdApplicationLaunches(QDBusConnection::sessionBus());
         facilities.recentFiles = new XdgRecentFiles(XdgRecentFiles::userSources());
+        const std::string home = Paths::home();
+        facilities.defaultFolders =
+            XdgUserDirs::documentFolders(home, XdgUserDirs::configHome(home));
         facilities.panels = std::make_shared<QtFilePanels>();
     }
     auto* clipboard = facilities.clipboard;

@@ -1,6 +1,8 @@
 #include "core/memory/ApplicationUnit.h"
 
-#include <vector>
+#include "core/platform/Text.h"
+
+#include <algorithm>
 
 namespace kestrune::ApplicationUnit {
 
@@ -81,6 +83,39 @@ std::optional<std::string> applicationIDOfCgroup(std::string_view cgroup) {
         start = end + 1;
     }
     return found;
+}
+
+std::vector<std::string> windowClassNames(std::string_view wmClass) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (int part = 0; part < 2 && start < wmClass.size(); ++part) {
+        std::size_t end = wmClass.find('\0', start);
+        if (end == std::string_view::npos) {
+            end = wmClass.size();
+        }
+        const std::string_view name = wmClass.substr(start, end - start);
+        if (!name.empty() && Text::isValidUtf8(name) &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
+            names.emplace_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+std::optional<std::string> desktopFileID(std::string_view property) {
+    property = property.substr(0, property.find('\0'));
+    if (const std::size_t slash = property.rfind('/'); slash != std::string_view::npos) {
+        property.remove_prefix(slash + 1);
+    }
+    constexpr std::string_view suffix = ".desktop";
+    if (property.ends_with(suffix)) {
+        property.remove_suffix(suffix.size());
+    }
+    if (property.empty() || !Text::isValidUtf8(property)) {
+        return std::nullopt;
+    }
+    return std::string(property);
 }
 
 } // namespace kestrune::ApplicationUnit

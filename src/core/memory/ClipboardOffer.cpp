@@ -67,10 +67,12 @@ std::optional<std::string> filePath(std::string_view uri) {
             path.push_back(rest[i]);
             continue;
         }
-        if (i + 2 >= rest.size() || hexDigitValue(rest[i + 1]) < 0 || hexDigitValue(rest[i + 2]) < 0) {
+        if (i + 2 >= rest.size() || hexDigitValue(rest[i + 1]) < 0 ||
+            hexDigitValue(rest[i + 2]) < 0) {
             return std::nullopt;
         }
-        path.push_back(static_cast<char>(hexDigitValue(rest[i + 1]) * 16 + hexDigitValue(rest[i + 2])));
+        path.push_back(
+            static_cast<char>(hexDigitValue(rest[i + 1]) * 16 + hexDigitValue(rest[i + 2])));
         i += 2;
     }
     return Text::repairedUtf8(path);
@@ -151,14 +153,19 @@ record(const ClipboardOffer& offer, Date now,
     } else {
         source = offer.activeAppID;
     }
-    if (excluded(source) || excluded(offer.activeAppID)) {
+    if (excluded(source) || excluded(offer.activeAppID) || excluded(offer.activeAppName) ||
+        std::any_of(offer.activeAppAliases.begin(), offer.activeAppAliases.end(),
+                    [&excluded](const std::string& alias) { return excluded(alias); })) {
         return std::nullopt;
     }
     if (excludesClipboard(offer.types)) {
         return std::nullopt;
     }
-    if (const Bytes* hint = offer.content(ClipboardOffer::passwordHintType);
-        hint != nullptr && Text::trimmed(textOf(*hint)) == "secret") {
+    // A hint that was announced but not read (too long, or the owner did not answer) may well
+    // have said "secret".
+    const Bytes* hint = offer.content(ClipboardOffer::passwordHintType);
+    if ((hint == nullptr && offer.announces(ClipboardOffer::passwordHintType)) ||
+        (hint != nullptr && Text::trimmed(textOf(*hint)) == "secret")) {
         return std::nullopt;
     }
 
@@ -219,6 +226,20 @@ record(const ClipboardOffer& offer, Date now,
         record.bytes = 0;
     }
     return record;
+}
+
+Bytes utf8FromLatin1(const Bytes& latin1) {
+    Bytes utf8;
+    utf8.reserve(latin1.size());
+    for (const std::uint8_t byte : latin1) {
+        if (byte < 0x80) {
+            utf8.push_back(byte);
+        } else {
+            utf8.push_back(static_cast<std::uint8_t>(0xC0 | (byte >> 6)));
+            utf8.push_back(static_cast<std::uint8_t>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return utf8;
 }
 
 bool repeats(const MemoryRecord& record, const MemoryRecord* newest) {

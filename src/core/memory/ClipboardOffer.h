@@ -43,6 +43,9 @@ struct ClipboardOffer {
     // The application in front when the change was seen, when known.
     std::optional<std::string> activeAppID;
     std::optional<std::string> activeAppName;
+    // Every other name the application in front goes by (its app unit, the desktop entry its
+    // window names, both parts of its WM_CLASS): an exclusion of any of them holds.
+    std::vector<std::string> activeAppAliases;
 
     const Bytes* content(std::string_view type) const;
     bool announces(std::string_view type) const;
@@ -54,13 +57,17 @@ namespace ClipboardRecording {
 // True when a type asks clipboard histories to stay away: a marker, or a marker followed by ".".
 bool excludesClipboard(const std::vector<std::string>& types);
 
-// The clipboard record of an offer; nothing when the writer or the application in front is
-// excluded, a marker or the password hint is present, or no content fits the limits. A text that
+// The clipboard record of an offer; nothing when the writer or the application in front (by any
+// of its names) is excluded, a marker is present, the password hint says "secret" or is announced
+// but could not be read, or no content fits the limits. A text that
 // is not UTF-8 is repaired first, so the archive only ever holds UTF-8.
 std::optional<MemoryRecord>
 record(const ClipboardOffer& offer, Date now,
        const std::function<bool(const std::optional<std::string>&)>& excluded,
        const Clock& clock = systemClock());
+
+// The UTF-8 form of a Latin-1 text: what an owner gives for the X11 target STRING, by ICCCM.
+Bytes utf8FromLatin1(const Bytes& latin1);
 
 // Whether a new record repeats the newest stored clipboard item (same text, payload and type of
 // content), so that copying the same thing twice records it once.

@@ -81,9 +81,11 @@ std::string_view MemoryRecord::explanation() const {
                "Listed files only; "
                "times may precede Kestrune's observation.";
     case Kind::downloaded:
-        return "Download metadata supplied by the desktop's recent-files list. A last-used date is "
-               "not proof of "
-               "reading a document. Missing metadata is unknown.";
+        // A download is seen in the download folder (its arrival and the origin the browser
+        // stored); only its later use comes from the recent-files list.
+        return "Download metadata read from the download folder; the last use comes from the "
+               "desktop's recent-files list. A last-used date is not proof of reading a document. "
+               "Missing metadata is unknown.";
     case Kind::appLaunched:
         return "Observed system application launch notification while Kestrune was recording.";
     case Kind::appClosed:

@@ -10,11 +10,15 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrune {
 
@@ -165,67 +169,87 @@ std::string RecentFileScan::withoutCredentials(std::string_view url) {
     return stripped;
 }
 
-RecentFileMatches RecentFileScan::read(const RecentFileSources& sources,
-                                       const RecentFileQuery& query,
-                                       const std::atomic<bool>& stop) {
-    RecentFilesList list;
-    bool unreadable = false;
-    try {
-        const Bytes contents = Files::readBounded(sources.listPath, maxListBytes);
-        list = RecentFilesList::parse(
-            std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
-        unreadable = list.error.has_value() && list.entries.empty();
-    } catch (const FileError& error) {
-        // No list yet is an empty list: the desktop writes it at the first use of a file.
-        unreadable = error.code != ENOENT;
+namespace {
+
+// Reads a file from outside in pieces of 64 KiB, each handed to `each` until it returns false:
+// never a device or FIFO, never more than maxBytes. Throws FileError as Files::readBounded does.
+void readInPieces(const std::string& path, std::size_t maxBytes,
+                  const std::function<bool(std::string_view)>& each) {
+    const auto failure = [&path](int code) {
+        return FileError::fromCode(code, path, "Couldn’t read");
+    };
+    // Looking before opening keeps devices and FIFOs from ever being opened.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throw failure(errno);
     }
-    std::string mounts;
-    try {
-        const Bytes text = Files::readBounded(sources.mountInfoPath);
-        mounts.assign(reinterpret_cast<const char*>(text.data()), text.size());
-    } catch (const FileError&) {
-        // Without the mount table every file counts as local.
+    if (!S_ISREG(status.st_mode)) {
+        throw failure(EINVAL);
     }
-    RecentFileMatches matches = collect(list, sources, mounts, query, stop);
-    matches.listUnavailable = unreadable;
-    return matches;
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) {
+        throw failure(errno);
+    }
+    if (::fstat(file.fd, &status) != 0) {
+        throw failure(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw failure(EINVAL);
+    }
+    std::vector<char> buffer(64 * 1024);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw failure(errno);
+        }
+        if (count == 0) {
+            return;
+        }
+        total += static_cast<std::size_t>(count);
+        if (total > maxBytes) {
+            throw failure(EFBIG);
+        }
+        if (!each(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
+            return;
+        }
+    }
 }
 
-RecentFileMatches RecentFileScan::collect(const RecentFilesList& list,
-                                          const RecentFileSources& sources,
-                                          std::string_view mountText, const RecentFileQuery& query,
-                                          const std::atomic<bool>& stop) {
-    const std::vector<MountEntry> mounts = parseMountInfo(mountText);
-    std::vector<IndexedFileObservation> found;
-    std::unordered_map<std::string, std::size_t> byPath;
-    const auto wanted = [&query](const std::string& path) {
-        return query.includes(path) && !skipped(path);
-    };
+// The matches of one reading, gathered as the list streams by: the download folder first, then
+// each bookmark as it is read. Only the newest matches are held, never the whole list.
+class Collector {
+public:
+    Collector(const RecentFileSources& sources, std::string_view mounts,
+              const RecentFileQuery& query, const std::atomic<bool>& stop)
+        : sources_(sources), mounts_(parseMountInfo(mounts)), query_(query), stop_(stop) {}
 
-    for (const RecentFileEntry& entry : list.entries) {
-        if (stop.load(std::memory_order_relaxed)) {
-            return {};
-        }
-        if (!wanted(entry.path) || byPath.contains(entry.path)) {
-            continue;
-        }
-        IndexedFileObservation observation{.path = entry.path, .used = entry.used()};
-        if (!onNetwork(mounts, entry.path) &&
-            readStatus(entry.path, observation, false) == Reading::gone) {
-            continue;
-        }
-        byPath.emplace(entry.path, found.size());
-        found.push_back(std::move(observation));
-    }
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
-    const std::string& downloads = sources.downloadsFolder;
-    if (!downloads.empty() && !onNetwork(mounts, downloads)) {
+    // The top level of the download folder; false when stopped.
+    bool readDownloads() {
+        const std::string& downloads = sources_.downloadsFolder;
+        if (downloads.empty() || onNetwork(mounts_, downloads)) {
+            return true;
+        }
         for (const std::string& name : namesIn(downloads)) {
-            if (stop.load(std::memory_order_relaxed)) {
-                return {};
+            if (stopped()) {
+                return false;
             }
             const std::string path = Paths::appending(downloads, name);
-            if (name.starts_with('.') || !wanted(path)) {
+            // A name that is not UTF-8 could only be stored repaired, naming no file: skipped,
+            // as the list's reader skips such paths.
+            if (name.starts_with('.') || !Text::isValidUtf8(path) || !wanted(path)) {
                 continue;
             }
             IndexedFileObservation observation{.path = path};
@@ -233,33 +257,143 @@ RecentFileMatches RecentFileScan::collect(const RecentFilesList& list,
                 continue;
             }
             observation.origins = originsOf(path);
-            if (const auto known = byPath.find(path); known != byPath.end()) {
-                observation.used = found[known->second].used;
-                found[known->second] = std::move(observation);
-            } else {
-                byPath.emplace(path, found.size());
-                found.push_back(std::move(observation));
-            }
+            downloads_.emplace(path, std::move(observation));
+        }
+        return true;
+    }
+
+    // One bookmark of the list; the first one of a path counts. False when stopped.
+    bool add(const RecentFileEntry& entry) {
+        if (stopped()) {
+            return false;
+        }
+        if (!wanted(entry.path) || seen_.contains(hashOf(entry.path))) {
+            return true;
+        }
+        // A downloaded file the list names takes the list's use.
+        if (const auto download = downloads_.find(entry.path); download != downloads_.end()) {
+            seen_.insert(hashOf(entry.path));
+            download->second.used = entry.used();
+            return true;
+        }
+        IndexedFileObservation observation{.path = entry.path, .used = entry.used()};
+        if (!onNetwork(mounts_, entry.path) &&
+            readStatus(entry.path, observation, false) == Reading::gone) {
+            return true;
+        }
+        seen_.insert(hashOf(entry.path));
+        keep(std::move(observation));
+        return true;
+    }
+
+    RecentFileMatches finish() {
+        for (auto& [path, download] : downloads_) {
+            keep(std::move(download));
+        }
+        downloads_.clear();
+        trim();
+        RecentFileMatches matches;
+        matches.count = count_;
+        matches.observations = std::move(kept_);
+        return matches;
+    }
+
+private:
+    static std::size_t hashOf(std::string_view path) { return std::hash<std::string_view>()(path); }
+
+    bool wanted(const std::string& path) const {
+        return query_.includes(path) && !RecentFileScan::skipped(path);
+    }
+
+    static bool newer(const IndexedFileObservation& a, const IndexedFileObservation& b) {
+        const Date left = *RecentFileScan::latestActivity(a);
+        const Date right = *RecentFileScan::latestActivity(b);
+        return right < left || (left == right && a.path < b.path);
+    }
+
+    // A match counts; the newest ones are held, at most twice the cap between trims.
+    void keep(IndexedFileObservation observation) {
+        const std::optional<Date> latest = RecentFileScan::latestActivity(observation);
+        if (!latest || *latest < query_.cutoff) {
+            return;
+        }
+        ++count_;
+        kept_.push_back(std::move(observation));
+        if (kept_.size() >= 2 * RecentFileScan::maxMatches) {
+            trim();
         }
     }
 
-    std::erase_if(found, [&query](const IndexedFileObservation& observation) {
-        const std::optional<Date> latest = latestActivity(observation);
-        return !latest || *latest < query.cutoff;
-    });
-    RecentFileMatches matches;
-    matches.count = found.size();
-    std::sort(found.begin(), found.end(),
-              [](const IndexedFileObservation& a, const IndexedFileObservation& b) {
-                  const Date left = *latestActivity(a);
-                  const Date right = *latestActivity(b);
-                  return right < left || (left == right && a.path < b.path);
-              });
-    if (found.size() > maxMatches) {
-        found.resize(maxMatches);
+    void trim() {
+        const std::size_t cap = std::min(kept_.size(), RecentFileScan::maxMatches);
+        std::partial_sort(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(cap),
+                          kept_.end(), newer);
+        kept_.resize(cap);
     }
-    matches.observations = std::move(found);
+
+    const RecentFileSources& sources_;
+    const std::vector<MountEntry> mounts_;
+    const RecentFileQuery& query_;
+    const std::atomic<bool>& stop_;
+    std::unordered_map<std::string, IndexedFileObservation> downloads_;
+    // The paths of the list already taken, by hash: a list of any length costs a few bytes each.
+    std::unordered_set<std::size_t> seen_;
+    std::vector<IndexedFileObservation> kept_;
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
+RecentFileMatches RecentFileScan::read(const RecentFileSources& sources,
+                                       const RecentFileQuery& query,
+                                       const std::atomic<bool>& stop) {
+    std::string mounts;
+    try {
+        const Bytes text = Files::readBounded(sources.mountInfoPath);
+        mounts.assign(reinterpret_cast<const char*>(text.data()), text.size());
+    } catch (const FileError&) {
+        // Without the mount table every file counts as local.
+    }
+    Collector collector(sources, mounts, query, stop);
+    if (!collector.readDownloads()) {
+        return {};
+    }
+    // The list is read in pieces and each bookmark taken as it ends: a list of tens of
+    // megabytes is never held whole.
+    RecentFilesParser parser([&collector](RecentFileEntry&& entry) { collector.add(entry); });
+    bool unreadable = false;
+    try {
+        readInPieces(sources.listPath, maxListBytes, [&](std::string_view piece) {
+            return !collector.stopped() && parser.feed(piece, false);
+        });
+        parser.feed({}, true);
+        unreadable = parser.error().has_value() && parser.entries() == 0;
+    } catch (const FileError& error) {
+        // No list yet is an empty list: the desktop writes it at the first use of a file.
+        unreadable = error.code != ENOENT;
+    }
+    if (collector.stopped()) {
+        return {};
+    }
+    RecentFileMatches matches = collector.finish();
+    matches.listUnavailable = unreadable;
     return matches;
+}
+
+RecentFileMatches RecentFileScan::collect(const RecentFilesList& list,
+                                          const RecentFileSources& sources, std::string_view mounts,
+                                          const RecentFileQuery& query,
+                                          const std::atomic<bool>& stop) {
+    Collector collector(sources, mounts, query, stop);
+    if (!collector.readDownloads()) {
+        return {};
+    }
+    for (const RecentFileEntry& entry : list.entries) {
+        if (!collector.add(entry)) {
+            return {};
+        }
+    }
+    return collector.finish();
 }
 
 } // namespace kestrune

@@ -42,8 +42,9 @@ struct RecentFileMatches {
 
 // Reads the recent-files list and the download folder into file observations: dates and size
 // from statx, download origins from extended attributes. Never opens a file other than the list,
-// and never touches a file on a network file system (a hung server must not hang the read).
-// Blocks on the file system: call it off the main thread.
+// and never touches a file on a network file system (a hung server must not hang the read). The
+// list is read in pieces and only the newest matches are held, so a list of any length costs
+// little memory. Blocks on the file system: call it off the main thread.
 class RecentFileScan {
 public:
     static constexpr std::size_t maxMatches = 2000;

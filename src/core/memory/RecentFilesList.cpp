@@ -52,7 +52,8 @@ bool sameAsciiLetters(std::string_view a, std::string_view b) {
 }
 
 struct Reader {
-    RecentFilesList list;
+    std::function<void(RecentFileEntry&&)> each;
+    std::size_t entries = 0;
     // The bookmark being read; absent outside one, or when its address is not a local file.
     std::optional<RecentFileEntry> current;
     bool insideBookmark = false;
@@ -107,7 +108,8 @@ struct Reader {
             return;
         }
         if (current && !isPrivate) {
-            list.entries.push_back(std::move(*current));
+            ++entries;
+            each(std::move(*current));
         }
         current.reset();
         insideBookmark = false;
@@ -123,11 +125,13 @@ std::optional<Date> RecentFileEntry::used() const {
             newest = date;
         }
     };
-    take(added);
-    take(modified);
-    take(visited);
     for (const Application& application : applications) {
         take(application.modified);
+    }
+    if (!newest) {
+        take(added);
+        take(modified);
+        take(visited);
     }
     return newest;
 }
@@ -174,38 +178,76 @@ std::optional<std::string> localPathOfFileURI(std::string_view uri) {
     return path;
 }
 
-RecentFilesList RecentFilesList::parse(std::string_view document) {
+struct RecentFilesParser::State {
     Reader reader;
-    XML_Parser parser = XML_ParserCreateNS("UTF-8", separator);
-    if (parser == nullptr) {
-        reader.list.error = "The XML reader could not be created.";
-        return std::move(reader.list);
+    XML_Parser parser = nullptr;
+    std::optional<std::string> error;
+    bool done = false;
+};
+
+RecentFilesParser::RecentFilesParser(std::function<void(RecentFileEntry&&)> each)
+    : state_(std::make_unique<State>()) {
+    state_->reader.each = std::move(each);
+    state_->parser = XML_ParserCreateNS("UTF-8", separator);
+    if (state_->parser == nullptr) {
+        state_->error = "The XML reader could not be created.";
+        state_->done = true;
+        return;
     }
-    XML_SetUserData(parser, &reader);
+    XML_SetUserData(state_->parser, &state_->reader);
     XML_SetElementHandler(
-        parser,
+        state_->parser,
         [](void* data, const XML_Char* name, const XML_Char** attributes) {
             static_cast<Reader*>(data)->start(name, attributes);
         },
         [](void* data, const XML_Char* name) { static_cast<Reader*>(data)->end(name); });
-    // Documents above 2 GiB are fed in pieces; expat takes an int length.
-    constexpr std::size_t piece = std::numeric_limits<int>::max() / 2;
-    bool ok = true;
+}
+
+RecentFilesParser::~RecentFilesParser() {
+    if (state_->parser != nullptr) {
+        XML_ParserFree(state_->parser);
+    }
+}
+
+bool RecentFilesParser::feed(std::string_view piece, bool last) {
+    if (state_->done) {
+        return !state_->error;
+    }
+    // Pieces above 1 GiB are fed in parts; expat takes an int length.
+    constexpr std::size_t most = std::numeric_limits<int>::max() / 2;
     std::size_t offset = 0;
     do {
-        const std::size_t length = std::min(piece, document.size() - offset);
-        const bool last = offset + length == document.size();
-        ok = XML_Parse(parser, document.data() + offset, static_cast<int>(length), last ? 1 : 0) ==
-             XML_STATUS_OK;
+        const std::size_t length = std::min(most, piece.size() - offset);
+        const bool final = last && offset + length == piece.size();
+        if (XML_Parse(state_->parser, piece.data() + offset, static_cast<int>(length),
+                      final ? 1 : 0) != XML_STATUS_OK) {
+            state_->error = std::string("Line ") +
+                            std::to_string(XML_GetCurrentLineNumber(state_->parser)) + ": " +
+                            XML_ErrorString(XML_GetErrorCode(state_->parser));
+            state_->done = true;
+            return false;
+        }
         offset += length;
-    } while (ok && offset < document.size());
-    if (!ok) {
-        reader.list.error = std::string("Line ") +
-                            std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                            XML_ErrorString(XML_GetErrorCode(parser));
-    }
-    XML_ParserFree(parser);
-    return std::move(reader.list);
+    } while (offset < piece.size());
+    state_->done = last;
+    return true;
+}
+
+const std::optional<std::string>& RecentFilesParser::error() const {
+    return state_->error;
+}
+
+std::size_t RecentFilesParser::entries() const {
+    return state_->reader.entries;
+}
+
+RecentFilesList RecentFilesList::parse(std::string_view document) {
+    RecentFilesList list;
+    RecentFilesParser parser(
+        [&list](RecentFileEntry&& entry) { list.entries.push_back(std::move(entry)); });
+    parser.feed(document, true);
+    list.error = parser.error();
+    return list;
 }
 
 } // namespace kestrune

@@ -3,6 +3,8 @@
 #include "core/platform/Date.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,9 @@ struct RecentFileEntry {
     std::optional<Date> visited;
     std::vector<Application> applications;
 
-    // The newest of the bookmark's stamps and its applications' stamps: when the file was last
-    // used.
+    // When the file was last used: the newest of its applications' stamps. The bookmark's own
+    // "modified" moves also when the file is only renamed (GLib's move_item), so its stamps
+    // count only for a bookmark without an application stamp.
     std::optional<Date> used() const;
 
     friend bool operator==(const RecentFileEntry&, const RecentFileEntry&) = default;
@@ -44,6 +47,28 @@ struct RecentFilesList {
     std::optional<std::string> error;
 
     static RecentFilesList parse(std::string_view document);
+};
+
+// Reads a recently-used.xbel document given in pieces, handing each readable bookmark on as soon
+// as it ends: only the bookmark being read is held, whatever the document's size.
+class RecentFilesParser {
+public:
+    explicit RecentFilesParser(std::function<void(RecentFileEntry&&)> each);
+    ~RecentFilesParser();
+    RecentFilesParser(const RecentFilesParser&) = delete;
+    RecentFilesParser& operator=(const RecentFilesParser&) = delete;
+
+    // Reads the next piece; `last` ends the document. False once the document is found not to be
+    // well-formed: nothing more is read then.
+    bool feed(std::string_view piece, bool last);
+    // Why the document is not well-formed, as RecentFilesList::error.
+    const std::optional<std::string>& error() const;
+    // The bookmarks handed on.
+    std::size_t entries() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // The local path of a file: URI ("file:///a%20b", "file://localhost/a"), percent-decoded; nothing

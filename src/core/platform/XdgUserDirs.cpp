@@ -4,6 +4,8 @@
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 
+#include <cstdlib>
+
 namespace kestrune::XdgUserDirs {
 
 namespace {
@@ -56,18 +58,31 @@ std::optional<std::string> folder(std::string_view contents, std::string_view na
     return found;
 }
 
-std::string downloadFolder(const std::string& home, const std::string& configHome) {
+std::vector<std::string> documentFolders(const std::string& home, const std::string& configHome) {
+    static constexpr std::pair<std::string_view, std::string_view> names[] = {
+        {"DOCUMENTS", "Documents"}, {"DESKTOP", "Desktop"}, {"DOWNLOAD", "Downloads"}};
+    std::string text;
     try {
         const Bytes contents =
             Files::readBounded(Paths::appending(configHome, "user-dirs.dirs"), maxFileBytes);
-        const std::string_view text(reinterpret_cast<const char*>(contents.data()),
-                                    contents.size());
-        if (std::optional<std::string> path = folder(text, "DOWNLOAD", home)) {
-            return *path;
-        }
+        text.assign(reinterpret_cast<const char*>(contents.data()), contents.size());
     } catch (const std::exception&) {
     }
-    return Paths::appending(home, "Downloads");
+    std::vector<std::string> folders;
+    for (const auto& [name, fallback] : names) {
+        folders.push_back(folder(text, name, home).value_or(Paths::appending(home, fallback)));
+    }
+    return folders;
+}
+
+std::string downloadFolder(const std::string& home, const std::string& configHome) {
+    return documentFolders(home, configHome).back();
+}
+
+std::string configHome(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return config != nullptr && config[0] == '/' ? Paths::standardized(config)
+                                                 : Paths::appending(home, ".config");
 }
 
 } // namespace kestrune::XdgUserDirs

@@ -37,6 +37,10 @@ TEST_F(MemoryServiceTest, FirstStartReadsDefaultSettings) {
         "com.apple.Passwords, "));
     EXPECT_TRUE(MemoryHistoryService::excludes(settings.excludedApps,
                                                std::string("org.keepassxc.KeePassXC")));
+    // The desktop's own folders, in their language, where it names them.
+    const std::vector<std::string> desktops = {"/home/ada/Dokumente", "/home/ada/Schreibtisch",
+                                               "/home/ada/Downloads"};
+    EXPECT_EQ(MemoryHistoryService::readSettings(preferences, desktops).folders, desktops);
 }
 
 TEST_F(MemoryServiceTest, ClipboardDaysAreReadAsAtLeastOne) {
@@ -51,13 +55,14 @@ TEST_F(MemoryServiceTest, ClipboardDaysAreReadAsAtLeastOne) {
     }
 }
 
-TEST_F(MemoryServiceTest, ExclusionListMatchesWholeTrimmedIdentifiers) {
+TEST_F(MemoryServiceTest, ExclusionListMatchesWholeTrimmedIdentifiersIgnoringCase) {
     const std::string list = " org.a.App ,,org.b.App,\n org.c.App ,";
     const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
         {std::string("org.a.App"), true},
         {std::string("org.b.App"), true},
         {std::string("org.c.App"), true},
-        {std::string("ORG.A.APP"), false},
+        // Window classes and desktop entries spell the same application in other cases.
+        {std::string("ORG.A.APP"), true},
         {std::string("org.a.App.Extra"), false},
         {std::string(""), false},
         {std::nullopt, false}};
@@ -316,6 +321,23 @@ TEST_F(MemoryServiceTest, ApplicationsAreRecordedWhenEligible) {
     launches.watching = true;
     launches.launch(editor());
     EXPECT_EQ(service->records().size(), 3U);
+}
+
+TEST_F(MemoryServiceTest, PasswordManagersAreNotRecordedByAnyNameTheyGoBy) {
+    auto service = started();
+    const std::vector<LaunchedApplication> excluded = {
+        {std::string("com.bitwarden.desktop"), std::string("Bitwarden"), {}, true},
+        {std::string("bitwarden"), std::nullopt, {}, true},
+        {std::string("org.example.Vault"), std::string("KeePassXC"), {}, true},
+        {std::string("1password"), std::string("1Password"), {}, true},
+        {std::string("ORG.GNOME.WORLD.SECRETS"), std::nullopt, {}, true},
+    };
+    for (const LaunchedApplication& application : excluded) {
+        launches.launch(application);
+        EXPECT_TRUE(service->records().empty()) << *application.id;
+    }
+    launches.launch(editor());
+    EXPECT_EQ(service->records().size(), 1U);
 }
 
 TEST_F(MemoryServiceTest, ClipboardActions) {

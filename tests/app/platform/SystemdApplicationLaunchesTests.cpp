@@ -79,6 +79,19 @@ TEST_F(SystemdApplicationLaunchesTest, WithoutAUserManagerLaunchesAreUnavailable
     EXPECT_EQ(changed.count(), 1) << "the settings learn it once it is known";
 }
 
+TEST_F(SystemdApplicationLaunchesTest, AManagerTheBusFailsToStartIsUnavailable) {
+    // Debian's session bus tries to start systemd on demand and answers that it exited.
+    bus.addMethod(systemd, managerPath, managerInterface, QStringLiteral("ListUnitsByPatterns"),
+                  QStringLiteral("asas"), QStringLiteral("a(ssssssouso)"),
+                  QStringLiteral("raise dbus.exceptions.DBusException('Process exited', "
+                                 "name='org.freedesktop.DBus.Error.Spawn.ChildExited')"));
+    SystemdApplicationLaunches launches(bus.connection(), {tree.path("applications")});
+    QSignalSpy listed(&launches, &SystemdApplicationLaunches::baselineRead);
+    launches.start();
+    ASSERT_TRUE(listed.wait(waitMilliseconds));
+    EXPECT_TRUE(launches.unavailable());
+}
+
 TEST_F(SystemdApplicationLaunchesTest, NewAppUnitsLaunchAndTheirRemovalQuits) {
     SystemdApplicationLaunches launches(bus.connection(), {tree.path("applications")});
     QSignalSpy listed(&launches, &SystemdApplicationLaunches::baselineRead);

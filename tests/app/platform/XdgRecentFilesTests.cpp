@@ -61,6 +61,31 @@ TEST(XdgRecentFilesTests, FollowsTheListAcrossReplacementsAndNewDownloads) {
     EXPECT_EQ(files.reader()(stop).observations.size(), 3u);
 }
 
+TEST(XdgRecentFilesTests, ADownloadFolderMadeAfterTheStartIsWatchedOnceItAppears) {
+    FixtureTree tree;
+    tree.file("data/recently-used.xbel", "<xbel/>\n");
+    tree.folder("home");
+    XdgRecentFiles files(RecentFileSources{.listPath = tree.path("data/recently-used.xbel"),
+                                           .downloadsFolder = tree.path("home/new/Downloads")},
+                         10);
+    QSignalSpy changed(&files, &RecentFiles::changed);
+    ASSERT_TRUE(files.start(RecentFileQuery{}));
+    ASSERT_TRUE(changed.wait(waitMilliseconds));
+    const std::atomic<bool> stop = false;
+    EXPECT_TRUE(files.reader()(stop).observations.empty());
+
+    // The browser makes the folder, then saves into it before anything else changes.
+    int before = static_cast<int>(changed.size());
+    tree.folder("home/new/Downloads");
+    ASSERT_TRUE(changed.size() > before || changed.wait(waitMilliseconds));
+    before = static_cast<int>(changed.size());
+    tree.file("home/new/Downloads/first.zip", "zip");
+    ASSERT_TRUE(changed.size() > before || changed.wait(waitMilliseconds));
+    const RecentFileMatches matches = files.reader()(stop);
+    ASSERT_EQ(matches.observations.size(), 1u);
+    EXPECT_EQ(matches.observations[0].path, tree.path("home/new/Downloads/first.zip"));
+}
+
 TEST(XdgRecentFilesTests, NothingToWatchDoesNotStart) {
     FixtureTree tree;
     XdgRecentFiles files(RecentFileSources{.listPath = tree.path("none/recently-used.xbel"),

@@ -35,5 +35,34 @@ TEST(ApplicationUnit, IDOfAProcessFromItsCgroup) {
               std::nullopt);
 }
 
+TEST(ApplicationUnit, NamesAWindowGivesItself) {
+    using Names = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Names>> classes = {
+        {std::string("keepassxc\0KeePassXC\0", 20), {"keepassxc", "KeePassXC"}},
+        {std::string("bitwarden\0bitwarden\0", 20), {"bitwarden"}},
+        {std::string("\0Only-class\0", 12), {"Only-class"}},
+        {std::string("no-end"), {"no-end"}},
+        {std::string("a\0b\0c\0", 6), {"a", "b"}},
+        {std::string("caf\xe9\0Caf\xc3\xa9\0", 11), {"Caf\xc3\xa9"}},
+        {"", {}},
+    };
+    for (const auto& [property, names] : classes) {
+        EXPECT_EQ(ApplicationUnit::windowClassNames(property), names) << property;
+    }
+
+    const std::vector<std::pair<std::string, std::optional<std::string>>> entries = {
+        {"org.kde.kate", "org.kde.kate"},
+        {"org.keepassxc.KeePassXC.desktop", "org.keepassxc.KeePassXC"},
+        {"/usr/share/applications/bitwarden.desktop", "bitwarden"},
+        {std::string("org.gnome.World.Secrets\0", 24), "org.gnome.World.Secrets"},
+        {".desktop", std::nullopt},
+        {"", std::nullopt},
+        {"\xff\xfe", std::nullopt},
+    };
+    for (const auto& [property, id] : entries) {
+        EXPECT_EQ(ApplicationUnit::desktopFileID(property), id) << property;
+    }
+}
+
 } // namespace
 } // namespace kestrune

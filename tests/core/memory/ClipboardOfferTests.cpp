@@ -162,6 +162,45 @@ TEST(ClipboardRecording, MarkersHintsAndExcludedApplicationsSkip) {
     EXPECT_FALSE(recordOf(named, "org.gnome.Terminal"));
 }
 
+TEST(ClipboardRecording, PasswordHintsThatCannotBeReadSkip) {
+    struct Case {
+        std::string name;
+        bool announced;
+        std::optional<std::string> content;
+        bool recorded;
+    };
+    const std::vector<Case> cases = {
+        {"no hint", false, std::nullopt, true},
+        {"secret", true, "secret", false},
+        {"secret with a line break", true, "secret\n", false},
+        {"another value", true, "public", true},
+        {"announced, never read", true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        ClipboardOffer offer = textOffer("hunter2");
+        if (c.announced) {
+            offer.types.emplace_back(ClipboardOffer::passwordHintType);
+        }
+        if (c.content) {
+            offer.contents.emplace(std::string(ClipboardOffer::passwordHintType),
+                                   bytesOf(*c.content));
+        }
+        EXPECT_EQ(recordOf(offer).has_value(), c.recorded) << c.name;
+    }
+}
+
+TEST(ClipboardRecording, AnyNameOfTheApplicationInFrontExcludes) {
+    ClipboardOffer offer = textOffer("x");
+    offer.activeAppID = "org.keepassxc.KeePassXC";
+    offer.activeAppName = "KeePassXC";
+    offer.activeAppAliases = {"KeePassXC-class", "keepassxc"};
+    for (const std::string& name :
+         {"org.keepassxc.KeePassXC", "KeePassXC", "KeePassXC-class", "keepassxc"}) {
+        EXPECT_FALSE(recordOf(offer, name)) << name;
+    }
+    EXPECT_TRUE(recordOf(offer, "org.gnome.TextEditor"));
+}
+
 TEST(ClipboardRecording, RepeatsOnlyTheNewestEqualItem) {
     const auto a = recordOf(textOffer("a"));
     const auto again = recordOf(textOffer("a"));

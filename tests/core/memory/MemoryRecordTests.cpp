@@ -183,6 +183,11 @@ TEST(MemoryRecordTests, KindsKnowTheirActivityAndWhetherTheyAreFiles) {
     EXPECT_EQ(created.explanation(),
               "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
               "Listed files only; times may precede Kestrune's observation.");
+    // A download is seen in the download folder, not in the recent-files list.
+    MemoryRecord download;
+    download.kind = Kind::downloaded;
+    EXPECT_TRUE(download.explanation().starts_with("Download metadata read from the download "
+                                                   "folder;"));
 }
 
 class MemoryDayGroupingTests : public ::testing::Test {

@@ -41,6 +41,8 @@ TEST(RecentFileScanTests, DownloadsCarryTheirOriginsWithoutCredentialsAndPartial
     tree.file("Downloads/big.iso.part", "x");
     tree.file("Downloads/video.crdownload", "x");
     tree.file("Downloads/.hidden", "x");
+    // A name that is not UTF-8 could only be recorded under a path naming no file.
+    tree.file("Downloads/caf\xe9.zip", "x");
     tree.folder("Downloads/folder");
     const std::string opened = tree.file("Documents/opened.txt", "abc");
 
@@ -98,6 +100,32 @@ TEST(RecentFileScanTests, TheCapKeepsTheNewestActivityNotTheNewestChange) {
     // Network files are not touched: no size, no dates of their own.
     EXPECT_FALSE(matches.observations[1].bytes);
     EXPECT_FALSE(matches.observations[1].modified);
+}
+
+TEST(RecentFileScanTests, ALongListIsReadInPiecesKeepingTheNewestAndTheFirstOfEachPath) {
+    FixtureTree tree;
+    // 5,000 files on the network mount, used at 1..5000, then the first again as if used last:
+    // the first bookmark of a path counts.
+    std::string document = "<xbel>";
+    const auto bookmark = [](int i, int at) {
+        return "<bookmark href=\"file:///net/f" + std::to_string(i) + "\" visited=\"" +
+               iso8601(Date::fromUnix(1'000'000'000 + at)) + "\"/>\n";
+    };
+    for (int i = 1; i <= 5000; ++i) {
+        document += bookmark(i, i);
+    }
+    document += bookmark(1, 9000) + "</xbel>\n";
+    ASSERT_GT(document.size(), 4u * 64 * 1024);
+    const RecentFileSources sources{.listPath = tree.file("recently-used.xbel", document),
+                                    .downloadsFolder = "",
+                                    .mountInfoPath = tree.file("mountinfo", mounts)};
+    const std::atomic<bool> stop = false;
+    const RecentFileMatches matches = RecentFileScan::read(sources, {}, stop);
+    EXPECT_FALSE(matches.listUnavailable);
+    EXPECT_EQ(matches.count, 5000u);
+    ASSERT_EQ(matches.observations.size(), RecentFileScan::maxMatches);
+    EXPECT_EQ(matches.observations.front().path, "/net/f5000");
+    EXPECT_EQ(matches.observations.back().path, "/net/f3001");
 }
 
 TEST(RecentFileScanTests, MatchesOnlyActivityAfterTheCutoffInsideTheIncludedFolders) {

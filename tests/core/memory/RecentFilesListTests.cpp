@@ -54,8 +54,50 @@ TEST(RecentFilesListTests, ReadsStampsAndEveryApplicationOfALocalBookmark) {
     EXPECT_EQ(entry.applications[0],
               (RecentFileEntry::Application{"gedit", at("2026-12-03T09:00:00Z"), 4}));
     EXPECT_EQ(entry.applications[1].count, 1);
-    // The newest stamp anywhere is the use.
+    // The newest application stamp is the use.
     EXPECT_EQ(entry.used(), at("2026-12-05T08:30:00Z"));
+}
+
+TEST(RecentFilesListTests, ARenameIsNoNewUse) {
+    // GLib's move_item gives the bookmark a new address and touches only its own "modified".
+    const RecentFilesList list = RecentFilesList::parse(
+        head +
+        bookmark("file:///home/a/renamed.txt",
+                 applications(app("org.gnome.TextEditor", "2026-12-03T09:00:00Z", "2")),
+                 "added=\"2026-12-01T10:00:00Z\" modified=\"2026-12-20T10:00:00Z\" "
+                 "visited=\"2026-12-01T10:00:00Z\"") +
+        bookmark("file:///home/a/no-application.txt", "",
+                 "added=\"2026-12-01T10:00:00Z\" modified=\"2026-12-20T10:00:00Z\"") +
+        "</xbel>\n");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].used(), at("2026-12-03T09:00:00Z"));
+    // Without an application stamp the bookmark's own stamps are all there is.
+    EXPECT_EQ(list.entries[1].used(), at("2026-12-20T10:00:00Z"));
+}
+
+TEST(RecentFilesListTests, PiecesOfAnySizeGiveTheSameBookmarksOneByOne) {
+    const std::string document =
+        head + bookmark("file:///home/a/one.txt") +
+        bookmark("file:///home/a/two%20%C3%A9.txt",
+                 applications(app("gedit", "2026-12-03T09:00:00Z", "4"))) +
+        bookmark("file:///home/a/secret.kdbx", "      <bookmark:private/>\n") + "</xbel>\n";
+    const RecentFilesList whole = RecentFilesList::parse(document);
+    ASSERT_EQ(whole.entries.size(), 2u);
+    for (const std::size_t size : {std::size_t(1), std::size_t(7), std::size_t(64)}) {
+        std::vector<RecentFileEntry> entries;
+        RecentFilesParser parser(
+            [&entries](RecentFileEntry&& entry) { entries.push_back(std::move(entry)); });
+        for (std::size_t offset = 0; offset < document.size(); offset += size) {
+            ASSERT_TRUE(parser.feed(std::string_view(document).substr(offset, size), false));
+        }
+        EXPECT_TRUE(parser.feed({}, true));
+        EXPECT_FALSE(parser.error());
+        EXPECT_EQ(parser.entries(), 2u);
+        EXPECT_EQ(entries, whole.entries) << size;
+    }
+    RecentFilesParser broken([](RecentFileEntry&&) {});
+    EXPECT_FALSE(broken.feed("<xbel><bookmark href=\"x\" </xbel>", false));
+    EXPECT_TRUE(broken.error());
 }
 
 TEST(RecentFilesListTests, LeavesOutWhatIsNoLocalFileAndPrivateEntries) {

@@ -37,5 +37,18 @@ TEST(XdgUserDirsTest, DownloadFolderFallsBackToDownloadsInTheHome) {
     EXPECT_EQ(XdgUserDirs::downloadFolder(home, tree.path("config")), home + "/Téléchargements");
 }
 
+TEST(XdgUserDirsTest, DocumentFoldersAreTheDesktopsOwnEachElseTheirEnglishName) {
+    FixtureTree tree;
+    const std::string home = tree.folder("home");
+    EXPECT_EQ(
+        XdgUserDirs::documentFolders(home, tree.path("config")),
+        (std::vector<std::string>{home + "/Documents", home + "/Desktop", home + "/Downloads"}));
+    tree.file("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                       "XDG_DOCUMENTS_DIR=\"/data/Dokumente\"\n"
+                                       "XDG_DOWNLOAD_DIR=\"$HOME\"\n");
+    EXPECT_EQ(XdgUserDirs::documentFolders(home, tree.path("config")),
+              (std::vector<std::string>{"/data/Dokumente", home + "/Bureau", home + "/Downloads"}));
+}
+
 } // namespace
 } // namespace kestrune

@@ -17,8 +17,18 @@ QString pinTitle(const MemoryRecord& record) {
 
 } // namespace
 
+bool clipboardContentMissing(const MemoryRecord& record) {
+    return (record.payloadStored == true && !record.payload) ||
+           (record.textStored == true && !record.text);
+}
+
 void addClipboardActions(QMenu& menu, MemoryHistory& memory, const MemoryRecord& record) {
-    QObject::connect(menu.addAction(QStringLiteral("Copy Again")), &QAction::triggered, &memory,
+    QAction* copy = menu.addAction(QStringLiteral("Copy Again"));
+    if (clipboardContentMissing(record)) {
+        copy->setEnabled(false);
+        copy->setToolTip(QString::fromUtf8(clipboardContentMissingNote));
+    }
+    QObject::connect(copy, &QAction::triggered, &memory,
                      [&memory, record] { memory.copyAgain(record); });
     QObject::connect(menu.addAction(pinTitle(record)), &QAction::triggered, &memory,
                      [&memory, id = record.id] { memory.togglePin(id); });
@@ -40,6 +50,10 @@ ClipboardActionButtons::ClipboardActionButtons(MemoryHistory& memory, const Memo
         row->addWidget(button);
     }
     row->addStretch(1);
+    if (clipboardContentMissing(record)) {
+        copy_->setEnabled(false);
+        copy_->setToolTip(QString::fromUtf8(clipboardContentMissingNote));
+    }
     connect(copy_, &QAbstractButton::clicked, &memory,
             [&memory, record] { memory.copyAgain(record); });
     connect(pin_, &QAbstractButton::clicked, &memory,

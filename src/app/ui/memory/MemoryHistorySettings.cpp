@@ -34,8 +34,9 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     allFiles_ = new QCheckBox("All recent files on this computer", section);
     section->addRow(allFiles_);
     section->addRow(new SecondaryLabel(
-        "Metadata from the desktop’s recent-files list only; inaccessible, unlisted and hidden "
-        "files are excluded. First enable imports up to 30 days; later sessions and scope changes "
+        "Metadata from the desktop’s recent-files list and the download folder only; "
+        "inaccessible, unlisted and hidden files are excluded. First enable imports up to 30 days; "
+        "later sessions and scope changes "
         "record newly dated metadata without backfilling paused intervals. File contents are not "
         "read.",
         section));
@@ -67,9 +68,12 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
         "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
         "clipboard and application tracking.",
         section));
+    // Titled above the field: a placeholder alone is gone once the list has text.
+    auto* excludedTitle = new QLabel("Excluded application IDs or names, comma separated", section);
     excluded_ = new QLineEdit(section);
-    excluded_->setPlaceholderText("Excluded application IDs, comma separated");
-    excluded_->setAccessibleName("Excluded application IDs, comma separated");
+    excludedTitle->setBuddy(excluded_);
+    excluded_->setAccessibleName("Excluded application IDs or names, comma separated");
+    section->addRow(excludedTitle);
     section->addRow(excluded_);
     retention_ = new QComboBox(section);
     retention_->setAccessibleName("Clipboard retention");
@@ -187,9 +191,12 @@ void MemoryHistorySettings::confirmClear() {
                                     "Delete all saved clipboard items, including pins?",
                                     QMessageBox::NoButton, this);
     confirmation_->setTextFormat(Qt::PlainText);
-    confirmation_->addButton("Cancel", QMessageBox::RejectRole);
+    QPushButton* cancel = confirmation_->addButton("Cancel", QMessageBox::RejectRole);
     QPushButton* remove =
         confirmation_->addButton("Delete Clipboard History", QMessageBox::DestructiveRole);
+    // Return must not delete everything: the harmless choice is the default.
+    confirmation_->setDefaultButton(cancel);
+    confirmation_->setEscapeButton(cancel);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
     connect(confirmation_, &QMessageBox::buttonClicked, this,
             [this, remove](QAbstractButton* clicked) {

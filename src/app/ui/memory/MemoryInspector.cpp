@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +34,57 @@ namespace {
 QString plain(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A text shown in at most `lines` lines at the width it is given, wrapped lines counted: what
+// does not fit ends in "…".
+class LineLimitedLabel final : public QLabel {
+public:
+    LineLimitedLabel(QString text, int lines, const QFont& font, QWidget* parent)
+        : QLabel(parent), full_(std::move(text)), lines_(lines) {
+        setFont(font);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setText(full_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (width() != laidOutWidth_) {
+            laidOutWidth_ = width();
+            const QString shown = limited(width());
+            if (shown != text()) {
+                setText(shown);
+                updateGeometry();
+            }
+        }
+    }
+
+private:
+    QString limited(int width) const {
+        QTextLayout layout(full_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        int end = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (++count > lines_) {
+                layout.endLayout();
+                return full_.left(end).trimmed() + QStringLiteral("…");
+            }
+            end = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        return full_;
+    }
+
+    QString full_;
+    int lines_;
+    int laidOutWidth_ = -1;
+};
 
 } // namespace
 
@@ -124,7 +176,7 @@ void MemoryInspector::refresh() {
         content_->hide();
         content_->deleteLater();
     }
-    kind_ = title_ = image_ = text_ = nullptr;
+    kind_ = title_ = image_ = text_ = missing_ = nullptr;
     pathActions_ = nullptr;
     clipboardActions_ = nullptr;
     close_ = nullptr;
@@ -188,10 +240,18 @@ void MemoryInspector::build(const MemoryRecord& record) {
         image_->setMaximumHeight(imageHeight);
         stack->addWidget(image_);
     }
+    if (record.kind == MemoryRecord::Kind::clipboard && clipboardContentMissing(record)) {
+        missing_ =
+            plainLabel(QString::fromUtf8(clipboardContentMissingNote), Typography::font(12), body);
+        missing_->setObjectName("contentMissing");
+        missing_->setWordWrap(true);
+        tint(*missing_, QPalette::WindowText, Theme::secondaryText);
+        stack->addWidget(missing_);
+    }
     if (record.text) {
-        text_ = plainLabel(plain(previewText(*record.text)), Typography::font(12), body);
+        text_ = new LineLimitedLabel(plain(previewText(*record.text)), previewLines,
+                                     Typography::font(12), body);
         text_->setObjectName("textPreview");
-        text_->setWordWrap(true);
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         stack->addWidget(text_);
     }

@@ -39,9 +39,14 @@ std::vector<MemoryInspectorField> memoryInspectorFields(const MemoryRecord& reco
 // Foreground time as whole minutes and seconds, "2m 5s"; no hours unit.
 std::string foregroundTime(double seconds);
 
-// The first `lines` lines of a text, at most `characters` characters of them; a text that was cut
+// A clip's text preview shows at most this many lines, wrapped lines counted.
+inline constexpr int previewLines = 30;
+
+// The first `lines` lines of a text, at most `characters` characters of them (more than 30 lines
+// of the pane hold, so that only the widget's own cut at its width shows); a text that was cut
 // ends in "…".
-std::string previewText(const std::string& text, int lines = 30, std::size_t characters = 8000);
+std::string previewText(const std::string& text, int lines = previewLines,
+                        std::size_t characters = 8000);
 
 // The inspector pane of one memory record. It keeps no copy of the record: at each change of the
 // archive it looks the id up again and shows what it finds, or "No longer retained" once the
@@ -63,6 +68,8 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* imagePreview() const { return image_; }
     QLabel* textPreview() const { return text_; }
+    // Says that a clip's content file is missing; null otherwise.
+    QLabel* contentMissing() const { return missing_; }
     InspectorPathActions* pathActions() const { return pathActions_; }
     ClipboardActionButtons* clipboardActions() const { return clipboardActions_; }
     QToolButton* closeButton() const { return close_; }
@@ -87,6 +94,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* image_ = nullptr;
     QLabel* text_ = nullptr;
+    QLabel* missing_ = nullptr;
     InspectorPathActions* pathActions_ = nullptr;
     ClipboardActionButtons* clipboardActions_ = nullptr;
     QToolButton* close_ = nullptr;

@@ -1,16 +1,17 @@
 #include "app/ui/workspace/InspectorPane.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/MemoryHistory.h"
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/kit/Divider.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrune {
 
@@ -76,6 +79,16 @@ InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedVi
 void InspectorPane::refresh(bool force) {
     const std::optional<Event>& selected = model_.selected();
     const InspectorContent content = inspectorContent(view_.folderInspectorActive(), selected);
+    // A shown memory record that was deleted or expired takes its selection with it; its pane
+    // stays and says "No longer retained" until something else is selected.
+    if (content == InspectorContent::overview && content_ == InspectorContent::memoryRecord &&
+        shown_ && shownId_ && view_.inspectorVisible()) {
+        const std::vector<MemoryRecord>& records = model_.memory().records();
+        if (std::none_of(records.begin(), records.end(),
+                         [this](const MemoryRecord& record) { return record.id == *shownId_; })) {
+            return;
+        }
+    }
     std::optional<std::string> id;
     if (content == InspectorContent::memoryRecord) {
         id = selected->memory->id;

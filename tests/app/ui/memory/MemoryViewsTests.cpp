@@ -351,6 +351,47 @@ TEST_F(MemoryViewsTest, InspectorFollowsTheArchiveUntilTheRecordIsGone) {
     EXPECT_EQ(gone->detailLabel()->text(), "This item was deleted or expired.");
 }
 
+TEST_F(MemoryViewsTest, TheTextPreviewShowsThirtyLinesWrappedLinesCounted) {
+    MemoryRecord copied = clip("long", 60);
+    std::string text;
+    for (int word = 0; word < 1000; ++word) {
+        text += "word" + std::to_string(word) + " ";
+    }
+    copied.text = text;
+    record({copied});
+    MemoryInspector inspector(*services.memory, "long", {}, paths.services());
+    inspector.resize(360, 2000);
+    inspector.show();
+    QLabel* preview = inspector.textPreview();
+    ASSERT_NE(preview, nullptr);
+    QTRY_VERIFY(preview->text().endsWith(QStringLiteral("…")));
+    const QFontMetrics metrics(preview->font());
+    const int height = preview->heightForWidth(preview->width());
+    EXPECT_LE(height, 30 * metrics.lineSpacing() + 2 * metrics.lineSpacing());
+    EXPECT_GE(height, 28 * metrics.lineSpacing());
+}
+
+TEST_F(MemoryViewsTest, AClipWhoseContentFileIsMissingSaysSoAndCannotBeCopiedAgain) {
+    // The history names a content file that was not there when it was read.
+    MemoryRecord lost = clip("lost", 60);
+    lost.textStored = true;
+    MemoryRecord kept = clip("kept", 30);
+    kept.text = "here";
+    record({kept, lost});
+    for (const auto& [id, missing] : {std::pair("lost", true), std::pair("kept", false)}) {
+        MemoryInspector inspector(*services.memory, id, {}, paths.services());
+        EXPECT_EQ(inspector.contentMissing() != nullptr, missing) << id;
+        ASSERT_NE(inspector.clipboardActions(), nullptr);
+        EXPECT_EQ(inspector.clipboardActions()->copyButton()->isEnabled(), !missing) << id;
+        QMenu menu;
+        addClipboardActions(menu, *services.memory, id == std::string("lost") ? lost : kept);
+        EXPECT_EQ(menu.actions()[0]->isEnabled(), !missing) << id;
+    }
+    EXPECT_EQ(std::string(clipboardContentMissingNote),
+              "The copied content can’t be shown or copied again: its file is missing from the "
+              "history.");
+}
+
 TEST_F(MemoryViewsTest, InspectorOfAFileHasItsPathActionsAndNote) {
     MemoryRecord opened = file("f", Kind::fileOpened, 60, "/home/a/<b>Report</b>.pdf");
     record({opened});
@@ -394,6 +435,12 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     EXPECT_TRUE(settings.allFilesSwitch()->isEnabled());
     settings.clipboardSwitch()->click();
     EXPECT_TRUE(services.memory->settings().clipboardEnabled);
+    // The field keeps a visible title, also once it holds a list.
+    const QList<QLabel*> labels = settings.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&settings](QLabel* label) {
+        return label->buddy() == settings.excludedApps() && label->isVisible() &&
+               label->text() == "Excluded application IDs or names, comma separated";
+    }));
     // The excluded applications are stored when editing ends, not at each keystroke.
     QTest::keyClicks(settings.excludedApps(), "org.a");
     EXPECT_EQ(services.memory->settings().excludedApps, "");
@@ -432,6 +479,8 @@ TEST_F(MemoryViewsTest, ClearingTheClipboardAsksFirst) {
     settings.clearButton()->click();
     ASSERT_TRUE(settings.clearing());
     EXPECT_EQ(settings.confirmation()->text(), "Delete all saved clipboard items, including pins?");
+    ASSERT_NE(settings.confirmation()->defaultButton(), nullptr);
+    EXPECT_EQ(settings.confirmation()->defaultButton()->text(), "Cancel");
     for (QAbstractButton* button : settings.confirmation()->buttons()) {
         if (button->text() == "Cancel") {
             button->click();
@@ -514,6 +563,24 @@ TEST_F(MemoryWorkspaceTest, OneViewServesTheMemoryDestinationsAndSelectingOpensI
     MemoryHistoryView* again = shownView();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->sort(), "Latest activity");
+}
+
+TEST_F(MemoryWorkspaceTest, DeletingTheShownRecordLeavesItsPaneSayingItIsGone) {
+    const MemoryRecord copied = clip("c", 60);
+    record({copied});
+    openWorkspace();
+    workspace->navigate(D::clipboard);
+    model->setSelected(copied.event());
+    QCoreApplication::processEvents();
+    record({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(model->selected());
+    const QList<MemoryInspector*> inspectors = workspace->findChildren<MemoryInspector*>();
+    ASSERT_EQ(inspectors.size(), 1);
+    EXPECT_TRUE(inspectors[0]->isVisible());
+    auto* gone = qobject_cast<WorkspaceEmptyState*>(inspectors[0]->content());
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->titleLabel()->text(), "No longer retained");
 }
 
 } // namespace
