@@ -68,7 +68,8 @@ TEST(CachedColumnLayoutTest, GivesTheHeightsOfABoxLayoutAndFollowsWhatItHolds) {
         for (int round = 0; round < 2; ++round) {
             for (int width : {500, 300, 200, 150, 120, 300}) {
                 EXPECT_EQ(cached->heightForWidth(width), plain->heightForWidth(width)) << width;
-                EXPECT_EQ(cached->minimumHeightForWidth(width), plain->minimumHeightForWidth(width))
+                EXPECT_EQ(cached->minimumHeightForWidth(width),
+                          plain->minimumHeightForWidth(width))
                     << width;
             }
         }
