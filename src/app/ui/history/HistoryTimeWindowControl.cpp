@@ -86,6 +86,8 @@ HistoryTimeWindowControl::HistoryTimeWindowControl(AppModel& model, QWidget* par
     edit_->setAutoRaise(true);
     edit_->setToolTip(plainToolTip(QStringLiteral("Change the custom time window")));
     row->addWidget(edit_);
+    // "Edit…" stays beside the menu however wide the row is made.
+    row->addStretch(1);
 
     menu_->setSelection(model_.range());
     edit_->setVisible(isCustom(model_));

@@ -11,7 +11,7 @@
 namespace kestrune {
 namespace {
 
-constexpr qreal cornerRadius = 4;
+constexpr qreal cornerRadius = 6;
 constexpr qreal horizontalInset = 10;
 constexpr qreal verticalInset = 4;
 

@@ -1,11 +1,10 @@
 #include "app/ui/kit/AppearanceMode.h"
 
 #include "app/platform/Preferences.h"
+#include "app/ui/kit/KitStyle.h"
 #include "app/ui/kit/Theme.h"
 
 #include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace kestrune {
 namespace {
@@ -25,8 +24,8 @@ ColorScheme chosenScheme(const std::optional<std::string>& mode, ColorScheme sys
 }
 
 void applyAppearance(const Preferences& preferences, const Appearance& appearance) {
-    if (QApplication::style()->name() != QStringLiteral("fusion")) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<KitStyle*>(QApplication::style())) {
+        QApplication::setStyle(new KitStyle);
     }
     const ColorScheme scheme =
         chosenScheme(preferences.text(appearanceModeKey), appearance.systemScheme());

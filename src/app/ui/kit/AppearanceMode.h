@@ -15,7 +15,7 @@ class Preferences;
 // else (or nothing) follows the desktop.
 ColorScheme chosenScheme(const std::optional<std::string>& mode, ColorScheme system);
 
-// Draws every window in the chosen appearance: the Fusion style with the theme's palette.
+// Draws every window in the chosen appearance: the kit's style with the theme's palette.
 void applyAppearance(const Preferences& preferences, const Appearance& appearance);
 
 // Applies the appearance now and again whenever the setting or the desktop's choice changes, for

@@ -14,11 +14,11 @@ DisclosureGroup::DisclosureGroup(const QString& title, ContentMaker makeContent,
     toggle_->setAutoRaise(true);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle_->setArrowType(Qt::RightArrow);
-    toggle_->setCheckable(true);
     toggle_->setCursor(Qt::PointingHandCursor);
     toggle_->setAccessibleName(title);
     layout->addWidget(toggle_, 0, Qt::AlignLeft);
-    connect(toggle_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    // Not checkable: a checked tool button draws as pressed, and an open group is not pressed.
+    connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
 }
 
 void DisclosureGroup::setExpanded(bool expanded) {
@@ -26,7 +26,6 @@ void DisclosureGroup::setExpanded(bool expanded) {
         return;
     }
     expanded_ = expanded;
-    toggle_->setChecked(expanded);
     toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     if (expanded && !content_ && makeContent_) {
         content_ = makeContent_(this);

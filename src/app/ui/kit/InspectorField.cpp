@@ -14,6 +14,7 @@
 #include <QStyle>
 
 #include <cmath>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -56,10 +57,58 @@ private:
     InspectorField& field_;
 };
 
+// A wrapped plain-text label that breaks inside a word wider than its width, as the painted texts
+// of the kit do, so it never asks for more room than it is given. Once its text can be selected,
+// or it is aligned otherwise, it is a plain QLabel again.
+class BreakingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        if (!breaks()) {
+            return QLabel::heightForWidth(width);
+        }
+        const QMargins margins = contentsMargins();
+        const int inner = width - margins.left() - margins.right();
+        return labelTextSize(font(), text(), inner).height() + margins.top() + margins.bottom();
+    }
+
+    QSize minimumSizeHint() const override {
+        if (!breaks()) {
+            return QLabel::minimumSizeHint();
+        }
+        const QMargins margins = contentsMargins();
+        return {margins.left() + margins.right(),
+                QFontMetrics(font()).height() + margins.top() + margins.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!breaks()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        drawLabelText(painter, contentsRect(), text());
+    }
+
+private:
+    bool breaks() const {
+        constexpr Qt::TextInteractionFlags selectable =
+            Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+        return wordWrap() && textFormat() == Qt::PlainText && margin() == 0 && indent() <= 0 &&
+               !(textInteractionFlags() & selectable) &&
+               (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
+               (alignment() & Qt::AlignVertical_Mask) == Qt::AlignTop;
+    }
+};
+
 } // namespace
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new BreakingLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -112,8 +161,7 @@ const InspectorField::Geometry& InspectorField::geometryFor(int width) const {
         }
         const int valueLeft = titleColumn + columnSpacing;
         const int valueWidth = std::max(0, width - valueLeft);
-        made.title =
-            QRect(0, titleTop_, titleColumn, titleHeight_.at(title, title_, titleColumn));
+        made.title = QRect(0, titleTop_, titleColumn, titleHeight_.at(title, title_, titleColumn));
         made.value = QRect(valueLeft, rowInset, valueWidth, valueHeight(valueWidth));
         made.height = std::max(made.title.bottom(), made.value.bottom()) + 1 + rowInset + hairline;
     }
@@ -148,11 +196,9 @@ QSize InspectorField::sizeHint() const {
 
 QSize InspectorField::minimumSizeHint() const {
     if (!minimumSizeHint_) {
-        // The widest word, as a wrapping label's least width; the height of one line, as the
-        // height for any width comes from heightForWidth.
-        const int value = labelTextSize(valueFont(), value_, 0).width();
-        const int width = fullWidth_ ? std::max(labelTextSize(titleFont(), title_, 0).width(), value)
-                                     : titleColumn + columnSpacing + value;
+        // Texts break inside a word wider than their column, so any width will do; the height of
+        // one line, as the height for any width comes from heightForWidth.
+        const int width = fullWidth_ ? 0 : titleColumn + columnSpacing;
         const int line = QFontMetrics(valueFont()).height();
         minimumSizeHint_ = QSize(width, fullWidth_ ? line : line + 2 * rowInset + hairline);
     }
@@ -178,8 +224,13 @@ bool InspectorField::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool InspectorField::valueFitsAtWords() const {
+    return fitsAtWords(valueFont(), value_, valueRect().width());
+}
+
 void InspectorField::makeValueSelectable() {
-    if (valueLabel_) {
+    // A label breaks only at words: a value with a longer word stays drawn, whole.
+    if (valueLabel_ || !valueFitsAtWords()) {
         return;
     }
     // Selection needs a whole text control: made for the value the pointer reaches, not for
@@ -204,6 +255,11 @@ void InspectorField::forgetLayout() {
 
 void InspectorField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (valueLabel_ && !valueFitsAtWords()) {
+        delete std::exchange(valueLabel_, nullptr);
+        forgetLayout();
+        updateGeometry();
+    }
     if (valueLabel_) {
         valueLabel_->setGeometry(valueRect());
     }
@@ -214,11 +270,11 @@ void InspectorField::paintEvent(QPaintEvent*) {
     const Geometry& geometry = geometryFor(width());
     painter.setFont(titleFont());
     painter.setPen(titleColour());
-    painter.drawText(geometry.title, labelTextFlags, title_);
+    drawLabelText(painter, geometry.title, title_);
     if (!valueLabel_) {
         painter.setFont(valueFont());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(geometry.value, labelTextFlags, value_);
+        drawLabelText(painter, geometry.value, value_);
     }
     if (!fullWidth_) {
         // A standard separator line at 0.6 opacity, across the whole row.

@@ -36,7 +36,8 @@ public:
     // Where each text is drawn at the present width.
     QRect titleRect() const;
     QRect valueRect() const;
-    // The label that shows the value once it can be selected; null until the pointer first comes.
+    // The label that shows the value once it can be selected; null until the pointer first comes,
+    // and while a word of the value is wider than its column.
     QLabel* valueLabel() const { return valueLabel_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -57,6 +58,7 @@ private:
         int height = 0;
     };
     const Geometry& geometryFor(int width) const;
+    bool valueFitsAtWords() const;
     void makeValueSelectable();
     void forgetLayout();
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/CompactToolbarButton.h"
+#include "app/ui/kit/ToolTips.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -43,8 +44,10 @@ InspectorPathActions::InspectorPathActions(PathActionServices services, Existenc
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        buttons[i] = new CompactToolbarButton(QString::fromStdString(items[i].title), symbols[i],
-                                              pathButtonStyle, this, icons);
+        titles_.push_back(QString::fromStdString(items[i].title));
+        buttons[i] =
+            new CompactToolbarButton(titles_.back(), symbols[i], pathButtonStyle, this, icons);
+        buttons[i]->setAccessibleName(titles_.back());
         connect(buttons[i], &CompactToolbarButton::clicked, this,
                 [this, action = items[i].action] { runPathAction(action, path_, services_); });
         row->addWidget(buttons[i]);
@@ -53,7 +56,40 @@ InspectorPathActions::InspectorPathActions(PathActionServices services, Existenc
     reveal_ = buttons[0];
     preview_ = buttons[1];
     copy_ = buttons[2];
+    titledSize_ = row->sizeHint();
+    showTitles(false);
+    compactSize_ = row->sizeHint();
+    showTitles(true);
     setAvailablePath(std::nullopt);
+}
+
+QSize InspectorPathActions::sizeHint() const {
+    return titledSize_;
+}
+
+QSize InspectorPathActions::minimumSizeHint() const {
+    return compactSize_;
+}
+
+bool InspectorPathActions::isCompact() const {
+    return copy_->text().isEmpty();
+}
+
+void InspectorPathActions::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showTitles(width() >= titledSize_.width());
+}
+
+void InspectorPathActions::showTitles(bool shown) {
+    if (shown != isCompact()) {
+        return;
+    }
+    CompactToolbarButton* buttons[] = {reveal_, preview_, copy_};
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        buttons[i]->setText(shown ? titles_[i] : QString());
+        buttons[i]->setToolTip(shown ? QString() : plainToolTip(titles_[i]));
+    }
+    layout()->invalidate();
 }
 
 void InspectorPathActions::setPath(std::string path) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -17,7 +18,8 @@ class CompactToolbarButton;
 
 // The three path buttons of an inspector. On every path change the buttons that need the item
 // disable at once; a check off the main thread enables them, and only for the path it was asked
-// about while that path is still shown.
+// about while that path is still shown. Narrower than their titles, the buttons show their
+// symbols alone, each title then its tooltip.
 class InspectorPathActions final : public QWidget {
     Q_OBJECT
 
@@ -35,11 +37,20 @@ public:
     CompactToolbarButton* revealButton() const { return reveal_; }
     CompactToolbarButton* previewButton() const { return preview_; }
     CompactToolbarButton* copyButton() const { return copy_; }
+    // Whether the buttons show their symbols alone at the present width.
+    bool isCompact() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void availabilityChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showTitles(bool shown);
     void setAvailablePath(std::optional<std::string> path);
 
     PathActionServices services_;
@@ -50,6 +61,9 @@ private:
     CompactToolbarButton* reveal_;
     CompactToolbarButton* preview_;
     CompactToolbarButton* copy_;
+    std::vector<QString> titles_;
+    QSize titledSize_;
+    QSize compactSize_;
 };
 
 } // namespace kestrune

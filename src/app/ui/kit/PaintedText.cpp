@@ -51,8 +51,9 @@ QSize PaintedText::sizeHint() const {
 }
 
 QSize PaintedText::minimumSizeHint() const {
-    // The widest word; the height for a width comes from heightForWidth.
-    return {labelTextSize(textFont(), text_, 0).width(), QFontMetrics(textFont()).height()};
+    // A word wider than the room breaks, so any width will do; the height for a width comes from
+    // heightForWidth.
+    return {0, QFontMetrics(textFont()).height()};
 }
 
 bool PaintedText::event(QEvent* event) {
@@ -72,7 +73,7 @@ void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
     painter.setPen(colour());
-    painter.drawText(rect(), labelTextFlags, text_);
+    drawLabelText(painter, rect(), text_);
 }
 
 } // namespace kestrune

@@ -6,6 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace kestrune {
 
@@ -36,6 +41,82 @@ bool Sheet::anyPreventsQuit() {
         }
     }
     return false;
+}
+
+void Sheet::setContent(QWidget* content) {
+    if (!area_) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        area_ = new QScrollArea(this);
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->setWidgetResizable(true);
+        layout->addWidget(area_);
+    }
+    delete area_->takeWidget();
+    area_->setWidget(content);
+    content->installEventFilter(this);
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window != watchedWindow_) {
+        if (watchedWindow_) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        watchedWindow_ = window;
+        if (window) {
+            window->installEventFilter(this);
+        }
+    }
+    fitContent();
+}
+
+QWidget* Sheet::content() const {
+    return area_ ? area_->widget() : nullptr;
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event) {
+    // The content's layout has taken the change in by the time its request gets here.
+    const bool contentChanged = watched == content() && event->type() == QEvent::LayoutRequest;
+    const bool windowResized = watched == watchedWindow_ && event->type() == QEvent::Resize;
+    if (contentChanged || windowResized) {
+        fitContent();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QSize Sheet::room() const {
+    const QScreen* display = screen();
+    QSize room = display ? display->availableSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (watchedWindow_) {
+        room = room.boundedTo(watchedWindow_->size());
+    }
+    return room;
+}
+
+void Sheet::fitContent() {
+    QWidget* shown = content();
+    if (!shown) {
+        return;
+    }
+    if (shown->layout()) {
+        shown->layout()->activate();
+    }
+    const QSize room = this->room();
+    const QSize wanted =
+        shown->sizeHint().expandedTo(shown->minimumSizeHint()).expandedTo(shown->minimumSize());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area_);
+    int width = std::min(wanted.width(), room.width());
+    const int laidOut = std::max(width, shown->minimumWidth());
+    int height = shown->hasHeightForWidth() ? shown->heightForWidth(laidOut) : wanted.height();
+    height = std::max(height, shown->minimumHeight());
+    if (width < wanted.width()) {
+        // Too narrow: the content scrolls sideways, under a bar of its own.
+        height += bar;
+    }
+    if (height > room.height()) {
+        // The scroll bar takes its width from the content's, which the sheet gives back if it can.
+        height = room.height();
+        width = std::min(width + bar, room.width());
+    }
+    resize(width, height);
 }
 
 void Sheet::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
+class QScrollArea;
 
 namespace kestrune {
 
@@ -26,11 +29,24 @@ public:
     // before it stops anything.
     static bool anyPreventsQuit();
 
+    // Shows `content` as the sheet's body, replacing any before it. The sheet takes the content's
+    // size and follows it as it grows or shrinks, never beyond its window (nor the screen); beyond
+    // that the content scrolls inside the sheet.
+    void setContent(QWidget* content);
+    QWidget* content() const;
+    QScrollArea* contentArea() const { return area_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitContent();
+    QSize room() const;
+
     bool preventsQuitWhileOpen_ = true;
+    QScrollArea* area_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
 };
 
 } // namespace kestrune

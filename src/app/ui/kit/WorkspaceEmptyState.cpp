@@ -6,6 +6,7 @@
 #include "app/ui/kit/Typography.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 
@@ -19,19 +20,45 @@ constexpr int spacing = 10;
 constexpr int detailWidth = 350;
 
 // Wraps at the limit, is no wider than its text when that is shorter, and gives way in a pane
-// too narrow for either.
-class DetailLabel final : public QLabel {
+// too narrow for either; its height follows its width.
+class CentredLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    CentredLabel(const QString& text, const QFont& font, int limit, QWidget* parent)
+        : QLabel(parent), limit_(limit) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setFont(font);
+        setWordWrap(true);
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setMaximumWidth(limit);
+        // No wider than the hint, so that the stretches beside it centre it; the height for the
+        // width, as word wrap asked.
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
     QSize sizeHint() const override {
         const qreal natural = QFontMetricsF(font()).horizontalAdvance(text());
-        const int width = std::min(detailWidth, static_cast<int>(std::ceil(natural)) + 1);
+        const int width = std::min(limit_, static_cast<int>(std::ceil(natural)) + 1);
         return QSize(width, heightForWidth(width));
     }
 
-    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QFontMetrics(font()).height()); }
+
+private:
+    int limit_;
 };
+
+// A centred label in a row of its own: an alignment flag in the column would give the label the
+// height of its text at the column's width, not at its own.
+void addCentred(QBoxLayout& column, QLabel* label) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(label);
+    row->addStretch(1);
+    column.addLayout(row);
+}
 
 } // namespace
 
@@ -42,13 +69,7 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& titl
     symbol_ = new SymbolView(std::move(symbol), 26, symbolTint, this, icons);
     title_ = plainLabel(title, Typography::font(16, QFont::DemiBold), this);
     title_->setWordWrap(false);
-    detail_ = new DetailLabel(this);
-    detail_->setTextFormat(Qt::PlainText);
-    detail_->setText(detail);
-    detail_->setFont(Typography::font(12));
-    detail_->setWordWrap(true);
-    detail_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    detail_->setMaximumWidth(detailWidth);
+    detail_ = new CentredLabel(detail, Typography::font(12), detailWidth, this);
     tint(*detail_, QPalette::WindowText, Theme::secondaryText);
 
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +78,7 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& titl
     layout->addStretch(1);
     layout->addWidget(symbol_, 0, Qt::AlignHCenter);
     layout->addWidget(title_, 0, Qt::AlignHCenter);
-    layout->addWidget(detail_, 0, Qt::AlignHCenter);
+    addCentred(*layout, detail_);
     layout->addStretch(1);
 }
 

@@ -2,19 +2,67 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QWidget>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWidget>
+
+#include <cmath>
 
 namespace kestrune {
+
+namespace {
+
+// Lays `layout` out in lines `width` wide from the top; returns the size of the lines.
+QSizeF layOutLines(QTextLayout& layout, int width, Qt::LayoutDirection direction) {
+    QTextOption option(Qt::AlignLeading);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(layout.font());
+    qreal widest = 0;
+    qreal top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, top));
+        // Line by line as QPainter::drawText steps: the font's height, leading included.
+        top += std::max(line.height(), metrics.height());
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, top};
+}
+
+// Lines break where the text does, as QPainter::drawText breaks them.
+QString withLineSeparators(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
 
 QSize labelTextSize(const QFont& font, const QString& text, int width) {
     if (text.isEmpty()) {
         return {0, 0};
     }
-    return QFontMetrics(font)
-        .boundingRect(QRect(0, 0, std::max(width, 0), QWIDGETSIZE_MAX), labelTextFlags, text)
-        .size();
+    QTextLayout layout(withLineSeparators(text), font);
+    const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    QTextLayout layout(withLineSeparators(text), painter.font(), painter.device());
+    layOutLines(layout, rect.width(), painter.layoutDirection());
+    layout.draw(&painter, rect.topLeft());
+}
+
+bool fitsAtWords(const QFont& font, const QString& text, int width) {
+    return text.isEmpty() || QFontMetrics(font)
+                                     .boundingRect(QRect(0, 0, std::max(width, 0), QWIDGETSIZE_MAX),
+                                                   labelTextFlags, text)
+                                     .width() <= width;
 }
 
 int naturalLabelWidth(const QFont& font, const QString& text) {

@@ -16,9 +16,15 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
 // How a word-wrapping QLabel lays out and draws plain text, for widgets that paint it themselves.
 inline constexpr int labelTextFlags = Qt::AlignLeading | Qt::AlignTop | Qt::TextWordWrap;
 
-// The size of `text` laid out with labelTextFlags at `width`; at width 0, its width is the widest
-// word. Empty text takes no room.
+// The size of plain `text` wrapped at `width` as drawLabelText draws it: at words, and inside a
+// word only where the word alone is wider than the line, so no text runs past its width. Empty
+// text takes no room.
 QSize labelTextSize(const QFont& font, const QString& text, int width);
+// Draws plain `text` so, from the top leading corner of `rect`, in the painter's font and pen.
+void drawLabelText(QPainter& painter, const QRect& rect, const QString& text);
+// Whether `text` wraps at `width` without breaking inside a word, as a word-wrapping QLabel
+// needs to show it whole.
+bool fitsAtWords(const QFont& font, const QString& text, int width);
 
 // The width `text` would like: one line, but no wider than about 80 characters.
 int naturalLabelWidth(const QFont& font, const QString& text);

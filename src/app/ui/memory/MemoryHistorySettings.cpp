@@ -1,6 +1,7 @@
 #include "app/ui/memory/MemoryHistorySettings.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/RemovablePathRow.h"
 #include "app/ui/settings/SettingsSection.h"
@@ -29,7 +30,7 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     : QWidget(parent), memory_(memory), icons_(icons) {
     SettingsSection* section =
         SettingsSection::filling(*this, "Activity History", SettingsSection::Header::heading);
-    files_ = new QCheckBox("Recent Files & Downloads", section);
+    files_ = new QCheckBox(withoutShortcutMarkers("Recent Files & Downloads"), section);
     section->addRow(files_);
     allFiles_ = new QCheckBox("All recent files on this computer", section);
     section->addRow(allFiles_);
@@ -51,7 +52,7 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     folderColumn->addWidget(include_, 0, Qt::AlignLeft);
     section->addRow(folders_);
 
-    apps_ = new QCheckBox("Application launches & closes", section);
+    apps_ = new QCheckBox(withoutShortcutMarkers("Application launches & closes"), section);
     section->addRow(apps_);
     appsUnavailable_ = new SecondaryLabel(QString(), section);
     section->addRow(appsUnavailable_);

@@ -183,6 +183,14 @@ void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage)
     }
 }
 
+// 380 px high by preference; between 220 and 460 as the sheet's room allows.
+class ReportScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), 380}; }
+};
+
 } // namespace
 
 std::vector<std::string> distinctIssues(const Snapshot& snapshot) {
@@ -201,14 +209,13 @@ ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
         QStringLiteral("Kestrune compares captured observations. Changes that happen and are "
                        "reversed between captures may not appear."),
         Theme::secondaryText, this));
-    scroll_ = new QScrollArea(this);
+    scroll_ = new ReportScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setMinimumHeight(220);
     scroll_->setMaximumHeight(460);
-    scroll_->setFixedHeight(380);
     column->addWidget(scroll_);
 
     auto* buttons = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/BrandIcon.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/TrayIcon.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/menubar/RecordingControls.h"
@@ -20,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -255,8 +257,7 @@ void KestruneApp::followImportPreview() {
 }
 
 void KestruneApp::refreshTray() {
-    const QColor ink = QApplication::palette().color(QPalette::WindowText);
-    tray_->setIcon(QIcon(standardIcons().pixmap(model_.menuSymbol(), ink, 22)));
+    tray_->setIcon(QIcon(QPixmap::fromImage(trayIconImage(model_.menuSymbol(), 22))));
     tray_->setToolTip(qt("Kestrune · " + model_.recordingStatus()));
 }
 

@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace kestrune {
@@ -41,6 +42,29 @@ QString joinedLines(const std::vector<std::string>& lines) {
     }
     return joined.join('\n');
 }
+
+// Steps the listing text size and shows it as the percentage its label gives, not in points.
+class ListingSizeBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int size) const override {
+        return QString::number(listingPercentage(size)) + QLatin1Char('%');
+    }
+
+    int valueFromText(const QString& text) const override {
+        const double percent = QString(text).remove(QLatin1Char('%')).trimmed().toDouble();
+        return static_cast<int>(
+            std::lround(percent / 100.0 * double(AppModel::minimumListingTextSize)));
+    }
+
+    QValidator::State validate(QString& text, int&) const override {
+        bool number = false;
+        QString(text).remove(QLatin1Char('%')).trimmed().toDouble(&number);
+        return number ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+};
 
 } // namespace
 
@@ -216,7 +240,7 @@ QWidget* PreferencesView::readingSection() {
         new SettingsSection("Reading & Time Window", SettingsSection::Header::plainTitle, this);
     listingLabel_ = new QLabel(section);
     listingLabel_->setObjectName("listingTextLabel");
-    listingSize_ = new QSpinBox(section);
+    listingSize_ = new ListingSizeBox(section);
     listingSize_->setObjectName("listingTextSize");
     listingSize_->setRange(int(AppModel::minimumListingTextSize),
                            int(AppModel::maximumListingTextSize));
@@ -258,8 +282,7 @@ QWidget* PreferencesView::historySection() {
 Sheet* PreferencesView::openSheet(const PaneMaker& content, std::function<void()> closed) {
     auto* sheet = new Sheet(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(content(sheet));
+    sheet->setContent(content(sheet));
     connect(sheet, &QDialog::finished, this, std::move(closed));
     sheet->open();
     return sheet;

@@ -4,8 +4,6 @@
 #include "app/ui/kit/SheetBinding.h"
 #include "app/ui/kit/Typography.h"
 
-#include <QVBoxLayout>
-
 namespace kestrune {
 
 HostedSheet::HostedSheet(QWidget& window, std::function<QWidget*(Sheet&)> content,
@@ -13,8 +11,6 @@ HostedSheet::HostedSheet(QWidget& window, std::function<QWidget*(Sheet&)> conten
     : QObject(parent), sheet_(new Sheet(&window)), make_(std::move(content)),
       dismissed_(std::move(dismissed)) {
     Typography::setListingTextScale(*sheet_, 1.0);
-    auto* layout = new QVBoxLayout(sheet_);
-    layout->setContentsMargins(0, 0, 0, 0);
     binding_ = new SheetBinding(
         *sheet_, [this](bool) { dismissed_(); }, this);
     connect(sheet_, &QDialog::finished, this, &HostedSheet::finished);
@@ -26,9 +22,8 @@ void HostedSheet::setPresented(bool presented) {
     }
     presented_ = presented;
     if (presented) {
-        delete content_;
         content_ = make_(*sheet_);
-        sheet_->layout()->addWidget(content_);
+        sheet_->setContent(content_);
     }
     binding_->setPresented(presented);
 }

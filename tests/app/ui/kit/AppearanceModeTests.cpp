@@ -1,4 +1,5 @@
 #include "app/ui/kit/AppearanceMode.h"
+#include "app/ui/kit/KitStyle.h"
 #include "app/ui/kit/Theme.h"
 
 #include "support/MemoryPreferences.h"
@@ -42,10 +43,12 @@ protected:
     ScriptedAppearance appearance;
 };
 
-TEST_F(AppliedAppearanceTest, DrawsEveryWindowWithFusionAndTheThemePalette) {
+TEST_F(AppliedAppearanceTest, DrawsEveryWindowWithTheKitStyleOverFusionAndTheThemePalette) {
     preferences.set("appearanceMode", {std::string("dark")});
     applyAppearance(preferences, appearance);
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<const KitStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               Theme::canvas.resolve(ColorScheme::dark));
 }

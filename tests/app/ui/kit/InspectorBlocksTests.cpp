@@ -1,9 +1,9 @@
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
 #include "app/ui/kit/PaintedText.h"
-#include "app/ui/kit/Typography.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 
 #include "support/RecordingIcons.h"
@@ -55,22 +55,19 @@ TEST(InspectorFieldTest, ALongTitleWrapsInItsColumnAndTheValueKeepsTheRest) {
     EXPECT_GT(field.heightForWidth(260), field.heightForWidth(400));
 }
 
-TEST(InspectorFieldTest, TheLeastWidthKeepsTheWidestWordAndAWiderFontLaysOutAgain) {
+TEST(InspectorFieldTest, TheLeastWidthIsTheTitleColumnAndAWiderFontLaysOutAgain) {
     InspectorField field(QStringLiteral("Source"),
                          QStringLiteral("a configuration b ").repeated(4).trimmed(), false);
-    const int word =
-        QFontMetrics(field.valueFont()).horizontalAdvance(QStringLiteral("configuration"));
-    EXPECT_NEAR(field.minimumSizeHint().width(), 126 + 12 + word, 1);
+    // A word wider than the value's column breaks inside, so the row asks for no more.
+    EXPECT_EQ(field.minimumSizeHint().width(), 126 + 12);
     const int height = field.heightForWidth(260);
     const QSize hint = field.sizeHint();
-    const int least = field.minimumSizeHint().width();
     // The widget's font reaches the texts in what their own fonts leave open, such as spacing.
     QFont wider = field.font();
     wider.setLetterSpacing(QFont::AbsoluteSpacing, 6);
     field.setFont(wider);
     EXPECT_GT(field.heightForWidth(260), height);
     EXPECT_GT(field.sizeHint().width(), hint.width());
-    EXPECT_GT(field.minimumSizeHint().width(), least);
 }
 
 TEST(InspectorFieldTest, ValuesCanBeSelectedTitlesCannotAndMarkupStaysText) {

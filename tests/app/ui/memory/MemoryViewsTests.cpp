@@ -20,6 +20,7 @@
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -456,6 +457,19 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     services.memory->setFailure(std::nullopt);
     EXPECT_EQ(settings.retention()->currentIndex(), -1);
     EXPECT_EQ(clipboardRetentionIndex(7), 1);
+}
+
+TEST_F(MemoryViewsTest, NoSettingsTitleIsReadAsAShortcut) {
+    MemoryHistorySettings settings(*services.memory);
+    settings.show();
+    for (const QAbstractButton* button : settings.findChildren<QAbstractButton*>()) {
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty())
+            << button->text().toStdString();
+    }
+    // Drawn with its "&", named with it.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(settings.filesSwitch())->text(QAccessible::Name),
+        QStringLiteral("Recent Files & Downloads"));
 }
 
 TEST_F(MemoryViewsTest, SettingsSayWhyACollectorCannotRunHere) {

@@ -50,6 +50,8 @@ TEST_F(PreferencesViewTest, TheStepperWritesTheListingTextSize) {
     EXPECT_EQ(model->listingTextSize(), 14);
     EXPECT_EQ(preferences.integer(AppModel::listingTextSizeKey), 14);
     EXPECT_EQ(child<QLabel>("listingTextLabel").text(), "Listing text: 108%");
+    // The stepper shows what its label says, not the size in points.
+    EXPECT_EQ(stepper.text(), "108%");
 
     model->setListingTextSize(26);
     EXPECT_EQ(stepper.value(), 26);

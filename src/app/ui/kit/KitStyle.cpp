@@ -1,0 +1,87 @@
+#include "app/ui/kit/KitStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace kestrune {
+namespace {
+
+// Fusion's own rounding of fields and buttons.
+constexpr qreal cornerRadius = 2;
+
+QColor borderColour(const QStyleOption& option) {
+    const QColor border = controlBorder.resolve(schemeOf(QApplication::palette()));
+    return option.state & QStyle::State_Enabled ? border : withOpacity(border, 0.6);
+}
+
+// Draws `shape`'s outline in the border colour over what Fusion drew, on the pixel grid it uses.
+template <typename Shape> void outline(QPainter& painter, const QStyleOption& option, Shape shape) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(borderColour(option), 1));
+    shape(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+bool focused(const QStyleOption& option) {
+    return (option.state & QStyle::State_HasFocus) != 0;
+}
+
+// A flat button shows no panel until it is pressed.
+bool flatAtRest(const QStyleOption& option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(&option);
+    return button && (button->features & QStyleOptionButton::Flat) &&
+           !(option.state & (QStyle::State_Sunken | QStyle::State_On));
+}
+
+} // namespace
+
+KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                             QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (!option || !painter) {
+        return;
+    }
+    switch (element) {
+    case PE_IndicatorCheckBox:
+        outline(*painter, *option, [&](QRectF box) { painter->drawRect(box); });
+        break;
+    case PE_IndicatorRadioButton:
+        outline(*painter, *option, [&](QRectF box) { painter->drawEllipse(box); });
+        break;
+    case PE_FrameLineEdit:
+        // A focused field keeps Fusion's highlight.
+        if (!focused(*option)) {
+            outline(*painter, *option,
+                    [&](QRectF box) { painter->drawRoundedRect(box, cornerRadius, cornerRadius); });
+        }
+        break;
+    case PE_PanelButtonCommand:
+        if (!flatAtRest(*option)) {
+            outline(*painter, *option, [&](QRectF box) {
+                // Fusion leaves a pixel for the shadow at the top.
+                painter->drawRoundedRect(box.adjusted(0, 1, -1, 0), cornerRadius, cornerRadius);
+            });
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_SpinBox && option && painter && !focused(*option)) {
+        outline(*painter, *option, [&](QRectF box) {
+            painter->drawRoundedRect(box.adjusted(0, 0, -1, -1), cornerRadius, cornerRadius);
+        });
+    }
+}
+
+} // namespace kestrune
