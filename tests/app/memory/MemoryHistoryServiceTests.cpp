@@ -121,14 +121,18 @@ TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) 
         damage.apply();
         preferences.setBool(MemoryHistoryService::clipboardKey, true);
         auto service = make();
-        QCoro::Task<> loading = service->load();
-        try {
-            QCoro::waitFor(std::move(loading));
-            ADD_FAILURE() << "a damaged history loaded";
-        } catch (const Error& error) {
-            EXPECT_NE(std::string(error.what()).find("memory-history.json"), std::string::npos)
-                << error.what();
-        }
+        // The failure is caught inside a coroutine, as start-up catches it.
+        const auto failureOf = [](MemoryHistoryService& loaded) -> QCoro::Task<std::string> {
+            try {
+                QCoro::Task<> loading = loaded.load();
+                co_await loading;
+            } catch (const Error& error) {
+                co_return error.what();
+            }
+            co_return "";
+        };
+        const std::string failure = QCoro::waitFor(failureOf(*service));
+        EXPECT_NE(failure.find("memory-history.json"), std::string::npos) << failure;
         ASSERT_TRUE(service->failure().has_value());
         EXPECT_NE(service->failure()->find("memory-history.json"), std::string::npos);
         EXPECT_FALSE(service->isOff()) << "a damaged history is a fault";
