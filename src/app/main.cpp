@@ -2,5 +2,6 @@
 #include "app/program/ApplicationWindows.h"
 
 int main(int argc, char** argv) {
-    return kestrune::runKestrune(argc, argv, &kestrune::makeApplicationWindows);
+    // Ends the process itself once everything is written.
+    return kestrune::runKestrune(argc, argv, &kestrune::makeApplicationWindows, true);
 }

@@ -1,5 +1,6 @@
 #include "app/memory/MemoryHistoryService.h"
 
+#include "app/model/FailureText.h"
 #include "app/platform/ApplicationLaunches.h"
 #include "app/platform/Clipboard.h"
 #include "app/platform/Preferences.h"
@@ -26,7 +27,12 @@ constexpr std::string_view sleepReason = "sleep";
 constexpr std::string_view screenReason = "screen";
 constexpr std::string_view sessionReason = "session";
 
-using LoadOutcome = std::variant<MemoryArchive, std::exception_ptr>;
+// The archive with what the load could not read of its payloads.
+struct LoadedArchive {
+    MemoryArchive archive;
+    std::optional<std::string> payloadIssue;
+};
+using LoadOutcome = std::variant<LoadedArchive, std::exception_ptr>;
 
 std::size_t pinnedClips(const MemoryArchive& archive) {
     return static_cast<std::size_t>(
@@ -130,21 +136,35 @@ QCoro::Task<> MemoryHistoryService::load() {
         co_return;
     }
     QPointer<MemoryHistoryService> self(this);
+    const std::string url = store_->url();
     QFuture<LoadOutcome> reading = executor_.run([store = store_]() -> LoadOutcome {
         try {
-            return store->load();
+            MemoryArchive archive = store->load();
+            return LoadedArchive{std::move(archive), store->payloadIssue()};
         } catch (...) {
             return std::current_exception();
         }
     });
     LoadOutcome outcome = co_await reading;
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
-        std::rethrow_exception(*failure);
+        // The JSON's own reason may name no file: say which, so the intact journal is not
+        // suspected. The history stays off and its file is never written.
+        const std::string text = "The memory history couldn’t be read from “" + url +
+                                 "”, so it is off until Kestrune starts again. The file has not "
+                                 "been overwritten. " +
+                                 describeFailure(*failure);
+        if (self) {
+            failure_ = text;
+            emit changed();
+        }
+        throw Error(text);
     }
     if (!self || loaded_) {
         co_return;
     }
-    publish(std::make_shared<const MemoryArchive>(std::get<MemoryArchive>(std::move(outcome))));
+    LoadedArchive& loaded = std::get<LoadedArchive>(outcome);
+    loadIssue_ = std::move(loaded.payloadIssue);
+    publish(std::make_shared<const MemoryArchive>(std::move(loaded.archive)));
     loaded_ = true;
     retention_.start();
     update({}, true);

@@ -111,6 +111,7 @@ public:
     void setCollectionAllowed(std::function<bool()> allowed) override;
     QCoro::Task<> finishWrites() override;
     const std::optional<std::string>& failure() const override { return failure_; }
+    std::optional<std::string> loadIssue() const override { return loadIssue_; }
     const MemorySettings& settings() const override { return settings_; }
     void setSettings(const MemorySettings& settings) override;
     std::optional<std::string> launchesUnavailable() const override;
@@ -204,6 +205,7 @@ private:
     std::shared_ptr<const MemoryArchive> archive_;
     std::shared_ptr<const MemoryArchive> lastEnqueued_;
     std::optional<std::string> failure_;
+    std::optional<std::string> loadIssue_;
     std::optional<std::string> clipboardNote_;
     MemorySettings settings_;
     std::function<bool()> collectionAllowed_ = [] { return true; };

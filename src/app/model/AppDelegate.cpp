@@ -2,10 +2,13 @@
 
 #include "app/model/LegacyStorageSetting.h"
 #include "app/platform/Delays.h"
+#include "app/platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+
+#include <cstdio>
 
 namespace kestrune {
 
@@ -54,7 +57,9 @@ void AppDelegate::requestQuit() {
         return;
     }
     quitRequested_ = true;
+    qCInfo(logInstance, "Quit requested");
     model_->stopAutomaticCaptures();
+    quitAfterLimit();
     QCoro::Task<> quitting = quitAfterMemoryWrite();
 }
 
@@ -65,8 +70,31 @@ QCoro::Task<> AppDelegate::quitAfterMemoryWrite() {
     QCoro::Task<> writing = model_->memory().finishWrites();
     co_await writing;
     if (self) {
-        parts_.quit();
+        finishQuit();
     }
+}
+
+void AppDelegate::quitAfterLimit() {
+    quitLimit_.setSingleShot(true);
+    connect(&quitLimit_, &QTimer::timeout, this, [this] {
+        if (!quitFinished_) {
+            std::fputs(
+                "Kestrune: the memory history’s last write did not end; quitting without it.\n",
+                stderr);
+            finishQuit();
+        }
+    });
+    quitLimit_.start(parts_.quitWriteLimit);
+}
+
+void AppDelegate::finishQuit() {
+    if (quitFinished_) {
+        return;
+    }
+    quitFinished_ = true;
+    quitLimit_.stop();
+    qCInfo(logInstance, "Quit: the event loop ends");
+    parts_.quit();
 }
 
 void AppDelegate::terminate() {

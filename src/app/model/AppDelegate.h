@@ -7,7 +7,9 @@
 #include "app/platform/Updater.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +40,8 @@ struct AppDelegateParts {
     UpdateBuildInfo build = UpdateBuildInfo::current();
     // The waits between the busy tests of a held update relaunch.
     Delays* delays = nullptr;
+    // How long a quit waits for the memory history's pending write (a hung mount never ends it).
+    std::chrono::milliseconds quitWriteLimit{3000};
     std::function<std::unique_ptr<HistorySearch>(AppModel&)> historySearch =
         &HistorySearch::unavailable;
     // Ends the event loop once the quit may go ahead.
@@ -68,8 +72,9 @@ public:
     // model in a task nothing waits for.
     void launchFinished();
     // Every quit request (the Quit commands, SIGTERM, SIGINT) comes here: the model stops at
-    // once, and the event loop ends once the pending memory write has finished. A request while
-    // one waits starts nothing new.
+    // once, and the event loop ends once the pending memory write has finished, or after
+    // the parts' quitWriteLimit without it (said on stderr). A request while one waits starts
+    // nothing new.
     void requestQuit();
     bool quitRequested() const { return quitRequested_; }
     // When the event loop is about to end: stops everything a second time and the search.
@@ -81,6 +86,8 @@ public:
 
 private:
     QCoro::Task<> quitAfterMemoryWrite();
+    void quitAfterLimit();
+    void finishQuit();
 
     AppDelegateParts parts_;
     std::unique_ptr<CaptureScheduler> scheduler_;
@@ -88,6 +95,8 @@ private:
     std::unique_ptr<UpdateController> updater_;
     std::unique_ptr<HistorySearch> historySearch_;
     bool quitRequested_ = false;
+    bool quitFinished_ = false;
+    QTimer quitLimit_;
 };
 
 } // namespace kestrune

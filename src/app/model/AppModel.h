@@ -31,6 +31,7 @@
 #include <QFuture>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -466,7 +467,11 @@ private:
 
     // The capture function with folder access, extra sources and the system version; throws the
     // capture's error. Writes no log line and leaves the journal alone.
-    QCoro::Task<Snapshot> captureObservation();
+    // `serial` names the capture: one abandoned (a newer serial runs) changes nothing of the model
+    // when it comes back.
+    QCoro::Task<Snapshot> captureObservation(std::uint64_t serial);
+    // The capture within captureLimit_; nothing when it was abandoned.
+    QCoro::Task<std::shared_ptr<Snapshot>> captureWithinLimit(std::uint64_t serial);
     // Saves the journal with the change through the store's executor and publishes it once on
     // disk; true then. A failure reports "History couldn’t be saved. " in error(); a change that
     // returns false saves nothing.
@@ -503,8 +508,10 @@ private:
     void setIsSaving(bool saving);
     void setActivityError(std::string text);
     // Opens the activity recorder and starts the monitors; a second call while the recorder is
-    // open starts nothing.
+    // open or opening starts nothing. The file is read off the main thread.
     void startActivityMonitors();
+    // The same, awaitable: returns once the recorder is open (or refused, or dropped).
+    QCoro::Task<> openActivityRecorder();
     void stopActivityMonitors();
     // The part of start-up after the history is loaded.
     QCoro::Task<> finishStart();
@@ -548,9 +555,19 @@ private:
     FileSystem* activityFiles_ = nullptr;
     // Present only while live activity is recorded.
     std::shared_ptr<PowerActivityMonitor> powerMonitor_;
+    // The generation of the opening whose file is being read; a stop raises the generation, so
+    // that reading is dropped and a start opens anew.
+    std::optional<std::uint64_t> openingActivity_;
+    std::uint64_t activityGeneration_ = 0;
     // The journal store's operations run here, one at a time, off the main thread.
     std::unique_ptr<SerialExecutor> storeWork_;
     std::unique_ptr<CaptureProgress> scanProgress_;
+    // How long a capture may run before it is abandoned: each stage has a budget, this bounds a
+    // stage that never returns (a folder on a mount that never answers).
+    std::chrono::milliseconds captureLimit_{std::chrono::minutes(10)};
+    std::uint64_t captureSerial_ = 0;
+    // What the next capture's coverage says of an abandoned one.
+    std::optional<std::string> abandonedCapture_;
     CaptureFunction observe_;
     RecentHistoryReader recentHistory_;
     InstallationPreviewReader previewReader_;

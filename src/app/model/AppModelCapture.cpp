@@ -11,11 +11,14 @@
 #include "core/capture/AdditionalObservations.h"
 #include "core/journal/JournalStore.h"
 #include "core/journal/OperatingSystemObservation.h"
+#include "core/platform/Error.h"
 #include "core/platform/Paths.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -112,10 +115,17 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
 
     std::optional<std::string> failure;
     try {
-        QCoro::Task<Snapshot> capture = captureObservation();
-        Snapshot snapshot = co_await capture;
+        QCoro::Task<std::shared_ptr<Snapshot>> capture = captureWithinLimit(++captureSerial_);
+        std::shared_ptr<Snapshot> observed = co_await capture;
         if (!self) {
             co_return;
+        }
+        if (!observed) {
+            throw Error(*abandonedCapture_);
+        }
+        Snapshot& snapshot = *observed;
+        if (abandonedCapture_) {
+            snapshot.coverage.issues.push_back(*abandonedCapture_);
         }
         if (canRecord() && recordingGeneration_ == generation) {
             QFuture<SavedJournal> saving =
@@ -132,6 +142,7 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
             if (!failure) {
                 publishJournal(std::move(saved.journal), std::move(saved.history));
                 setError(std::nullopt);
+                abandonedCapture_.reset();
                 if (recordingGeneration_ == generation) {
                     preferences_.setBool(needsRecordingBaselineKey, false);
                 }
@@ -158,7 +169,53 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
     }
 }
 
-QCoro::Task<Snapshot> AppModel::captureObservation() {
+QCoro::Task<std::shared_ptr<Snapshot>> AppModel::captureWithinLimit(std::uint64_t serial) {
+    QPointer<AppModel> self(this);
+    // Whichever ends first, the capture or the limit, settles the outcome; the other is ignored.
+    // An abandoned capture runs on by itself and is never awaited again.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Snapshot>>>();
+    promise->start();
+    const auto settle = [promise](std::shared_ptr<Snapshot> snapshot, std::exception_ptr error) {
+        if (promise->future().isFinished()) {
+            return;
+        }
+        if (error) {
+            promise->setException(error);
+        } else {
+            promise->addResult(std::move(snapshot));
+        }
+        promise->finish();
+    };
+    QFuture<std::shared_ptr<Snapshot>> outcome = promise->future();
+    const auto run = [](QCoro::Task<Snapshot> capturing, auto settled) -> QCoro::Task<> {
+        try {
+            Snapshot snapshot = co_await capturing;
+            settled(std::make_shared<Snapshot>(std::move(snapshot)), nullptr);
+        } catch (...) {
+            settled(nullptr, std::current_exception());
+        }
+    };
+    QCoro::Task<Snapshot> capturing = captureObservation(serial);
+    QCoro::Task<> running = run(std::move(capturing), settle);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, this, [this, settle] {
+        const std::string stage = scanProgress_->stage().value_or("Checking…");
+        abandonedCapture_ =
+            "An observation was abandoned after " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count()) +
+            " seconds: “" + stage + "” didn’t finish.";
+        qCCritical(logCaptures, "%s", abandonedCapture_->c_str());
+        scanProgress_->setStage(std::nullopt);
+        settle(nullptr, nullptr);
+    });
+    limit.start(captureLimit_);
+    std::shared_ptr<Snapshot> snapshot = co_await outcome;
+    co_return snapshot;
+}
+
+QCoro::Task<Snapshot> AppModel::captureObservation(std::uint64_t serial) {
     // Linux suspends no application during work, and idle sleep stays allowed: there is no
     // process activity to hold.
     QPointer<AppModel> self(this);
@@ -170,21 +227,24 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
         access->finish();
         co_return Snapshot{};
     }
-    // Ends folder access and the stage text on every way out.
+    // Ends folder access and the stage text on every way out; the stage text only while this
+    // capture is the model's present one.
     struct Closing {
         std::shared_ptr<FolderCaptureAccess> access;
         QPointer<CaptureProgress> progress;
+        QPointer<AppModel> model;
+        std::uint64_t serial;
         ~Closing() {
             access->finish();
-            if (progress) {
+            if (progress && model && model->captureSerial_ == serial) {
                 progress->setStage(std::nullopt);
             }
         }
-    } closing{access, progress};
+    } closing{access, progress, self, serial};
 
     QCoro::Task<Snapshot> capturing = observe_(access->options());
     Snapshot snapshot = co_await capturing;
-    if (!self) {
+    if (!self || captureSerial_ != serial) {
         co_return snapshot;
     }
 

@@ -4,8 +4,12 @@
 #include "app/platform/Preferences.h"
 #include "core/activity/PowerActivityMonitor.h"
 
+#include <QCoroFuture>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <exception>
+#include <variant>
 
 namespace kestrune {
 
@@ -80,6 +84,7 @@ void AppModel::stopActivityMonitors() {
     connectionMonitor_->stop();
     environmentMonitor_->stop();
     batteryMonitor_->stop();
+    ++activityGeneration_;
     if (powerMonitor_) {
         powerMonitor_->stop();
         powerMonitor_.reset();
@@ -87,10 +92,41 @@ void AppModel::stopActivityMonitors() {
 }
 
 void AppModel::startActivityMonitors() {
-    if (!canRecord() || powerMonitor_) {
-        return;
+    QCoro::Task<> opening = openActivityRecorder();
+}
+
+QCoro::Task<> AppModel::openActivityRecorder() {
+    if (!canRecord() || powerMonitor_ || openingActivity_ == activityGeneration_) {
+        co_return;
     }
+    const std::uint64_t generation = ++activityGeneration_;
+    openingActivity_ = generation;
     QPointer<AppModel> self(this);
+    // The file may be a FIFO or sit on a mount that never answers: never read on the main thread.
+    using Read = std::variant<PowerActivityMonitor::History, std::exception_ptr>;
+    QFuture<Read> reading = BackgroundWork::run(
+        [url = activityURL_, clock = &clock_, files = activityFiles_]() -> Read {
+            try {
+                return PowerActivityMonitor::read(url, *clock, *files);
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    Read read = co_await reading;
+    if (!self) {
+        co_return;
+    }
+    if (openingActivity_ == generation) {
+        openingActivity_.reset();
+    }
+    if (generation != activityGeneration_ || !canRecord() || powerMonitor_) {
+        co_return;
+    }
+    if (std::holds_alternative<std::exception_ptr>(read)) {
+        setActivityError(
+            "Activity history couldn’t be opened. The existing file has not been replaced.");
+        co_return;
+    }
     auto didRecord = [self](const std::vector<SystemActivity>& records) {
         if (self) {
             self->setObservationNow(self->clock_.now());
@@ -120,16 +156,9 @@ void AppModel::startActivityMonitors() {
             BackgroundWork::run(self->readBattery_);
         BackgroundWork::deliver(std::move(reading), self.data(), std::move(done));
     };
-    std::shared_ptr<PowerActivityMonitor> created;
-    try {
-        created = std::make_shared<PowerActivityMonitor>(
-            activityURL_, *sleepWakeCenter_, std::move(didRecord), std::move(didFail),
-            std::move(battery), clock_, *activityFiles_);
-    } catch (const std::exception&) {
-        setActivityError(
-            "Activity history couldn’t be opened. The existing file has not been replaced.");
-        return;
-    }
+    auto created = std::make_shared<PowerActivityMonitor>(
+        activityURL_, std::get<PowerActivityMonitor::History>(std::move(read)), *sleepWakeCenter_,
+        std::move(didRecord), std::move(didFail), std::move(battery), clock_, *activityFiles_);
     // The recorder keeps an undecodable file aside and starts afresh; the user is told where.
     if (created->keptUnreadableFile()) {
         setActivityError(unreadableActivityHistoryMessage(*created->keptUnreadableFile()));

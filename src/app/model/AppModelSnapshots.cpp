@@ -50,8 +50,13 @@ QCoro::Task<> AppModel::prepareSnapshotDraft() {
     std::optional<Snapshot> captured;
     std::optional<std::string> failure;
     try {
-        QCoro::Task<Snapshot> capture = captureObservation();
-        captured = co_await capture;
+        QCoro::Task<std::shared_ptr<Snapshot>> capture = captureWithinLimit(++captureSerial_);
+        std::shared_ptr<Snapshot> observed = co_await capture;
+        if (observed) {
+            captured = std::move(*observed);
+        } else if (self) {
+            failure = abandonedCapture_;
+        }
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }

@@ -78,10 +78,14 @@ QCoro::Task<> AppModel::start() {
     if (!self) {
         co_return;
     }
+    // The memory history is optional: damaged, it stays off (its failure names its file) while the
+    // journal, captures and activity go on.
     if (memoryFailure) {
-        // The journal stays published; the model stays unloaded until a retry reads both.
-        failStart(describeFailure(memoryFailure));
-        co_return;
+        qCWarning(logCaptures, "Memory history not loaded: %s",
+                  describeFailure(memoryFailure).c_str());
+        addNotice(describeFailure(memoryFailure));
+    } else if (const std::optional<std::string> issue = memory_->loadIssue()) {
+        addNotice(*issue);
     }
     setError(std::nullopt);
     setLoaded(true);
@@ -104,8 +108,15 @@ QCoro::Task<> AppModel::finishStart() {
     QPointer<AppModel> self(this);
     restoreRecordingMode();
     if (canRecord()) {
-        startActivityMonitors();
-        memory_->start();
+        QCoro::Task<> opening = openActivityRecorder();
+        co_await opening;
+        if (!self) {
+            co_return;
+        }
+        // A pause while the recorder opened has stopped the memory history already.
+        if (canRecord()) {
+            memory_->start();
+        }
     } else {
         QCoro::Task<> reading = showRecordedActivity();
         co_await reading;
@@ -217,6 +228,7 @@ void AppModel::stopAutomaticCaptures() {
     connectionMonitor_->stop();
     environmentMonitor_->stop();
     batteryMonitor_->stop();
+    ++activityGeneration_;
     // The recorder stays: only a pause drops it.
     if (powerMonitor_) {
         powerMonitor_->stop();

@@ -41,8 +41,11 @@ public:
 
     // The archive's records, in archive order; empty until load().
     virtual const std::vector<MemoryRecord>& records() const = 0;
-    // Reads the archive once; a second call does nothing. Throws the store's error.
+    // Reads the archive once; a second call does nothing. When it cannot be read the history
+    // stays off, failure() says why, naming the file, and load() throws an Error with that text.
     virtual QCoro::Task<> load() = 0;
+    // What the load could not read of a history it loaded (copied items' contents), for the user.
+    virtual std::optional<std::string> loadIssue() const { return std::nullopt; }
     // Starts observing and the collectors when the service observes live activity, has loaded
     // and is not running yet; otherwise does nothing. After stop() it starts again.
     virtual void start() = 0;

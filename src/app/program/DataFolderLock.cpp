@@ -17,4 +17,12 @@ DataFolderLock DataFolderLock::take(const std::string& folder, FileSystem& fs) {
     return lock;
 }
 
+std::optional<std::string> DataFolderLock::notice() const {
+    if (!held || !held->readOnly()) {
+        return std::nullopt;
+    }
+    return "Kestrune can’t write to its data folder “" + Paths::parent(held->path()) +
+           "”. The history is shown, but nothing new can be saved.";
+}
+
 } // namespace kestrune

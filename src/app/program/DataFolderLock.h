@@ -20,6 +20,10 @@ struct DataFolderLock {
     // Why the lock could not be taken.
     std::optional<std::string> failure;
 
+    // What the window says of a lock taken on a folder that cannot be written: the history is
+    // shown, and every save is refused with its own alert.
+    std::optional<std::string> notice() const;
+
     // Makes the folder when missing and takes the lock in it without waiting.
     static DataFolderLock take(const std::string& folder, FileSystem& fs = FileSystem::real());
 };

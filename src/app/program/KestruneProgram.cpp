@@ -19,10 +19,12 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Sha256.h"
 
 #include <QApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -47,8 +49,33 @@ int reportNoDataFolder(const std::exception& error) {
 // The running copy answers at once from its event loop; a later start waits no longer than this.
 constexpr int showMainWindowTimeoutMilliseconds = 2000;
 
+// How long the end of the program may wait for the journal's and the preferences' last writes.
+constexpr std::chrono::seconds writeLimit{5};
+
 // How long the end of the program may wait for the services to stop once everything is written.
 constexpr std::chrono::seconds teardownLimit{3};
+
+// The steps of the program's end, each logged with the time since the event loop ended, so that
+// a slow quit shows where it waits. The last is logged when the object goes: after everything
+// made after it.
+class QuitSteps {
+public:
+    QuitSteps() = default;
+    QuitSteps(const QuitSteps&) = delete;
+    QuitSteps& operator=(const QuitSteps&) = delete;
+    ~QuitSteps() { step("the services, the bus name and the lock let go"); }
+
+    void loopEnded() { clock_.start(); }
+    void step(const char* what) const {
+        if (clock_.isValid()) {
+            qCInfo(logInstance, "Quit: %s after %lld ms", what,
+                   static_cast<long long>(clock_.elapsed()));
+        }
+    }
+
+private:
+    QElapsedTimer clock_;
+};
 
 // Asks the running copy to show its main window; true when it answered.
 bool askRunningCopy(const QString& name) {
@@ -85,7 +112,9 @@ int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
 
 } // namespace
 
-int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows,
+                bool endProcessOnceWritten) {
+    prepareDigestsWithoutExitCleanup();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrune");
     // The installed desktop entry bears the release identifier whatever the build: Wayland's app
@@ -94,6 +123,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
         QString::fromLatin1(AppDataLocation::fallbackIdentifier.data(),
                             qsizetype(AppDataLocation::fallbackIdentifier.size())));
     QApplication::setQuitOnLastWindowClosed(false);
+    QuitSteps quitSteps;
 
     const std::optional<std::string> dataHome = DataHomeSources::current().dataHome();
     if (!dataHome) {
@@ -156,6 +186,9 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     if (preferences.loadIssue()) {
         delegate->model().addNotice(*preferences.loadIssue());
     }
+    if (const std::optional<std::string> notice = dataFolderLock.notice()) {
+        delegate->model().addNotice(*notice);
+    }
 
     TerminationSignals quitSignals;
     QObject::connect(&quitSignals, &TerminationSignals::requested, delegate.get(),
@@ -165,7 +198,9 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
     std::unique_ptr<QObject> windows = makeWindows ? makeWindows(*delegate) : nullptr;
     QTimer::singleShot(0, delegate.get(), &AppDelegate::launchFinished);
     const int code = QApplication::exec();
+    quitSteps.loopEnded();
     windows.reset();
+    quitSteps.step("windows closed");
     // Everything that writes has written before anything may be cut short: the journal's saves,
     // then the preferences (the activity file is written as each record comes).
     const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
@@ -174,7 +209,21 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
         QCoro::Task<> settings = preferences.flush();
         co_await settings;
     };
-    QCoro::waitFor(written());
+    // A write that cannot finish (its file on a mount that never answers) must not keep the lock
+    // and the bus name: past the limit the process ends without it, and says so.
+    runBounded([&written] { QCoro::waitFor(written()); }, writeLimit,
+               [] {
+                   std::fputs("Kestrune: the history’s files did not answer; quitting without "
+                              "waiting for them.\n",
+                              stderr);
+                   std::_Exit(1);
+               });
+    quitSteps.step("journal and preferences written");
+    if (endProcessOnceWritten) {
+        quitSteps.step("the process ends");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     // A monitor's read of a hung mount never returns, and stopping the monitor waits for it: the
     // process then ends without it, which lets go of the data folder's lock and the bus name.
     runBounded([&delegate] { delegate.reset(); }, teardownLimit,
@@ -183,6 +232,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows) {
                               stderr);
                    std::_Exit(code);
                });
+    quitSteps.step("model and monitors stopped");
     return code;
 }
 

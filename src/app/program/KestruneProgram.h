@@ -22,7 +22,14 @@ class AppDelegate;
 //
 // `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
 // what it returns lives until the loop has ended and goes before the delegate.
+//
+// With `endProcessOnceWritten` (the program's main), the process ends with _Exit as soon as the
+// journal and the preferences are written: tearing down the model, its history and the services
+// only frees memory the end of the process frees at once, and work left on the pools (a capture
+// blocked in a folder that never answers) never meets the libraries' exit-time clean-up. Without
+// it (the smoke test) everything is torn down, within a limit, and the exit code is returned.
 using WindowsMaker = std::function<std::unique_ptr<QObject>(AppDelegate& delegate)>;
-int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows = {});
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows = {},
+                bool endProcessOnceWritten = false);
 
 } // namespace kestrune

@@ -7,22 +7,38 @@
 
 namespace kestrune {
 
-PowerActivityMonitor::PowerActivityMonitor(std::string url, SleepWakeCenter& center,
-                                           DidRecord didRecord, DidFail didFail,
-                                           BatteryReading battery, Clock& clock, FileSystem& fs)
-    : url_(std::move(url)), center_(center), didRecord_(std::move(didRecord)),
-      didFail_(std::move(didFail)), battery_(std::move(battery)), clock_(clock), fs_(fs) {
+PowerActivityMonitor::History PowerActivityMonitor::read(const std::string& url, Clock& clock,
+                                                         FileSystem& fs) {
+    History history;
     try {
-        records_ = ActivityFile::read(url_, fs_);
+        history.records = ActivityFile::read(url, fs);
     } catch (const DecodingError&) {
         // Every later start would read the same bytes and fail again, ending live activity for
         // good; keep them aside instead and start afresh.
-        keptUnreadableFile_ = Files::keepUnreadable(url_, clock_.now(), fs_);
+        history.keptUnreadableFile = Files::keepUnreadable(url, clock.now(), fs);
     }
-    if (records_.size() > ActivityFile::recordLimit) {
-        records_.erase(records_.begin(),
-                       records_.end() - static_cast<std::ptrdiff_t>(ActivityFile::recordLimit));
+    if (history.records.size() > ActivityFile::recordLimit) {
+        history.records.erase(history.records.begin(),
+                              history.records.end() -
+                                  static_cast<std::ptrdiff_t>(ActivityFile::recordLimit));
     }
+    return history;
+}
+
+PowerActivityMonitor::PowerActivityMonitor(std::string url, SleepWakeCenter& center,
+                                           DidRecord didRecord, DidFail didFail,
+                                           BatteryReading battery, Clock& clock, FileSystem& fs)
+    : PowerActivityMonitor(url, read(url, clock, fs), center, std::move(didRecord),
+                           std::move(didFail), std::move(battery), clock, fs) {}
+
+PowerActivityMonitor::PowerActivityMonitor(std::string url, History history,
+                                           SleepWakeCenter& center, DidRecord didRecord,
+                                           DidFail didFail, BatteryReading battery, Clock& clock,
+                                           FileSystem& fs)
+    : url_(std::move(url)), center_(center), didRecord_(std::move(didRecord)),
+      didFail_(std::move(didFail)), battery_(std::move(battery)), clock_(clock), fs_(fs),
+      records_(std::move(history.records)),
+      keptUnreadableFile_(std::move(history.keptUnreadableFile)) {
     tokens_.push_back(center_.observe(SleepWakeCenter::Kind::willSleep, [this] {
         recordSleepOrWake(SystemActivity::Kind::sleepRequested);
     }));

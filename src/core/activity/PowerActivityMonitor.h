@@ -36,10 +36,24 @@ public:
     // before the center's handler returns only when `done` runs before the reading returns.
     using BatteryReading = std::function<void(SystemActivity::Kind kind, BatteryDone done)>;
 
-    // Reads the activity file at `url`, keeps its newest records and starts observing sleep and
-    // wake on `center`. A file whose bytes were read but do not decode is moved aside (see
-    // keptUnreadableFile()) and the history starts empty. Throws FileError when the file cannot
-    // be read or the move fails; the file is then untouched and nothing is observed.
+    // What a recorder starts from: the file's newest records, and the name, in the file's folder,
+    // under which a file whose bytes were read but do not decode was moved aside (the history then
+    // starts empty).
+    struct History {
+        std::vector<SystemActivity> records;
+        std::optional<std::string> keptUnreadableFile;
+    };
+    // Reads the activity file at `url`; it may run on any thread. Throws FileError when the file
+    // cannot be read or the move fails; the file is then untouched.
+    static History read(const std::string& url, Clock& clock = systemClock(),
+                        FileSystem& fs = FileSystem::real());
+
+    // Starts from `history`, read from `url`, and observes sleep and wake on `center`.
+    PowerActivityMonitor(std::string url, History history, SleepWakeCenter& center,
+                         DidRecord didRecord, DidFail didFail, BatteryReading battery,
+                         Clock& clock = systemClock(), FileSystem& fs = FileSystem::real());
+    // Reads the file as read() does, then starts from it; throws as read() does, and nothing is
+    // observed then.
     PowerActivityMonitor(std::string url, SleepWakeCenter& center, DidRecord didRecord,
                          DidFail didFail, BatteryReading battery, Clock& clock = systemClock(),
                          FileSystem& fs = FileSystem::real());

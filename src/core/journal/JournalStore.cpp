@@ -1,5 +1,6 @@
 #include "core/journal/JournalStore.h"
 
+#include "core/platform/FileOpening.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
@@ -44,10 +45,7 @@ Journal readJournal(const std::string& path, FileSystem& fs, std::optional<Journ
             throw FileError::fromCode(error.code, path, "Couldn’t read");
         }
     };
-    OpenFile file(fs, reading([&] { return fs.open(path, O_RDONLY | O_CLOEXEC); }));
-    if (reading([&] { return fs.fstat(file.get()); }).kind == FileKind::directory) {
-        throw FileError::fromCode(EISDIR, path, "Couldn’t read");
-    }
+    OpenFile file(fs, Files::openForReading(path, fs).fd);
     auto read = [&](char* buffer, std::size_t size) {
         const std::size_t count = reading([&] { return fs.read(file.get(), buffer, size); });
         try {

@@ -1,5 +1,6 @@
 #include "core/memory/MemoryHistoryStore.h"
 
+#include "core/platform/FileOpening.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <unordered_map>
 
@@ -80,6 +80,7 @@ MemoryArchive MemoryHistoryStore::load() {
     } catch (const FileError& error) {
         throw FileError::fromCode(error.code, url_, "Couldn’t read");
     }
+    unreadablePayloads_.clear();
     if (!status) {
         readable_ = true;
         return MemoryArchive{};
@@ -89,6 +90,19 @@ MemoryArchive MemoryHistoryStore::load() {
         throw StoreError(StoreError::Code::unsupportedVersion);
     }
     const std::string folder = payloadFolder();
+    // A payload folder replaced by a file reads as if every payload were missing: say so.
+    if (std::any_of(archive.records.begin(), archive.records.end(), [](const MemoryRecord& r) {
+            return r.payloadStored == true || r.textStored == true;
+        })) {
+        try {
+            const std::optional<FileStatus> found = fs_.status(folder, true);
+            if (found && found->kind != FileKind::directory) {
+                unreadablePayloads_.push_back(folder);
+            }
+        } catch (const FileError&) {
+            unreadablePayloads_.push_back(folder);
+        }
+    }
     for (MemoryRecord& record : archive.records) {
         restoreContent(folder, record);
     }
@@ -104,10 +118,7 @@ MemoryArchive MemoryHistoryStore::readArchive() {
             throw FileError::fromCode(error.code, url_, "Couldn’t read");
         }
     };
-    OpenFile file(fs_, reading([&] { return fs_.open(url_, O_RDONLY | O_CLOEXEC); }));
-    if (reading([&] { return fs_.fstat(file.get()); }).kind == FileKind::directory) {
-        throw FileError::fromCode(EISDIR, url_, "Couldn’t read");
-    }
+    OpenFile file(fs_, Files::openForReading(url_, fs_).fd);
     // Streamed: it takes half the time of parsing the whole text at once.
     MemoryArchive archive;
     readJsonStream(
@@ -120,21 +131,30 @@ MemoryArchive MemoryHistoryStore::readArchive() {
 
 std::optional<Bytes> MemoryHistoryStore::readBlob(const std::string& folder,
                                                   const std::string& name) {
+    const std::string path = Paths::appending(folder, name);
     try {
-        return Files::readBounded(Paths::appending(folder, name), maxBlobBytes, fs_);
+        return Files::readBounded(path, maxBlobBytes, fs_);
     } catch (const FileError& error) {
-        // One lost clip must not stop the whole history; a file put back is read next time.
-        if (error.code == ENOENT) {
-            return std::nullopt;
+        // One lost clip must not stop the whole history: a payload that cannot be read counts as
+        // missing, its file is kept, and a file put back is read next time.
+        if (error.code != ENOENT) {
+            unreadablePayloads_.push_back(path);
         }
-        throw;
+        return std::nullopt;
     }
 }
 
 void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord& record) {
     if (record.payloadStored == true) {
         std::string name = blobName(record.id, payloadSuffix);
-        if (std::optional<Bytes> payload = readBlob(folder, name)) {
+        std::optional<Bytes> payload = readBlob(folder, name);
+        // A payload shorter than the record says was cut off: its bytes would paste as a broken
+        // image.
+        if (payload && record.bytes && static_cast<std::int64_t>(payload->size()) < *record.bytes) {
+            unreadablePayloads_.push_back(Paths::appending(folder, name));
+            payload.reset();
+        }
+        if (payload) {
             record.payload = std::move(*payload);
             record.payloadStored.reset();
             savedBlobs_.insert(std::move(name));
@@ -142,15 +162,33 @@ void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord&
     }
     if (record.textStored == true) {
         std::string name = blobName(record.id, textSuffix);
-        if (std::optional<Bytes> text = readBlob(folder, name)) {
-            if (!Text::isValidUtf8(asText(*text))) {
-                throw FileError::fromCode(EILSEQ, Paths::appending(folder, name), "Couldn’t read");
-            }
+        std::optional<Bytes> text = readBlob(folder, name);
+        if (text && !Text::isValidUtf8(asText(*text))) {
+            unreadablePayloads_.push_back(Paths::appending(folder, name));
+            text.reset();
+        }
+        if (text) {
             record.text = std::string(asText(*text));
             record.textStored.reset();
             savedBlobs_.insert(std::move(name));
         }
     }
+}
+
+std::optional<std::string> MemoryHistoryStore::payloadIssue() {
+    const std::lock_guard lock(mutex_);
+    if (unreadablePayloads_.empty()) {
+        return std::nullopt;
+    }
+    const std::string& first = unreadablePayloads_.front();
+    const std::size_t others = unreadablePayloads_.size() - 1;
+    return "Some copied items couldn’t be read from “" + payloadFolder() + "”, so they are shown " +
+           "without their contents. Their files have not been overwritten. The first is “" +
+           Paths::lastComponent(first) + "”" +
+           (others == 0
+                ? std::string()
+                : " (" + std::to_string(others) + (others == 1 ? " other" : " others") + ")") +
+           ".";
 }
 
 namespace {

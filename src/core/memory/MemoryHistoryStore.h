@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -50,11 +51,15 @@ public:
     // The archive with every payload and text read back from its file. Only a missing archive
     // file gives an empty archive (and nothing is created); a file that cannot be examined or
     // read is an error. A payload file that is missing keeps its record's stored flag and
-    // leaves the content absent; a payload file that cannot be read, is larger than
-    // maxBlobBytes or (for a text) is not UTF-8 fails the load. Throws FileError, DecodingError
-    // or StoreError::unsupportedVersion, changing nothing on disk; a failed load leaves the store
-    // as open or closed for writing as it was.
+    // leaves the content absent; so does a payload file that cannot be read, is not a regular
+    // file, is larger than maxBlobBytes, is shorter than its record's size or (for a text) is not
+    // UTF-8, which payloadIssue() then names. Throws FileError, DecodingError or
+    // StoreError::unsupportedVersion, changing nothing on disk; a failed load leaves the store as
+    // open or closed for writing as it was.
     MemoryArchive load();
+    // What the last load could not read of the payloads, naming the folder and a file; absent
+    // when every payload it looked for was read or missing.
+    std::optional<std::string> payloadIssue();
 
     // Writes the archive: the data folder (0700, also when it exists) and the payload folder
     // (0700 when created), the payload files not yet on disk (0600), then the JSON (0600), then
@@ -91,6 +96,8 @@ private:
     bool readable_ = false;
     // Payload files known to be on disk with their content.
     Names savedBlobs_;
+    // Paths of the payload files the last load found but could not use.
+    std::vector<std::string> unreadablePayloads_;
 };
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #include "core/platform/Files.h"
 
+#include "core/platform/FileOpening.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Uuid.h"
 
@@ -638,36 +639,62 @@ void removeTemporaryFilesIn(const std::string& folder,
         FileKind::regular, fs);
 }
 
-Bytes readFile(const std::string& path, FileSystem& fs) {
-    return reporting(path, "Couldn’t read", [&] {
-        OpenFile file(fs, fs.open(path, O_RDONLY | O_CLOEXEC));
-        FileStatus status = fs.fstat(file.get());
+OpenedFile openForReading(const std::string& path, FileSystem& fs) {
+    constexpr std::string_view action = "Couldn’t read";
+    // Looking before opening keeps devices and FIFOs from ever being opened, and the open never
+    // waits for a writer; the check after opening covers a file swapped in between.
+    const auto checked = [&](const FileStatus& status) {
         if (status.kind == FileKind::directory) {
-            throw FileError::fromCode(EISDIR, path, "");
+            throw FileError::fromCode(EISDIR, path, action);
         }
-        std::size_t hint = static_cast<std::size_t>(std::max<std::int64_t>(status.size, 0));
+        if (status.kind != FileKind::regular) {
+            throw notRegular(path);
+        }
+    };
+    const auto before = reporting(path, action, [&] { return fs.status(path, true); });
+    if (!before) {
+        throw FileError::fromCode(ENOENT, path, action);
+    }
+    checked(*before);
+    const int fd = reporting(
+        path, action, [&] { return fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    try {
+        const FileStatus status = reporting(path, action, [&] { return fs.fstat(fd); });
+        checked(status);
+        return {fd, status};
+    } catch (const FileError&) {
+        try {
+            fs.close(fd);
+        } catch (const FileError&) {
+        }
+        throw;
+    }
+}
+
+Bytes readFile(const std::string& path, FileSystem& fs) {
+    const OpenedFile opened = openForReading(path, fs);
+    OpenFile file(fs, opened.fd);
+    return reporting(path, "Couldn’t read", [&] {
+        std::size_t hint = static_cast<std::size_t>(std::max<std::int64_t>(opened.status.size, 0));
         return readAll(fs, file.get(), hint, std::numeric_limits<std::size_t>::max() - 1);
     });
 }
 
 Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
     constexpr std::string_view action = "Couldn’t read";
-    // Looking before opening keeps devices and FIFOs from ever being opened; the check after
-    // opening covers a file swapped in between.
-    auto before = reporting(path, action, [&] { return fs.status(path, true); });
-    if (!before) {
-        throw FileError::fromCode(ENOENT, path, action);
-    }
-    if (before->kind != FileKind::regular) {
-        throw notRegular(path);
-    }
-    int fd = reporting(path, action,
-                       [&] { return fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
-    OpenFile file(fs, fd);
-    FileStatus status = reporting(path, action, [&] { return fs.fstat(file.get()); });
-    if (status.kind != FileKind::regular) {
-        throw notRegular(path);
-    }
+    const OpenedFile opened = [&] {
+        try {
+            return openForReading(path, fs);
+        } catch (const FileError& error) {
+            // Outside input: a folder is one more thing that is not a regular file.
+            if (error.code == EISDIR) {
+                throw notRegular(path);
+            }
+            throw;
+        }
+    }();
+    OpenFile file(fs, opened.fd);
+    const FileStatus& status = opened.status;
     if (status.size < 0 || static_cast<std::uint64_t>(status.size) > maxBytes) {
         throw tooLarge(path, maxBytes);
     }
@@ -681,13 +708,7 @@ Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs)
 }
 
 void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {
-    int sourceFd =
-        reporting(from, "Couldn’t read", [&] { return fs.open(from, O_RDONLY | O_CLOEXEC); });
-    OpenFile source(fs, sourceFd);
-    FileStatus status = reporting(from, "Couldn’t read", [&] { return fs.fstat(source.get()); });
-    if (status.kind != FileKind::regular) {
-        throw notRegular(from);
-    }
+    OpenFile source(fs, openForReading(from, fs).fd);
     constexpr std::string_view action = "Couldn’t copy to";
     int targetFd = reporting(
         to, action, [&] { return fs.open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });

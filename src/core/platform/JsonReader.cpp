@@ -212,6 +212,45 @@ constexpr std::size_t largestStreamChunkSize = 1 << 20;
                         "The given data was not valid JSON. " + reason);
 }
 
+// Whether token is exactly one JSON literal or number.
+bool isJsonScalar(std::string_view token) {
+    if (token == "true" || token == "false" || token == "null") {
+        return true;
+    }
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') {
+            ++i;
+        }
+        return i > start;
+    };
+    if (i < token.size() && token[i] == '-') {
+        ++i;
+    }
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+            ++i;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return i == token.size();
+}
+
 bool isJsonSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -331,6 +370,11 @@ public:
         }
         if (index == 0) {
             throwInvalidStream("Expected a value.");
+        }
+        // The parser reads a scalar's first token only ("1:.5" as 1), where the whole document's
+        // parser refuses the rest: the token must be one scalar and nothing else.
+        if (!isJsonScalar(std::string_view(bytes, index))) {
+            throwInvalidStream("A value is followed by something that is not JSON.");
         }
         return index;
     }

@@ -13,8 +13,10 @@ namespace kestrune {
 class ProcessLock {
 public:
     // Creates the file with mode 0600 when missing and takes the lock without waiting. Nothing when
-    // someone else holds it: the file is then left as it was. Throws FileError when the file
-    // cannot be opened or locked for another reason. The file's folder must exist.
+    // someone else holds it: the file is then left as it was. A file that exists but cannot be
+    // opened for writing (a read-only mount, another owner's file) is locked through a read-only
+    // descriptor (see readOnly()). Throws FileError when the file cannot be opened or locked for
+    // another reason. The file's folder must exist.
     static std::optional<ProcessLock> tryAcquire(const std::string& path,
                                                  FileSystem& fs = FileSystem::real());
 
@@ -26,6 +28,8 @@ public:
     ~ProcessLock();
 
     const std::string& path() const { return path_; }
+    // Whether the lock file could only be opened for reading: its folder is likely read-only.
+    bool readOnly() const { return readOnly_; }
 
 private:
     ProcessLock(FileSystem& fs, int fd, std::string path);
@@ -34,6 +38,7 @@ private:
     FileSystem* fs_;
     int fd_;
     std::string path_;
+    bool readOnly_ = false;
 };
 
 } // namespace kestrune

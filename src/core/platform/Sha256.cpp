@@ -2,6 +2,7 @@
 
 #include "core/platform/Error.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace kestrune {
@@ -29,6 +30,10 @@ std::string hexOf(const Sha256Digest& digest) {
 }
 
 } // namespace
+
+void prepareDigestsWithoutExitCleanup() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 Sha256Digest sha256(std::string_view bytes) {
     return digestOf(bytes.data(), bytes.size());

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <semaphore>
+#include <sys/stat.h>
 
 namespace kestrune::testing {
 namespace {
@@ -94,6 +96,59 @@ TEST_F(MemoryServiceTest, RecordsSurviveARestart) {
     ASSERT_EQ(again->records().size(), 2U);
     EXPECT_EQ(again->records()[1].text, "kept across starts");
     EXPECT_EQ(again->records()[0].title, "Text Editor Launched");
+}
+
+TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) {
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const auto write = [&](const std::string& text) {
+        tree.file("data/memory-history.json", text);
+    };
+    const std::vector<Damage> damages = {
+        {"garbled", [&] { write("{\"version\": 1, \"records\": [}"); }},
+        {"truncated", [&] { write("{\"version\": 1, \"records\": ["); }},
+        {"another version", [&] { write("{\"version\": 2, \"records\": []}"); }},
+        {"empty", [&] { write(""); }},
+        {"a folder", [&] { tree.folder("data/memory-history.json"); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(url().c_str(), 0600), 0); }},
+        {"unreadable",
+         [&] {
+             write("{\"version\": 1, \"records\": []}");
+             files.failPath("open", "memory-history.json", EACCES);
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::filesystem::remove_all(tree.path("data"));
+        tree.folder("data");
+        damage.apply();
+        preferences.setBool(MemoryHistoryService::clipboardKey, true);
+        auto service = make();
+        // The failure is caught inside a coroutine, as start-up catches it.
+        const auto failureOf = [](MemoryHistoryService& loaded) -> QCoro::Task<std::string> {
+            try {
+                QCoro::Task<> loading = loaded.load();
+                co_await loading;
+            } catch (const Error& error) {
+                co_return error.what();
+            }
+            co_return "";
+        };
+        const std::string failure = QCoro::waitFor(failureOf(*service));
+        EXPECT_NE(failure.find("memory-history.json"), std::string::npos) << failure;
+        ASSERT_TRUE(service->failure().has_value());
+        EXPECT_NE(service->failure()->find("memory-history.json"), std::string::npos);
+        EXPECT_FALSE(service->isOff()) << "a damaged history is a fault";
+
+        service->start();
+        clipboard.copyText("not recorded");
+        settle(*service);
+        EXPECT_TRUE(service->records().empty());
+        EXPECT_EQ(saves(), 0) << "the damaged file is never written over";
+        files.clearFaults();
+    }
 }
 
 TEST_F(MemoryServiceTest, EqualResultsQueueOneSave) {

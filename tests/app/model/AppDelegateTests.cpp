@@ -94,6 +94,18 @@ TEST_F(AppDelegateTest, QuitWaitsForThePendingMemoryWriteAndASecondRequestStarts
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(AppDelegateTest, AMemoryWriteThatNeverEndsHoldsTheQuitOnlyUntilItsLimit) {
+    AppDelegateParts made = parts();
+    made.quitWriteLimit = std::chrono::milliseconds(1);
+    delegate = std::make_unique<AppDelegate>(std::move(made));
+    services.memory->holdWrite();
+    delegate->requestQuit();
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+    services.memory->endWrite();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1) << "the write that ends late quits nothing a second time";
+}
+
 TEST_F(AppDelegateTest, QuitDuringStartUpStopsTheMonitorsAtOnceWithoutCancellingIt) {
     AppDelegate& d = make();
     d.launchFinished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/AppModel.h"
+#include "support/WaitUntil.h"
 
 namespace kestrune {
 
@@ -11,7 +12,14 @@ public:
     static void setIsCheckingRecommendedAccess(AppModel& model, bool checking) {
         model.setIsCheckingRecommendedAccess(checking);
     }
-    static void startActivityMonitors(AppModel& model) { model.startActivityMonitors(); }
+    static void setCaptureLimit(AppModel& model, std::chrono::milliseconds limit) {
+        model.captureLimit_ = limit;
+    }
+    // Returns once the recorder's file has been read and the monitors started (or refused).
+    static void startActivityMonitors(AppModel& model) {
+        model.startActivityMonitors();
+        (void)waitUntil([&] { return !model.openingActivity_; });
+    }
 };
 
 } // namespace kestrune

@@ -6,7 +6,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -195,6 +197,34 @@ TEST_F(CaptureRunTest, AFailedCaptureReportsItsError) {
     EXPECT_EQ(m.error(), "The observation couldn’t be saved. The disk went away.");
     EXPECT_FALSE(m.isScanning());
     EXPECT_FALSE(m.scanProgress().stage());
+}
+
+TEST_F(CaptureRunTest, ACaptureThatNeverEndsIsAbandonedAndTheNextOneRunsAndNamesIt) {
+    AppModel& m = make();
+    AppModelProbe::setCaptureLimit(m, std::chrono::milliseconds(1));
+    // The stage a folder that never answers leaves showing.
+    m.scanProgress().setStage("Scanning Projects…");
+    auto running = startScan();
+    QCoro::waitFor(std::move(running));
+    EXPECT_FALSE(m.isScanning()) << "the capture that never returned no longer holds the flag";
+    ASSERT_TRUE(m.error());
+    EXPECT_NE(m.error()->find("“Scanning Projects…”"), std::string::npos) << *m.error();
+    EXPECT_FALSE(m.scanProgress().stage());
+
+    // The next capture runs; its coverage names the stage the abandoned one never left.
+    AppModelProbe::setCaptureLimit(m, std::chrono::hours(1));
+    auto next = startScan();
+    capture.finish(snapshot(testNow.addingSeconds(-1)));
+    capture.finish(snapshot(testNow));
+    QCoro::waitFor(std::move(next));
+    ASSERT_EQ(m.journal().snapshots.size(), 1u) << "the abandoned capture is never saved";
+    const std::vector<std::string>& issues = m.journal().snapshots.back().coverage.issues;
+    EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
+                            [](const std::string& issue) {
+                                return issue.find("“Scanning Projects…”") != std::string::npos;
+                            }),
+              1);
+    EXPECT_FALSE(m.error());
 }
 
 TEST_F(CaptureRunTest, PausingDuringTheCaptureDropsItWithoutErrorOrFollowUp) {

@@ -112,7 +112,8 @@ TEST_F(RecordingModeTest, ResumingStartsMonitorsAndACaptureAtOnce) {
     m.setRecordingMode(RecordingMode::recording);
     EXPECT_EQ(preferences.text(AppModel::recordingModeKey), "recording");
     EXPECT_EQ(services.memory->starts, 1);
-    EXPECT_EQ(services.connection->starts, 1);
+    // The recorder's file is read off the main thread; the monitors start after it.
+    EXPECT_TRUE(waitUntil([&] { return services.connection->starts == 1; }));
     EXPECT_TRUE(waitUntil([&] { return capture.pending() != 0; }));
     EXPECT_EQ(capture.started, 1);
     capture.finish(snapshot(testNow));

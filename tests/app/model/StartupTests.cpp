@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace kestrune::testing {
 namespace {
@@ -170,17 +171,49 @@ TEST_F(StartupTest, AnUnreadableJournalIsReportedAndRetriedAtEveryCheckUntilItRe
     EXPECT_EQ(capture.started, 0);
 }
 
-TEST_F(StartupTest, AFailedMemoryLoadKeepsTheJournalButNotTheLoadedState) {
+TEST_F(StartupTest, AFailedMemoryLoadLeavesOnlyTheMemoryHistoryOffAndSaysWhy) {
     Journal journal;
     journal.append(snapshot(testNow.addingSeconds(-60)), false);
     writeJournal(journal);
     AppModel& m = makeUnstarted();
-    services.memory->loadFailure = "The archive is damaged.";
+    services.memory->loadFailure = "The memory history couldn’t be read from “memory.json”.";
     startFully();
 
     EXPECT_EQ(m.journal().snapshots.size(), 1u);
-    EXPECT_FALSE(m.loaded());
-    EXPECT_EQ(m.error(), std::string(unreadablePrefix) + "The archive is damaged.");
+    EXPECT_TRUE(m.loaded());
+    EXPECT_FALSE(m.error());
+    EXPECT_EQ(m.notice(), "The memory history couldn’t be read from “memory.json”.");
+    EXPECT_EQ(services.connection->starts, 1) << "activity goes on";
+}
+
+// A FIFO blocks a plain open until a writer comes. In place of the journal the start fails with
+// the store's message and can be retried; in place of the activity file only live activity is
+// off. Either way start-up ends and the FIFO stays.
+TEST_F(StartupTest, AFifoInPlaceOfADataFileNeverHoldsStartUp) {
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "journal" : "activity");
+        const std::string fifo = journal ? journalPath() : activityPath();
+        tree.folder("data");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        AppModel& m = makeUnstarted();
+        startFully();
+        if (journal) {
+            ASSERT_TRUE(m.error());
+            EXPECT_TRUE(m.error()->starts_with(unreadablePrefix)) << *m.error();
+            EXPECT_NE(m.error()->find("isn’t a regular file"), std::string::npos) << *m.error();
+            EXPECT_FALSE(m.loaded());
+        } else {
+            EXPECT_TRUE(m.loaded());
+            EXPECT_EQ(m.activityError(),
+                      "Activity history couldn’t be opened. The existing file has not been "
+                      "replaced.");
+            EXPECT_EQ(services.connection->starts, 0);
+        }
+        struct stat status {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        ::unlink(fifo.c_str());
+    }
 }
 
 TEST_F(StartupTest, OverlappingStartsRunOnce) {

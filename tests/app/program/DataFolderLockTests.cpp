@@ -1,7 +1,11 @@
 #include "app/program/DataFolderLock.h"
+
+#include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace kestrune {
 namespace {
@@ -17,6 +21,22 @@ TEST(DataFolderLockTest, TakesTheLockAndFindsItHeldByAnother) {
     EXPECT_FALSE(second.held);
     EXPECT_TRUE(second.heldElsewhere);
     EXPECT_FALSE(second.failure);
+}
+
+TEST(DataFolderLockTest, AFolderThatCannotBeWrittenIsLockedAndSaysSo) {
+    FixtureTree tree;
+    tree.file("data/kestrune.lock", "");
+    FaultyFiles files;
+    files.failCall("open", 1, EROFS);
+    const DataFolderLock lock = DataFolderLock::take(tree.path("data"), files);
+    ASSERT_TRUE(lock.held);
+    EXPECT_FALSE(lock.failure);
+    ASSERT_TRUE(lock.notice());
+    EXPECT_NE(lock.notice()->find("can’t write to its data folder “" + tree.path("data") + "”"),
+              std::string::npos)
+        << *lock.notice();
+    EXPECT_TRUE(DataFolderLock::take(tree.path("data")).heldElsewhere);
+    EXPECT_FALSE(DataFolderLock::take(tree.path("other")).notice());
 }
 
 // A lock that cannot be opened is a failure with its reason, never a start without the lock.

@@ -2,6 +2,7 @@
 
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
 #include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace kestrune {
 namespace {
@@ -344,49 +346,89 @@ TEST_F(MemoryHistoryStoreTest, PayloadFileMissingAtLoadKeepsItsRecordUntilTheFil
     EXPECT_EQ(reloaded(), sampleArchive());
 }
 
-TEST_F(MemoryHistoryStoreTest, PayloadFileThatCannotBeReadFailsTheLoad) {
-    loaded()->save(sampleArchive());
+TEST_F(MemoryHistoryStoreTest, APayloadThatCannotBeUsedCountsAsMissingAndIsNamed) {
+    MemoryArchive archive = sampleArchive();
+    archive.records[0].bytes = 4;
     const std::string data = blob("BOTH", ".data");
     const std::string text = blob("BOTH", ".text");
-    const std::string saved = contents(data);
     struct Damage {
         const char* name;
         std::function<void()> apply;
-        int code;
+        // The damaged file (or folder), named by the issue, and what stays without content.
+        std::string named;
+        bool payloadLost;
+        bool textLost;
     };
     const std::vector<Damage> damages = {
-        {"a folder in its place",
+        {"a folder in place of a payload",
          [&] {
              stdfs::remove(data);
              stdfs::create_directory(data);
          },
-         EINVAL},
+         data, true, false},
         {"larger than the clip budget",
-         [&] { stdfs::resize_file(data, MemoryHistoryStore::maxBlobBytes + 1); }, EFBIG},
-        {"text that is not UTF-8", [&] { put(text, "\xff\xfe"); }, EILSEQ},
+         [&] { stdfs::resize_file(data, MemoryHistoryStore::maxBlobBytes + 1); }, data, true,
+         false},
+        {"a FIFO in place of a payload",
+         [&] {
+             stdfs::remove(data);
+             ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+         },
+         data, true, false},
+        {"a payload cut short", [&] { stdfs::resize_file(data, 2); }, data, true, false},
+        {"text that is not UTF-8", [&] { put(text, "\xff\xfe"); }, text, false, true},
+        {"a file in place of the payload folder",
+         [&] {
+             stdfs::remove_all(payloads_);
+             put(payloads_, "not a folder");
+         },
+         payloads_, true, true},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
-        loaded()->save(sampleArchive());
+        stdfs::remove_all(data_);
+        loaded()->save(archive);
         damage.apply();
         const std::string jsonBefore = contents(url_);
         MemoryHistoryStore store(url_);
+        const MemoryArchive read = store.load();
+        const MemoryRecord& both = read.records[0];
+        EXPECT_EQ(!both.payload, damage.payloadLost);
+        EXPECT_EQ(both.payloadStored == true, damage.payloadLost);
+        EXPECT_EQ(!both.text, damage.textLost);
+        EXPECT_EQ(read.records[2].text.has_value(), damage.named != payloads_)
+            << "the other clips load";
+        const std::optional<std::string> issue = store.payloadIssue();
+        ASSERT_TRUE(issue.has_value());
+        EXPECT_NE(issue->find(Paths::lastComponent(damage.named)), std::string::npos) << *issue;
+
+        // Saving keeps the damaged file: it may be put right by hand.
+        const bool wasFile = !stdfs::is_directory(damage.named);
         try {
-            store.load();
-            FAIL() << "loaded a damaged payload";
-        } catch (const FileError& error) {
-            EXPECT_EQ(error.code, damage.code);
+            store.save(read);
+        } catch (const FileError&) {
+            EXPECT_EQ(damage.named, payloads_) << "only a payload folder that is a file refuses";
+            EXPECT_EQ(contents(url_), jsonBefore);
         }
-        EXPECT_THROW(store.save(sampleArchive()), MemoryHistoryStore::StoreError);
-        EXPECT_EQ(contents(url_), jsonBefore);
-        stdfs::remove_all(data);
-        put(data, saved);
-        put(text, "grüße");
+        EXPECT_TRUE(stdfs::exists(stdfs::symlink_status(damage.named)));
+        EXPECT_EQ(stdfs::is_directory(damage.named), !wasFile);
+        EXPECT_EQ(decodeJson<MemoryArchive>(contents(url_)).records[0].payloadStored, true);
     }
 
-    FaultyFiles files;
-    files.failPath("open", sha256Hex(std::string("TEXT")), EACCES);
-    EXPECT_THROW(MemoryHistoryStore(url_, files).load(), FileError);
+    // A payload that cannot be opened, and a payload folder that cannot be read.
+    for (const std::string& part :
+         {sha256Hex(std::string("TEXT")), std::string("memory-payloads/")}) {
+        SCOPED_TRACE(part);
+        stdfs::remove_all(data_);
+        loaded()->save(archive);
+        FaultyFiles files;
+        files.failPath("status", part, EACCES);
+        MemoryHistoryStore store(url_, files);
+        const MemoryArchive read = store.load();
+        EXPECT_FALSE(read.records[2].text);
+        EXPECT_TRUE(store.payloadIssue().has_value());
+    }
+    EXPECT_FALSE(loaded()->payloadIssue()) << "a whole history has nothing to say";
 }
 
 } // namespace

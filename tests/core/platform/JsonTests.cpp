@@ -267,6 +267,27 @@ TEST_P(EitherReader, IntegersAcceptTheWholeRangeOfTheirField) {
     EXPECT_EQ(sizeIn("2.5e3"), 2500);
 }
 
+TEST_P(EitherReader, RefusesJunkAfterAScalar) {
+    const std::string valid = validSample;
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string json = valid;
+        json.replace(json.find(from), from.size(), to);
+        return json;
+    };
+    for (const std::string& json :
+         {replaced("\"small\":-3", "\"small\":-3:.5"), replaced("\"small\":-3", "\"small\":01"),
+          replaced("\"ratio\":0.1", "\"ratio\":0.1["), replaced("\"flag\":true", "\"flag\":truex"),
+          replaced("\"ratio\":0.1", "\"ratio\":1."),
+          replaced("\"name\"", "\"unknown\":1:.5,\"name\""),
+          replaced("\"count\":2", "\"count\":2-")}) {
+        EXPECT_THROW(decodeBy<Sample>(GetParam(), json), DecodingError) << json;
+    }
+    for (const std::string& json : {replaced("\"ratio\":0.1", "\"ratio\":-0.1e+2"),
+                                    replaced("\"name\"", "\"unknown\":null,\"name\"")}) {
+        EXPECT_NO_THROW(decodeBy<Sample>(GetParam(), json)) << json;
+    }
+}
+
 TEST(JsonReader, StreamingRejectsBrokenStructure) {
     for (const char* json : {"", "{", "{\"name\"", "{\"name\":\"a}", "{\"inners\":[{\"count\":1}",
                              "{\"inners\":[{\"count\":1},]}", "{\"name\":\"a\" \"small\":1}",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace kestrune {
@@ -57,6 +58,30 @@ TEST(ProcessLockTest, ACopyThatFindsTheLockTakenLeavesTheFileAsItWas) {
     EXPECT_EQ(contents(path), "");
     EXPECT_EQ(files.calls("fchmod"), 0);
     EXPECT_EQ(files.calls("close"), 1);
+}
+
+TEST(ProcessLockTest, ALockFileThatCannotBeWrittenIsLockedReadOnly) {
+    for (const int code : {EROFS, EACCES}) {
+        SCOPED_TRACE(code);
+        FixtureTree tree;
+        const std::string path = tree.path("kestrune.lock");
+        tree.file("kestrune.lock", "");
+        ::chmod(path.c_str(), 0444);
+        FaultyFiles files;
+        files.failCall("open", 1, code);
+        std::optional<ProcessLock> lock = ProcessLock::tryAcquire(path, files);
+        ASSERT_TRUE(lock);
+        EXPECT_TRUE(lock->readOnly());
+        EXPECT_FALSE(ProcessLock::tryAcquire(path)) << "a second copy finds it held";
+        EXPECT_EQ(files.calls("fchmod"), 0) << "nothing is written";
+        lock.reset();
+        EXPECT_TRUE(ProcessLock::tryAcquire(path));
+    }
+    // Without a lock file to read, a folder that cannot be written still fails.
+    FixtureTree tree;
+    FaultyFiles files;
+    files.failPath("open", "kestrune.lock", EROFS);
+    EXPECT_THROW(ProcessLock::tryAcquire(tree.path("kestrune.lock"), files), FileError);
 }
 
 TEST(ProcessLockTest, FailuresThrowAndLeaveNoDescriptorOpen) {
