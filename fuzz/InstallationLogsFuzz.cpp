@@ -1,5 +1,6 @@
 // Debian's package logs: any text gives a preview or an import error, never a crash. The input is
 // dpkg's log and APT's history split at the first NUL byte; without one, the same text is both.
+// APT's states are read from the history text.
 #include "core/history/InstallationHistory.h"
 #include "core/history/InstallationLogs.h"
 

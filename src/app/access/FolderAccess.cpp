@@ -8,21 +8,12 @@
 #include <cerrno>
 
 namespace kestrune {
-namespace {
-
-constexpr const char* unreadableGrantsText =
-    "Saved folder access couldn’t be read. Choose folders again to restore observation.";
-
-} // namespace
-
-FolderAccess::GrantsNotSavedError::GrantsNotSavedError()
-    : Error("Saved folder access couldn’t be read. Choose folders again to restore "
-            "observation.") {}
+FolderAccess::GrantsNotSavedError::GrantsNotSavedError() : Error(unreadableGrantsText) {}
 
 FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
-                           const FolderProbe& probe, QObject* parent)
+                           const FolderProbe& probe, FullAccess fullAccess, QObject* parent)
     : QObject(parent), preferences_(preferences), operations_(std::move(operations)),
-      sandboxed_(sandboxed), probe_(probe) {
+      sandboxed_(sandboxed), probe_(probe), fullAccess_(fullAccess) {
     load();
 }
 
@@ -103,6 +94,13 @@ void FolderAccess::reportSuccess(std::string message) {
 }
 
 void FolderAccess::setStatus(const std::string& path, AccessStatus status) {
+    // Unchecked is kept as no entry.
+    if (status == AccessStatus::unchecked) {
+        if (accessStatus_.erase(path) > 0) {
+            emit accessStatusChanged();
+        }
+        return;
+    }
     auto [position, inserted] = accessStatus_.try_emplace(path, status);
     if (!inserted && position->second == status) {
         return;

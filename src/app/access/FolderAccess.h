@@ -41,6 +41,10 @@ class FolderAccess : public QObject {
 
 public:
     enum class AccessStatus { unchecked, readable, unavailable };
+    // Whether the system has a full-access permission whose grant shows in the Trash becoming
+    // readable. Linux has none: there a readable Trash says nothing the user chose, so a launch
+    // never grants folders on its strength.
+    enum class FullAccess { none, shownByTrash };
 
     // Whether a folder can be read now. Called off the main thread, possibly several at once.
     using ReadabilityCheck = std::function<bool(const std::string& path)>;
@@ -65,7 +69,8 @@ public:
 
     // Loads, tidies and migrates the stored grants at once; a failure shows in message().
     FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
-                 const FolderProbe& probe, QObject* parent = nullptr);
+                 const FolderProbe& probe, FullAccess fullAccess = FullAccess::none,
+                 QObject* parent = nullptr);
 
     const std::vector<FolderGrant>& grants() const { return grants_; }
     // A missing path means unchecked.
@@ -76,6 +81,11 @@ public:
     bool messageIsSuccess() const { return messageIsSuccess_; }
     Preferences& preferences() const { return preferences_; }
     bool sandboxed() const { return sandboxed_; }
+    // The stored grant list could not be read: captures see no folders until the user chooses
+    // folders again, which start-up tells with unreadableGrantsText.
+    bool storedGrantsUnreadable() const { return storedGrantsUnreadable_; }
+    static constexpr const char* unreadableGrantsText =
+        "Saved folder access couldn’t be read. Choose folders again to restore observation.";
 
     // Why the folder cannot be opened for listing, or nothing when it can. May block: call it
     // from BackgroundWork.
@@ -105,9 +115,9 @@ public:
     // monitoring is not granted again behind their back.
     std::vector<RecommendedFolder> recommendedFoldersNotRemoved() const;
     // At launch: reads the recommended folders, then re-checks those the user has not removed
-    // while a full-access
-    // setup is pending, or once the Trash has become readable. True when such a run took place
-    // (for the Trash: when it changed the granted folders).
+    // while a full-access setup the user started is pending, or (only where full access exists)
+    // once the Trash has become readable. True when such a run took place (for the Trash: when
+    // it changed the granted folders). Otherwise nothing is checked and no grant is added.
     QCoro::Task<bool> restoreRecommendedAccessAfterRestart(ReadabilityCheck check = {});
     // Checks the folders and the grants off the main thread, records their status, grants every
     // readable listed folder that has none, renews the readable grants' bookmarks and reports the
@@ -159,6 +169,7 @@ private:
     const BookmarkOperations operations_;
     const bool sandboxed_;
     const FolderProbe& probe_;
+    const FullAccess fullAccess_;
 
     std::vector<FolderGrant> grants_;
     // Counts saves of the grant list, so that work that waited can tell whether the list changed

@@ -24,9 +24,9 @@ OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
         request.title = "Choose Folders to Monitor";
         request.prompt = "Allow Selected Folders";
         request.message = "Ctrl-click to select multiple folders.";
-        if (purpose == FolderPurpose::applications) {
-            request.directory = "/usr/share/applications";
-        }
+        // Else the panel would open wherever it was used last.
+        request.directory =
+            purpose == FolderPurpose::applications ? "/usr/share/applications" : Paths::home();
         return request;
     }
     const std::string target = Paths::standardized(*suggested);

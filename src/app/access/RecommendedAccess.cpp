@@ -9,6 +9,8 @@
 #include <QCoroFuture>
 #include <QPointer>
 
+#include <cerrno>
+
 namespace kestrune {
 namespace {
 
@@ -71,6 +73,10 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
         co_await run;
         co_return true;
     }
+    // Without a full-access permission the launch only re-opens the folders the user granted.
+    if (fullAccess_ == FullAccess::none) {
+        co_return false;
+    }
     const auto trash = std::find_if(candidates.begin(), candidates.end(), [](const auto& folder) {
         return Paths::isTrashFolder(folder.path);
     });
@@ -115,7 +121,9 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
             checked.push_back(folder.path);
         }
     }
+    std::set<std::string> grantedAtStart;
     for (const FolderGrant& grant : grants_) {
+        grantedAtStart.insert(Paths::standardized(grant.path));
         if (seen.insert(grant.path).second) {
             checked.push_back(grant.path);
         }
@@ -141,25 +149,38 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         }
     }
     const FolderProbe* probe = &probe_;
-    QFuture<std::map<std::string, std::string>> texts = BackgroundWork::run([probe, unreadable] {
+    struct Unreadable {
         std::map<std::string, std::string> failures;
+        // Offered folders that are not on this computer and have no grant: left out of the
+        // check, as the setup sheet leaves them out of its list.
+        std::set<std::string> absent;
+    };
+    QFuture<Unreadable> texts = BackgroundWork::run([probe, unreadable, grantedAtStart] {
+        Unreadable found;
         for (const std::string& path : unreadable) {
             const int error = probe->openError(path);
-            failures.try_emplace(Paths::standardized(path),
-                                 error == 0 ? "Folder access was unavailable during the check."
-                                            : directoryAccessFailureText(error));
+            const std::string standard = Paths::standardized(path);
+            if (error == ENOENT && !grantedAtStart.contains(standard)) {
+                found.absent.insert(standard);
+                continue;
+            }
+            found.failures.try_emplace(
+                standard, error == 0 ? "Folder access was unavailable during the check."
+                                     : directoryAccessFailureText(error));
         }
-        return failures;
+        return found;
     });
-    std::map<std::string, std::string> failures = co_await texts;
+    Unreadable found = co_await texts;
     if (!self) {
         co_return;
     }
-    setAccessFailures(std::move(failures));
+    const std::set<std::string> absent = std::move(found.absent);
+    setAccessFailures(std::move(found.failures));
     for (const std::string& path : checked) {
         const std::string standard = Paths::standardized(path);
-        setStatus(standard,
-                  readable.contains(standard) ? AccessStatus::readable : AccessStatus::unavailable);
+        setStatus(standard, readable.contains(standard) ? AccessStatus::readable
+                            : absent.contains(standard) ? AccessStatus::unchecked
+                                                        : AccessStatus::unavailable);
     }
 
     std::vector<const RecommendedFolder*> notReadable;
@@ -167,7 +188,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
     for (const RecommendedFolder& folder : folders) {
         const std::string standard = Paths::standardized(folder.path);
         listed.insert(standard);
-        if (!readable.contains(standard)) {
+        if (!readable.contains(standard) && !absent.contains(standard)) {
             notReadable.push_back(&folder);
         }
     }

@@ -119,6 +119,10 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
             preferences_, BookmarkOperations::direct(probe), sandboxed_, probe);
         folderAccess_ = ownedFolderAccess_.get();
     }
+    // Captures would run without folders: the window tells it at start, not only the setup sheet.
+    if (folderAccess_->storedGrantsUnreadable()) {
+        addNotice(FolderAccess::unreadableGrantsText);
+    }
 
     const AppDataLocation& location = arguments.location;
     const std::string dataFolder = location.dataFolder(*arguments.dataHome);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -143,8 +144,16 @@ public:
     Collection(const std::vector<Application>& apps, FileSystem& fs) : apps_(apps), fs_(fs) {}
 
     Result run(const std::vector<Root>& roots) {
+        const std::string home = Paths::resolvingSymlinks(Paths::home());
         for (const auto& [given, kind] : roots) {
-            readRoot(Paths::resolvingSymlinks(given), kind);
+            const std::string root = Paths::resolvingSymlinks(given);
+            if (Paths::isInside(root, home)) {
+                userAutostartNames(root);
+            }
+        }
+        for (const auto& [given, kind] : roots) {
+            const std::string root = Paths::resolvingSymlinks(given);
+            readRoot(root, kind, !Paths::isInside(root, home));
         }
         if (unusable_ > 0) {
             result_.issues.push_back("Background items: " + std::to_string(unusable_) +
@@ -166,7 +175,21 @@ public:
     }
 
 private:
-    void readRoot(const std::string& root, BackgroundItem::Kind kind) {
+    // The autostart entries of a folder in the home folder: they override entries of the same
+    // name in the system's autostart folders.
+    void userAutostartNames(const std::string& root) {
+        try {
+            for (std::string& name : fs_.list(root)) {
+                if (!name.starts_with('.') && isAutostartName(name)) {
+                    userAutostart_.insert(std::move(name));
+                }
+            }
+        } catch (const std::exception&) {
+            // readRoot reports the folder.
+        }
+    }
+
+    void readRoot(const std::string& root, BackgroundItem::Kind kind, bool systemRoot) {
         std::vector<std::string> names;
         try {
             names = fs_.list(root);
@@ -193,19 +216,25 @@ private:
             if (isDefinitionName(name)) {
                 readEntry(path, kind);
             } else if (isAutostartName(name)) {
-                readAutostartEntry(path, name, kind);
+                readAutostartEntry(path, name, kind, systemRoot && userAutostart_.contains(name));
             } else if (isUnitName(name)) {
-                units.push_back(name);
+                if (isAliasLink(path, name)) {
+                    // Listed once, under the unit's own name; left out of comparisons so that
+                    // an alias an earlier capture listed is not reported as removed.
+                    result_.excludedPaths.insert(path);
+                } else {
+                    units.push_back(name);
+                }
             } else if (isWantsFolderName(name)) {
                 collectWanted(path, wanted);
             }
         }
         for (const std::string& name : units) {
-            readUnit(Paths::appending(root, name), name, wanted.contains(name), kind);
+            readUnit(root, Paths::appending(root, name), name, wanted.contains(name), kind);
         }
         for (const auto& [name, path] : wanted) {
             if (std::ranges::find(units, name) == units.end()) {
-                readUnit(path, name, true, kind);
+                readUnit(root, path, name, true, kind);
             }
         }
         result_.roots.insert(root);
@@ -268,20 +297,74 @@ private:
         return std::nullopt;
     }
 
-    void readUnit(const std::string& path, const std::string& name, bool wanted,
-                  BackgroundItem::Kind kind) {
+    // A link under another unit's name ("dbus-org.freedesktop.timesync1.service" →
+    // "systemd-timesyncd.service") names the same unit again. A template's instance
+    // ("getty@tty1.service" → "getty@.service") and a masking link are units of their own.
+    bool isAliasLink(const std::string& path, const std::string& name) {
+        std::optional<FileStatus> status;
+        std::optional<FileStatus> followed;
+        try {
+            status = fs_.status(path, false);
+            if (status && status->kind == FileKind::symlink) {
+                followed = fs_.status(path, true);
+            }
+        } catch (const std::exception&) {
+        }
+        // A broken link is counted as unreadable where it is read.
+        if (!followed || followed->kind != FileKind::regular) {
+            return false;
+        }
+        const std::string target = Paths::lastComponent(Paths::resolvingSymlinks(path));
+        if (target == name || !isUnitName(target)) {
+            return false;
+        }
+        const std::size_t at = name.find('@');
+        return at == std::string::npos ||
+               target != name.substr(0, at + 1) + name.substr(name.rfind('.'));
+    }
+
+    // The unit's text followed by its drop-ins ("<name>.d/*.conf" in the same folder, in name
+    // order), which systemd reads after it, so their assignments win.
+    std::string withDropIns(const std::string& root, const std::string& name, std::string text) {
+        const std::string folder = Paths::appending(root, name + ".d");
+        std::vector<std::string> names;
+        try {
+            names = fs_.list(folder);
+        } catch (const std::exception&) {
+            return text;
+        }
+        std::ranges::sort(names);
+        for (const std::string& dropIn : names) {
+            if (dropIn.starts_with('.') || !dropIn.ends_with(".conf")) {
+                continue;
+            }
+            bool masked = false;
+            const std::string path = Paths::appending(folder, dropIn);
+            if (const std::optional<Bytes> contents = readServiceFile(path, masked)) {
+                text += '\n';
+                text += asText(*contents);
+            }
+        }
+        return text;
+    }
+
+    void readUnit(const std::string& root, const std::string& path, const std::string& name,
+                  bool wanted, BackgroundItem::Kind kind) {
         bool masked = false;
         const std::optional<Bytes> contents = readServiceFile(path, masked);
         if (!contents) {
             return;
         }
-        addItem(
-            path, kind,
-            ServiceDefinition::fromUnit(name, UnitFile::read(asText(*contents)), wanted, masked));
+        const std::string text =
+            masked ? std::string() : withDropIns(root, name, std::string(asText(*contents)));
+        addItem(path, kind,
+                ServiceDefinition::fromUnit(name, UnitFile::read(text), wanted, masked));
     }
 
+    // overridden: an entry of the same name in the user's autostart folder replaces this one,
+    // so this one never starts.
     void readAutostartEntry(const std::string& path, const std::string& name,
-                            BackgroundItem::Kind kind) {
+                            BackgroundItem::Kind kind, bool overridden) {
         bool masked = false;
         const std::optional<Bytes> contents = readServiceFile(path, masked);
         if (!contents) {
@@ -292,8 +375,20 @@ private:
             exclude(path, unusable_);
             return;
         }
-        addItem(path, kind,
-                ServiceDefinition::fromAutostartEntry(name.substr(0, name.size() - 8), entry));
+        // Only applications are started from an autostart folder; links and folders are not
+        // background items.
+        if (const std::string* type = entry.value("Type");
+            type == nullptr || *type != "Application") {
+            result_.excludedPaths.insert(path);
+            return;
+        }
+        const std::string fileID = name.substr(0, name.size() - 8);
+        PlistValue::Dictionary definition = ServiceDefinition::fromAutostartEntry(fileID, entry);
+        if (overridden) {
+            definition["Disabled"] = true;
+        }
+        // The entry's file ID names its application, whatever the entry's title.
+        addItem(path, kind, definition, fileID);
     }
 
     void readEntry(const std::string& path, BackgroundItem::Kind kind) {
@@ -336,16 +431,19 @@ private:
         addItem(path, kind, *definition);
     }
 
+    // associationKey: what the item is matched to applications by, when not its label.
     void addItem(const std::string& path, BackgroundItem::Kind kind,
-                 const PlistValue::Dictionary& definition) {
+                 const PlistValue::Dictionary& definition,
+                 std::optional<std::string> associationKey = std::nullopt) {
         BackgroundItem item;
-        item.identifier = *textUnder(definition, "Label");
+        item.identifier = associationKey ? *associationKey : *textUnder(definition, "Label");
         item.path = path;
         item.kind = kind;
         item.program = programOf(definition);
         item.safeSettings = BackgroundDefinition::safeSettings(definition);
         item.definitionFingerprints = BackgroundDefinition::fingerprints(definition);
         apps_.associate(item);
+        item.identifier = *textUnder(definition, "Label");
         result_.items.push_back(std::move(item));
     }
 
@@ -360,6 +458,7 @@ private:
     std::int64_t unusable_ = 0;
     std::int64_t empty_ = 0;
     std::int64_t symlinks_ = 0;
+    std::set<std::string> userAutostart_;
 };
 
 } // namespace

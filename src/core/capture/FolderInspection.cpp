@@ -127,10 +127,12 @@ std::optional<Node> applicationStorageNode(const std::string& path, const Snapsh
             matching.push_back(&record);
         }
     }
-    const bool isRoot = coverage.applicationRoots.contains(path);
-    if (matching.empty() && !isRoot) {
+    // A folder with no bundle has no bundle total: its size is not known, not zero. (Desktop
+    // entries are not bundles.)
+    if (matching.empty()) {
         return std::nullopt;
     }
+    const bool isRoot = coverage.applicationRoots.contains(path);
 
     bool complete = isRoot;
     if (complete && coverage.excludedPaths) {

@@ -183,6 +183,14 @@ private:
                     snapshot_.folders.push_back(std::move(*size));
                 }
             }
+            // Desktop entries alone (as on most Linux systems) measure no bundle: no bundle
+            // total is recorded, rather than a total of nothing.
+            if (measured.records.empty()) {
+                timings_.push_back({"Application Bundle Sizes",
+                                    clock_.now().secondsSince(stageStart),
+                                    issues().size() == issuesBefore});
+                return;
+            }
             if (!snapshot_.coverage.notes) {
                 snapshot_.coverage.notes.emplace();
             }

@@ -102,7 +102,10 @@ PlistValue::Dictionary fromUnit(const std::string& name, const UnitFile& unit, b
 PlistValue::Dictionary fromAutostartEntry(const std::string& fileID,
                                           const DesktopEntryGroup& entry) {
     PlistValue::Dictionary definition;
-    definition["Label"] = fileID;
+    // Titled as the desktop shows it; the file ID when the entry has no name.
+    const std::string* name = entry.value("Name");
+    std::string title = name != nullptr ? unescapeDesktopValue(*name) : std::string();
+    definition["Label"] = title.empty() ? fileID : std::move(title);
     definition["RunAtLoad"] = true;
     const std::string* enabled = entry.value("X-GNOME-Autostart-enabled");
     definition["Disabled"] = entry.isTrue("Hidden") || (enabled != nullptr && *enabled == "false");

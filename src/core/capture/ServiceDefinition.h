@@ -16,7 +16,7 @@ namespace kestrune::ServiceDefinition {
 PlistValue::Dictionary fromUnit(const std::string& name, const UnitFile& unit, bool wanted,
                                 bool masked);
 
-// fileID: the entry's desktop file ID.
+// fileID: the entry's desktop file ID, the label when the entry has no Name.
 PlistValue::Dictionary fromAutostartEntry(const std::string& fileID,
                                           const DesktopEntryGroup& entry);
 

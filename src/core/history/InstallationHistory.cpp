@@ -13,8 +13,8 @@ namespace {
 std::string messageFor(ImportError::Code code) {
     switch (code) {
     case ImportError::Code::reportFailed:
-        return "The system couldn’t provide installation history. Try again; the report may have "
-               "timed out or access may be unavailable.";
+        return "The system couldn’t provide installation history. Try again; dpkg’s log may be "
+               "missing or unreadable.";
     case ImportError::Code::invalidReport:
         return "The system returned an installation report in an unsupported format. Your history "
                "has not been changed.";
@@ -82,6 +82,28 @@ private:
     std::vector<AptTransaction> transactions_;
     std::vector<Date> latestEnds_;
 };
+
+// An installation no APT transaction holds (its history rotated away, or written by a front end
+// that keeps none) is APT's automatic one when APT's states mark the package as installed
+// automatically. The states are only an aid: a reading goes on without them.
+void markAutomaticByAptStates(InstallationPreview& preview, InstallationLogs& logs,
+                              std::size_t budget) {
+    std::optional<std::string> states;
+    try {
+        states = logs.read(InstallationLogs::Log::aptStates, 0, budget);
+    } catch (const std::exception&) {
+    }
+    if (!states) {
+        return;
+    }
+    const std::unordered_set<std::string> automatic = readAptAutoInstalled(*states);
+    for (InstallationRecord& record : preview.records) {
+        if (record.packageSource == InstallationRecord::packageSourceDpkg &&
+            automatic.contains(record.name)) {
+            record.packageSource = InstallationRecord::packageSourceAptAutomatic;
+        }
+    }
+}
 
 } // namespace
 
@@ -156,7 +178,9 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     };
     readLog(InstallationLogs::Log::dpkg, texts.dpkg);
     readLog(InstallationLogs::Log::apt, texts.apt);
-    return parse(texts, from, now, zone);
+    InstallationPreview preview = parse(texts, from, now, zone);
+    markAutomaticByAptStates(preview, logs, budget);
+    return preview;
 }
 
 } // namespace kestrune::InstallationHistory

@@ -2,6 +2,7 @@
 
 #include "core/history/InstallationHistory.h"
 #include "core/platform/Gzip.h"
+#include "core/platform/Paths.h"
 
 #include <cerrno>
 
@@ -29,10 +30,20 @@ std::optional<Bytes> readIfPresent(const std::string& path, std::size_t maxBytes
 } // namespace
 
 SystemInstallationLogs::SystemInstallationLogs(std::string logFolder, FileSystem& fs)
-    : folder_(std::move(logFolder)), fs_(fs) {}
+    : folder_(std::move(logFolder)), fs_(fs),
+      aptStatesPath_(Paths::appending(Paths::parent(folder_), "lib/apt/extended_states")) {}
 
 std::optional<std::string> SystemInstallationLogs::read(Log log, int generation,
                                                         std::size_t maxBytes) {
+    if (log == Log::aptStates) {
+        if (generation != 0) {
+            return std::nullopt;
+        }
+        if (auto bytes = readIfPresent(aptStatesPath_, maxBytes, fs_)) {
+            return std::string(bytes->begin(), bytes->end());
+        }
+        return std::nullopt;
+    }
     const std::string base = folder_ + (log == Log::dpkg ? "/dpkg.log" : "/apt/history.log");
     if (generation == 0) {
         if (auto bytes = readIfPresent(base, maxBytes, fs_)) {

@@ -12,7 +12,9 @@ namespace kestrune {
 // so on back in time.
 class InstallationLogs {
 public:
-    enum class Log { dpkg, apt };
+    // aptStates: APT's record of which installed packages it pulled in automatically; it has
+    // one generation only.
+    enum class Log { dpkg, apt, aptStates };
 
     InstallationLogs() = default;
     virtual ~InstallationLogs() = default;
@@ -28,7 +30,8 @@ public:
 
 // The logs under /var/log: dpkg.log, dpkg.log.1, dpkg.log.2.gz, ... and apt/history.log,
 // apt/history.log.1, apt/history.log.2.gz, ... A rotated generation is read plain when that file
-// exists, else compressed. Files are read with the bounded reader for outside files.
+// exists, else compressed. APT's states are lib/apt/extended_states beside the log folder
+// (/var/lib/apt/extended_states). Files are read with the bounded reader for outside files.
 class SystemInstallationLogs final : public InstallationLogs {
 public:
     explicit SystemInstallationLogs(std::string logFolder = "/var/log",
@@ -39,6 +42,7 @@ public:
 private:
     std::string folder_;
     FileSystem& fs_;
+    std::string aptStatesPath_;
 };
 
 } // namespace kestrune

@@ -248,6 +248,32 @@ std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& ti
     return transactions;
 }
 
+std::unordered_set<std::string> readAptAutoInstalled(std::string_view text) {
+    std::unordered_set<std::string> automatic;
+    std::string_view package;
+    bool autoInstalled = false;
+    const auto finish = [&] {
+        if (!package.empty() && autoInstalled) {
+            automatic.emplace(withoutArchitecture(package));
+        }
+        package = {};
+        autoInstalled = false;
+    };
+    forEachLine(text, [&](std::string_view line) {
+        if (trimmedSpaces(line).empty()) {
+            finish();
+        } else if (line.starts_with("Package:")) {
+            finish();
+            package = trimmedSpaces(line.substr(8));
+        } else if (line.starts_with("Auto-Installed:")) {
+            autoInstalled = trimmedSpaces(line.substr(15)) == "1";
+        }
+        return true;
+    });
+    finish();
+    return automatic;
+}
+
 std::optional<Date> firstAptEntry(std::string_view text, LocalTimes& times) {
     std::optional<Date> first;
     forEachLine(text, [&](std::string_view line) {

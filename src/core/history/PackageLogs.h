@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <unicode/calendar.h>
@@ -80,6 +81,10 @@ struct AptTransaction {
 
 // Every transaction of APT's history whose start can be read, in the order of the text.
 std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& times);
+
+// The packages APT's extended states ("Package:" paragraphs) mark "Auto-Installed: 1", without
+// their architecture.
+std::unordered_set<std::string> readAptAutoInstalled(std::string_view text);
 
 // The start of the first transaction of APT's history that has a readable one.
 std::optional<Date> firstAptEntry(std::string_view text, LocalTimes& times);

@@ -3,6 +3,7 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/StorageBreakdown.h"
+#include "core/journal/VersionText.h"
 #include "core/platform/Checked.h"
 #include "core/platform/RawEnum.h"
 
@@ -63,7 +64,7 @@ public:
     // False when the change makes no event.
     bool operator()(const Change::ApplicationInstalled& c) {
         appFields(c.application);
-        event_.subtitle = c.application.version;
+        event_.subtitle = withoutEpoch(c.application.version);
         event_.symbol = "plus.app";
         return true;
     }
@@ -71,7 +72,7 @@ public:
     bool operator()(const Change::ApplicationRemoved& c) {
         const Application& app = c.application;
         appFields(app);
-        event_.subtitle = "Previously " + app.version;
+        event_.subtitle = "Previously " + withoutEpoch(app.version);
         event_.symbol = "minus.circle";
         event_.removedApplicationSize = lastMeasurement(from_, app);
         if (event_.removedApplicationSize) {
@@ -84,9 +85,15 @@ public:
     bool operator()(const Change::ApplicationUpdated& c) {
         appFields(c.after);
         event_.symbol = "arrow.triangle.2.circlepath";
-        event_.subtitle = c.before.version == c.after.version
-                              ? "Build " + c.before.build + " → " + c.after.build
-                              : c.before.version + " → " + c.after.version;
+        if (c.before.version == c.after.version) {
+            event_.subtitle = "Build " + c.before.build + " → " + c.after.build;
+        } else if (withoutEpoch(c.before.version) != withoutEpoch(c.after.version)) {
+            event_.subtitle =
+                withoutEpoch(c.before.version) + " → " + withoutEpoch(c.after.version);
+        } else {
+            // Only the epoch changed: shown in full, or the two sides would read alike.
+            event_.subtitle = c.before.version + " → " + c.after.version;
+        }
         return true;
     }
 

@@ -140,6 +140,17 @@ std::vector<std::string> splitDesktopExec(std::string_view exec) {
     std::string current;
     bool inWord = false;
     bool quoted = false;
+    // The word held quotes: "" is an empty argument, not nothing.
+    bool hadQuotes = false;
+    const auto endWord = [&] {
+        // An argument that was only a field code is gone, not an empty word.
+        if (!current.empty() || hadQuotes) {
+            arguments.push_back(std::move(current));
+        }
+        current.clear();
+        inWord = false;
+        hadQuotes = false;
+    };
     for (std::size_t index = 0; index < text.size(); ++index) {
         const char c = text[index];
         if (quoted) {
@@ -155,15 +166,14 @@ std::vector<std::string> splitDesktopExec(std::string_view exec) {
         }
         if (c == ' ' || c == '\t' || c == '\n') {
             if (inWord) {
-                arguments.push_back(std::move(current));
-                current.clear();
-                inWord = false;
+                endWord();
             }
             continue;
         }
         inWord = true;
         if (c == '"') {
             quoted = true;
+            hadQuotes = true;
         } else if (c == '%' && index + 1 < text.size()) {
             const char letter = text[++index];
             if (letter == '%') {
@@ -177,10 +187,8 @@ std::vector<std::string> splitDesktopExec(std::string_view exec) {
         }
     }
     if (inWord) {
-        arguments.push_back(std::move(current));
+        endWord();
     }
-    // An argument that was only a field code is gone, not an empty word.
-    std::erase_if(arguments, [](const std::string& argument) { return argument.empty(); });
     return arguments;
 }
 

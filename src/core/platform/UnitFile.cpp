@@ -175,12 +175,32 @@ std::optional<double> parseUnitTimeSpan(std::string_view text) {
     };
     double total = 0;
     while (!text.empty()) {
-        std::uint64_t number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || number > 1'000'000'000'000ULL) {
+        std::uint64_t whole = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+        if (error != std::errc() || whole > 1'000'000'000'000ULL) {
             return std::nullopt;
         }
         text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        double number = static_cast<double>(whole);
+        // A fraction such as "1.5s", as systemd accepts it.
+        if (text.starts_with('.')) {
+            text.remove_prefix(1);
+            std::uint64_t fraction = 0;
+            double scale = 1;
+            std::size_t digits = 0;
+            for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+                // Digits beyond a nanosecond's worth change nothing systemd keeps.
+                if (digits < 9) {
+                    fraction = fraction * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+                    scale *= 10;
+                }
+            }
+            if (digits == 0) {
+                return std::nullopt;
+            }
+            number += static_cast<double>(fraction) / scale;
+            text.remove_prefix(digits);
+        }
         while (!text.empty() && isSpace(text.front())) {
             text.remove_prefix(1);
         }
@@ -192,7 +212,7 @@ std::optional<double> parseUnitTimeSpan(std::string_view text) {
                 break;
             }
         }
-        total += static_cast<double>(number) * factor;
+        total += number * factor;
         text = trimmed(text);
     }
     return total;

@@ -111,9 +111,11 @@ struct FolderAccessWorld {
     void storeGrants(const std::vector<FolderGrant>& grants) {
         preferences.setData(FolderAccess::grantsKey, grantsData(grants));
     }
-    std::unique_ptr<FolderAccess> makeAccess(bool sandboxed = false) {
-        return std::make_unique<FolderAccess>(preferences, bookmarks.operations(), sandboxed,
-                                              probe);
+    std::unique_ptr<FolderAccess>
+    makeAccess(bool sandboxed = false,
+               FolderAccess::FullAccess fullAccess = FolderAccess::FullAccess::none) {
+        return std::make_unique<FolderAccess>(preferences, bookmarks.operations(), sandboxed, probe,
+                                              fullAccess);
     }
     std::vector<FolderGrant> storedGrants() const {
         const auto data = preferences.data(FolderAccess::grantsKey);

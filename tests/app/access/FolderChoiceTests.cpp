@@ -1,6 +1,7 @@
 #include "app/access/FolderAccess.h"
 
 #include "FolderAccessTesting.h"
+#include "core/platform/Paths.h"
 #include "support/EnvironmentGuard.h"
 #include "support/ScriptedFilePanels.h"
 
@@ -37,7 +38,7 @@ TEST_F(FolderChoiceTest, PanelsAskForWhatTheChoiceNeeds) {
     EXPECT_EQ(many.title, "Choose Folders to Monitor");
     EXPECT_EQ(many.prompt, "Allow Selected Folders");
     EXPECT_EQ(many.message, "Ctrl-click to select multiple folders.");
-    EXPECT_EQ(many.directory, std::nullopt);
+    EXPECT_EQ(many.directory, Paths::home()) << "not wherever the panel was used last";
     EXPECT_FALSE(many.validate);
     EXPECT_EQ(panels.requests[1].directory, "/usr/share/applications");
 

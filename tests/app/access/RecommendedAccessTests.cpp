@@ -14,6 +14,7 @@ namespace {
 
 using enum FolderPurpose;
 using Status = FolderAccess::AccessStatus;
+constexpr auto shownByTrash = FolderAccess::FullAccess::shownByTrash;
 
 const std::vector<std::string> recommendedPaths = {
     "/usr/share/applications",   "/home/u/.local/share/applications",
@@ -110,6 +111,37 @@ TEST_F(RecommendedAccessTest, PendingSetupRunsTheCheckAndReportsItWhateverItFoun
                                  "/usr/share/applications.");
 }
 
+TEST_F(RecommendedAccessTest, WithoutFullAccessALaunchAfterSetupAddsAndChecksNothing) {
+    struct Case {
+        const char* name;
+        std::vector<FolderGrant> grants;
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {"one granted folder, every recommended folder readable",
+         {grantOf("/home/u/Projects", {storage})},
+         {}},
+        {"no grants at all", {}, {}},
+        {"a removed recommended folder", {}, {"/etc/systemd/system"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderAccessWorld fresh;
+        for (const std::string& path : recommendedPaths) {
+            fresh.probe.open(path);
+        }
+        fresh.preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
+        fresh.preferences.setTextList(FolderAccess::removedRecommendedPathsKey, c.removed);
+        fresh.storeGrants(c.grants);
+        auto unchanged = fresh.makeAccess();
+        EXPECT_FALSE(QCoro::waitFor(unchanged->restoreRecommendedAccessAfterRestart()));
+        EXPECT_EQ(unchanged->grants(), c.grants);
+        EXPECT_EQ(fresh.storedGrants(), c.grants);
+        EXPECT_EQ(unchanged->message(), std::nullopt);
+        EXPECT_TRUE(fresh.probe.probed().empty());
+    }
+}
+
 TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTrash) {
     struct Case {
         const char* name;
@@ -134,7 +166,7 @@ TEST_F(RecommendedAccessTest, CompletedSetupActsOnlyOnANewlyReadableUngrantedTra
         if (!c.trashReadable) {
             fresh.probe.fail("/home/u/.local/share/Trash", EACCES);
         }
-        auto unchanged = fresh.makeAccess();
+        auto unchanged = fresh.makeAccess(false, shownByTrash);
         EXPECT_FALSE(QCoro::waitFor(unchanged->restoreRecommendedAccessAfterRestart()));
         EXPECT_EQ(unchanged->grants(), c.grants);
         EXPECT_EQ(unchanged->message(), std::nullopt);
@@ -147,8 +179,8 @@ TEST_F(RecommendedAccessTest, NewlyReadableTrashGrantsTheReadableFoldersTheUserD
     completedSetup();
     world.preferences.setTextList(FolderAccess::removedRecommendedPathsKey,
                                   {"/home/u/Downloads/", "/etc/systemd/system"});
-    world.probe.fail("/home/u/.config/systemd/user", ENOENT);
-    access = world.makeAccess();
+    world.probe.fail("/home/u/.config/systemd/user", EACCES);
+    access = world.makeAccess(false, shownByTrash);
 
     EXPECT_TRUE(restore());
 
@@ -164,7 +196,8 @@ TEST_F(RecommendedAccessTest, NewlyReadableTrashGrantsTheReadableFoldersTheUserD
                                  "folder permissions.");
     EXPECT_EQ(access->accessFailures(),
               (std::map<std::string, std::string>{
-                  {"/home/u/.config/systemd/user", "Folder does not currently exist."}}));
+                  {"/home/u/.config/systemd/user",
+                   "The system denied folder access to this running copy of Kestrune."}}));
     EXPECT_FALSE(world.probe.probedOnMainThread());
 }
 
@@ -223,14 +256,51 @@ TEST_F(RecommendedAccessTest, AGrantedReadableFolderGetsAFreshBookmarkAndKeepsIt
 
 TEST_F(RecommendedAccessTest, OneStatusAndFailurePerStandardPath) {
     access = world.makeAccess();
-    world.probe.fail("/gone/", ENOENT);
-    world.probe.fail("/gone", ENOENT);
-    enable({{"Gone", storage, "/gone/"}, {"Gone again", storage, "/gone"}});
+    world.probe.fail("/locked/", EACCES);
+    world.probe.fail("/locked", EACCES);
+    enable({{"Locked", storage, "/locked/"}, {"Locked again", storage, "/locked"}});
     EXPECT_EQ(access->accessStatus(),
-              (std::map<std::string, Status>{{"/gone", Status::unavailable}}));
+              (std::map<std::string, Status>{{"/locked", Status::unavailable}}));
     EXPECT_EQ(access->accessFailures().size(), 1u);
-    EXPECT_EQ(access->message(),
-              "Not yet readable: Gone, Gone again. Check system settings or folder permissions.");
+    EXPECT_EQ(
+        access->message(),
+        "Not yet readable: Locked, Locked again. Check system settings or folder permissions.");
+}
+
+TEST_F(RecommendedAccessTest, AnOfferedFolderThatDoesNotExistIsLeftOutOfTheCheck) {
+    struct Case {
+        const char* name;
+        int error;
+        bool granted;
+        // The folder's status afterwards, none when it has no entry.
+        std::optional<Status> status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing and not granted", ENOENT, false, std::nullopt, "All selected folders are ready."},
+        {"missing but granted", ENOENT, true, Status::unavailable,
+         "Not yet readable: Your user services. Check system settings or folder permissions."},
+        {"present and unreadable", EACCES, false, Status::unavailable,
+         "Not yet readable: Your user services. Check system settings or folder permissions."},
+    };
+    const std::string services = "/home/u/.config/systemd/user";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderAccessWorld fresh;
+        fresh.probe.fail(services, c.error);
+        fresh.storeGrants(c.granted ? std::vector{grantOf(services, {launchAgents})}
+                                    : std::vector<FolderGrant>{});
+        auto checking = fresh.makeAccess();
+        QCoro::waitFor(checking->enableReadableRecommended(RecommendedFolder::current()));
+        EXPECT_EQ(checking->message(), c.message);
+        const auto status = checking->accessStatus().find(services);
+        EXPECT_EQ(status == checking->accessStatus().end() ? std::nullopt
+                                                           : std::optional(status->second),
+                  c.status);
+        EXPECT_EQ(checking->accessFailures().contains(services), c.status.has_value());
+        EXPECT_EQ(checking->grants().size(), c.granted ? 8u : 7u)
+            << "every other recommended folder is granted, the missing one never";
+    }
 }
 
 TEST_F(RecommendedAccessTest, ARejectedFolderThatOpensIsReportedAsUnavailableDuringTheCheck) {

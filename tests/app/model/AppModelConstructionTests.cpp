@@ -142,6 +142,14 @@ TEST_F(ModelTest, LegacyStorageSwitchIsInPlaceBeforeFolderAccessMigratesGrants) 
     EXPECT_FALSE(m.folderAccess().grants()[0].purposes.contains(FolderPurpose::storage));
 }
 
+TEST_F(ModelTest, AnUnreadableGrantListIsToldAtStart) {
+    preferences.setData(FolderAccess::grantsKey, bytesOf("{not a list"));
+    AppModel& m = make();
+    EXPECT_TRUE(m.folderAccess().grants().empty());
+    EXPECT_EQ(m.notice(), "Saved folder access couldn’t be read. Choose folders again to restore "
+                          "observation.");
+}
+
 TEST_F(ModelTest, BuildsEveryServiceWithTheDataFolderFiles) {
     AppModel& m = make();
     const std::string folder = testDataHome + "/Kestrune";

@@ -241,6 +241,20 @@ TEST_F(StartupTest, ARestoreOfPendingDiskAccessImportsCapturesAndThenOpensSetup)
     EXPECT_TRUE(m.folderManagerPresented());
 }
 
+TEST_F(StartupTest, AStartAfterSetupAddsNoFolderTheUserDidNotChoose) {
+    // Every recommended folder exists and can be read, the Trash among them.
+    preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
+    QCoro::waitFor(access.add({"/data/projects"},
+                              [](const std::string&) { return std::set{FolderPurpose::storage}; }));
+    const std::vector<FolderGrant> chosen = access.grants();
+    AppModel& m = makeUnstarted();
+    startFully();
+
+    EXPECT_EQ(access.grants(), chosen);
+    EXPECT_FALSE(m.folderManagerPresented());
+    EXPECT_EQ(capture.started, 1) << "the first capture of a journal without snapshots";
+}
+
 TEST_F(StartupTest, TheSchedulersCheckDuringStartUpStartsNoCapture) {
     preferences.setBool(FolderAccess::diskAccessSetupPendingKey, true);
     preferences.set(AppModel::captureScheduleKey, {std::string("halfHourly")});

@@ -224,6 +224,20 @@ TEST_F(ProgressiveCaptureTest, BundleStageGetsTheWholeSecondsLeft) {
     EXPECT_THAT(*snapshot.coverage.notes, ElementsAre(bundleNote));
 }
 
+TEST_F(ProgressiveCaptureTest, DesktopEntriesAloneRecordNoBundleTotal) {
+    fixture_.file("share/applications/editor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
+    const ObservationOptions entriesOnly = ObservationOptions::make(
+        std::vector<std::string>{fixture_.path("share/applications")},
+        std::vector<ObservationOptions::BackgroundRoot>{}, {fixture_.path("share/applications")});
+    const Snapshot snapshot = capture(entriesOnly, &scanner());
+    ASSERT_THAT(snapshot.applications, SizeIs(1));
+    EXPECT_FALSE(snapshot.applicationStorage);
+    EXPECT_THAT(snapshot.coverage.notes.value_or(std::vector<std::string>{}),
+                ::testing::Not(::testing::Contains(bundleNote)));
+    EXPECT_THAT(timingNames(snapshot), ::testing::Contains("Application Bundle Sizes"));
+}
+
 TEST_F(ProgressiveCaptureTest, CancelledCaptureStillRunsTheBundleStageAndClosesTheWindow) {
     fixture_.file("r/f", "1");
     std::stop_source stop;
@@ -236,7 +250,9 @@ TEST_F(ProgressiveCaptureTest, CancelledCaptureStillRunsTheBundleStageAndClosesT
     EXPECT_THAT(snapshot.coverage.issues, ::testing::Contains("Storage · r" + spentBudget));
     EXPECT_THAT(timingNames(snapshot), ElementsAre("Applications and Background Inventory", "r",
                                                    "Application Bundle Sizes"));
-    EXPECT_TRUE(snapshot.applicationStorage);
+    // The stopped inventory found no bundle: no bundle total is recorded, rather than a total
+    // of nothing.
+    EXPECT_FALSE(snapshot.applicationStorage);
     EXPECT_FALSE(s.isCaptureActive());
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/capture/BackgroundDefinition.h"
 #include "core/capture/ServiceDefinition.h"
+#include "core/platform/Paths.h"
 #include "support/FixtureTree.h"
 
 #include <gmock/gmock.h>
@@ -61,6 +62,13 @@ TEST(ServiceDefinitionTest, UnitKeysBecomeDefinitionKeys) {
           {"KeepAlive", "No"},
           {"StartInterval", "3600"}}},
         {"", false, true, {{"RunAtLoad", "No"}, {"Disabled", "Yes"}, {"KeepAlive", "No"}}},
+        {"[Service]\nRestart=on-failure\nRestartSec=1.5s\n",
+         false,
+         false,
+         {{"RunAtLoad", "No"},
+          {"Disabled", "No"},
+          {"KeepAlive", "Conditional"},
+          {"ThrottleInterval", "1.5"}}},
     };
     for (const auto& entry : cases) {
         const PlistValue::Dictionary definition = ServiceDefinition::fromUnit(
@@ -142,7 +150,7 @@ TEST_F(ServiceItemsTest, AutostartEntriesEnabledAndDisabledBothWays) {
     EXPECT_EQ(result.excludedPaths, std::set<std::string>{notEntry});
     ASSERT_EQ(result.items.size(), 3U);
 
-    const BackgroundItem* sync = find(result, "org.example.Sync");
+    const BackgroundItem* sync = find(result, "Sync");
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->program, "/opt/Sync App/sync");
     EXPECT_EQ(settings(*sync).at("RunAtLoad"), "Yes");
@@ -153,6 +161,94 @@ TEST_F(ServiceItemsTest, AutostartEntriesEnabledAndDisabledBothWays) {
         ASSERT_NE(item, nullptr) << disabled;
         EXPECT_EQ(settings(*item).at("Disabled"), "Yes") << disabled;
     }
+}
+
+TEST_F(ServiceItemsTest, AliasLinksAreLeftOutAndInstancesKept) {
+    const std::string lib = tree_.file("lib/systemd/system/systemd-timesyncd.service",
+                                       "[Service]\nExecStart=/lib/systemd/systemd-timesyncd\n");
+    const std::string getty =
+        tree_.file("lib/systemd/system/getty@.service", "[Service]\nExecStart=/sbin/agetty\n");
+    const std::string root = tree_.path("etc/systemd/system");
+    tree_.symlink("etc/systemd/system/systemd-timesyncd.service", lib);
+    const std::string alias =
+        tree_.symlink("etc/systemd/system/dbus-org.freedesktop.timesync1.service", lib);
+    tree_.symlink("etc/systemd/system/getty@tty2.service", getty);
+    tree_.symlink("etc/systemd/system/sysinit.target.wants/systemd-timesyncd.service", lib);
+
+    const auto result = BackgroundCollector::collect({{root, Kind::daemon}}, {});
+    std::set<std::string> names;
+    for (const BackgroundItem& item : result.items) {
+        names.insert(item.identifier);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"systemd-timesyncd.service", "getty@tty2.service"}));
+    EXPECT_EQ(result.excludedPaths, std::set<std::string>{alias});
+    EXPECT_THAT(result.issues, IsEmpty());
+    EXPECT_EQ(settings(*find(result, "systemd-timesyncd.service")).at("RunAtLoad"), "Yes");
+}
+
+TEST_F(ServiceItemsTest, DropInsOverrideTheUnitInNameOrder) {
+    const std::string root = tree_.path("user");
+    tree_.file("user/agent.service",
+               "[Service]\nExecStart=/bin/agent\nRestart=on-failure\nRestartSec=5\n");
+    tree_.file("user/agent.service.d/20-late.conf", "[Service]\nRestartSec=2.5s\n");
+    tree_.file("user/agent.service.d/10-early.conf",
+               "[Service]\nRestart=always\nRestartSec=30\nExecStart=\nExecStart=/bin/other\n");
+    tree_.file("user/agent.service.d/notes.txt", "[Service]\nRestartSec=99\n");
+
+    const auto result = BackgroundCollector::collect({{root, Kind::agent}}, {});
+    ASSERT_EQ(result.items.size(), 1U);
+    EXPECT_EQ(result.items[0].program, "/bin/other");
+    EXPECT_EQ(settings(result.items[0]).at("KeepAlive"), "Yes");
+    EXPECT_EQ(settings(result.items[0]).at("ThrottleInterval"), "2.5");
+}
+
+TEST_F(ServiceItemsTest, AutostartEntriesAsTheDesktopStartsThem) {
+    const Paths::ScopedHome home(tree_.folder("home"));
+    const std::string user = tree_.path("home/.config/autostart");
+    const std::string system = tree_.path("etc/xdg/autostart");
+    tree_.file("home/.config/autostart/tracker.desktop",
+               "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker\nHidden=true\n");
+    tree_.file("etc/xdg/autostart/tracker.desktop",
+               "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker\n");
+    tree_.file("etc/xdg/autostart/print.desktop",
+               "[Desktop Entry]\nType=Application\nName=Print Queue Applet\n"
+               "Name[de]=Druckwarteschlange\nExec=print-applet --title \"\" %U\n");
+    const std::string link =
+        tree_.file("etc/xdg/autostart/site.desktop",
+                   "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
+    const std::string untyped =
+        tree_.file("etc/xdg/autostart/untyped.desktop", "[Desktop Entry]\nExec=untyped\n");
+
+    const Application printer{.bundleID = "print", .name = "Printer", .path = "/a"};
+    // The system folder first: the user's folder overrides it wherever it is listed.
+    const auto result =
+        BackgroundCollector::collect({{system, Kind::agent}, {user, Kind::agent}}, {printer});
+    EXPECT_EQ(result.excludedPaths, (std::set<std::string>{link, untyped}));
+    ASSERT_EQ(result.items.size(), 3U);
+
+    struct Expected {
+        std::string path;
+        std::string identifier;
+        std::string disabled;
+    };
+    const Expected expected[] = {
+        {system + "/tracker.desktop", "Tracker", "Yes"},
+        {system + "/print.desktop", "Print Queue Applet", "No"},
+        {user + "/tracker.desktop", "Tracker", "Yes"},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.path);
+        const auto item = std::ranges::find(result.items, e.path, &BackgroundItem::path);
+        ASSERT_NE(item, result.items.end());
+        EXPECT_EQ(item->identifier, e.identifier);
+        EXPECT_EQ(settings(*item).at("Disabled"), e.disabled);
+    }
+    const BackgroundItem* print = find(result, "Print Queue Applet");
+    EXPECT_EQ(print->associatedAppID, "print") << "associated by its file ID";
+    const PlistValue::Dictionary definition = ServiceDefinition::fromAutostartEntry(
+        "print", readDesktopEntryGroup("[Desktop Entry]\nExec=print-applet --title \"\" %U\n"));
+    EXPECT_EQ(definition.at("ProgramArguments").array()->size(), 3U)
+        << "the empty quoted argument is kept";
 }
 
 TEST_F(ServiceItemsTest, ARestartChangeIsADefinitionChange) {

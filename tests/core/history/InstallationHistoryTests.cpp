@@ -2,11 +2,15 @@
 
 #include "core/history/ImportFailure.h"
 #include "core/history/InstallationLogs.h"
+#include "core/history/PackageLogs.h"
 #include "support/FakeInstallationLogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace kestrune {
 namespace {
@@ -185,6 +189,55 @@ std::string dpkgEntry(const char* dateTime, const char* name) {
     return std::string(dateTime) + " install " + name + ":amd64 <none> 1.0\n";
 }
 
+// Dependencies installed where no APT transaction holds them (the history rotated away, or a
+// front end that writes none) are told apart by APT's own states.
+TEST(InstallationHistoryTests, UnpairedInstallationsAreAutomaticWhenAptMarksThemSo) {
+    FakeInstallationLogs logs;
+    logs.set(Log::dpkg, 0,
+             dpkgEntry("2024-04-05 10:00:00", "editor") +
+                 dpkgEntry("2024-04-05 10:00:01", "libgdk-pixbuf2.0-common") +
+                 dpkgEntry("2024-04-05 10:00:02", "gir1.2-atspi-2.0"));
+    logs.set(Log::aptStates, 0,
+             "Package: libgdk-pixbuf2.0-common\nArchitecture: all\nAuto-Installed: 1\n\n"
+             "Package: gir1.2-atspi-2.0\nArchitecture: amd64\nAuto-Installed: 1\n\n"
+             "Package: editor\nArchitecture: amd64\nAuto-Installed: 0\n");
+    const InstallationPreview preview = InstallationHistory::collect(now, logs, *zone("UTC"));
+    const std::map<std::string, std::string> expected = {
+        {"editor", "package_source_dpkg"},
+        {"libgdk-pixbuf2.0-common", "package_source_apt_automatic"},
+        {"gir1.2-atspi-2.0", "package_source_apt_automatic"},
+    };
+    std::map<std::string, std::string> sources;
+    for (const InstallationRecord& record : preview.records) {
+        sources[record.name] = record.packageSource;
+    }
+    EXPECT_EQ(sources, expected);
+
+    // Unreadable states change nothing else.
+    logs.fail(Log::aptStates, 0,
+              std::make_exception_ptr(FileError::fromCode(EACCES, "extended_states", "Reading")));
+    EXPECT_EQ(InstallationHistory::collect(now, logs, *zone("UTC")).records.size(), 3u);
+}
+
+TEST(InstallationHistoryTests, AptStatesNameTheAutomaticPackages) {
+    const struct {
+        const char* text;
+        std::vector<std::string> automatic;
+    } cases[] = {
+        {"Package: a\nArchitecture: amd64\nAuto-Installed: 1\n", {"a"}},
+        {"Package: a:i386\nAuto-Installed: 1\n\nPackage: b\nAuto-Installed: 0\n", {"a"}},
+        {"Auto-Installed: 1\nPackage: a\n", {}},
+        {"Package: a\r\nAuto-Installed: 1\r\nPackage: b\nAuto-Installed: 1", {"a", "b"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const auto read = readAptAutoInstalled(c.text);
+        EXPECT_EQ(std::set<std::string>(read.begin(), read.end()),
+                  std::set<std::string>(c.automatic.begin(), c.automatic.end()))
+            << c.text;
+    }
+}
+
 TEST(InstallationHistoryTests, CollectStopsAfterTheFileThatReachesBeforeTheWindow) {
     FakeInstallationLogs logs;
     logs.set(Log::dpkg, 0, "");
@@ -198,7 +251,7 @@ TEST(InstallationHistoryTests, CollectStopsAfterTheFileThatReachesBeforeTheWindo
     logs.set(Log::apt, 1, "Start-Date: 2024-03-01  10:00:00\n");
     const InstallationPreview preview = InstallationHistory::collect(now, logs, *zone("UTC"));
     const std::vector<std::pair<Log, int>> expectedReads = {
-        {Log::dpkg, 0}, {Log::dpkg, 1}, {Log::dpkg, 2}, {Log::apt, 0}};
+        {Log::dpkg, 0}, {Log::dpkg, 1}, {Log::dpkg, 2}, {Log::apt, 0}, {Log::aptStates, 0}};
     EXPECT_EQ(logs.reads(), expectedReads);
     ASSERT_EQ(recordNames(preview), (std::vector<std::string>{"recent", "edge"}));
     EXPECT_EQ(preview.records[1].packageSource, "package_source_apt");
@@ -217,7 +270,7 @@ TEST(InstallationHistoryTests, CollectStopsAtAMissingGeneration) {
     ASSERT_EQ(preview.records.size(), 1u);
     EXPECT_EQ(preview.records[0].packageSource, "package_source_dpkg");
     const std::vector<std::pair<Log, int>> expectedReads = {
-        {Log::dpkg, 0}, {Log::dpkg, 1}, {Log::apt, 0}};
+        {Log::dpkg, 0}, {Log::dpkg, 1}, {Log::apt, 0}, {Log::aptStates, 0}};
     EXPECT_EQ(logs.reads(), expectedReads);
 }
 
@@ -263,8 +316,8 @@ TEST(InstallationHistoryTests, ErrorsOfTheLogsPassUnchanged) {
 
 TEST(InstallationHistoryTests, ImportErrorsCarryTheirMessages) {
     EXPECT_STREQ(ImportError(ImportError::Code::reportFailed).what(),
-                 "The system couldn’t provide installation history. Try again; the report may "
-                 "have timed out or access may be unavailable.");
+                 "The system couldn’t provide installation history. Try again; dpkg’s log may be "
+                 "missing or unreadable.");
     EXPECT_STREQ(ImportError(ImportError::Code::invalidReport).what(),
                  "The system returned an installation report in an unsupported format. Your "
                  "history has not been changed.");

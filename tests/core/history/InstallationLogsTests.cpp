@@ -50,6 +50,13 @@ TEST(InstallationLogsTests, ReadsEachGenerationPlainOrCompressed) {
     EXPECT_EQ(logs.read(Log::dpkg, 4, limit), std::nullopt);
     EXPECT_EQ(logs.read(Log::apt, 0, limit), std::nullopt);
     EXPECT_EQ(logs.read(Log::apt, 1, limit), "apt rotated\n");
+    EXPECT_EQ(logs.read(Log::aptStates, 0, limit), std::nullopt);
+
+    // APT's states lie beside the log folder, as /var/lib does beside /var/log.
+    tree.file("var/lib/apt/extended_states", "Package: a\nAuto-Installed: 1\n");
+    SystemInstallationLogs beside(tree.path("var/log"));
+    EXPECT_EQ(beside.read(Log::aptStates, 0, limit), "Package: a\nAuto-Installed: 1\n");
+    EXPECT_EQ(beside.read(Log::aptStates, 1, limit), std::nullopt);
 }
 
 TEST(InstallationLogsTests, TextOfTheLimitIsReadAndOneByteMoreIsTooLarge) {

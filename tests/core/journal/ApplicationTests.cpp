@@ -1,6 +1,7 @@
 #include "core/journal/Application.h"
 
 #include "core/journal/RecordJson.h"
+#include "core/journal/VersionText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,27 @@ const Members application = {{"bundleID", R"("com.example.Editor")"},
                              {"build", R"("")"},
                              {"path", R"("/Applications/Editor.app")"},
                              {"modified", "725760000.5"}};
+
+TEST(Application, AShownVersionLeavesOutADebianEpoch) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"8:6.9.11.60+dfsg", "6.9.11.60+dfsg"},
+        {"1:2.3", "2.3"},
+        {"2.3", "2.3"},
+        {"Unknown version", "Unknown version"},
+        {"10:30:00", "30:00"},
+        {"a:1.0", "a:1.0"},
+        {"1:", "1:"},
+        {":1.0", ":1.0"},
+        {"1:beta", "1:beta"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutEpoch(c.stored), c.shown) << c.stored;
+    }
+}
 
 TEST(Application, RoundTripsWithAndWithoutModified) {
     Application app = decodeJson<Application>(object(application));

@@ -161,6 +161,22 @@ TEST_F(EventBuilderTest, UpdateSubtitleNamesTheBuildWhenTheVersionStayed) {
     EXPECT_EQ(events[1].symbol, "arrow.triangle.2.circlepath");
 }
 
+TEST_F(EventBuilderTest, VersionsAreShownWithoutTheirDebianEpoch) {
+    from.applications = {app("Magick", "8:6.9.11.60+dfsg", "1"), app("Epoch", "1:2.0", "1"),
+                         app("Gone", "2:1.4", "")};
+    to.applications = {app("Magick", "8:6.9.12.98+dfsg", "1"), app("Epoch", "2:2.0", "1"),
+                       app("New", "3:0.9", "")};
+
+    std::map<std::string, std::string> subtitles;
+    for (const Event& event : build()) {
+        subtitles[event.title] = event.subtitle;
+    }
+    EXPECT_EQ(subtitles["Magick Updated"], "6.9.11.60+dfsg → 6.9.12.98+dfsg");
+    EXPECT_EQ(subtitles["Epoch Updated"], "1:2.0 → 2:2.0") << "only the epoch changed";
+    EXPECT_EQ(subtitles["New Installed"], "0.9");
+    EXPECT_EQ(subtitles["Gone Removed"], "Previously 1.4");
+}
+
 TEST_F(EventBuilderTest, InBundleLaunchItemsJoinTheirApplicationWithinTheWindow) {
     const Application tool = app("Tool");
     const BackgroundItem helper = helperOf(tool, "com.example.Tool.helper");

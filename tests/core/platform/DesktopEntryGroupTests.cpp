@@ -59,6 +59,8 @@ TEST(DesktopEntryGroupTest, ExecIsSplitForDisplayWithFieldCodesRemoved) {
         {R"(sh -c "echo \\$HOME")", {"sh", "-c", "echo $HOME"}},
         {"a\\sb", {"a", "b"}},
         {"", {}},
+        {R"(app --name "" %f)", {"app", "--name", ""}},
+        {R"(app ""%U)", {"app", ""}},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(splitDesktopExec(entry.exec), entry.arguments) << entry.exec;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,12 +106,17 @@ bool DeveloperFolderSuggestions::covered(const std::string& path) const {
 
 void DeveloperFolderSuggestions::rebuildRows() {
     for (QCheckBox* box : boxes_) {
-        box->hide();
-        box->deleteLater();
+        box->parentWidget()->hide();
+        box->parentWidget()->deleteLater();
     }
     boxes_.clear();
+    details_.clear();
     for (const DeveloperFolderSuggestion& folder : folders_) {
-        auto* box = new QCheckBox(content_);
+        auto* row = new QWidget(content_);
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        auto* box = new QCheckBox(row);
         box->setText(QString::fromStdString(folder.title));
         box->setFont(Typography::body());
         box->setToolTip(plainToolTip(QString::fromStdString(folder.path)));
@@ -123,9 +129,18 @@ void DeveloperFolderSuggestions::rebuildRows() {
             }
             refresh();
         });
-        box->show();
-        rows_->addWidget(box);
+        lines->addWidget(box);
+        // Under the title, past the check mark.
+        auto* detail = plainLabel(QString(), Typography::secondary(), row, Theme::secondaryText);
+        detail->setContentsMargins(
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box),
+            0, 0, 0);
+        lines->addWidget(detail);
+        row->show();
+        rows_->addWidget(row);
         boxes_.push_back(box);
+        details_.push_back(detail);
     }
     refresh();
 }
@@ -139,10 +154,10 @@ void DeveloperFolderSuggestions::refresh() {
         const QSignalBlocker quiet(box);
         box->setChecked(isCovered || selected_.contains(folder.path));
         box->setEnabled(!disabled_ && !isCovered);
-        // The detail goes on a second line of the checkbox's own label.
-        const std::string detail =
-            isCovered ? "Already covered by your monitored folders" : folder.detail;
-        box->setText(QString::fromStdString(folder.title + "\n" + detail));
+        const QString detail = QString::fromStdString(
+            isCovered ? "Already covered by your monitored folders" : folder.detail);
+        details_[index]->setText(detail);
+        box->setAccessibleDescription(detail);
         anyChosen = anyChosen || (!isCovered && selected_.contains(folder.path));
     }
     empty_->setVisible(folders_.empty());

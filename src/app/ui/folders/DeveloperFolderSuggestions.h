@@ -72,6 +72,8 @@ private:
     QLabel* empty_;
     QVBoxLayout* rows_;
     std::vector<QCheckBox*> boxes_;
+    // Each row's detail line, below its checkbox.
+    std::vector<QLabel*> details_;
     QPushButton* monitor_;
 };
 

@@ -10,11 +10,13 @@
 #include "app/ui/folders/MonitoredFolderRow.h"
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/folders/WiFiNamesViews.h"
+#include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "core/platform/Paths.h"
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -43,6 +47,29 @@ QString qt(const std::string& text) {
 
 ConnectionActivityMonitor* connectionMonitor(AppModel& model) {
     return dynamic_cast<ConnectionActivityMonitor*>(&model.connectionMonitor());
+}
+
+// The folder list: 370 high when the sheet has the room, so that it opens with several rows in
+// view; between 220 and 430 otherwise.
+class FolderList final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), idealHeight}; }
+
+    static constexpr int idealHeight = 370;
+};
+
+// What lines a folder row's symbol and title up with a monitored folder's row, which begins with
+// its disclosure arrow: a space as wide as that arrow.
+QWidget* disclosureSpace(QWidget* parent) {
+    auto* space = new QToolButton(parent);
+    space->setAutoRaise(true);
+    space->setArrowType(Qt::RightArrow);
+    QSizePolicy policy = space->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    space->setSizePolicy(policy);
+    space->hide();
+    return space;
 }
 
 } // namespace
@@ -65,14 +92,21 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
 
     title_ = plainLabel(QString(), Typography::sheetTitle(), folders_);
     tint(*title_, QPalette::WindowText, Theme::sectionHeading);
-    column->addWidget(title_);
+    title_->setWordWrap(false);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(
+        new SymbolView("folder.badge.gearshape", 20, Theme::sectionHeading, folders_));
+    titleRow->addWidget(title_, 1);
+    column->addLayout(titleRow);
     auto* explanation =
         plainLabel("Choose what Kestrune observes. Everything stays on this computer.",
                    Typography::body(), folders_);
     tint(*explanation, QPalette::WindowText, Theme::secondaryText);
     column->addWidget(explanation);
 
-    auto* scroll = new QScrollArea(folders_);
+    auto* scroll = new FolderList(folders_);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(220);
@@ -127,7 +161,7 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     tint(*finishLater_, QPalette::WindowText, Theme::secondaryText);
     bar->addWidget(finishLater_);
     bar->addStretch(1);
-    end_ = new QPushButton(folders_);
+    end_ = new ActionPushButton(QString(), folders_);
     end_->setDefault(true);
     bar->addWidget(end_);
     column->addLayout(bar);
@@ -264,11 +298,16 @@ void FolderManagerView::rebuildRows() {
         delete item;
     }
     QWidget* list = developer_->parentWidget();
+    const bool firstBuild = kept.empty() && rowsBuilt_ == 0;
+    MonitoredFolderRow* added = nullptr;
     for (const FolderGrant& grant : access_.grants()) {
         const std::string id = grant.id.text();
         MonitoredFolderRow* row =
             kept.contains(id) ? kept[id]
                               : new MonitoredFolderRow(access_, grant, inputs_.recommended, list);
+        if (!kept.contains(id) && !firstBuild) {
+            added = row;
+        }
         rows_[id] = row;
         row->show();
         rowList_->addWidget(row);
@@ -277,7 +316,16 @@ void FolderManagerView::rebuildRows() {
         divider->show();
         rowList_->addWidget(divider);
     }
+    ++rowsBuilt_;
     refresh();
+    if (added) {
+        // The folder just allowed stays in view once the list has laid out its new rows.
+        QTimer::singleShot(0, added, [scroll = QPointer<QScrollArea>(scroll_), added] {
+            if (scroll) {
+                scroll->ensureWidgetVisible(added);
+            }
+        });
+    }
 }
 
 void FolderManagerView::rebuildMissing() {
@@ -287,17 +335,22 @@ void FolderManagerView::rebuildMissing() {
     for (const RecommendedFolder& folder : missing()) {
         auto* row = new QWidget(list);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 8, 0, 8);
-        line->setSpacing(12);
+        // As a monitored folder's row lays out its title, so both kinds line up.
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(10);
+        line->addWidget(disclosureSpace(row));
+        line->addWidget(new SymbolView("folder.fill", 14, Theme::accent, row));
         auto* title = plainLabel(qt(folder.title), Typography::heading(), row);
+        // One line: the title is short and the row is wide.
+        title->setWordWrap(false);
         title->setToolTip(plainToolTip(qt(folder.path)));
-        line->addWidget(title, 0, Qt::AlignTop);
+        line->addWidget(title);
         line->addStretch(1);
         auto* approveButton = new QPushButton("Allow Folder", row);
         approveButton->setProperty("folderPath", qt(folder.path));
         connect(approveButton, &QPushButton::clicked, this,
                 [this, folder] { QCoro::Task<> approving = approve(folder); });
-        line->addWidget(approveButton, 0, Qt::AlignTop);
+        line->addWidget(approveButton);
         approveButtons_.push_back(approveButton);
         row->show();
         missingList_->addWidget(row);

@@ -18,6 +18,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrune {
@@ -64,6 +65,8 @@ public:
     std::vector<RecommendedFolder> missing() const;
 
     DeveloperFolderSuggestions& developerFolders() const { return *developer_; }
+    // The scrolling list of folders.
+    QScrollArea& folderList() const { return *scroll_; }
     const std::map<std::string, MonitoredFolderRow*>& rows() const { return rows_; }
 
     QCoro::Task<> approve(RecommendedFolder folder);
@@ -100,9 +103,12 @@ private:
 
     QWidget* folders_;
     QLabel* title_;
+    QScrollArea* scroll_;
     DeveloperFolderSuggestions* developer_;
     QVBoxLayout* rowList_;
     std::map<std::string, MonitoredFolderRow*> rows_;
+    // How often the rows were built: a row new after the first build was just added.
+    int rowsBuilt_ = 0;
     QVBoxLayout* missingList_;
     std::vector<QPushButton*> approveButtons_;
     QLabel* message_;

@@ -4,6 +4,7 @@
 #include "app/ui/folders/FolderSetupRules.h"
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 
@@ -46,6 +47,7 @@ MonitoredFolderRow::MonitoredFolderRow(FolderAccess& access, FolderGrant grant,
     disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setMinimumHeight(26);
     label->addWidget(disclosure_);
+    label->addWidget(new SymbolView("folder.fill", 14, Theme::accent, this));
     title_ = plainLabel(QString(), Typography::heading(), this, Theme::sectionHeading);
     title_->setWordWrap(false);
     label->addWidget(title_);
@@ -155,8 +157,10 @@ void MonitoredFolderRow::confirmStop() {
         "Future captures will no longer check this folder. A capture already in progress may "
         "finish using the previous selection. Your existing history stays saved. You can add the "
         "folder again later.");
-    confirmation_->addButton("Cancel", QMessageBox::RejectRole);
+    QPushButton* cancel = confirmation_->addButton("Cancel", QMessageBox::RejectRole);
     QPushButton* stop = confirmation_->addButton("Stop Monitoring", QMessageBox::DestructiveRole);
+    // Return must not remove a folder.
+    confirmation_->setDefaultButton(cancel);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
     connect(confirmation_, &QMessageBox::buttonClicked, this,
             [this, stop](QAbstractButton* clicked) {

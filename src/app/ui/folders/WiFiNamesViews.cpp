@@ -4,8 +4,10 @@
 #include "app/platform/SystemEvents.h"
 #include "app/ui/folders/FolderSetupRules.h"
 #include "app/ui/folders/PlainLabel.h"
+#include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Typography.h"
 
 #include <QCheckBox>
@@ -82,13 +84,18 @@ WiFiNamesSetup::WiFiNamesSetup(WiFiDetailsProvider& provider, Actions actions, S
     column->setSpacing(18);
     auto* title = plainLabel("Include Wi-Fi Network Names", Typography::sheetTitle(), this);
     tint(*title, QPalette::WindowText, Theme::sectionHeading);
-    column->addWidget(title);
+    title->setWordWrap(false);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new SymbolView("wifi", 20, Theme::sectionHeading, this));
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
     column->addWidget(plainLabel("See which network you connected to in your timeline.",
                                  Typography::body(), this));
     // Linux asks no permission for network names, so the paragraph on it is left out.
     auto* without =
-        plainLabel("Without permission, connection events still work without names. You "
-                   "can enable this later in Settings.",
+        plainLabel("Without names, connection events still work. You can enable this later in "
+                   "Settings.",
                    Typography::secondary(), this);
     tint(*without, QPalette::WindowText, Theme::secondaryText);
     column->addWidget(without);
@@ -132,7 +139,8 @@ void WiFiNamesSetup::refresh() {
         return actions_.complete;
     };
     const auto add = [&](const std::string& title, bool prominent) {
-        auto* button = new QPushButton(QString::fromStdString(title), this);
+        QPushButton* button = prominent ? new ActionPushButton(QString::fromStdString(title), this)
+                                        : new QPushButton(QString::fromStdString(title), this);
         button->setDefault(prominent);
         connect(button, &QPushButton::clicked, this, [action = actionOf(title)] {
             if (action) {

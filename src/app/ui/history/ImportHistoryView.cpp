@@ -11,6 +11,7 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ModelSignals.h"
 #include "core/history/InstallationHistory.h"
+#include "core/journal/VersionText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -45,7 +46,7 @@ QWidget* recordRow(const InstallationRecord& record, bool imported, QWidget* par
     texts->addWidget(SheetParts::plain(qt(record.name), medium, row));
     texts->addWidget(SheetParts::text(record.version.empty()
                                           ? QStringLiteral("Version not recorded")
-                                          : qt("Version " + record.version),
+                                          : qt("Version " + withoutEpoch(record.version)),
                                       Typography::secondary(), Theme::secondaryText, row));
     layout->addLayout(texts, 1);
 

@@ -6,6 +6,7 @@
 #include "core/capture/BackgroundDefinition.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/Event.h"
+#include "core/journal/VersionText.h"
 #include "core/platform/Checked.h"
 
 namespace kestrune {
@@ -103,11 +104,16 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
     DetailRows rows{
         DetailRow::field("Latest observation", InspectorStatus::appStatus(application, latest))};
     if (which == AppCase::updated) {
-        rows.push_back(DetailRow::field(
-            "Previous version", before->version.empty() ? "Not reported" : before->version));
-        rows.push_back(DetailRow::field("Observed version", application.version.empty()
-                                                                ? "Not reported"
-                                                                : application.version));
+        // Only an epoch apart, the versions are shown in full.
+        const bool epochOnly = before->version != application.version &&
+                               withoutEpoch(before->version) == withoutEpoch(application.version);
+        const auto shown = [epochOnly](const Application& side) {
+            return side.version.empty() ? std::string("Not reported")
+                   : epochOnly          ? side.version
+                                        : withoutEpoch(side.version);
+        };
+        rows.push_back(DetailRow::field("Previous version", shown(*before)));
+        rows.push_back(DetailRow::field("Observed version", shown(application)));
         if (!before->build.empty()) {
             rows.push_back(DetailRow::field("Previous build", before->build));
         }
@@ -115,7 +121,7 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
             rows.push_back(DetailRow::field("Recorded bundle-size change", std::move(*change)));
         }
     } else if (!application.version.empty()) {
-        rows.push_back(DetailRow::field("Observed version", application.version));
+        rows.push_back(DetailRow::field("Observed version", withoutEpoch(application.version)));
     }
     if (record) {
         rows.push_back(

@@ -41,7 +41,13 @@ std::string normalisedPath(std::string_view path) {
     return std::string(path);
 }
 
-std::string displayName(std::string_view path) {
+std::string displayName(std::string_view path, const std::vector<RecommendedFolder>& recommended) {
+    const std::string standard = Paths::standardized(path);
+    for (const RecommendedFolder& folder : recommended) {
+        if (Paths::standardized(folder.path) == standard) {
+            return folder.title;
+        }
+    }
     const std::string last = Paths::lastComponent(path);
     if (last == ".Trash") {
         return "Trash";
@@ -55,8 +61,27 @@ std::string displayName(std::string_view path) {
     return last;
 }
 
+std::map<std::string, std::string> rootLabels(const std::vector<std::string>& paths,
+                                              const std::vector<RecommendedFolder>& recommended) {
+    std::map<std::string, std::string> labels;
+    std::map<std::string, int> uses;
+    for (const std::string& path : paths) {
+        const auto [label, added] = labels.try_emplace(path, displayName(path, recommended));
+        if (added) {
+            ++uses[label->second];
+        }
+    }
+    for (auto& [path, label] : labels) {
+        if (uses[label] > 1) {
+            label = path;
+        }
+    }
+    return labels;
+}
+
 std::vector<std::string> rootPaths(const std::vector<std::string>& grantRoots,
-                                   const Snapshot* latest) {
+                                   const Snapshot* latest,
+                                   const std::vector<RecommendedFolder>& recommended) {
     std::vector<std::string> roots;
     for (const std::string& path : grantRoots) {
         roots.push_back(normalisedPath(path));
@@ -79,10 +104,11 @@ std::vector<std::string> rootPaths(const std::vector<std::string>& grantRoots,
     }
     std::set<std::string> seen;
     std::erase_if(paths, [&](const std::string& path) { return !seen.insert(path).second; });
+    const std::map<std::string, std::string> labels = rootLabels(paths, recommended);
     std::vector<std::pair<std::string, std::string>> named;
     named.reserve(paths.size());
     for (std::string& path : paths) {
-        named.emplace_back(displayName(path), std::move(path));
+        named.emplace_back(labels.at(path), std::move(path));
     }
     std::ranges::sort(named, [](const auto& a, const auto& b) {
         const int order = Text::localizedStandardCompare(a.first, b.first);

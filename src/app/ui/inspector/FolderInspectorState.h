@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/access/RecommendedFolder.h"
 #include "core/capture/FolderInspection.h"
 #include "core/journal/Journal.h"
 #include "core/platform/Date.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,15 +25,23 @@ inline constexpr std::string_view previousCapture = "previous";
 // The path without trailing "/", except "/" itself, so "/a/" and "/a" are one folder.
 std::string normalisedPath(std::string_view path);
 
-// The label of a root folder: the last component, with the Trash and the autostart and service
-// folders named for what they hold.
-std::string displayName(std::string_view path);
+// The label of a root folder: the title folder setup gives a recommended folder ("Your
+// applications"), else the last component, with the Trash and the launchd folders named for what
+// they hold.
+std::string displayName(std::string_view path,
+                        const std::vector<RecommendedFolder>& recommended = {});
+
+// The labels of listed roots, by path: displayName(), except that roots whose labels would read
+// alike ("applications" twice) are labelled by their paths.
+std::map<std::string, std::string> rootLabels(const std::vector<std::string>& paths,
+                                              const std::vector<RecommendedFolder>& recommended);
 
 // The folders of the all-folders mode: the granted roots with a purpose, the folder-storage
-// roots and the recorded folders below none of them, each once, by display name and then by path
-// so that equal names keep one order. A granted "/" holds every folder.
+// roots and the recorded folders below none of them, each once, by label (rootLabels()) and then
+// by path so that equal names keep one order. A granted "/" holds every folder.
 std::vector<std::string> rootPaths(const std::vector<std::string>& grantRoots,
-                                   const Snapshot* latest);
+                                   const Snapshot* latest,
+                                   const std::vector<RecommendedFolder>& recommended = {});
 
 // The tree a snapshot recorded for a listed root, whether it was recorded with a trailing "/".
 std::optional<FolderInspectionNode> recordedRoot(const std::string& path, const Snapshot& snapshot);

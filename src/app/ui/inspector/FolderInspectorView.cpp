@@ -181,6 +181,8 @@ class FolderSection final : public QWidget {
 public:
     struct Inputs {
         std::string path;
+        // The row's label.
+        std::string name;
         FolderInspection::SharedNode old;
         FolderInspection::SharedNode now;
         bool comparing = false;
@@ -269,7 +271,7 @@ public:
 
 private:
     FolderSizeRow* makeRoot(bool open) {
-        const std::string name = FI::displayName(inputs_.path);
+        const std::string& name = inputs_.name;
         FolderRowLook look;
         look.root = true;
         look.disclosure = open;
@@ -507,8 +509,9 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
         [](QWidget* parent) {
             QLabel* text = secondaryText(
                 QStringLiteral("Logical file sizes, not reclaimable disk space. Measurements may "
-                               "have different dates; hover over a row for details. Applications "
-                               "includes app bundles only. Older snapshots may lack subfolder "
+                               "have different dates; hover over a row for details. Application "
+                               "folders count app bundles only; desktop entries have no size of "
+                               "their own. Older snapshots may lack subfolder "
                                "details. Deeper summaries may be limited to 256 entries. Missing "
                                "history is never treated as zero."),
                 parent);
@@ -694,7 +697,8 @@ void FolderInspectorView::rebuildList() {
     std::vector<FolderSection::Inputs> inputs;
     if (event_) {
         // The event's own measurements, dated by the event: never by an unrelated capture.
-        inputs.push_back({FI::normalisedPath(event_->after.path),
+        const std::string path = FI::normalisedPath(event_->after.path);
+        inputs.push_back({path, FI::displayName(path, model_.folderAccess().recommendedFolders()),
                           shared(FolderInspectionNode::recorded(event_->before)),
                           shared(FolderInspectionNode::recorded(event_->after)), true, std::nullopt,
                           std::nullopt});
@@ -708,8 +712,13 @@ void FolderInspectorView::rebuildList() {
                 grantRoots.push_back(grant.path);
             }
         }
-        for (std::string& path : FI::rootPaths(grantRoots, latest)) {
-            FolderSection::Inputs row{.path = path, .comparing = isComparing};
+        const std::vector<RecommendedFolder>& recommended =
+            model_.folderAccess().recommendedFolders();
+        const std::vector<std::string> paths = FI::rootPaths(grantRoots, latest, recommended);
+        const std::map<std::string, std::string> labels = FI::rootLabels(paths, recommended);
+        for (const std::string& path : paths) {
+            FolderSection::Inputs row{
+                .path = path, .name = labels.at(path), .comparing = isComparing};
             if (before) {
                 row.old = shared(FI::recordedRoot(path, *before));
                 row.oldFallback = before->timestamp;

@@ -32,8 +32,8 @@ constexpr const char* limitations[] = {
     "installations recorded in the package history; they cannot reconstruct past storage "
     "changes, removals, or previous app versions.",
     "Sleep and wake activity is recorded only while Kestrune is running. Shutdown and logout are "
-    "not reported because the available notification does not reliably establish what "
-    "happened.",
+    "not reported because logind announces them before they happen and cannot confirm that "
+    "they did.",
     "Connection history is recorded only while awake and running, when enabled. Network-path "
     "availability does not confirm internet access or VPN protection. Bluetooth covers "
     "supported paired devices, not every accessory. Wi-Fi and route changes settle for 2 "
@@ -127,7 +127,8 @@ void writeLatest(ReportWriter& out, const Snapshot* latest) {
 }
 
 void writeStorage(ReportWriter& out, const Snapshot& latest) {
-    if (latest.applicationStorage) {
+    // An earlier capture may have stored a report of no bundles: it measured nothing.
+    if (latest.applicationStorage && !latest.applicationStorage->records.empty()) {
         out.divider();
         out.widget(new StorageMeasurementsView(QStringLiteral("Application Bundle Sizes"),
                                                *latest.applicationStorage, 0, &out.report()));

@@ -30,7 +30,7 @@ ConnectionHistorySettings::ConnectionHistorySettings(ConnectionActivityMonitor& 
     section->addRow(bluetooth_);
     section->addRow(bluetoothStatus_);
     section->addRow(
-        new SecondaryLabel("Bluetooth requires permission and supports paired devices.", section));
+        new SecondaryLabel("Bluetooth covers the paired devices BlueZ reports.", section));
 
     connect(network_, &QCheckBox::toggled, this,
             [this](bool on) { monitor_.setNetworkEnabled(on); });

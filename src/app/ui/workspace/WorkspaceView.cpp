@@ -153,9 +153,13 @@ void WorkspaceView::buildSheets() {
         return [this, target, presented] {
             if (shown_) {
                 target->setPresented(presented());
+                raiseAlerts();
             }
         };
     };
+    for (HostedSheet* hosted : {folderSetup_, saveSnapshot_, import_, export_, coverage_}) {
+        connect(&hosted->sheet(), &QDialog::finished, this, &WorkspaceView::raiseAlerts);
+    }
     connect(&model_, &AppModel::folderManagerPresentedChanged, this,
             follow(folderSetup_, [this] { return model_.folderManagerPresented(); }));
     connect(&model_, &AppModel::saveSnapshotPresentedChanged, this,
@@ -195,6 +199,7 @@ void WorkspaceView::setImportRequest(bool presented, bool inSettings) {
     importRequested_ = presented && !inSettings;
     if (shown_) {
         import_->setPresented(importRequested_);
+        raiseAlerts();
     }
 }
 
@@ -219,8 +224,33 @@ void WorkspaceView::showAlert(QMessageBox& alert, const std::optional<std::strin
         message->setTextFormat(Qt::PlainText);
     }
     if (!alert.isVisible() && isVisible()) {
+        if (QWidget* above = alertParent(); alert.parentWidget() != above) {
+            alert.setParent(above, alert.windowFlags());
+        }
         alert.open();
     }
+}
+
+QWidget* WorkspaceView::alertParent() const {
+    for (HostedSheet* hosted : {folderSetup_, saveSnapshot_, import_, export_, coverage_}) {
+        if (hosted->sheet().isVisible()) {
+            return &hosted->sheet();
+        }
+    }
+    return const_cast<WorkspaceView*>(this);
+}
+
+void WorkspaceView::raiseAlerts() {
+    QWidget* above = alertParent();
+    for (QMessageBox* alert : {alert_, noticeAlert_}) {
+        if (alert->parentWidget() != above) {
+            // Hidden, not finished: the error or notice it shows stays.
+            alert->hide();
+            alert->setParent(above, alert->windowFlags());
+        }
+    }
+    showError();
+    showNotice();
 }
 
 void WorkspaceView::navigate(WorkspaceDestination destination) {

@@ -93,6 +93,10 @@ private:
     void showError();
     void showNotice();
     void showAlert(QMessageBox& alert, const std::optional<std::string>& text);
+    // The open sheet the alerts stand above, else the window: a notice opened before a sheet
+    // must not end up hidden under it.
+    QWidget* alertParent() const;
+    void raiseAlerts();
     void layOutInspector();
     void activated();
     QCoro::Task<> showComputerName();

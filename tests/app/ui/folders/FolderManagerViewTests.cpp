@@ -7,6 +7,7 @@
 #include "app/ui/folders/DeveloperFolderSuggestions.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
+#include "core/platform/Paths.h"
 #include "support/ScriptedConnectionServices.h"
 #include "support/ScriptedFilePanels.h"
 #include "support/WaitUntil.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <cerrno>
@@ -76,12 +78,47 @@ TEST_F(FolderManagerViewTest, OffersExistingRecommendedFoldersAndApprovesThrough
     EXPECT_FALSE(sheet.requesting());
 }
 
+// The first-run sheet at its own size: the list shows six folders or more, each on one line.
+TEST_F(FolderManagerViewTest, TheFirstRunListShowsSixRowsOrMoreEachOnOneLine) {
+    make();
+    for (const char* name :
+         {"Applications", "Your applications", "Downloads", "Trash", "Your background agents",
+          "Your user services", "System background agents", "System background daemons"}) {
+        recommended.push_back(
+            {name, FolderPurpose::storage, tree.folder(std::string("home/") + name)});
+    }
+    FolderManagerView::Inputs inputs{panels, recommended, tree.folder("home"), [] {}, nullptr};
+    view = std::make_unique<FolderManagerView>(*model, std::move(inputs));
+    QSignalSpy found(view.get(), &FolderManagerView::existingFoldersFound);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return found.count() > 0; }));
+    view->resize(view->sizeHint());
+    QCoreApplication::processEvents();
+
+    QWidget* viewport = view->folderList().viewport();
+    int shown = 0;
+    for (QPushButton* allow : view->findChildren<QPushButton*>()) {
+        if (allow->text() != "Allow Folder" || !allow->isVisibleTo(view.get())) {
+            continue;
+        }
+        QWidget* row = allow->parentWidget();
+        const QRect inViewport(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        shown += viewport->rect().contains(inViewport) ? 1 : 0;
+        for (QLabel* title : row->findChildren<QLabel*>()) {
+            EXPECT_FALSE(title->wordWrap()) << title->text().toStdString();
+            EXPECT_LE(title->sizeHint().width(), title->width()) << title->text().toStdString();
+        }
+    }
+    EXPECT_GE(shown, 6);
+}
+
 TEST_F(FolderManagerViewTest, ACancelledPanelSavesNothingAndFreesTheControls) {
     FolderManagerView& sheet = open();
     QCoro::waitFor(sheet.approve(sheet.missing()[0]));
     QCoro::waitFor(sheet.addFolders());
     EXPECT_EQ(panels.requests.size(), 2u);
     EXPECT_TRUE(panels.requests[1].allowsMultiple);
+    EXPECT_EQ(panels.requests[1].directory, Paths::home()) << "not wherever it was used last";
     EXPECT_TRUE(access.grants().empty());
     EXPECT_FALSE(sheet.requesting());
     EXPECT_EQ(sheet.controls(), (FolderSetupControls{false, false}));
@@ -99,6 +136,8 @@ TEST_F(FolderManagerViewTest, StopMonitoringAsksFirstAndKeepsTheGrantOnCancel) {
     stop->click();
     ASSERT_NE(row->confirmation(), nullptr);
     EXPECT_EQ(row->confirmation()->text(), "Stop monitoring Downloads?");
+    EXPECT_EQ(row->confirmation()->defaultButton(), button(*row->confirmation(), "Cancel"))
+        << "Return must not remove the folder";
     button(*row->confirmation(), "Cancel")->click();
     EXPECT_EQ(access.grants().size(), 1u);
 
@@ -285,7 +324,7 @@ TEST_F(FolderManagerViewTest, DeveloperFoldersGrantReadableOnesThenAskUntilARefu
     for (QCheckBox* box : boxes) {
         EXPECT_TRUE(box->isChecked());
         EXPECT_FALSE(box->isEnabled());
-        EXPECT_TRUE(box->text().contains("Already covered by your monitored folders"));
+        EXPECT_EQ(box->accessibleDescription(), "Already covered by your monitored folders");
     }
     EXPECT_FALSE(monitor->isEnabled());
 }

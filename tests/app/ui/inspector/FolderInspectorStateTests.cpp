@@ -3,6 +3,7 @@
 #include "app/ui/kit/Formats.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Checked.h"
+#include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,33 @@ TEST(FolderInspectorPaths, DisplayNames) {
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(FI::displayName(path), name) << path;
     }
+}
+
+TEST(FolderInspectorPaths, RootsAreLabelledAsFolderSetupTitlesThemAndAlikeOnesByPath) {
+    const EnvironmentGuard configHome("XDG_CONFIG_HOME", std::nullopt);
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", std::nullopt);
+    const std::vector<RecommendedFolder> recommended = RecommendedFolder::defaults("/home/u");
+    const std::vector<std::string> paths = {
+        "/usr/share/applications",    "/home/u/.local/share/applications",
+        "/home/u/.config/autostart",  "/etc/xdg/autostart",
+        "/etc/systemd/system",        "/var/lib/flatpak/exports/share/applications",
+        "/snap/x/applications",       "/srv/data",
+        "/home/u/.local/share/Trash/"};
+    const std::map<std::string, std::string> expected = {
+        {"/usr/share/applications", "Applications"},
+        {"/home/u/.local/share/applications", "Your applications"},
+        {"/home/u/.config/autostart", "Your background agents"},
+        {"/etc/xdg/autostart", "System background agents"},
+        {"/etc/systemd/system", "System background daemons"},
+        // Two other roots that would both read "applications".
+        {"/var/lib/flatpak/exports/share/applications",
+         "/var/lib/flatpak/exports/share/applications"},
+        {"/snap/x/applications", "/snap/x/applications"},
+        {"/srv/data", "data"},
+        {"/home/u/.local/share/Trash/", "Trash"},
+    };
+    EXPECT_EQ(FI::rootLabels(paths, recommended), expected);
+    EXPECT_EQ(FI::displayName("/etc/systemd/system", recommended), "System background daemons");
 }
 
 TEST(FolderInspectorPaths, ARootRecordedWithATrailingSlashIsFound) {

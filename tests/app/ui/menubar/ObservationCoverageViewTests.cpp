@@ -95,7 +95,9 @@ TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
         std::vector<ScanTiming>{{"Applications", 12.34, false}, {"Downloads", 12.34, true}};
     latest.coverage.issues = {"Zeta unreadable", "Alpha unreadable", "Zeta unreadable"};
     latest.coverage.notes = std::vector<std::string>{};
-    latest.applicationStorage = StorageMeasurementReport{};
+    StorageMeasurementRecord bundle;
+    bundle.item.path = "/opt/Tool.app";
+    latest.applicationStorage = StorageMeasurementReport{{bundle}, testNow};
     Journal journal;
     journal.append(latest, false);
     model->setJournal(journal);
@@ -115,6 +117,18 @@ TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
     timing->setExpanded(true);
     EXPECT_TRUE(shows("12.3 s · Limited"));
     EXPECT_TRUE(shows("12.3 s"));
+}
+
+// An earlier capture may have stored a report of no bundles: it measured nothing.
+TEST_F(CoverageSheetTest, AnEmptyBundleReportIsNotListed) {
+    Snapshot latest = snapshot(testNow.addingSeconds(-60));
+    latest.applicationStorage = StorageMeasurementReport{};
+    Journal journal;
+    journal.append(latest, false);
+    model->setJournal(journal);
+    open();
+    ASSERT_FALSE(view->reportTexts().isEmpty());
+    EXPECT_FALSE(shows("Application Bundle Sizes"));
 }
 
 TEST_F(CoverageSheetTest, TwentyGapsAreAllShownNewestFirstAndMoreAreCut) {

@@ -60,8 +60,7 @@ TEST_F(ConnectionHistorySettingsTest, SwitchesWriteTheMonitorAndTheRowsFollow) {
     network->click();
     EXPECT_FALSE(monitor->networkEnabled());
     EXPECT_FALSE(names->isVisible());
-    EXPECT_TRUE(
-        visibleTexts(pane).contains("Bluetooth requires permission and supports paired devices."));
+    EXPECT_TRUE(visibleTexts(pane).contains("Bluetooth covers the paired devices BlueZ reports."));
 }
 
 } // namespace

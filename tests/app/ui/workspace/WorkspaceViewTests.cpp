@@ -254,6 +254,31 @@ TEST_F(WorkspaceViewTest, NoticeShowsWithTheWindowAndOkClearsIt) {
     EXPECT_FALSE(view->noticeAlert()->isVisible());
 }
 
+// Lost preferences bring the first-run sheet back: the notice that tells it stands above it.
+TEST_F(WorkspaceViewTest, NoticesAndErrorsStandAboveTheSheetThatOpens) {
+    view = std::make_unique<WorkspaceView>(*model, services());
+    model->addNotice("Your preferences couldn’t be read.");
+    model->setFolderManagerPresented(true);
+    view->show();
+    QWidget* sheet = &view->folderSetupSheet().sheet();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(view->noticeAlert()->isVisible());
+    EXPECT_EQ(view->noticeAlert()->parentWidget(), sheet);
+
+    // A sheet that opens after the notice.
+    view->folderSetupSheet().sheet().reject();
+    EXPECT_TRUE(view->noticeAlert()->isVisible());
+    EXPECT_EQ(view->noticeAlert()->parentWidget(), view.get());
+    model->setError("failed to save");
+    model->setFolderManagerPresented(true);
+    EXPECT_EQ(view->noticeAlert()->parentWidget(), sheet);
+    EXPECT_EQ(view->alert()->parentWidget(), sheet);
+    EXPECT_TRUE(view->noticeAlert()->isVisible());
+    EXPECT_TRUE(view->alert()->isVisible());
+    EXPECT_EQ(model->notice(), "Your preferences couldn’t be read.");
+    EXPECT_EQ(model->error(), "failed to save");
+}
+
 TEST_F(WorkspaceViewTest, ImportSheetStaysClosedWhileSettingsShowsThePreview) {
     int dismissed = 0;
     WorkspaceServices made = services();
