@@ -5,6 +5,7 @@
 #include "core/journal/EventBuilder.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Text.h"
+#include "support/CountedRuns.h"
 #include "support/SnapshotGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -29,24 +30,12 @@ const std::pair<Snapshot, Snapshot>& pair() {
 
 void ChangeDetectionCompare(benchmark::State& state) {
     const auto& [before, after] = pair();
-    std::size_t changes = 0;
-    for (auto _ : state) {
-        const std::vector<Change> result = DiffEngine::compare(before, after);
-        changes = result.size();
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["changes"] = static_cast<double>(changes);
+    bench::timeCounted(state, "changes", [&] { return DiffEngine::compare(before, after); });
 }
 
 void ChangeDetectionBuildEvents(benchmark::State& state) {
     const auto& [before, after] = pair();
-    std::size_t events = 0;
-    for (auto _ : state) {
-        const std::vector<Event> result = EventBuilder::build(before, after);
-        events = result.size();
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["events"] = static_cast<double>(events);
+    bench::timeCounted(state, "events", [&] { return EventBuilder::build(before, after); });
 }
 
 void ChangeDetectionEncodeSnapshot(benchmark::State& state) {

@@ -120,6 +120,26 @@ Journal generatedJournal(const JournalShape& shape) {
         }
         journal.events.push_back(std::move(event));
     }
+    const Date upgraded = first.addingSeconds(shape.events * 6.0 + options.interval);
+    for (int p = 0; p < shape.packageUpgrades; ++p) {
+        const std::string name = "libpackage" + number(p) + "-common";
+        const ObservedMetadata before = ObservedMetadata::make(
+            ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/" + name + ":amd64.list", name,
+            "2." + number(p % 17) + ".0-1");
+        ObservedMetadata after = before;
+        after.value += "+deb12u1";
+        Event event;
+        event.id = Uuid::random().text() + "-" + Uuid::random().text() + "-" + number(p);
+        event.timestamp = upgraded;
+        event.intervalStart = upgraded.addingSeconds(-options.interval);
+        event.title = name + " Changed";
+        event.subtitle = "dpkg · " + before.value + " → " + after.value;
+        event.category = EventCategory::applications;
+        event.symbol = "shippingbox";
+        event.path = before.path;
+        event.changes = {Change::metadataChanged(before, std::move(after))};
+        journal.events.push_back(std::move(event));
+    }
     for (int b = 0; b < shape.baselines; ++b) {
         const std::size_t at = static_cast<std::size_t>(b) * journal.snapshots.size() /
                                static_cast<std::size_t>(shape.baselines);

@@ -15,6 +15,9 @@ struct JournalShape {
     int directFilesPerRoot = 300;
     int events = 10000;
     int baselines = 5;
+    // One capture after the others finds this many packages upgraded (an `apt upgrade`): one
+    // dpkg event each, all at the same time.
+    int packageUpgrades = 400;
     // Consecutive captures differ a little: a few applications and background items changed, a
     // few child folders resized, files growing.
     double changeFraction = 0.01;
@@ -26,7 +29,8 @@ Snapshot generatedSnapshot(const JournalShape& shape, const Snapshot& previous, 
 
 // A journal of `shape.snapshots` generated snapshots, `shape.events` events of the kinds a
 // capture makes (application updates with their sizes, folder changes with their breakdowns,
-// background changes, free-space changes, gaps) and `shape.baselines` baselines.
+// background changes, free-space changes, gaps), then `shape.packageUpgrades` package events of one
+// capture, and `shape.baselines` baselines.
 Journal generatedJournal(const JournalShape& shape = {});
 
 } // namespace kestrune::bench

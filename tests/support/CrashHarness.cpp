@@ -79,6 +79,9 @@ public:
     void syncFolder(const std::string& path) override {
         counted([&] { base_.syncFolder(path); });
     }
+    std::string readLink(const std::string& path) override {
+        return counted([&] { return base_.readLink(path); });
+    }
 
 private:
     FileSystem& base_;

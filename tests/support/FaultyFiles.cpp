@@ -177,4 +177,9 @@ void FaultyFiles::syncFolder(const std::string& path) {
     base_.syncFolder(path);
 }
 
+std::string FaultyFiles::readLink(const std::string& path) {
+    check("readLink", {path});
+    return base_.readLink(path);
+}
+
 } // namespace kestrune

@@ -13,8 +13,8 @@ namespace kestrune {
 // A FileSystem that passes every call to another one, except the calls a test has chosen to fail.
 // Operation names are the FileSystem member names: "open", "read", "write", "fsync", "close",
 // "fchmod", "fstat", "status", "rename", "renameNoReplace", "unlink", "mkdir", "rmdir", "chmod",
-// "list", "syncFolder". A failed call does nothing, except "close", which still releases the
-// descriptor as the real call does.
+// "list", "syncFolder", "readLink". A failed call does nothing, except "close", which still
+// releases the descriptor as the real call does.
 class FaultyFiles final : public FileSystem {
 public:
     explicit FaultyFiles(FileSystem& base = FileSystem::real());
@@ -51,6 +51,7 @@ public:
     void chmod(const std::string& path, unsigned mode) override;
     std::vector<std::string> list(const std::string& path) override;
     void syncFolder(const std::string& path) override;
+    std::string readLink(const std::string& path) override;
 
 private:
     struct CallFault {

@@ -39,6 +39,21 @@ inline constexpr std::int64_t configurationByteLimit = 1024 * 1024;
 // The scope text of a given folder or file path: the path without trailing slashes ("/" stays).
 std::string scopePath(std::string path);
 
+// A package scope holding more entries than this is not reported...
+inline constexpr std::size_t packageLimit = 100000;
+// ...nor is a dpkg status file larger than this.
+inline constexpr std::size_t dpkgStatusByteLimit = 64 * 1024 * 1024;
+
+// Where the package managers keep what is installed; tests give fixture trees.
+struct PackageSources {
+    std::vector<std::string> cellars{std::begin(homebrewCellars), std::end(homebrewCellars)};
+    std::string dpkgFolder = "/var/lib/dpkg";
+    std::string systemFlatpak = "/var/lib/flatpak";
+    // Relative to the home folder.
+    std::string userFlatpak = ".local/share/flatpak";
+    std::string snapFolder = "/snap";
+};
+
 // What the readings use of the system; the defaults are the real ones.
 struct SystemAccess {
     FileSystem* files = &FileSystem::real();
@@ -46,11 +61,13 @@ struct SystemAccess {
     const Clock* clock = &systemClock();
     // Checked before each entry of a listing: a stopped listing is reported incomplete.
     std::stop_token stop;
+    PackageSources packages;
 };
 
-// Reads every enabled source, in this order: the cellars (when homebrew is on), the
-// diagnostic-reports folder under home, the crash reports and the core dumps (when diagnostics is
-// on), then one report per
+// Reads every enabled source, in this order: when homebrew (the package switch) is on, the
+// cellars, dpkg's status file, each Flatpak installation folder that exists (the system's, then
+// the user's under home) and the Snap folder when it exists; the diagnostic-reports folder under
+// home, the crash reports and the core dumps (when diagnostics is on), then one report per
 // configuration path in the given order, repeated paths included. Never fails: every problem
 // becomes the incomplete report of its scope. Synchronous; run it away from the main thread.
 std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
@@ -64,6 +81,35 @@ std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
 // stopped, or an entry cannot be read. An entry that vanishes while it is read is left out; the
 // others are still reported.
 MetadataReport cellar(const std::string& folder, const SystemAccess& access = {});
+
+// The installed dpkg packages: the stanzas of dpkgFolder's "status" file (the scope) whose last
+// Status word is "installed", "triggers-awaited" or "triggers-pending" and that have a Version.
+// Each entry's name is the package, with ":<architecture>" when that is neither the native one
+// (the dpkg package's) nor "all"; its path the package's file list "info/<package>.list"
+// ("info/<package>:<architecture>.list" for Multi-Arch: same); its value the Version. The file is
+// read from one open file, without running dpkg. A missing file is complete and empty; a file over
+// dpkgStatusByteLimit, over packageLimit entries, read past listingSeconds, stopped or unreadable
+// is incomplete.
+MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& access = {});
+
+// The deployed applications and runtimes of a Flatpak installation folder (the scope): one entry
+// per "app|runtime/<id>/<arch>/<branch>" folder (its path) with an "active" deployment, named
+// "<id>//<branch>" ("<id>/<arch>/<branch>" when the id is installed for several architectures),
+// its value the release of the active deployment's metainfo, else the deployment's commit (its
+// first 12 characters). A missing folder is complete and empty; limits, vanished entries and
+// failures as for dpkgPackages and cellar.
+MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access = {});
+
+// The installed snaps of the Snap folder (the scope): one entry per "<name>" folder (its path)
+// with a "current" revision link, its value the version of "current/meta/snap.yaml" followed by
+// the revision in brackets. A snap whose snap.yaml cannot be read (not mounted) makes the report
+// incomplete. A missing folder is complete and empty; limits as for flatpakInstallation.
+MetadataReport snaps(const std::string& folder, const SystemAccess& access = {});
+
+// The package managers that have a scope on this computer, as shown: "dpkg", "Flatpak", "Snap"
+// and "Homebrew", in this order. Reads only whether their places exist.
+std::vector<std::string> packageManagersFound(const std::string& home,
+                                              const SystemAccess& access = {});
 
 // The crash, hang, sample and other diagnostic reports lying directly in folder (regular files
 // with the extension ips, crash, hang, spin or diag in any case). Missing folder, limits and

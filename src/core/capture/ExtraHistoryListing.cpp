@@ -1,4 +1,4 @@
-#include "core/capture/AdditionalObservations.h"
+#include "core/capture/ExtraHistoryListing.h"
 
 #include "core/capture/CrashReportName.h"
 #include "core/capture/DiagnosticReportEntry.h"
@@ -10,28 +10,12 @@
 
 namespace kestrune::AdditionalObservations {
 
-namespace {
-
-// One visible, non-link entry of a listed folder, with its status (not following links).
-struct Entry {
-    const std::string& path;
-    std::string_view name;
-    const FileStatus& status;
-};
-
-using ItemRule = FunctionRef<std::optional<ObservedMetadata>(const Entry&)>;
-
-// The listing cannot be trusted to be whole.
-struct ListingFailed {};
-
-// The entry being read is no longer there: it is left out, not the whole folder.
-struct EntryVanished {};
+namespace Listing {
 
 bool meansVanished(const FileError& error) {
     return error.code == ENOENT || error.code == ENOTDIR;
 }
 
-// The status of a path that was just listed; EntryVanished when it is gone.
 FileStatus statusOfListed(FileSystem& files, const std::string& path) {
     std::optional<FileStatus> status;
     try {
@@ -48,7 +32,6 @@ FileStatus statusOfListed(FileSystem& files, const std::string& path) {
     return *status;
 }
 
-// The names in a folder that was just listed; EntryVanished when it is gone or no folder any more.
 std::vector<std::string> namesInListed(FileSystem& files, const std::string& path) {
     try {
         return files.list(path);
@@ -60,7 +43,7 @@ std::vector<std::string> namesInListed(FileSystem& files, const std::string& pat
     }
 }
 
-MetadataReport completeReport(std::string scope, std::vector<ObservedMetadata> items = {}) {
+MetadataReport completeReport(std::string scope, std::vector<ObservedMetadata> items) {
     return {std::move(scope), std::move(items), true, std::nullopt};
 }
 
@@ -69,6 +52,21 @@ MetadataReport incompleteReport(std::string scope) {
         "Additional history: could not completely inspect " + scope + ". No comparison was made.";
     return {std::move(scope), {}, false, std::move(issue)};
 }
+
+} // namespace Listing
+
+namespace {
+
+using namespace Listing;
+
+// One visible, non-link entry of a listed folder, with its status (not following links).
+struct Entry {
+    const std::string& path;
+    std::string_view name;
+    const FileStatus& status;
+};
+
+using ItemRule = FunctionRef<std::optional<ObservedMetadata>(const Entry&)>;
 
 std::vector<ObservedMetadata> listEntries(const std::string& folder, const SystemAccess& access,
                                           ItemRule rule) {

@@ -8,10 +8,21 @@ std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
                                     const std::vector<std::string>& configurationPaths,
                                     const std::string& home, const SystemAccess& access) {
     std::vector<MetadataReport> reports;
-    reports.reserve(std::size(homebrewCellars) + 3 + configurationPaths.size());
+    const PackageSources& packages = access.packages;
+    reports.reserve(packages.cellars.size() + 7 + configurationPaths.size());
     if (homebrew) {
-        for (const std::string_view folder : homebrewCellars) {
-            reports.push_back(cellar(std::string(folder), access));
+        for (const std::string& folder : packages.cellars) {
+            reports.push_back(cellar(folder, access));
+        }
+        reports.push_back(dpkgPackages(packages.dpkgFolder, access));
+        for (const std::string& folder :
+             {packages.systemFlatpak, Paths::appending(home, packages.userFlatpak)}) {
+            if (Files::exists(folder, *access.files)) {
+                reports.push_back(flatpakInstallation(folder, access));
+            }
+        }
+        if (Files::exists(packages.snapFolder, *access.files)) {
+            reports.push_back(snaps(packages.snapFolder, access));
         }
     }
     if (diagnostics) {

@@ -12,6 +12,33 @@ ObservedMetadata ObservedMetadata::make(Kind kind, std::string path, std::string
     return entry;
 }
 
+std::string_view ObservedMetadata::packageManager() const {
+    // The last four components, the last one first.
+    std::string_view components[4];
+    std::string_view rest = path;
+    for (std::string_view& component : components) {
+        while (rest.ends_with('/')) {
+            rest.remove_suffix(1);
+        }
+        const std::size_t slash = rest.rfind('/');
+        component = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash);
+    }
+    if (components[1] == "Cellar") {
+        return "Homebrew";
+    }
+    if (components[1] == "info" && components[0].ends_with(".list")) {
+        return "dpkg";
+    }
+    if (components[3] == "app" || components[3] == "runtime") {
+        return "Flatpak";
+    }
+    if (components[1] == "snap") {
+        return "Snap";
+    }
+    return "Homebrew";
+}
+
 ObservedMetadata ObservedMetadata::decode(JsonValue& value) {
     ObservedMetadata m;
     value.readObject(field("kind", m.kind), field("path", m.path), field("name", m.name),

@@ -39,6 +39,12 @@ struct ObservedMetadata {
 
     const std::string& id() const { return path; }
 
+    // The package manager of a homebrew entry as shown: "dpkg" (a file list "…/info/<x>.list"),
+    // "Flatpak" (a deployment "…/app|runtime/<id>/<arch>/<branch>"), "Snap" (a folder of "…/snap")
+    // or "Homebrew" (a formula in a cellar, and every other path). Told by the path, which the
+    // stored form has kept since before there were other managers.
+    std::string_view packageManager() const;
+
     static ObservedMetadata decode(JsonValue& value);
     void encode(JsonWriter& writer) const;
 

@@ -1,5 +1,6 @@
 #include "core/capture/PackageVersions.h"
 
+#include "core/capture/PackageFiles.h"
 #include "core/platform/BlankTrim.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Paths.h"
@@ -26,51 +27,6 @@ template <class Each> void forEachLine(std::string_view text, Each each) {
         each(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
-}
-
-std::string_view unquoted(std::string_view text) {
-    text = trimmedBlanks(text);
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-        text.back() == text.front()) {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text;
-}
-
-// The version attribute of the first <release> element: AppStream lists the newest first.
-std::optional<std::string> firstReleaseVersion(std::string_view xml) {
-    for (std::size_t at = xml.find("<release"); at != std::string_view::npos;
-         at = xml.find("<release", at + 1)) {
-        const std::size_t after = at + 8;
-        if (after >= xml.size() ||
-            (xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n' && xml[after] != '\r')) {
-            continue; // "<releases>"
-        }
-        const std::size_t close = xml.find('>', after);
-        const std::string_view tag = xml.substr(
-            after, close == std::string_view::npos ? std::string_view::npos : close - after);
-        for (std::size_t key = tag.find("version"); key != std::string_view::npos;
-             key = tag.find("version", key + 1)) {
-            if (key > 0 && tag[key - 1] != ' ' && tag[key - 1] != '\t' && tag[key - 1] != '\n') {
-                continue;
-            }
-            std::string_view rest = trimmedBlanks(tag.substr(key + 7));
-            if (!rest.starts_with('=')) {
-                continue;
-            }
-            rest = trimmedBlanks(rest.substr(1));
-            if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) {
-                continue;
-            }
-            const std::size_t end = rest.find(rest.front(), 1);
-            if (end == std::string_view::npos) {
-                return std::nullopt;
-            }
-            return std::string(rest.substr(1, end - 1));
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -188,29 +144,13 @@ PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
         complete = false;
         return index;
     }
-    std::string package;
-    std::string version;
-    bool isInstalled = false;
-    const auto finish = [&] {
-        if (!package.empty() && !version.empty() && isInstalled) {
-            index.installed.insert_or_assign(package, version);
+    PackageFiles::readDpkgStatus(asText(status), [&](const PackageFiles::DpkgPackage& package) {
+        if (!package.version.empty() && package.installed()) {
+            index.installed.insert_or_assign(std::string(package.name),
+                                             std::string(package.version));
         }
-        package.clear();
-        version.clear();
-        isInstalled = false;
-    };
-    forEachLine(asText(status), [&](std::string_view line) {
-        if (trimmedBlanks(line).empty()) {
-            finish();
-        } else if (line.starts_with("Package:")) {
-            package = trimmedBlanks(line.substr(8));
-        } else if (line.starts_with("Version:")) {
-            version = trimmedBlanks(line.substr(8));
-        } else if (line.starts_with("Status:")) {
-            isInstalled = trimmedBlanks(line.substr(7)).ends_with(" installed");
-        }
+        return true;
     });
-    finish();
     return index;
 }
 
@@ -237,19 +177,12 @@ std::optional<PackageVersions::Version> PackageVersions::flatpakVersion(const st
     while (!appID.empty()) {
         const std::string files =
             Paths::appending(installation, "app/" + appID + "/current/active/files/share");
-        for (const char* candidate : {"metainfo/%.metainfo.xml", "metainfo/%.appdata.xml",
-                                      "appdata/%.appdata.xml", "appdata/%.metainfo.xml"}) {
-            std::string relative(candidate);
-            relative.replace(relative.find('%'), 1, appID);
-            try {
-                const Bytes xml =
-                    Files::readBounded(Paths::appending(files, relative), maxSmallFile, fs_);
-                if (std::optional<std::string> version = firstReleaseVersion(asText(xml))) {
-                    return Version{std::move(*version), ""};
-                }
+        if (std::optional<std::optional<std::string>> found =
+                PackageFiles::metainfoReleaseIn(files, appID, fs_)) {
+            if (!*found) {
                 return std::nullopt;
-            } catch (const std::exception&) {
             }
+            return Version{std::move(**found), ""};
         }
         const std::size_t dot = appID.rfind('.');
         appID.resize(dot == std::string::npos ? 0 : dot);
@@ -270,13 +203,10 @@ std::optional<PackageVersions::Version> PackageVersions::snapVersion(const std::
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    std::optional<Version> found;
-    forEachLine(asText(yaml), [&](std::string_view line) {
-        if (!found && line.starts_with("version:")) {
-            found = Version{std::string(unquoted(line.substr(8))), ""};
-        }
-    });
-    return found;
+    if (std::optional<std::string> version = PackageFiles::snapYamlVersion(asText(yaml))) {
+        return Version{std::move(*version), ""};
+    }
+    return std::nullopt;
 }
 
 } // namespace kestrune

@@ -196,7 +196,7 @@ public:
                            (!c.after    ? "Removed"
                             : !c.before ? "Installed"
                                         : "Changed");
-            event_.subtitle = "Homebrew · ";
+            event_.subtitle = std::string(entry.packageManager()) + " · ";
             if (c.before) {
                 event_.subtitle += c.before->value + " → ";
             }

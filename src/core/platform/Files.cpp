@@ -224,6 +224,21 @@ public:
             throw FileError::fromCode(code, path, "Couldn’t save the folder");
         }
     }
+
+    std::string readLink(const std::string& path) override {
+        std::string target(256, '\0');
+        for (;;) {
+            const ssize_t count = ::readlink(path.c_str(), target.data(), target.size());
+            if (count < 0) {
+                failPath(path, "Couldn’t read the link");
+            }
+            if (static_cast<std::size_t>(count) < target.size()) {
+                target.resize(static_cast<std::size_t>(count));
+                return target;
+            }
+            target.resize(target.size() * 2);
+        }
+    }
 };
 
 // Closes on every way out; close errors on that path are secondary to the error being thrown.

@@ -89,6 +89,8 @@ public:
     virtual std::vector<std::string> list(const std::string& path) = 0;
     // Makes the folder's entries (created, renamed, removed names) durable.
     virtual void syncFolder(const std::string& path) = 0;
+    // readlink(2): the text a symbolic link holds; EINVAL when path is no link.
+    virtual std::string readLink(const std::string& path) = 0;
 };
 
 // An open descriptor of a FileSystem, closed on every way out; a failure to close it then is

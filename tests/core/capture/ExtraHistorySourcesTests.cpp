@@ -539,20 +539,25 @@ TEST_F(ExtraHistorySourcesTest, CollectReadsEnabledSourcesInOrder) {
     const std::string reports = home + "/Library/Logs/DiagnosticReports";
     const std::string gitconfig = tree_.file("home/.gitconfig", "[user]");
     const std::string missing = home + "/.zshrc";
+    access_.packages.dpkgFolder = tree_.path("no-dpkg");
+    access_.packages.systemFlatpak = tree_.path("no-flatpak");
+    access_.packages.snapFolder = tree_.path("no-snap");
 
     EXPECT_TRUE(AO::collect(false, false, {}, home, access_).empty());
 
     const auto all = AO::collect(true, true, {gitconfig, missing, gitconfig}, home, access_);
-    ASSERT_EQ(all.size(), 9u);
+    ASSERT_EQ(all.size(), 10u);
     EXPECT_EQ(all[0], complete("/opt/homebrew/Cellar", {}));
     EXPECT_EQ(all[1], complete("/usr/local/Cellar", {}));
     EXPECT_EQ(all[2], complete("/home/linuxbrew/.linuxbrew/Cellar", {}));
-    EXPECT_EQ(all[3], complete(reports, {})) << "a missing diagnostic folder";
-    EXPECT_EQ(all[4], complete("/var/crash", {}));
-    EXPECT_EQ(all[5], complete("/var/lib/systemd/coredump", {}));
-    EXPECT_EQ(all[6].items.at(0).name, "Git configuration");
-    EXPECT_EQ(all[7], complete(missing, {}));
-    EXPECT_EQ(all[8], all[6]) << "a repeated path gives its own, equal report";
+    EXPECT_EQ(all[3], complete(tree_.path("no-dpkg/status"), {}))
+        << "dpkg's status is always reported; missing Flatpak and Snap folders are not";
+    EXPECT_EQ(all[4], complete(reports, {})) << "a missing diagnostic folder";
+    EXPECT_EQ(all[5], complete("/var/crash", {}));
+    EXPECT_EQ(all[6], complete("/var/lib/systemd/coredump", {}));
+    EXPECT_EQ(all[7].items.at(0).name, "Git configuration");
+    EXPECT_EQ(all[8], complete(missing, {}));
+    EXPECT_EQ(all[9], all[7]) << "a repeated path gives its own, equal report";
 
     const auto configurationOnly = AO::collect(false, false, {missing}, home, access_);
     EXPECT_EQ(configurationOnly, std::vector<MetadataReport>{complete(missing, {})});

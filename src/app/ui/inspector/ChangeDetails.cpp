@@ -24,6 +24,36 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
     return result;
 }
 
+struct PackageSource {
+    std::string_view manager;
+    const char* source;
+    const char* note;
+};
+
+// Homebrew has no casks on Linux; what a package adds to the menus shows under Applications.
+constexpr PackageSource packageSources[] = {
+    {"Homebrew", "Homebrew Cellar metadata",
+     "Installed formula versions only. Custom Homebrew locations are not included."},
+    {"dpkg", "dpkg status database",
+     "Installed package versions, read from dpkg’s database without running dpkg. Packages with "
+     "desktop entries also appear under Applications."},
+    {"Flatpak", "Flatpak installation",
+     "The active deployment of each installed application and runtime. Flatpak applications "
+     "also appear under Applications."},
+    {"Snap", "Snap folder",
+     "The current revision of each installed snap. Snaps with desktop entries also appear under "
+     "Applications."},
+};
+
+const PackageSource& packageSource(std::string_view manager) {
+    for (const PackageSource& source : packageSources) {
+        if (source.manager == manager) {
+            return source;
+        }
+    }
+    return packageSources[0];
+}
+
 DetailRows metadataRows(const Change::MetadataChanged& change) {
     const std::optional<ObservedMetadata>& subject = change.after ? change.after : change.before;
     if (!subject) {
@@ -31,16 +61,17 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
     }
     DetailRows rows;
     switch (subject->kind) {
-    case ObservedMetadata::Kind::homebrew:
-        rows.push_back(DetailRow::field("Source", "Homebrew Cellar metadata"));
+    case ObservedMetadata::Kind::homebrew: {
+        const PackageSource& source = packageSource(subject->packageManager());
+        rows.push_back(DetailRow::field("Package", subject->name));
+        rows.push_back(DetailRow::field("Source", source.source));
         rows.push_back(
             DetailRow::field("Before", change.before ? change.before->value : "Not present"));
         rows.push_back(
             DetailRow::field("After", change.after ? change.after->value : "Not present"));
-        rows.push_back(
-            DetailRow::note("Installed formula versions only. Casks are covered by "
-                            "Applications; custom Homebrew locations are not included."));
+        rows.push_back(DetailRow::note(source.note));
         break;
+    }
     case ObservedMetadata::Kind::configuration:
         rows.push_back(DetailRow::field("Selected file", subject->name));
         if (change.before && change.after && change.before->bytes && change.after->bytes) {

@@ -1,10 +1,13 @@
 #include "app/ui/settings/AdditionalHistorySettings.h"
 
 #include "app/access/AdditionalHistoryOptions.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/RemovablePathRow.h"
 #include "app/ui/settings/SettingsSection.h"
+#include "core/capture/AdditionalObservations.h"
+#include "core/platform/Paths.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -13,15 +16,36 @@
 
 namespace kestrune {
 
+std::string packageChangesDescription(const std::vector<std::string>& managers) {
+    if (managers.empty()) {
+        return "No supported package manager was found on this computer.";
+    }
+    std::string text = "Records packages installed, changed and removed through ";
+    for (std::size_t i = 0; i < managers.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == managers.size() ? " and " : ", ";
+        }
+        text += managers[i];
+    }
+    return text + ".";
+}
+
 AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& options,
                                                      FilePanels& panels, QWidget* parent,
-                                                     const Icons& icons)
+                                                     const Icons& icons,
+                                                     PackageManagerProbe findPackageManagers)
     : QWidget(parent), options_(options), panels_(panels), icons_(icons) {
     SettingsSection* section =
         SettingsSection::filling(*this, "Additional History", SettingsSection::Header::heading);
-    homebrew_ = new QCheckBox("Homebrew formula changes", section);
+    homebrew_ = new QCheckBox("Package changes", section);
+    // Named once the package databases have been looked for, off the main thread.
+    packageManagers_ = new SecondaryLabel(
+        "Records packages installed, changed and removed through this computer’s package "
+        "managers.",
+        section);
     diagnostics_ = new QCheckBox("New diagnostic report files", section);
     section->addRow(homebrew_);
+    section->addRow(packageManagers_);
     section->addRow(diagnostics_);
     // No Full Disk Access here: what a report needs is read access to the crash folders.
     section->addRow(new SecondaryLabel(
@@ -51,6 +75,17 @@ AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& o
             &AdditionalHistorySettings::refreshFiles);
     refresh();
     refreshFiles();
+
+    if (!findPackageManagers) {
+        findPackageManagers = [home = Paths::home()] {
+            return AdditionalObservations::packageManagersFound(home);
+        };
+    }
+    BackgroundWork::deliver(BackgroundWork::run(std::move(findPackageManagers)), packageManagers_,
+                            [label = packageManagers_](const std::vector<std::string>& managers) {
+                                label->setText(
+                                    QString::fromStdString(packageChangesDescription(managers)));
+                            });
 }
 
 void AdditionalHistorySettings::refresh() {

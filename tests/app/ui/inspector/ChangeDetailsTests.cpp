@@ -48,8 +48,8 @@ ObservedMetadata metadata(ObservedMetadata::Kind kind, std::string value,
     return made;
 }
 
-const std::string homebrewNote = "note: Installed formula versions only. Casks are covered by "
-                                 "Applications; custom Homebrew locations are not included.";
+const std::string homebrewNote =
+    "note: Installed formula versions only. Custom Homebrew locations are not included.";
 const std::string configurationNote =
     "note: Content changed in an explicitly selected file. Kestrune stores a fingerprint, not the "
     "file contents or a text diff.";
@@ -70,12 +70,12 @@ TEST(ChangeDetailsTest, ExtraSourceEntries) {
         {"both sides absent", Change::metadataChanged(std::nullopt, std::nullopt), {}},
         {"new formula",
          Change::metadataChanged(std::nullopt, metadata(K::homebrew, "1.0, 1.1")),
-         {"Source = Homebrew Cellar metadata", "Before = Not present", "After = 1.0, 1.1",
-          homebrewNote}},
+         {"Package = name", "Source = Homebrew Cellar metadata", "Before = Not present",
+          "After = 1.0, 1.1", homebrewNote}},
         {"removed formula",
          Change::metadataChanged(metadata(K::homebrew, "2.0"), std::nullopt),
-         {"Source = Homebrew Cellar metadata", "Before = 2.0", "After = Not present",
-          homebrewNote}},
+         {"Package = name", "Source = Homebrew Cellar metadata", "Before = 2.0",
+          "After = Not present", homebrewNote}},
         {"configuration with both sizes",
          Change::metadataChanged(metadata(K::configuration, "a", 1000),
                                  metadata(K::configuration, "b", 2000)),
@@ -97,6 +97,42 @@ TEST(ChangeDetailsTest, ExtraSourceEntries) {
     };
     for (const auto& test : cases) {
         EXPECT_EQ(rows(test.change), test.expected) << test.name;
+    }
+}
+
+TEST(ChangeDetailsTest, PackagesNameTheirManager) {
+    using K = ObservedMetadata::Kind;
+    const auto package = [](std::string path, std::string name, std::string value) {
+        return ObservedMetadata::make(K::homebrew, std::move(path), std::move(name),
+                                      std::move(value));
+    };
+    const struct {
+        Change change;
+        Rows expected;
+    } cases[] = {
+        {Change::metadataChanged(std::nullopt,
+                                 package("/var/lib/dpkg/info/ripgrep.list", "ripgrep", "14.1-1")),
+         {"Package = ripgrep", "Source = dpkg status database", "Before = Not present",
+          "After = 14.1-1",
+          "note: Installed package versions, read from dpkg’s database without running dpkg. "
+          "Packages with desktop entries also appear under Applications."}},
+        {Change::metadataChanged(package("/var/lib/flatpak/runtime/org.gnome.Platform/x86_64/46",
+                                         "org.gnome.Platform//46", "46.1"),
+                                 package("/var/lib/flatpak/runtime/org.gnome.Platform/x86_64/46",
+                                         "org.gnome.Platform//46", "46.2")),
+         {"Package = org.gnome.Platform//46", "Source = Flatpak installation", "Before = 46.1",
+          "After = 46.2",
+          "note: The active deployment of each installed application and runtime. Flatpak "
+          "applications also appear under Applications."}},
+        {Change::metadataChanged(package("/snap/core22", "core22", "20240111 (1122)"),
+                                 std::nullopt),
+         {"Package = core22", "Source = Snap folder", "Before = 20240111 (1122)",
+          "After = Not present",
+          "note: The current revision of each installed snap. Snaps with desktop entries also "
+          "appear under Applications."}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(rows(test.change), test.expected) << test.expected.front();
     }
 }
 

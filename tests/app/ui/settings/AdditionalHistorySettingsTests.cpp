@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,12 +42,14 @@ protected:
     AdditionalHistoryOptions options{preferences};
     ScriptedFilePanels panels;
     RecordingIcons icons;
-    AdditionalHistorySettings view{options, panels, nullptr, icons};
+    AdditionalHistorySettings view{options, panels, nullptr, icons, [] {
+                                       return std::vector<std::string>{"dpkg", "Snap"};
+                                   }};
 };
 
 TEST_F(AdditionalHistorySettingsTest, TheSwitchesWriteTheOptionsAndFollowThem) {
-    EXPECT_FALSE(dynamic_cast<QCheckBox&>(button("Homebrew formula changes")).isChecked());
-    button("Homebrew formula changes").click();
+    EXPECT_FALSE(dynamic_cast<QCheckBox&>(button("Package changes")).isChecked());
+    button("Package changes").click();
     EXPECT_TRUE(options.homebrew());
     EXPECT_EQ(preferences.boolValue(AdditionalHistoryOptions::homebrewKey), true);
     button("New diagnostic report files").click();
@@ -54,6 +57,34 @@ TEST_F(AdditionalHistorySettingsTest, TheSwitchesWriteTheOptionsAndFollowThem) {
 
     options.setDiagnostics(false);
     EXPECT_FALSE(dynamic_cast<QCheckBox&>(button("New diagnostic report files")).isChecked());
+}
+
+TEST_F(AdditionalHistorySettingsTest, ThePackageSwitchNamesThePackageManagersFound) {
+    const auto shows = [&](const QString& text) {
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return shows("Records packages installed, changed and removed through dpkg and Snap.");
+    }));
+
+    const struct {
+        std::vector<std::string> managers;
+        std::string text;
+    } cases[] = {
+        {{}, "No supported package manager was found on this computer."},
+        {{"Flatpak"}, "Records packages installed, changed and removed through Flatpak."},
+        {{"dpkg", "Flatpak", "Snap", "Homebrew"},
+         "Records packages installed, changed and removed through dpkg, Flatpak, Snap and "
+         "Homebrew."},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(packageChangesDescription(test.managers), test.text);
+    }
 }
 
 TEST_F(AdditionalHistorySettingsTest, ChosenFilesAreListedAndEachRowRemovesItsFile) {

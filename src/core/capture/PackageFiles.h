@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/platform/Files.h"
+#include "core/platform/FunctionRef.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The package managers' own files, read as text: dpkg's status database, AppStream metainfo and
+// a snap's snap.yaml. Shared by the application inventory and the package history.
+namespace kestrune::PackageFiles {
+
+// One stanza of dpkg's status file. The views point into the text that was read.
+struct DpkgPackage {
+    std::string_view name;
+    std::string_view architecture;
+    std::string_view version;
+    std::string_view multiArch;
+    // The whole Status field, such as "hold ok installed".
+    std::string_view status;
+
+    // The package's files are on disk: the last word of Status is "installed", "triggers-awaited"
+    // or "triggers-pending", whatever the wanted state before it ("install", "hold", "deinstall").
+    bool installed() const;
+};
+
+// Reads the deb822 stanzas of a dpkg status file (separated by blank lines, a last one without a
+// closing blank line included; field names in any case; continuation lines, which begin with a
+// space or tab, belong to the field above) and hands each stanza that names a Package to `each`,
+// in file order, until `each` returns false. Returns false when `each` stopped the reading.
+bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)> each);
+
+// The version attribute of the first <release> element of an AppStream metainfo file (AppStream
+// lists the newest first), or nothing.
+std::optional<std::string> metainfoRelease(std::string_view xml);
+
+// The metainfo file of `id` in a "share" folder (a Flatpak deployment's "files/share"), the first
+// of the places AppStream uses that can be read: nothing when none can, else its release, which
+// may be absent.
+std::optional<std::optional<std::string>> metainfoReleaseIn(const std::string& share,
+                                                            std::string_view id, FileSystem& fs);
+
+// The top-level `version:` of a snap.yaml, unquoted, or nothing.
+std::optional<std::string> snapYamlVersion(std::string_view yaml);
+
+} // namespace kestrune::PackageFiles

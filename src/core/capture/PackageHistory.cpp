@@ -1,0 +1,288 @@
+#include "core/capture/ExtraHistoryListing.h"
+
+#include "core/capture/PackageFiles.h"
+#include "core/platform/Paths.h"
+#include "core/platform/TextSort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+namespace kestrune::AdditionalObservations {
+
+namespace {
+
+using namespace Listing;
+
+constexpr std::size_t snapYamlByteLimit = 1024 * 1024;
+// Flatpak shows commits by their first twelve characters as well.
+constexpr std::size_t shownCommitLength = 12;
+
+// A scope's deadline, stop and entry limit; checkEntry throws ListingFailed past any of them.
+class ScopeLimits {
+public:
+    explicit ScopeLimits(const SystemAccess& access)
+        : access_(access), deadline_(access.clock->continuousNow() + listingSeconds) {}
+
+    void check() const {
+        if (access_.clock->continuousNow() >= deadline_ || access_.stop.stop_requested()) {
+            throw ListingFailed{};
+        }
+    }
+
+    void checkEntry(std::size_t entries) const {
+        if (entries > packageLimit) {
+            throw ListingFailed{};
+        }
+        check();
+    }
+
+private:
+    const SystemAccess& access_;
+    double deadline_;
+};
+
+void sortByPath(std::vector<ObservedMetadata>& items) {
+    Text::sortByCodePoints(
+        items, [](const ObservedMetadata& item) -> std::string_view { return item.path; });
+}
+
+// Reads a scope whose root is followed when it is a link. A missing root is complete and empty;
+// ListingFailed and any error other than the root's absence make the report incomplete.
+template <class Read> MetadataReport readScope(std::string scope, Read read) {
+    try {
+        std::vector<ObservedMetadata> items = read(scope);
+        sortByPath(items);
+        return completeReport(std::move(scope), std::move(items));
+    } catch (const FileError& error) {
+        if (meansVanished(error) && error.path == scope) {
+            return completeReport(std::move(scope));
+        }
+    } catch (...) {
+    }
+    return incompleteReport(std::move(scope));
+}
+
+// The visible subfolders (not links) of a folder that was just listed.
+std::vector<std::string> subfolders(FileSystem& files, const std::string& folder) {
+    std::vector<std::string> names = namesInListed(files, folder);
+    std::erase_if(names, [&](const std::string& name) {
+        if (name.starts_with('.')) {
+            return true;
+        }
+        try {
+            return statusOfListed(files, Paths::appending(folder, name)).kind !=
+                   FileKind::directory;
+        } catch (const EntryVanished&) {
+            return true;
+        }
+    });
+    return names;
+}
+
+// The name of what a link points at: a commit or a revision.
+std::optional<std::string> linkedName(FileSystem& files, const std::string& link) {
+    try {
+        if (statusOfListed(files, link).kind != FileKind::symlink) {
+            return std::nullopt;
+        }
+        std::string name = Paths::lastComponent(files.readLink(link));
+        if (name.empty() || name == "." || name == "..") {
+            return std::nullopt;
+        }
+        return name;
+    } catch (const EntryVanished&) {
+        return std::nullopt;
+    } catch (const FileError& error) {
+        if (meansVanished(error)) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+std::string_view native(const std::vector<PackageFiles::DpkgPackage>& packages) {
+    for (const PackageFiles::DpkgPackage& package : packages) {
+        if (package.name == "dpkg") {
+            return package.architecture;
+        }
+    }
+    // Without dpkg itself, the architecture most packages have.
+    std::map<std::string_view, std::size_t> counts;
+    for (const PackageFiles::DpkgPackage& package : packages) {
+        if (package.architecture != "all") {
+            ++counts[package.architecture];
+        }
+    }
+    std::string_view most;
+    std::size_t mostCount = 0;
+    for (const auto& [architecture, count] : counts) {
+        if (count > mostCount) {
+            most = architecture;
+            mostCount = count;
+        }
+    }
+    return most;
+}
+
+// One Flatpak deployment folder "<kind>/<id>/<arch>/<branch>" with an active deployment.
+std::optional<ObservedMetadata> deployment(FileSystem& files, const std::string& folder,
+                                           const std::string& id, std::string name) {
+    const std::optional<std::string> commit = linkedName(files, Paths::appending(folder, "active"));
+    if (!commit) {
+        return std::nullopt;
+    }
+    std::optional<std::optional<std::string>> release =
+        PackageFiles::metainfoReleaseIn(Paths::appending(folder, "active/files/share"), id, files);
+    std::string value = release && *release && !(*release)->empty()
+                            ? std::move(**release)
+                            : commit->substr(0, shownCommitLength);
+    return ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder, std::move(name),
+                                  std::move(value));
+}
+
+} // namespace
+
+MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& access) {
+    const std::string folder = scopePath(dpkgFolder);
+    return readScope(Paths::appending(folder, "status"), [&](const std::string& scope) {
+        const ScopeLimits limits(access);
+        // One open file: dpkg replaces the status file by renaming a new one over it.
+        const Bytes status = Files::readBounded(scope, dpkgStatusByteLimit, *access.files);
+        std::vector<PackageFiles::DpkgPackage> installed;
+        PackageFiles::readDpkgStatus({reinterpret_cast<const char*>(status.data()), status.size()},
+                                     [&](const PackageFiles::DpkgPackage& package) {
+                                         if (package.installed() && !package.version.empty()) {
+                                             installed.push_back(package);
+                                             if (installed.size() % 256 == 0) {
+                                                 limits.checkEntry(installed.size());
+                                             }
+                                         }
+                                         return true;
+                                     });
+        limits.checkEntry(installed.size());
+
+        const std::string_view nativeArchitecture = native(installed);
+        const std::string info = Paths::appending(folder, "info");
+        std::vector<ObservedMetadata> items;
+        items.reserve(installed.size());
+        for (const PackageFiles::DpkgPackage& package : installed) {
+            std::string name(package.name);
+            std::string list = info + "/" + name;
+            if (!package.architecture.empty()) {
+                if (package.multiArch == "same") {
+                    (list += ':') += package.architecture;
+                }
+                if (package.architecture != nativeArchitecture && package.architecture != "all") {
+                    (name += ':') += package.architecture;
+                }
+            }
+            list += ".list";
+            items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew,
+                                                   std::move(list), std::move(name),
+                                                   std::string(package.version)));
+        }
+        return items;
+    });
+}
+
+MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access) {
+    return readScope(scopePath(folder), [&](const std::string& scope) {
+        FileSystem& files = *access.files;
+        const ScopeLimits limits(access);
+        if (!files.status(scope, true)) {
+            throw FileError(ENOENT, scope, "missing");
+        }
+        std::vector<ObservedMetadata> items;
+        for (const char* kind : {"app", "runtime"}) {
+            const std::string kindFolder = Paths::appending(scope, kind);
+            std::vector<std::string> ids;
+            try {
+                ids = subfolders(files, kindFolder);
+            } catch (const EntryVanished&) {
+                continue; // an installation without runtimes or applications
+            }
+            for (const std::string& id : ids) {
+                limits.checkEntry(items.size());
+                const std::string idFolder = Paths::appending(kindFolder, id);
+                try {
+                    const std::vector<std::string> architectures = subfolders(files, idFolder);
+                    for (const std::string& architecture : architectures) {
+                        const std::string archFolder = Paths::appending(idFolder, architecture);
+                        for (const std::string& branch : subfolders(files, archFolder)) {
+                            limits.checkEntry(items.size());
+                            std::string name = architectures.size() > 1
+                                                   ? id + "/" + architecture + "/" + branch
+                                                   : id + "//" + branch;
+                            if (auto item = deployment(files, Paths::appending(archFolder, branch),
+                                                       id, std::move(name))) {
+                                items.push_back(std::move(*item));
+                            }
+                        }
+                    }
+                } catch (const EntryVanished&) {
+                    // Uninstalled while it was read: gone once a later reading no longer finds it.
+                }
+            }
+        }
+        return items;
+    });
+}
+
+MetadataReport snaps(const std::string& folder, const SystemAccess& access) {
+    return readScope(scopePath(folder), [&](const std::string& scope) {
+        FileSystem& files = *access.files;
+        const ScopeLimits limits(access);
+        if (!files.status(scope, true)) {
+            throw FileError(ENOENT, scope, "missing");
+        }
+        std::vector<ObservedMetadata> items;
+        for (const std::string& name : subfolders(files, scope)) {
+            limits.checkEntry(items.size());
+            const std::string path = Paths::appending(scope, name);
+            const std::optional<std::string> revision =
+                linkedName(files, Paths::appending(path, "current"));
+            if (!revision) {
+                continue; // "bin", or a snap without an active revision
+            }
+            // A missing snap.yaml means the revision is not mounted: its version is unknown, not
+            // gone, so the whole scope is left uncompared.
+            const Bytes yaml = Files::readBounded(Paths::appending(path, "current/meta/snap.yaml"),
+                                                  snapYamlByteLimit, files);
+            std::optional<std::string> version = PackageFiles::snapYamlVersion(
+                {reinterpret_cast<const char*>(yaml.data()), yaml.size()});
+            std::string value = version && !version->empty() ? *version + " (" + *revision + ")"
+                                                             : "(" + *revision + ")";
+            items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew, path, name,
+                                                   std::move(value)));
+        }
+        return items;
+    });
+}
+
+std::vector<std::string> packageManagersFound(const std::string& home, const SystemAccess& access) {
+    const PackageSources& sources = access.packages;
+    const auto exists = [&](const std::string& path) {
+        try {
+            return access.files->status(path, true).has_value();
+        } catch (const FileError&) {
+            return false;
+        }
+    };
+    std::vector<std::string> found;
+    if (exists(Paths::appending(sources.dpkgFolder, "status"))) {
+        found.emplace_back("dpkg");
+    }
+    if (exists(sources.systemFlatpak) || exists(Paths::appending(home, sources.userFlatpak))) {
+        found.emplace_back("Flatpak");
+    }
+    if (exists(sources.snapFolder)) {
+        found.emplace_back("Snap");
+    }
+    if (std::any_of(sources.cellars.begin(), sources.cellars.end(), exists)) {
+        found.emplace_back("Homebrew");
+    }
+    return found;
+}
+
+} // namespace kestrune::AdditionalObservations

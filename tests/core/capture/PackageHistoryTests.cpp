@@ -1,0 +1,342 @@
+#include "core/capture/AdditionalObservations.h"
+
+#include "core/capture/PackageFiles.h"
+#include "core/journal/EventBuilder.h"
+#include "support/FaultyFiles.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using Kind = ObservedMetadata::Kind;
+namespace AO = AdditionalObservations;
+
+std::string incompleteIssue(const std::string& scope) {
+    return "Additional history: could not completely inspect " + scope +
+           ". No comparison was made.";
+}
+
+// name, path below the scope's folder, value
+struct Entry {
+    std::string name;
+    std::string path;
+    std::string value;
+
+    friend bool operator==(const Entry&, const Entry&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+        return out << entry.name << " | " << entry.path << " | " << entry.value;
+    }
+};
+
+std::vector<Entry> entries(const MetadataReport& report, const std::string& below) {
+    std::vector<Entry> found;
+    for (const ObservedMetadata& item : report.items) {
+        EXPECT_EQ(item.kind, Kind::homebrew);
+        EXPECT_TRUE(item.path.starts_with(below + "/")) << item.path;
+        found.push_back({item.name, item.path.substr(below.size() + 1), item.value});
+    }
+    return found;
+}
+
+const std::string dpkgItself = "Package: dpkg\nStatus: install ok installed\n"
+                               "Architecture: amd64\nVersion: 1.21.22\n\n";
+
+class PackageHistoryTest : public ::testing::Test {
+protected:
+    PackageHistoryTest() { access_ = {.files = &files_, .clock = &clock_}; }
+
+    std::string dpkg() const { return tree_.path("var/lib/dpkg"); }
+    std::string status() const { return dpkg() + "/status"; }
+
+    FixtureTree tree_;
+    FaultyFiles files_;
+    ManualClock clock_;
+    AO::SystemAccess access_;
+};
+
+// --- dpkg --------------------------------------------------------------------------------------
+
+TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
+    const struct {
+        const char* name;
+        std::string status;
+        std::vector<Entry> expected;
+    } cases[] = {
+        {"installed, held, deinstalled but still there, awaiting triggers",
+         dpkgItself + "Package: jq\nStatus: install ok installed\nVersion: 1.7.1-3\n\n"
+                      "Package: held\nStatus: hold ok installed\nVersion: 2\n\n"
+                      "Package: going\nStatus: deinstall ok installed\nVersion: 3\n\n"
+                      "Package: waits\nStatus: install ok triggers-awaited\nVersion: 4\n\n"
+                      "Package: pends\nStatus: install ok triggers-pending\nVersion: 5\n",
+         {{"dpkg", "info/dpkg.list", "1.21.22"},
+          {"going", "info/going.list", "3"},
+          {"held", "info/held.list", "2"},
+          {"jq", "info/jq.list", "1.7.1-3"},
+          {"pends", "info/pends.list", "5"},
+          {"waits", "info/waits.list", "4"}}},
+        {"files not (or not all) on disk",
+         "Package: purged\nStatus: purge ok not-installed\nVersion: 1\n\n"
+         "Package: conf\nStatus: deinstall ok config-files\nVersion: 1\n\n"
+         "Package: half\nStatus: install reinstreq half-installed\nVersion: 1\n\n"
+         "Package: unpacked\nStatus: install ok unpacked\nVersion: 1\n\n"
+         "Package: halfconf\nStatus: install ok half-configured\nVersion: 1\n\n"
+         "Package: nostatus\nVersion: 1\n\n"
+         "Package: noversion\nStatus: install ok installed\n",
+         {}},
+        {"continuation lines, case-insensitive names, carriage returns, blank runs",
+         "\n\npackage: tool\r\nSTATUS: install ok installed\r\nDescription: a tool\r\n"
+         " Package: fake\r\n .\r\n Version: 9\r\nversion:  2.0-1 \r\n\r\n\n\n",
+         {{"tool", "info/tool.list", "2.0-1"}}},
+        {"two architectures of one package, a foreign one, one for all",
+         dpkgItself + "Package: libc6\nStatus: install ok installed\nArchitecture: amd64\n"
+                      "Multi-Arch: same\nVersion: 2.36-9\n\n"
+                      "Package: libc6\nStatus: install ok installed\nArchitecture: i386\n"
+                      "Multi-Arch: same\nVersion: 2.36-9\n\n"
+                      "Package: wine32\nStatus: install ok installed\nArchitecture: i386\n"
+                      "Multi-Arch: foreign\nVersion: 8.0\n\n"
+                      "Package: tzdata\nStatus: install ok installed\nArchitecture: all\n"
+                      "Multi-Arch: foreign\nVersion: 2024a\n\n",
+         {{"dpkg", "info/dpkg.list", "1.21.22"},
+          {"libc6", "info/libc6:amd64.list", "2.36-9"},
+          {"libc6:i386", "info/libc6:i386.list", "2.36-9"},
+          {"tzdata", "info/tzdata.list", "2024a"},
+          {"wine32:i386", "info/wine32.list", "8.0"}}},
+        {"without dpkg itself, the architecture most packages have is native",
+         "Package: a\nStatus: install ok installed\nArchitecture: arm64\nVersion: 1\n\n"
+         "Package: b\nStatus: install ok installed\nArchitecture: arm64\nVersion: 1\n\n"
+         "Package: c\nStatus: install ok installed\nArchitecture: armhf\nVersion: 1\n\n",
+         {{"a", "info/a.list", "1"}, {"b", "info/b.list", "1"}, {"c:armhf", "info/c.list", "1"}}},
+        {"an unterminated last stanza",
+         "Package: last\nStatus: install ok installed\nVersion: 1.0",
+         {{"last", "info/last.list", "1.0"}}},
+        {"an empty file", "", {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        tree_.file("var/lib/dpkg/status", test.status);
+        const MetadataReport report = AO::dpkgPackages(dpkg(), access_);
+        EXPECT_EQ(report.scope, status());
+        EXPECT_TRUE(report.complete);
+        EXPECT_EQ(report.issue, std::nullopt);
+        EXPECT_EQ(entries(report, dpkg()), test.expected);
+    }
+}
+
+TEST_F(PackageHistoryTest, DpkgProblemsMakeTheReportIncompleteOrEmpty) {
+    const MetadataReport missing = AO::dpkgPackages(dpkg(), access_);
+    EXPECT_EQ(missing, (MetadataReport{status(), {}, true, std::nullopt}))
+        << "no dpkg on this computer";
+
+    tree_.file("var/lib/dpkg/status", dpkgItself);
+    const MetadataReport incomplete{status(), {}, false, incompleteIssue(status())};
+    files_.failPath("open", "/status", EACCES);
+    EXPECT_EQ(AO::dpkgPackages(dpkg() + "/", access_), incomplete);
+    files_.clearFaults();
+    files_.failCall("read", 1, EIO);
+    EXPECT_EQ(AO::dpkgPackages(dpkg(), access_), incomplete);
+    files_.clearFaults();
+
+    files_.beforeNext("read", [&] { clock_.advance(AO::listingSeconds); });
+    EXPECT_EQ(AO::dpkgPackages(dpkg(), access_), incomplete) << "past its deadline";
+    std::stop_source stop;
+    stop.request_stop();
+    access_.stop = stop.get_token();
+    EXPECT_EQ(AO::dpkgPackages(dpkg(), access_), incomplete) << "cancelled";
+    access_.stop = {};
+
+    std::string many;
+    for (std::size_t i = 0; i <= AO::packageLimit; ++i) {
+        many += "Package: p" + std::to_string(i) + "\nStatus: install ok installed\nVersion: 1\n\n";
+    }
+    tree_.file("var/lib/dpkg/status", many);
+    EXPECT_EQ(AO::dpkgPackages(dpkg(), access_), incomplete) << "100,001 packages";
+}
+
+TEST(DpkgStatusTest, ReadingStopsWhenAsked) {
+    std::vector<std::string> names;
+    const bool whole = PackageFiles::readDpkgStatus("Package: a\n\nPackage: b\n\nPackage: c\n",
+                                                    [&](const PackageFiles::DpkgPackage& p) {
+                                                        names.emplace_back(p.name);
+                                                        return p.name != "b";
+                                                    });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(PackageHistoryTest, ThisComputersDpkgDatabaseGivesACompleteReport) {
+    if (!std::filesystem::exists("/var/lib/dpkg/status")) {
+        GTEST_SKIP() << "no dpkg database here";
+    }
+    const MetadataReport report = AO::dpkgPackages("/var/lib/dpkg");
+    EXPECT_TRUE(report.complete) << report.issue.value_or("");
+    EXPECT_FALSE(report.items.empty());
+}
+
+// --- Flatpak -----------------------------------------------------------------------------------
+
+std::string metainfo(const std::string& release) {
+    return "<component><releases>\n  <release version=\"" + release +
+           "\" date=\"2024-01-01\"/>\n</releases></component>";
+}
+
+TEST_F(PackageHistoryTest, FlatpakReportsEachActiveDeployment) {
+    const std::string installation = tree_.folder("flatpak");
+    const std::string app = "app/org.example.Editor/x86_64/stable";
+    tree_.file("flatpak/" + app + "/1111aaaa/files/share/metainfo/org.example.Editor.metainfo.xml",
+               metainfo("1.0"));
+    tree_.file("flatpak/" + app + "/2222bbbb/files/share/metainfo/org.example.Editor.metainfo.xml",
+               metainfo("2.0"));
+    tree_.symlink("flatpak/" + app + "/active", "2222bbbb");
+    tree_.symlink("flatpak/app/org.example.Editor/current", "x86_64/stable");
+    tree_.file("flatpak/app/org.example.Viewer/x86_64/beta/3333cccc/files/share/appdata/"
+               "org.example.Viewer.appdata.xml",
+               metainfo("0.9"));
+    tree_.symlink("flatpak/app/org.example.Viewer/x86_64/beta/active", "3333cccc");
+    const std::string commit = "0123456789abcdef0123456789abcdef";
+    tree_.folder("flatpak/runtime/org.gnome.Platform/x86_64/46/" + commit + "/files");
+    tree_.symlink("flatpak/runtime/org.gnome.Platform/x86_64/46/active", commit);
+    for (const char* arch : {"x86_64", "i386"}) {
+        tree_.folder(std::string("flatpak/runtime/org.freedesktop.Platform.GL.default/") + arch +
+                     "/23.08/4444dddd");
+        tree_.symlink(std::string("flatpak/runtime/org.freedesktop.Platform.GL.default/") + arch +
+                          "/23.08/active",
+                      "4444dddd");
+    }
+    tree_.folder("flatpak/runtime/org.example.Undeployed/x86_64/1/5555eeee");
+    tree_.folder("flatpak/repo/objects");
+    tree_.folder("flatpak/.removed/old");
+
+    const MetadataReport report = AO::flatpakInstallation(installation + "/", access_);
+    EXPECT_EQ(report.scope, installation);
+    EXPECT_TRUE(report.complete);
+    EXPECT_EQ(
+        entries(report, installation),
+        (std::vector<Entry>{
+            {"org.example.Editor//stable", app, "2.0"},
+            {"org.example.Viewer//beta", "app/org.example.Viewer/x86_64/beta", "0.9"},
+            {"org.freedesktop.Platform.GL.default/i386/23.08",
+             "runtime/org.freedesktop.Platform.GL.default/i386/23.08", "4444dddd"},
+            {"org.freedesktop.Platform.GL.default/x86_64/23.08",
+             "runtime/org.freedesktop.Platform.GL.default/x86_64/23.08", "4444dddd"},
+            {"org.gnome.Platform//46", "runtime/org.gnome.Platform/x86_64/46", "0123456789ab"},
+        }));
+
+    const std::string missing = tree_.path("no-flatpak");
+    EXPECT_EQ(AO::flatpakInstallation(missing, access_),
+              (MetadataReport{missing, {}, true, std::nullopt}));
+    files_.failPath("list", "/runtime/org.gnome.Platform", EACCES);
+    EXPECT_EQ(AO::flatpakInstallation(installation, access_),
+              (MetadataReport{installation, {}, false, incompleteIssue(installation)}));
+}
+
+// --- Snap --------------------------------------------------------------------------------------
+
+TEST_F(PackageHistoryTest, SnapReportsTheCurrentRevisionOfEachSnap) {
+    const std::string snapFolder = tree_.folder("snap");
+    tree_.file("snap/core22/1122/meta/snap.yaml",
+               "name: core22\nversion: '20240111'\nsummary: Runtime\n");
+    tree_.folder("snap/core22/1033/meta");
+    tree_.symlink("snap/core22/current", "1122");
+    tree_.file("snap/hello/x1/meta/snap.yaml", "name: hello\n");
+    tree_.symlink("snap/hello/current", "x1");
+    tree_.folder("snap/bin");
+    tree_.file("snap/README", "x");
+    tree_.folder("snap/disabled/12/meta");
+
+    const MetadataReport report = AO::snaps(snapFolder, access_);
+    EXPECT_TRUE(report.complete);
+    EXPECT_EQ(
+        entries(report, snapFolder),
+        (std::vector<Entry>{{"core22", "core22", "20240111 (1122)"}, {"hello", "hello", "(x1)"}}));
+
+    tree_.folder("snap/unmounted/7");
+    tree_.symlink("snap/unmounted/current", "7");
+    EXPECT_EQ(AO::snaps(snapFolder, access_),
+              (MetadataReport{snapFolder, {}, false, incompleteIssue(snapFolder)}))
+        << "a snap.yaml that cannot be read leaves the version unknown, not gone";
+}
+
+// --- collection and events ---------------------------------------------------------------------
+
+TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
+    const std::string home = tree_.folder("home");
+    access_.packages = {.cellars = {tree_.path("Cellar")},
+                        .dpkgFolder = dpkg(),
+                        .systemFlatpak = tree_.path("flatpak"),
+                        .userFlatpak = ".local/share/flatpak",
+                        .snapFolder = tree_.path("snap")};
+    tree_.file("var/lib/dpkg/status",
+               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1.2-1\n\n"
+                            "Package: old-tool\nStatus: install ok installed\nVersion: 0.9\n");
+    const std::string runtime = "flatpak/runtime/org.gnome.Platform/x86_64/46";
+    tree_.file(runtime + "/aaaa/files/share/metainfo/org.gnome.Platform.metainfo.xml",
+               metainfo("46.1"));
+    tree_.symlink(runtime + "/active", "aaaa");
+    tree_.file("snap/firefox/4000/meta/snap.yaml", "version: 125.0\n");
+    tree_.symlink("snap/firefox/current", "4000");
+
+    EXPECT_EQ(AO::packageManagersFound(home, access_),
+              (std::vector<std::string>{"dpkg", "Flatpak", "Snap"}));
+    Snapshot from;
+    from.additionalReports = AO::collect(true, false, {}, home, access_);
+    ASSERT_EQ(from.additionalReports->size(), 4u) << "a cellar, dpkg, one Flatpak folder, Snap";
+
+    tree_.file("var/lib/dpkg/status",
+               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1.3-1\n\n"
+                            "Package: ripgrep\nStatus: install ok installed\nVersion: 14.1.0-1\n");
+    tree_.file(runtime + "/bbbb/files/share/metainfo/org.gnome.Platform.metainfo.xml",
+               metainfo("46.2"));
+    std::filesystem::remove(tree_.path(runtime + "/active"));
+    tree_.symlink(runtime + "/active", "bbbb");
+    tree_.file("snap/firefox/4100/meta/snap.yaml", "version: 126.0\n");
+    std::filesystem::remove(tree_.path("snap/firefox/current"));
+    tree_.symlink("snap/firefox/current", "4100");
+    Snapshot to;
+    to.additionalReports = AO::collect(true, false, {}, home, access_);
+
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const Event& event : EventBuilder::build(from, to)) {
+        EXPECT_EQ(event.category, EventCategory::applications);
+        shown.emplace_back(event.displayTitle(), event.displaySubtitle());
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"libfoo Changed", "dpkg · 1.2-1 → 1.3-1"},
+                         {"old-tool Removed", "dpkg · 0.9 → Not present"},
+                         {"ripgrep Installed", "dpkg · 14.1.0-1"},
+                         {"org.gnome.Platform//46 Changed", "Flatpak · 46.1 → 46.2"},
+                         {"firefox Changed", "Snap · 125.0 (4000) → 126.0 (4100)"},
+                     }));
+}
+
+TEST(PackageManagerTest, EntriesNameTheirManagerByTheirPath) {
+    const struct {
+        const char* path;
+        std::string_view manager;
+    } cases[] = {
+        {"/opt/homebrew/Cellar/wget", "Homebrew"},
+        {"/home/linuxbrew/.linuxbrew/Cellar/info", "Homebrew"},
+        {"/var/lib/dpkg/info/libc6:i386.list", "dpkg"},
+        {"/var/lib/dpkg/info/app.list", "dpkg"},
+        {"/var/lib/flatpak/app/org.example.App/x86_64/stable", "Flatpak"},
+        {"/home/me/.local/share/flatpak/runtime/org.gnome.Platform/x86_64/46", "Flatpak"},
+        {"/snap/core22", "Snap"},
+        {"/p", "Homebrew"},
+        {"", "Homebrew"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(ObservedMetadata::make(Kind::homebrew, test.path, "x", "1").packageManager(),
+                  test.manager)
+            << test.path;
+    }
+}
+
+} // namespace
+} // namespace kestrune
