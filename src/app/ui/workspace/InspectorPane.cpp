@@ -4,13 +4,13 @@
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/kit/Divider.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 
@@ -100,7 +100,10 @@ void InspectorPane::refresh(bool force) {
     }
     content_ = content;
     shownId_ = id;
-    if (shown_) {
+    if (auto* detail = qobject_cast<EventDetail*>(shown_)) {
+        // In steps: an event of thousands of changes goes without holding the window up.
+        detail->dismiss();
+    } else if (shown_) {
         // Later: the old content may be running the click that replaced it.
         shown_->hide();
         shown_->deleteLater();
