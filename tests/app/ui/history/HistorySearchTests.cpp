@@ -93,8 +93,9 @@ TEST_F(HistorySearchTest, TheIndexTakesTheTextsTheModelFolded) {
     HistorySearchIndex index;
     const HistorySearchIndex::Snapshot& after = index.current(*model);
     EXPECT_EQ(after.entries, before.entries);
+    ASSERT_EQ(model->historyEntries().size(), 51U);
     ASSERT_EQ(after.texts->size(), 50U) << "the foreground-time record is no history event";
-    ASSERT_EQ(before.texts->size(), 50U);
+    ASSERT_EQ(before.texts->size(), after.texts->size());
     for (std::size_t at = 0; at < after.texts->size(); ++at) {
         EXPECT_EQ(after.texts->at(at), folded->historyText(after.entries[at])) << at;
         EXPECT_EQ(*after.texts->at(at), *before.texts->at(at)) << at;
