@@ -4,8 +4,11 @@
 // it; its counter "longestStepMs" is the longest single turn on the main thread (target ≤ 50).
 // The same events shown in a window, as when a person selects one: "longestTurnMs" is the
 // longest turn on the main thread until every block is built and the column laid out (≤ 50).
+// Leaving the 1,000-change event, and the first "File Changes" of a folder of 100,000 files, each
+// beside the way it went before (≤ 50 ms a turn).
 
 #include "app/ui/inspector/ChangeDetails.h"
+#include "app/ui/inspector/DirectFileChanges.h"
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/InspectorField.h"
@@ -18,10 +21,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <numeric>
 
 namespace kestrune {
 namespace {
@@ -142,17 +148,16 @@ void shownEventDetail(benchmark::State& state) {
         window.show();
         QCoreApplication::processEvents();
         EventDetail* detail = nullptr;
-        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
-                               detail = new EventDetail(
-                                   {event, nullptr, false, {}, {}, std::nullopt}, &window);
-                               pane->addWidget(detail);
-                           }));
+        longest = std::max(
+            longest, bench::mainThreadSecondsOf([&] {
+                detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
+                pane->addWidget(detail);
+            }));
         longest = std::max(longest, bench::longestTurnUntil([&] { return detail->isComplete(); }));
         // What the last block posted: the batch shown, then laid out, then painted.
         for (int turn = 0; turn < 4; ++turn) {
-            longest = std::max(longest, bench::mainThreadSecondsOf([] {
-                                   QCoreApplication::processEvents();
-                               }));
+            longest = std::max(
+                longest, bench::mainThreadSecondsOf([] { QCoreApplication::processEvents(); }));
         }
         if (!detail->isVisible() || detail->scrollArea()->widget()->height() < detail->height()) {
             state.SkipWithError("the inspector was not shown and laid out");
@@ -162,6 +167,97 @@ void shownEventDetail(benchmark::State& state) {
     state.counters["longestTurnMs"] = longest * 1000;
 }
 BENCHMARK(shownEventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Leaving the 1,000-change event: its inspector, built and shown, replaced as the inspector pane
+// replaces it. "longestTurnMs" is the longest turn on the main thread until it is gone (≤ 50):
+// deleted at once after the turn that replaced it (0), or dismissed in steps (1).
+void leaveEventDetail(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const bool inSteps = state.range(0) == 1;
+    double longest = 0;
+    for (auto _ : state) {
+        QWidget window;
+        auto* pane = new QVBoxLayout(&window);
+        window.resize(380, 860);
+        window.show();
+        auto* detail =
+            new EventDetail({eventFor(1), nullptr, false, {}, {}, std::nullopt}, &window);
+        pane->addWidget(detail);
+        while (!detail->isComplete()) {
+            QCoreApplication::processEvents();
+        }
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        const QPointer<EventDetail> shown(detail);
+        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
+                               if (inSteps) {
+                                   detail->dismiss();
+                               } else {
+                                   detail->hide();
+                                   detail->deleteLater();
+                               }
+                           }));
+        while (shown) {
+            longest =
+                std::max(longest, bench::mainThreadSecondsOf([] {
+                             QCoreApplication::processEvents();
+                             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                         }));
+        }
+    }
+    state.counters["longestTurnMs"] = longest * 1000;
+}
+BENCHMARK(leaveEventDetail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first "File Changes" of a folder with 100,000 direct files, every one of them changed in
+// size: the list taken from the two inspection trees' direct-files groups (0, as before), against
+// the one taken from the two file-size maps (1). Target: ≤ 50 ms.
+void directFileChanges(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    static const std::pair<FolderSize, FolderSize> folders = [] {
+        FileSizes before;
+        FileSizes after;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string name = "download-" + std::to_string(i * 7919 % 100003) + ".part";
+            before.emplace(name, 1000 + i);
+            after.emplace(name, 1000 + i + (i * 37 % 5000) + 1);
+        }
+        const auto sized = [](FileSizes files) {
+            const std::int64_t total = std::accumulate(
+                files.begin(), files.end(), std::int64_t{0},
+                [](std::int64_t sum, const auto& file) { return sum + file.second; });
+            return FolderSize::make("/home/user/Downloads", "Downloads", total,
+                                    {{std::string(FolderSize::directFilesKey), total}},
+                                    std::nullopt, false, std::nullopt, std::nullopt,
+                                    Shared(std::move(files)));
+        };
+        return std::pair(sized(std::move(before)), sized(std::move(after)));
+    }();
+    const bool fromMaps = state.range(0) == 1;
+    double longest = 0;
+    for (auto _ : state) {
+        QWidget parent;
+        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
+                               if (fromMaps) {
+                                   new DirectFileChanges(
+                                       DirectFileChangeList::make(folders.first, folders.second),
+                                       &parent);
+                               } else {
+                                   new DirectFileChanges(directFileGroup(folders.first),
+                                                         directFileGroup(folders.second), &parent);
+                               }
+                           }));
+    }
+    state.counters["longestMs"] = longest * 1000;
+}
+BENCHMARK(directFileChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void bareLabelColumn(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {

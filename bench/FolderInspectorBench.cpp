@@ -1,7 +1,8 @@
 // The folder-sizes inspector. Opening a root of 2,000 child folders and 100,000 direct files, its
 // file changes open too, against a bare partial sort of the same changes (target ≤ 2×); and
 // working out every folder of 30 roots on a journal of 720 snapshots, as the inspector does at
-// each change of the comparison or the journal, on the main thread (target ≤ 50 ms).
+// each change of the comparison or the journal (target ≤ 50 ms); and "All Folders" following a
+// journal of two new 100,000-file captures, the trees built off the main thread (≤ 50 ms a turn).
 //
 // Both inspectors are on screen, and each measured step ends when the event loop has done what
 // the step left it: the new rows polished and shown, the list laid out, what is in view painted.
@@ -10,15 +11,18 @@
 #include "app/access/FolderAccessTesting.h"
 #include "app/model/AppModel.h"
 #include "app/ui/inspector/FolderEventComparison.h"
+#include "app/ui/inspector/FolderInspectorState.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/inspector/FolderSizeRow.h"
 #include "core/journal/Journal.h"
 #include "support/FakeModelServices.h"
+#include "support/MainThreadTurns.h"
 #include "support/MemoryPreferences.h"
 #include "support/WidgetApplication.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -77,11 +81,19 @@ void settle() {
     }
 }
 
+// Until the inspector lists what it compares: its trees are built off the main thread.
+void waitForList(const FolderInspectorView& view) {
+    while (view.listPending()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // The inspector on screen comparing the two captures, the large root open with its files shown.
 struct ShownInspector {
     ShownInspector() {
         view.resize(560, 900);
         view.show();
+        waitForList(view);
         view.toggleFiles(root);
     }
 
@@ -199,17 +211,79 @@ void allFolders(benchmark::State& state) {
     FolderInspectorView view(*made.model, nullptr, {}, {});
     view.resize(560, 900);
     view.show();
+    waitForList(view);
     settle();
     bool latestOnly = false;
     for (auto _ : state) {
         latestOnly = !latestOnly;
         view.setComparison(latestOnly ? "none" : "previous");
+        waitForList(view);
         settle();
         dropDeleted();
     }
     state.counters["roots"] = static_cast<double>(view.listedPaths().size());
 }
 BENCHMARK(allFolders)->Unit(benchmark::kMillisecond);
+
+// "All Folders" after a capture, with two captures of a root of 2,000 child folders and 100,000
+// direct files: the journal changes to two captures the inspector has not seen, and the list
+// follows. "longestTurnMs" is the longest turn on the main thread, the model's own included, until
+// the new list is shown and laid out (≤ 50). Beside it, "treesOnMainThreadMs": the trees of both
+// captures built on the main thread, as every refresh built them before.
+void allFoldersLargeCaptures(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const auto captures = [](int generation) {
+        Journal journal;
+        for (int s = 0; s < 2; ++s) {
+            Snapshot snapshot;
+            snapshot.id = Uuid::random();
+            snapshot.timestamp = Date(800000000 + (generation * 2 + s) * 3600.0);
+            snapshot.folders.push_back(measured(generation * 2 + s));
+            journal.snapshots.push_back(std::move(snapshot));
+        }
+        return journal;
+    };
+    const Journal journals[] = {captures(0), captures(1)};
+    Model made({grantOf(root, {FolderPurpose::storage}, 1)}, journals[0]);
+    FolderInspectorView view(*made.model, nullptr, {}, {});
+    view.resize(560, 900);
+    view.show();
+    waitForList(view);
+    view.toggleExpanded(root);
+    settle();
+    double longest = 0;
+    double onMainThread = 0;
+    int next = 1;
+    for (auto _ : state) {
+        const Journal& journal = journals[next];
+        next = 1 - next;
+        longest =
+            std::max(longest, bench::mainThreadSecondsOf([&] { made.model->setJournal(journal); }));
+        longest = std::max(longest, bench::longestTurnUntil([&] { return !view.listPending(); }));
+        for (int turn = 0; turn < 4; ++turn) {
+            longest = std::max(longest, bench::mainThreadSecondsOf([] {
+                                   QCoreApplication::processEvents();
+                                   dropDeleted();
+                               }));
+        }
+        if (view.rowsOf(root).size() < 2) {
+            state.SkipWithError("the root was not listed open");
+            break;
+        }
+        onMainThread = std::max(onMainThread, bench::mainThreadSecondsOf([&] {
+                                    for (const Snapshot& snapshot : journal.snapshots) {
+                                        benchmark::DoNotOptimize(
+                                            FolderInspector::recordedRoot(root, snapshot));
+                                    }
+                                }));
+    }
+    state.counters["longestTurnMs"] = longest * 1000;
+    state.counters["treesOnMainThreadMs"] = onMainThread * 1000;
+}
+BENCHMARK(allFoldersLargeCaptures)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrune

@@ -1,7 +1,8 @@
 // The history search over a full history of about 22,000 events: a journal at full retention and
 // 12,000 memory records. Targets: a keystroke costs the main thread at most 1 ms (the scan runs
 // on a worker); a scan that matches nothing takes at most 2× a bare substring scan of the same
-// folded texts; a burst of 20 keystrokes never runs more than 2 scans at once.
+// folded texts; a burst of 20 keystrokes never runs more than 2 scans at once; showing the panel
+// holds the main thread at most 50 ms.
 
 #include "app/model/AppModel.h"
 #include "app/ui/history/HistorySearchIndex.h"
@@ -9,6 +10,7 @@
 #include "support/BenchApplication.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 
@@ -116,6 +118,53 @@ void HistorySearchIndexUpdate(benchmark::State& state) {
     state.counters["fastest_ms"] = times.fastest * 1e3;
 }
 
+// The panel shown, as the hotkey shows it: a session made over the history and its first results
+// written. "longestTurnMs" is the longest the main thread was held (≤ 50). Over the full history
+// just changed, its texts folded on the main thread as every showing did before (0); over the
+// full history with the texts the model folded off the main thread (1); over an empty history,
+// the baseline (2).
+void HistorySearchPanelShown(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    static MemoryPreferences emptyPreferences;
+    static FakeModelServices emptyServices;
+    static AppModel empty(emptyPreferences, emptyServices, [] {
+        AppModelArguments arguments;
+        arguments.dataHome = "/nonexistent/kestrune-bench-empty";
+        arguments.clock = &fixture().clock;
+        return arguments;
+    }());
+    const int which = static_cast<int>(state.range(0));
+    AppModel& model = which == 2 ? empty : *f.model;
+    std::vector<SystemActivity> activity;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (which != 2) {
+            // A new event, so that the history's revision moves.
+            activity.push_back(
+                SystemActivity::make(Uuid::random(), f.clock.now(), SystemActivity::Kind::woke));
+            model.setSystemActivity(activity);
+        }
+        while (which != 0 && !model.historySearchTexts()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        state.ResumeTiming();
+        std::unique_ptr<HistorySearchSession> session;
+        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
+                               session = std::make_unique<HistorySearchSession>(model);
+                           }));
+        longest = std::max(longest, bench::longestTurnUntil([&] { return !session->searching(); }));
+        state.PauseTiming();
+        session.reset();
+        // The model's own fold of the changed history, outside the measurement.
+        while (which != 2 && !model.historySearchTexts()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longestTurnMs"] = longest * 1000;
+}
+
 // A scan that finds nothing reads every text; against a bare substring scan of the same texts.
 void HistorySearchNoMatchScan(benchmark::State& state) {
     SearchFixture& f = fixture();
@@ -164,6 +213,12 @@ BENCHMARK(HistorySearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond
 BENCHMARK(HistorySearchIndexUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistorySearchNoMatchScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistorySearchBurst)->Iterations(10);
+BENCHMARK(HistorySearchPanelShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrune

@@ -161,6 +161,8 @@ public:
 
     // --- history ---
     const Journal& journal() const { return *journal_; }
+    // The same journal, for work that reads it off the main thread.
+    std::shared_ptr<const Journal> sharedJournal() const { return journal_; }
     // Rebuilds the merged history and forgets cached comparisons, also for an equal journal.
     void setJournal(Journal journal);
     const std::vector<SystemActivity>& systemActivity() const { return systemActivity_; }
@@ -178,6 +180,9 @@ public:
     const std::vector<StoredEvent>& historyEntries() const { return fullHistory_; }
     // Whether an entry of historyEntries() belongs to historyEvents().
     static bool isHistoryEvent(const Event& event);
+    // The folded search texts of historyEntries() once they are folded for its revision (off the
+    // main thread, after each change), else null.
+    std::shared_ptr<const EventSearchTexts> historySearchTexts() const;
     // historyEvents().size(), without copying them.
     std::size_t historyEventCount() const;
     // historyEvents() without recent files, downloads and clipboard items.

@@ -225,6 +225,10 @@ const EventSearchTexts* AppModel::searchTextsFor(const std::vector<StoredEvent>&
     return ready ? searchTexts_.get() : nullptr;
 }
 
+std::shared_ptr<const EventSearchTexts> AppModel::historySearchTexts() const {
+    return searchTextsRevision_ == historyRevision_ ? searchTexts_ : nullptr;
+}
+
 QCoro::Task<> AppModel::foldSearchTexts() {
     QPointer<AppModel> self(this);
     const std::int64_t revision = historyRevision_;

@@ -1,5 +1,6 @@
 #include "core/journal/EventSearchTexts.h"
 
+#include "core/history/HistorySearchMatch.h"
 #include "core/journal/TimelinePresentation.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
@@ -48,7 +49,7 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
         const Event& event = *entry.event;
         Texts texts{entry.serial,
                     std::make_shared<const std::string>(Text::caseless(eventSearchSource(event))),
-                    nullptr};
+                    nullptr, std::make_shared<const std::string>(historySearchText(event))};
         if (event.memory) {
             texts.memory = std::make_shared<const std::string>(
                 Text::caseless(MemoryHistoryQuery::searchText(*event.memory)));

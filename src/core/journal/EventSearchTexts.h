@@ -19,7 +19,8 @@ std::string eventSearchSource(const Event& event,
                               std::initializer_list<std::string_view> afterPath);
 
 // The folded search texts of a list of stored events, in its order: what a search of the
-// workspace compares, so that a keystroke compares without folding tens of thousands of texts.
+// workspace and the history search panel compare, so that a keystroke or the panel's showing
+// compares without folding tens of thousands of texts.
 // Immutable once folded; any thread. The texts go with serials, and equal serials name equal
 // events, so folding a later list takes over the texts of the serials it already knows.
 class EventSearchTexts {
@@ -38,6 +39,10 @@ public:
     // Whether the memory record of the event at `position` contains the search, given in its
     // Text::caseless form, as MemoryHistoryQuery::matches compares it; false without a record.
     bool memoryMatches(std::size_t position, std::string_view foldedSearch) const;
+    // The history search's text of the event at `position` (historySearchText), shared.
+    const std::shared_ptr<const std::string>& historyText(std::size_t position) const {
+        return texts_.at(position).history;
+    }
 
 private:
     struct Texts {
@@ -45,6 +50,8 @@ private:
         std::shared_ptr<const std::string> event;
         // Only for events with a memory record.
         std::shared_ptr<const std::string> memory;
+        // What the history search panel compares.
+        std::shared_ptr<const std::string> history;
     };
 
     std::vector<Texts> texts_;

@@ -1,5 +1,6 @@
 #include "core/journal/EventSearchTexts.h"
 
+#include "core/history/HistorySearchMatch.h"
 #include "core/journal/TimelinePresentation.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
@@ -82,6 +83,9 @@ TEST(EventSearchTexts, FoldedTextsMatchWhatTheEventsThemselvesMatch) {
                 record && MemoryHistoryQuery::matches(*record, Date::distantPast(), search);
             EXPECT_EQ(texts.memoryMatches(position, folded), memoryMatches) << position;
         }
+    }
+    for (std::size_t position = 0; position < events.size(); ++position) {
+        EXPECT_EQ(*texts.historyText(position), historySearchText(events[position])) << position;
     }
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "core/history/HistorySearchMatch.h"
+#include "core/journal/EventSearchTexts.h"
 #include "core/journal/StoredEvent.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrune {
 
 class AppModel;
 
-// The folded search texts of the model's history, kept per event serial: a new history revision
-// folds only the events it has not seen, and a keystroke copies nothing. Main thread only; the
-// texts themselves are shared with the scans that read them.
+// The folded search texts of the model's history: those the model folded off the main thread for
+// its revision, so showing the panel folds nothing; before they come, folded here, taking over the
+// texts of the serials seen before. A keystroke copies nothing. Main thread only; the texts
+// themselves are shared with the scans that read them.
 class HistorySearchIndex {
 public:
     struct Snapshot {
@@ -29,7 +30,7 @@ public:
 
 private:
     Snapshot snapshot_;
-    std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> bySerial_;
+    std::shared_ptr<const EventSearchTexts> folded_;
 };
 
 } // namespace kestrune

@@ -105,8 +105,8 @@ QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context
         auto* group = rememberedGroup(
             QStringLiteral("File Changes"), context.keyPrefix + "files", context,
             [before, after](QWidget* parent) {
-                auto* files = new DirectFileChanges(directFileGroup(*before),
-                                                    directFileGroup(*after), parent);
+                auto* files =
+                    new DirectFileChanges(DirectFileChangeList::make(*before, *after), parent);
                 files->setContentsMargins(12, 4, 0, 0);
                 return files;
             },

@@ -129,30 +129,78 @@ bool precedes(const ChangedFile& a, const ChangedFile& b) {
     return *a.id < *b.id;
 }
 
-} // namespace
-
-DirectFileChangeList DirectFileChangeList::make(FolderInspectionNodeRef before,
-                                                FolderInspectionNodeRef after) {
-    DirectFileChangeList list;
-    list.available = before && after && before->childrenComplete && after->childrenComplete;
-    if (!list.available) {
-        return list;
+// The changed files of two recorded file-size maps, in one walk over both: a file on one side
+// only has 0 bytes on the other. Each file's identity is its name, the folder being the same.
+std::vector<ChangedFile> changedFiles(const FileSizes& earlier, const FileSizes& later) {
+    std::vector<ChangedFile> changed;
+    auto old = earlier.begin();
+    auto now = later.begin();
+    while (old != earlier.end() || now != later.end()) {
+        const int order = old == earlier.end() ? 1
+                          : now == later.end() ? -1
+                                               : old->first.compare(now->first);
+        if (order < 0) {
+            changed.push_back({&old->first, &old->first, old->second, 0});
+            ++old;
+        } else if (order > 0) {
+            changed.push_back({&now->first, &now->first, 0, now->second});
+            ++now;
+        } else {
+            if (old->second != now->second) {
+                changed.push_back({&now->first, &now->first, old->second, now->second});
+            }
+            ++old;
+            ++now;
+        }
     }
+    return changed;
+}
+
+// Orders the first `shown` changed files and sums the rest; `idOf` gives a listed file's id.
+template <typename IdOf>
+void listChanges(std::vector<ChangedFile> changed, DirectFileChangeList& list, IdOf idOf) {
     // Unchanged files are dropped before ordering, and only the listed ones are ordered.
-    std::vector<ChangedFile> changed = changedFiles(*before, *after);
-    const std::size_t listed = std::min(changed.size(), shown);
+    const std::size_t listed = std::min(changed.size(), DirectFileChangeList::shown);
     std::partial_sort(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(listed),
                       changed.end(), precedes);
     for (std::size_t i = 0; i < listed; ++i) {
         const ChangedFile& file = changed[i];
         list.rows.push_back(
-            {*file.id, *file.name, file.change(),
+            {idOf(file), *file.name, file.change(),
              *file.name + "\n" + byteString(file.before) + " → " + byteString(file.after)});
     }
     const auto rest =
         std::ranges::subrange(changed.begin() + static_cast<std::ptrdiff_t>(listed), changed.end());
     list.restCount = static_cast<std::int64_t>(rest.size());
     list.restNet = Checked::sum(rest, [](const ChangedFile& file) { return file.change(); });
+}
+
+// Whether a recorded folder size lists the size of every file directly in it, as its inspection
+// tree's direct-files group would.
+bool recordsEveryDirectFile(const FolderSize& folder) {
+    return folder.directFileSizes && (!folder.breakdown.empty() || folder.bytes == 0);
+}
+
+} // namespace
+
+DirectFileChangeList DirectFileChangeList::make(FolderInspectionNodeRef before,
+                                                FolderInspectionNodeRef after) {
+    DirectFileChangeList list;
+    list.available = before && after && before->childrenComplete && after->childrenComplete;
+    if (list.available) {
+        listChanges(changedFiles(*before, *after), list,
+                    [](const ChangedFile& file) { return *file.id; });
+    }
+    return list;
+}
+
+DirectFileChangeList DirectFileChangeList::make(const FolderSize& before, const FolderSize& after) {
+    DirectFileChangeList list;
+    list.available = recordsEveryDirectFile(before) && recordsEveryDirectFile(after);
+    if (list.available) {
+        listChanges(changedFiles(**before.directFileSizes, **after.directFileSizes), list,
+                    [&](const ChangedFile& file) { return after.path + "/" + *file.name; });
+    }
     return list;
 }
 
@@ -217,11 +265,13 @@ private:
 
 DirectFileChanges::DirectFileChanges(FolderInspectionNodeRef before, FolderInspectionNodeRef after,
                                      QWidget* parent)
+    : DirectFileChanges(DirectFileChangeList::make(before, after), parent) {}
+
+DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const DirectFileChangeList list = DirectFileChangeList::make(before, after);
     if (!list.available) {
         column->addWidget(secondaryLabel(
             QStringLiteral("File changes unavailable: individual file sizes weren’t recorded for "

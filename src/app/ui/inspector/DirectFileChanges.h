@@ -38,6 +38,9 @@ struct DirectFileChangeList {
     // One pass over the two groups keeps the changed files, and only the first `shown` of them
     // are ordered; no file node is copied.
     static DirectFileChangeList make(FolderInspectionNodeRef before, FolderInspectionNodeRef after);
+    // The same for the direct files of two recorded folder sizes, walking their file-size maps:
+    // a folder of 100,000 files builds no tree.
+    static DirectFileChangeList make(const FolderSize& before, const FolderSize& after);
     // "N other changed files: ±size net", or nothing when every changed file is listed.
     std::optional<std::string> summary() const;
 };
@@ -51,6 +54,7 @@ class DirectFileChanges final : public QWidget {
 public:
     DirectFileChanges(FolderInspectionNodeRef before, FolderInspectionNodeRef after,
                       QWidget* parent = nullptr);
+    explicit DirectFileChanges(const DirectFileChangeList& list, QWidget* parent = nullptr);
 };
 
 } // namespace kestrune

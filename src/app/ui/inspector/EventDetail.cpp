@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kestrune {
 
 namespace {
@@ -164,6 +166,9 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
 }
 
 void EventDetail::buildSome() {
+    if (dismissed_) {
+        return;
+    }
     if (isComplete()) {
         finish();
         return;
@@ -186,6 +191,7 @@ void EventDetail::buildSome() {
         ++next_;
     } while (step.elapsed() < stepMilliseconds && rows->count() < rowsPerStep);
     changes_->addWidget(batch);
+    batches_.push_back(batch);
     if (scroll_->isVisible()) {
         // Tall enough for the batch before it is shown: showing it lays the column out.
         fitScrollColumn(*scroll_);
@@ -214,6 +220,25 @@ void EventDetail::applyScroll() {
     scroll_->verticalScrollBar()->setValue(value);
     // The scroll range follows the column's new height only once the area has laid it out.
     QTimer::singleShot(0, this, [this, value] { scroll_->verticalScrollBar()->setValue(value); });
+}
+
+void EventDetail::dismiss() {
+    if (std::exchange(dismissed_, true)) {
+        return;
+    }
+    hide();
+    QTimer::singleShot(0, this, [this] { dismantleSome(); });
+}
+
+void EventDetail::dismantleSome() {
+    if (batches_.empty()) {
+        deleteLater();
+        return;
+    }
+    // The newest step first: the column above it need not move.
+    delete batches_.back();
+    batches_.pop_back();
+    QTimer::singleShot(0, this, [this] { dismantleSome(); });
 }
 
 EventDetailViewState EventDetail::viewState() const {

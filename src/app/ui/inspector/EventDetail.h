@@ -59,6 +59,10 @@ public:
     EventDetailViewState viewState() const;
     // Opens the same groups and, once every block is built, scrolls to the same place.
     void restoreViewState(const EventDetailViewState& state);
+    // Hides the inspector and deletes it in steps, a built step of change blocks a turn and the
+    // rest last, so leaving an event of thousands of changes never holds the main thread up.
+    // Nothing is deleted before the next turn: a click inside may be what replaced it.
+    void dismiss();
 
 signals:
     void completed();
@@ -67,6 +71,7 @@ private:
     void buildSome();
     void finish();
     void applyScroll();
+    void dismantleSome();
 
     Event event_;
     std::function<void()> close_action_;
@@ -74,6 +79,9 @@ private:
     DetailRowContext context_;
     std::vector<DetailRows> blocks_;
     std::size_t next_ = 0;
+    bool dismissed_ = false;
+    // The widgets of the steps built so far, in order.
+    std::vector<QWidget*> batches_;
     std::optional<int> pendingScroll_;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/inspector/DirectFileChanges.h"
 #include "app/ui/inspector/FolderEventComparison.h"
 #include "app/ui/inspector/FolderInspectorState.h"
@@ -82,8 +83,9 @@ FolderInspection::SharedNode shared(std::optional<FolderInspectionNode> node) {
 } // namespace
 
 // Child rows of one height, each made only when it comes near the scrolling list's view, as a
-// lazily built stack does: a root of thousands of children opens for the rows the person sees. The first screenfuls are made at once; the others when the list scrolls, the
-// view grows or the rows move, which it learns from the widgets between it and the view.
+// lazily built stack does: a root of thousands of children opens for the rows the person sees. The
+// first screenfuls are made at once; the others when the list scrolls, the view grows or the rows
+// move, which it learns from the widgets between it and the view.
 class LazyRows final : public QWidget {
 public:
     using Make = std::function<FolderSizeRow*(std::size_t index, QWidget* parent)>;
@@ -494,6 +496,8 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     empty_ = secondaryText(
         QStringLiteral("Add folders in Monitored Folders to record their sizes."), list_);
     empty_->setContentsMargins(0, 12, 0, 12);
+    // Until the first list is at hand.
+    empty_->hide();
     rows_->addWidget(empty_);
     rows_->addStretch(1);
     scroll_->setWidget(list_);
@@ -681,54 +685,151 @@ void FolderInspectorView::refresh() {
     if (before) {
         beforeLine_->setText(qt("Before: " + FI::dateText(before->timestamp)));
     }
-    heads_[1]->setVisible(isComparing);
-    heads_[2]->setText(eventMode ? QStringLiteral("After") : QStringLiteral("Latest"));
-    heads_[3]->setVisible(isComparing);
     rebuildList();
 }
 
+// What the list compares: the event, or the roots with the snapshots their trees come from, which
+// the journal held here keeps alive while the trees are built.
+struct FolderInspectorView::Roots {
+    std::uint64_t generation = 0;
+    bool comparing = false;
+    std::optional<FolderEventComparison> event;
+    std::shared_ptr<const Journal> journal;
+    const Snapshot* before = nullptr;
+    const Snapshot* latest = nullptr;
+    std::vector<std::string> paths;
+};
+
 void FolderInspectorView::rebuildList() {
-    for (FolderSection* section : sections_) {
-        section->hide();
-        section->deleteLater();
-    }
-    sections_.clear();
-    const bool isComparing = comparing();
-    std::vector<FolderSection::Inputs> inputs;
+    Roots roots;
+    roots.generation = ++generation_;
+    roots.comparing = comparing();
     if (event_) {
-        // The event's own measurements, dated by the event: never by an unrelated capture.
-        const std::string path = FI::normalisedPath(event_->after.path);
-        inputs.push_back({path, FI::displayName(path, model_.folderAccess().recommendedFolders()),
-                          shared(FolderInspectionNode::recorded(event_->before)),
-                          shared(FolderInspectionNode::recorded(event_->after)), true, std::nullopt,
-                          std::nullopt});
+        roots.event = *event_;
     } else {
-        const Snapshot* latest = model_.latest();
-        const Snapshot* before =
-            isComparing ? FI::comparisonSnapshot(model_.journal(), comparison_) : nullptr;
+        roots.journal = model_.sharedJournal();
+        roots.latest =
+            roots.journal->snapshots.empty() ? nullptr : &roots.journal->snapshots.back();
+        roots.before =
+            roots.comparing ? FI::comparisonSnapshot(*roots.journal, comparison_) : nullptr;
         std::vector<std::string> grantRoots;
         for (const FolderGrant& grant : model_.folderAccess().grants()) {
             if (!grant.purposes.empty()) {
                 grantRoots.push_back(grant.path);
             }
         }
-        const std::vector<RecommendedFolder>& recommended =
-            model_.folderAccess().recommendedFolders();
-        const std::vector<std::string> paths = FI::rootPaths(grantRoots, latest, recommended);
-        const std::map<std::string, std::string> labels = FI::rootLabels(paths, recommended);
-        for (const std::string& path : paths) {
-            FolderSection::Inputs row{
-                .path = path, .name = labels.at(path), .comparing = isComparing};
-            if (before) {
-                row.old = shared(FI::recordedRoot(path, *before));
-                row.oldFallback = before->timestamp;
+        roots.paths =
+            FI::rootPaths(grantRoots, roots.latest, model_.folderAccess().recommendedFolders());
+    }
+    buildTrees(std::move(roots));
+}
+
+void FolderInspectorView::buildTrees(Roots roots) {
+    if (roots.event) {
+        if (eventTreesFor_ && *eventTreesFor_ == *roots.event) {
+            showList(roots);
+            return;
+        }
+        pending_ = true;
+        QFuture<std::pair<Tree, Tree>> building = BackgroundWork::run([event = *roots.event] {
+            return std::pair(shared(FolderInspectionNode::recorded(event.before)),
+                             shared(FolderInspectionNode::recorded(event.after)));
+        });
+        BackgroundWork::deliver(std::move(building), this,
+                                [this, roots = std::move(roots)](std::pair<Tree, Tree> trees) {
+                                    eventTreesFor_ =
+                                        std::make_unique<FolderEventComparison>(*roots.event);
+                                    eventTrees_ = std::move(trees);
+                                    if (roots.generation == generation_) {
+                                        showList(roots);
+                                    }
+                                });
+        return;
+    }
+    std::vector<std::pair<const Snapshot*, std::string>> missing;
+    for (const Snapshot* snapshot : {roots.before, roots.latest}) {
+        if (!snapshot) {
+            continue;
+        }
+        const auto kept = trees_.find(snapshot->id.text());
+        for (const std::string& path : roots.paths) {
+            if (kept == trees_.end() || !kept->second.contains(path)) {
+                missing.emplace_back(snapshot, path);
             }
-            if (latest) {
-                row.now = shared(FI::recordedRoot(path, *latest));
-                row.nowFallback = latest->timestamp;
+        }
+    }
+    if (missing.empty()) {
+        showList(roots);
+        return;
+    }
+    pending_ = true;
+    QFuture<std::vector<Tree>> building = BackgroundWork::run([journal = roots.journal, missing] {
+        std::vector<Tree> built;
+        built.reserve(missing.size());
+        for (const auto& [snapshot, path] : missing) {
+            built.push_back(shared(FI::recordedRoot(path, *snapshot)));
+        }
+        return built;
+    });
+    BackgroundWork::deliver(
+        std::move(building), this,
+        [this, roots = std::move(roots), missing = std::move(missing)](std::vector<Tree> built) {
+            // A snapshot's trees stay what it recorded: kept whichever
+            // list asked for them.
+            for (std::size_t i = 0; i < missing.size(); ++i) {
+                trees_[missing[i].first->id.text()][missing[i].second] = std::move(built[i]);
+            }
+            if (roots.generation == generation_) {
+                showList(roots);
+            }
+        });
+}
+
+void FolderInspectorView::showList(const Roots& roots) {
+    pending_ = false;
+    heads_[1]->setVisible(roots.comparing);
+    heads_[2]->setText(roots.event ? QStringLiteral("After") : QStringLiteral("Latest"));
+    heads_[3]->setVisible(roots.comparing);
+    for (FolderSection* section : sections_) {
+        section->hide();
+        section->deleteLater();
+    }
+    sections_.clear();
+    std::vector<FolderSection::Inputs> inputs;
+    if (roots.event) {
+        // The event's own measurements, dated by the event: never by an unrelated capture.
+        const std::string path = FI::normalisedPath(roots.event->after.path);
+        inputs.push_back({path, FI::displayName(path, model_.folderAccess().recommendedFolders()),
+                          eventTrees_.first, eventTrees_.second, true, std::nullopt, std::nullopt});
+    } else {
+        const auto treeOf = [this](const Snapshot& snapshot, const std::string& path) {
+            return trees_[snapshot.id.text()][path];
+        };
+        const std::map<std::string, std::string> labels =
+            FI::rootLabels(roots.paths, model_.folderAccess().recommendedFolders());
+        for (const std::string& path : roots.paths) {
+            FolderSection::Inputs row{
+                .path = path, .name = labels.at(path), .comparing = roots.comparing};
+            if (roots.before) {
+                row.old = treeOf(*roots.before, path);
+                row.oldFallback = roots.before->timestamp;
+            }
+            if (roots.latest) {
+                row.now = treeOf(*roots.latest, path);
+                row.nowFallback = roots.latest->timestamp;
             }
             inputs.push_back(std::move(row));
         }
+        // Only the trees of the snapshots shown and of the capture before the latest are kept.
+        const std::vector<Snapshot>& captures = roots.journal->snapshots;
+        const Snapshot* previous = captures.size() >= 2 ? &captures[captures.size() - 2] : nullptr;
+        std::erase_if(trees_, [&](const auto& kept) {
+            return std::ranges::none_of(
+                std::initializer_list<const Snapshot*>{roots.before, roots.latest, previous},
+                [&](const Snapshot* snapshot) {
+                    return snapshot && kept.first == snapshot->id.text();
+                });
+        });
     }
     empty_->setVisible(inputs.empty());
     int at = 0;
@@ -738,6 +839,7 @@ void FolderInspectorView::rebuildList() {
         rows_->insertWidget(at++, section);
         sections_.push_back(section);
     }
+    emit listShown();
 }
 
 } // namespace kestrune

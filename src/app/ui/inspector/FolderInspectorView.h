@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -26,6 +29,7 @@ class DisclosureGroup;
 class FolderSection;
 class FolderSizeRow;
 struct FolderEventComparison;
+struct FolderInspectionNode;
 
 // The folder-sizes inspector: the recorded sizes of the monitored folders against a capture the
 // person chooses, or of one folder-size event's folder before and after it. Each root folder
@@ -73,14 +77,27 @@ public:
     // The file changes open below that root's direct files, or null.
     DirectFileChanges* fileChangesOf(const std::string& path) const;
     DisclosureGroup* about() const { return about_; }
+    // True while the trees of a new list are built off the main thread; until they come, the
+    // list before stays.
+    bool listPending() const { return pending_; }
+
+signals:
+    // The list shows what the inspector compares now.
+    void listShown();
 
 private:
+    using Tree = std::shared_ptr<const FolderInspectionNode>;
+    struct Roots;
     void syncComparison();
     void expandEvent();
     // Works out everything the inspector shows again.
     void refresh();
     void refreshMenu();
     void rebuildList();
+    // The roots listed and the trees they compare, those not kept yet built off the main thread;
+    // the list is made again in one step once all are at hand.
+    void buildTrees(Roots roots);
+    void showList(const Roots& roots);
     bool comparing() const;
     void toggle(std::set<std::string>& set, const std::string& path);
     FolderSection* sectionOf(const std::string& path) const;
@@ -94,6 +111,14 @@ private:
     std::set<std::string> expanded_;
     std::set<std::string> expandedFiles_;
     std::optional<std::string> selectedBaseline_;
+    // The root trees built so far, by snapshot identifier and root path (null: none recorded);
+    // only those of the snapshots last shown are kept.
+    std::map<std::string, std::map<std::string, Tree>> trees_;
+    // The event's two trees, and the event they were built for.
+    std::unique_ptr<FolderEventComparison> eventTreesFor_;
+    std::pair<Tree, Tree> eventTrees_;
+    std::uint64_t generation_ = 0;
+    bool pending_ = false;
 
     QToolButton* close_ = nullptr;
     QWidget* eventBar_ = nullptr;

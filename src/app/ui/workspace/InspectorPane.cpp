@@ -113,7 +113,10 @@ void InspectorPane::refresh(bool force) {
     }
     content_ = content;
     shownId_ = id;
-    if (shown_) {
+    if (auto* detail = qobject_cast<EventDetail*>(shown_)) {
+        // In steps: an event of thousands of changes goes without holding the window up.
+        detail->dismiss();
+    } else if (shown_) {
         // Later: the old content may be running the click that replaced it.
         shown_->hide();
         shown_->deleteLater();

@@ -1,5 +1,6 @@
 #include "app/model/AppModelTesting.h"
 #include "app/ui/history/HistorySearchController.h"
+#include "app/ui/history/HistorySearchIndex.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
@@ -75,6 +76,30 @@ TEST_F(HistorySearchTest, EmptyQueryShowsTheNewestFortyAndSelectsTheFirst) {
     waitForResults(session);
     EXPECT_EQ(session.results().size(), 40U);
     EXPECT_EQ(session.footerText(), "Up to 40 matching events");
+}
+
+// Once the model has folded its history's texts, the panel's index takes them as they are, and
+// they are the texts it folds itself before then.
+TEST_F(HistorySearchTest, TheIndexTakesTheTextsTheModelFolded) {
+    fill(50);
+    services.memory->replace(
+        {memoryRecord("used", MemoryRecord::Kind::appUsage, testNow.addingSeconds(-100))});
+    HistorySearchIndex early;
+    const HistorySearchIndex::Snapshot before = early.current(*model);
+    while (!model->historySearchTexts()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const std::shared_ptr<const EventSearchTexts> folded = model->historySearchTexts();
+    HistorySearchIndex index;
+    const HistorySearchIndex::Snapshot& after = index.current(*model);
+    EXPECT_EQ(after.entries, before.entries);
+    ASSERT_EQ(model->historyEntries().size(), 51U);
+    ASSERT_EQ(after.texts->size(), 50U) << "the foreground-time record is no history event";
+    ASSERT_EQ(before.texts->size(), after.texts->size());
+    for (std::size_t at = 0; at < after.texts->size(); ++at) {
+        EXPECT_EQ(after.texts->at(at), folded->historyText(after.entries[at])) << at;
+        EXPECT_EQ(*after.texts->at(at), *before.texts->at(at)) << at;
+    }
 }
 
 TEST_F(HistorySearchTest, EmptyStatesSayWhetherAQueryFoundNothing) {

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -253,7 +254,22 @@ TEST_F(EventDetailTest, HostileTextsStayPlainText) {
     EXPECT_EQ(paths.pasteboard.copies, std::vector<std::string>{hostile[2]});
 }
 
-class InspectorPaneDetailTest : public testing::ModelTest {};
+class InspectorPaneDetailTest : public testing::ModelTest {
+protected:
+    // A pane on screen at the inspector's width.
+    InspectorPane& shownPane() {
+        make();
+        shown = std::make_unique<InspectorPane>(*model, state, HostedViews{}, nullptr,
+                                                standardIcons(), paths.services());
+        shown->resize(380, 600);
+        shown->show();
+        return *shown;
+    }
+
+    WorkspaceViewState state;
+    RecordingPathServices paths;
+    std::unique_ptr<InspectorPane> shown;
+};
 
 TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     make();
@@ -299,13 +315,44 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     EXPECT_FALSE(other->findChild<DisclosureGroup*>()->isExpanded());
 }
 
+// Leaving an event of many changes: its detail goes out of sight at once and is deleted over
+// later turns, never within the one that replaced it; one still being built builds no further.
+TEST_F(InspectorPaneDetailTest, ALeftDetailGoesOutOfSightAtOnceAndIsDeletedInSteps) {
+    InspectorPane& pane = shownPane();
+    const auto goneOverTurns = [](QPointer<EventDetail> left) {
+        int turns = 0;
+        while (left) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ++turns;
+        }
+        return turns;
+    };
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built ? "built whole" : "still being built");
+        model->setSelected(installations(600));
+        auto* detail = qobject_cast<EventDetail*>(pane.contentWidget());
+        ASSERT_NE(detail, nullptr);
+        if (built) {
+            ASSERT_TRUE(waitUntil([&] { return detail->isComplete(); }));
+        }
+        const QPointer<EventDetail> left(detail);
+        model->setSelected(testing::event("next", testNow));
+        ASSERT_TRUE(left) << "not deleted within the turn that replaced it";
+        EXPECT_TRUE(left->isHidden());
+        EXPECT_NE(pane.contentWidget(), left.data());
+        const bool wasComplete = left->isComplete();
+        EXPECT_GT(goneOverTurns(left), built ? 2 : 1);
+        if (!built) {
+            EXPECT_FALSE(wasComplete);
+        }
+        model->setSelected(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(InspectorPaneDetailTest, ARemadeDetailScrollsBackOnceItsRowsAreThere) {
-    make();
-    WorkspaceViewState state;
-    RecordingPathServices paths;
-    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
-    pane.resize(380, 600);
-    pane.show();
+    InspectorPane& pane = shownPane();
     Journal journal;
     journal.snapshots = {testing::snapshot(testNow)};
     model->setJournal(journal);

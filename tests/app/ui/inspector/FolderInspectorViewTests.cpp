@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,7 +56,15 @@ protected:
         view = std::make_unique<FolderInspectorView>(
             *model, event, [this] { ++showAll; }, [this] { ++closed; });
         view->resize(560, 800);
+        shown();
         return *view;
+    }
+
+    // Until the list shows what the inspector compares: its trees are built off the main thread.
+    void shown() const {
+        while (view->listPending()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
 
     std::vector<FolderSizeRow*> rows(const std::string& path = "/srv/data") const {
@@ -123,6 +132,7 @@ TEST_F(FolderInspectorTest, ComparesWithThePreviousCaptureAndOpensRows) {
     // Latest sizes only: one cell, no toggle; back again, the files are open again.
     view->comparisonMenu()->setCurrentIndex(0);
     emit view->comparisonMenu()->activated(0);
+    shown();
     EXPECT_EQ(view->comparison(), "none");
     EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Latest"}));
     EXPECT_TRUE(view->beforeLine()->isHidden());
@@ -132,6 +142,7 @@ TEST_F(FolderInspectorTest, ComparesWithThePreviousCaptureAndOpensRows) {
     EXPECT_FALSE(latestOnly[2]->look().disclosure);
     EXPECT_EQ(view->fileChangesOf("/srv/data"), nullptr);
     view->setComparison("previous");
+    shown();
     EXPECT_NE(view->fileChangesOf("/srv/data"), nullptr);
 }
 
@@ -156,6 +167,7 @@ TEST_F(FolderInspectorTest, EventModeKeepsTheComparisonAndOpensEachEventsFolder)
     view->toggleExpanded("/srv/data");
     FolderEventComparison other{folder("/srv/other", 1, {}), folder("/srv/other", 2, {})};
     view->setEventComparison(&other);
+    shown();
     EXPECT_EQ(view->comparison(), "none") << "kept across events";
     EXPECT_TRUE(view->expanded().contains("/srv/other"));
     EXPECT_FALSE(view->expanded().contains("/srv/data"));
@@ -164,8 +176,37 @@ TEST_F(FolderInspectorTest, EventModeKeepsTheComparisonAndOpensEachEventsFolder)
     view->allFoldersButton()->click();
     EXPECT_EQ(showAll, 1);
     view->setEventComparison(nullptr);
+    shown();
     EXPECT_FALSE(view->comparisonMenu()->isHidden());
     EXPECT_EQ(view->columnHeads(), (QStringList{"Folder", "Latest"}));
+}
+
+// The trees are kept per snapshot: a refresh over the same captures shows its list at once; a
+// new capture's list comes once its trees are built off the main thread, the list before staying
+// whole until then.
+TEST_F(FolderInspectorTest, TreesAreKeptPerSnapshotAndAListComesWhole) {
+    twoCaptures();
+    open();
+    view->toggleExpanded("/srv/data");
+    model->setJournal(model->journal());
+    EXPECT_FALSE(view->listPending());
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(rows()[0]->look().columns[1].cell.full(), byteString(212));
+
+    Journal journal = model->journal();
+    Snapshot third = snapshot(testNow.addingSeconds(60));
+    third.folders = {
+        folder("/srv/data", 300, {{"a", 288}, {"Files in folder", 12}}, Sizes{{"x.txt", 12}})};
+    journal.append(third, false);
+    model->setJournal(journal);
+    ASSERT_TRUE(view->listPending()) << "the new capture's tree is built off the main thread";
+    EXPECT_EQ(rows()[0]->look().columns[1].cell.full(), byteString(212)) << "the list before";
+    shown();
+    const std::vector<FolderSizeRow*> now = rows();
+    ASSERT_EQ(now.size(), 3u) << "still open";
+    EXPECT_EQ(now[0]->look().columns[0].cell.full(), byteString(212));
+    EXPECT_EQ(now[0]->look().columns[1].cell.full(), byteString(300));
+    EXPECT_EQ(now[1]->look().columns[2].cell.full(), signedBytes(88));
 }
 
 TEST_F(FolderInspectorTest, FollowsTheSelectedSavedSnapshot) {

@@ -212,6 +212,50 @@ TEST(DirectFileChangesTest, GroupsInAnyOrderGiveTheSameChanges) {
     }
 }
 
+// The changes taken straight from two recorded folder sizes' file maps are those of the two
+// inspection trees' direct-files groups, whatever each side recorded.
+TEST(DirectFileChangesTest, FolderSizesGiveTheChangesOfTheirTrees) {
+    const auto sized = [](std::int64_t bytes, Sizes breakdown, std::optional<Sizes> files) {
+        return FolderSize::make("/d", "d", bytes, std::move(breakdown), std::nullopt, false,
+                                std::nullopt, std::nullopt, std::move(files));
+    };
+    Sizes many;
+    Sizes grown;
+    for (int i = 0; i < 30; ++i) {
+        many["f" + std::to_string(i)] = 100;
+        grown["f" + std::to_string(i)] = i % 3 == 0 ? 100 : 100 + (i % 7) * 10;
+    }
+    grown["new"] = 70;
+    many["gone"] = 30;
+    const FolderSize full = sized(3030, {{"Files in folder", 3030}}, many);
+    const FolderSize later = sized(4000, {{"a", 100}, {"Files in folder", 3900}}, grown);
+    const struct {
+        const char* name;
+        FolderSize before;
+        FolderSize after;
+    } cases[] = {
+        {"many files, some gone, some new", full, later},
+        {"the same files", full, full},
+        {"nothing before, files after", sized(0, {}, Sizes{}), later},
+        {"no file sizes on one side", sized(3030, {{"Files in folder", 3030}}, std::nullopt),
+         later},
+        {"no breakdown beside a size", sized(3030, {}, many), later},
+        {"equal changes ordered by later size and name",
+         sized(0, {}, Sizes{{"b", 0}, {"a", 0}, {"c", 5}}),
+         sized(30, {{"Files in folder", 30}}, Sizes{{"b", 10}, {"a", 10}, {"c", 15}})},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const DirectFileChangeList fromMaps = DirectFileChangeList::make(test.before, test.after);
+        const DirectFileChangeList fromTrees =
+            DirectFileChangeList::make(directFileGroup(test.before), directFileGroup(test.after));
+        EXPECT_EQ(fromMaps.available, fromTrees.available);
+        EXPECT_EQ(fromMaps.rows, fromTrees.rows);
+        EXPECT_EQ(fromMaps.restCount, fromTrees.restCount);
+        EXPECT_EQ(fromMaps.restNet, fromTrees.restNet);
+    }
+}
+
 TEST(DirectFileChangesTest, TheViewShowsTheUnavailableText) {
     DirectFileChanges view(std::nullopt, group(Sizes{}));
     const auto labels = view.findChildren<QLabel*>();

@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,6 +200,9 @@ TEST_F(WorkspaceViewTest, ClosingTheDetailClearsTheSelectionAndInspectingAFolder
     detailActions.inspectFolder(FolderSize::make("/y", "y", 1, {}),
                                 FolderSize::make("/y", "y", 3, {}));
     EXPECT_EQ(view->inspectorPane()->contentWidget(), folders) << "fed the event, not made again";
+    while (folders->listPending()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     EXPECT_EQ(folders->listedPaths(), std::vector<std::string>{"/y"});
 
     Event other = event("d", testNow);
