@@ -135,8 +135,15 @@ void PackageVersions::loadDpkg() {
             return;
         }
     }
+    std::shared_ptr<const DpkgIndex> previous;
+    if (stampable) {
+        const std::lock_guard lock(mutex);
+        if (cachedStamp.folder == dpkgFolder_) {
+            previous = cached;
+        }
+    }
     bool complete = true;
-    auto index = std::make_shared<const DpkgIndex>(readDpkg(complete));
+    auto index = std::make_shared<const DpkgIndex>(readDpkg(previous.get(), complete));
     dpkg_ = index;
     if (stampable && complete) {
         const std::lock_guard lock(mutex);
@@ -145,8 +152,52 @@ void PackageVersions::loadDpkg() {
     }
 }
 
-PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
+PackageVersions::DpkgIndex PackageVersions::readDpkg(const DpkgIndex* previous, bool& complete) {
     DpkgIndex index;
+    // The status file first: it says which packages changed since `previous`.
+    Bytes status;
+    try {
+        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
+    } catch (const std::exception&) {
+        complete = false;
+        return index;
+    }
+    std::string package;
+    std::string version;
+    std::string state;
+    const auto finish = [&] {
+        if (!package.empty()) {
+            if (!version.empty() && state.ends_with(" installed")) {
+                index.installed.insert_or_assign(package, version);
+            }
+            index.states.insert_or_assign(package, state + '\n' + version);
+        }
+        package.clear();
+        version.clear();
+        state.clear();
+    };
+    forEachLine(asText(status), [&](std::string_view line) {
+        if (trimmedBlanks(line).empty()) {
+            finish();
+        } else if (line.starts_with("Package:")) {
+            package = trimmedBlanks(line.substr(8));
+        } else if (line.starts_with("Version:")) {
+            version = trimmedBlanks(line.substr(8));
+        } else if (line.starts_with("Status:")) {
+            state = trimmedBlanks(line.substr(7));
+        }
+    });
+    finish();
+
+    const auto unchanged = [&](const std::string& owner) {
+        if (previous == nullptr) {
+            return false;
+        }
+        const auto now = index.states.find(owner);
+        const auto before = previous->states.find(owner);
+        return now != index.states.end() && before != previous->states.end() &&
+               now->second == before->second;
+    };
     const std::string info = Paths::appending(dpkgFolder_, "info");
     std::vector<std::string> names;
     try {
@@ -165,52 +216,35 @@ PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
             continue;
         }
         const std::string_view stem(name.data(), name.size() - 5);
-        const std::string package(stem.substr(0, stem.find(':')));
-        Bytes contents;
-        try {
-            contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
-        } catch (const std::exception&) {
-            complete = false;
-            continue;
+        const std::string owner(stem.substr(0, stem.find(':')));
+        std::vector<std::string> entries;
+        const std::vector<std::string>* kept = nullptr;
+        if (unchanged(owner)) {
+            const auto found = previous->listEntries.find(name);
+            kept = found != previous->listEntries.end() ? &found->second : nullptr;
         }
-        budget -= contents.size();
-        forEachLine(asText(contents), [&](std::string_view line) {
-            if (line.ends_with(".desktop")) {
-                index.owners.emplace(std::string(line), package);
+        if (kept != nullptr) {
+            entries = *kept;
+        } else {
+            Bytes contents;
+            try {
+                contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
+            } catch (const std::exception&) {
+                complete = false;
+                continue;
             }
-        });
-    }
-
-    Bytes status;
-    try {
-        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
-    } catch (const std::exception&) {
-        complete = false;
-        return index;
-    }
-    std::string package;
-    std::string version;
-    bool isInstalled = false;
-    const auto finish = [&] {
-        if (!package.empty() && !version.empty() && isInstalled) {
-            index.installed.insert_or_assign(package, version);
+            budget -= contents.size();
+            forEachLine(asText(contents), [&](std::string_view line) {
+                if (line.ends_with(".desktop")) {
+                    entries.emplace_back(line);
+                }
+            });
         }
-        package.clear();
-        version.clear();
-        isInstalled = false;
-    };
-    forEachLine(asText(status), [&](std::string_view line) {
-        if (trimmedBlanks(line).empty()) {
-            finish();
-        } else if (line.starts_with("Package:")) {
-            package = trimmedBlanks(line.substr(8));
-        } else if (line.starts_with("Version:")) {
-            version = trimmedBlanks(line.substr(8));
-        } else if (line.starts_with("Status:")) {
-            isInstalled = trimmedBlanks(line.substr(7)).ends_with(" installed");
+        for (const std::string& entry : entries) {
+            index.owners.emplace(entry, owner);
         }
-    });
-    finish();
+        index.listEntries.emplace(name, std::move(entries));
+    }
     return index;
 }
 
