@@ -144,18 +144,7 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     if (arguments.observe) {
         observe_ = std::move(arguments.observe);
     } else {
-        QPointer<CaptureProgress> progress(scanProgress_.get());
-        observe_ = services.defaultCapture(std::move(scanner), [progress](std::string stage) {
-            // Stage texts may come from the capture's thread; they are stored on the main one.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [progress, stage = std::move(stage)]() mutable {
-                    if (progress) {
-                        progress->setStage(std::move(stage));
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        observe_ = services.defaultCapture(std::move(scanner), scanProgress_->reporter());
     }
 }
 

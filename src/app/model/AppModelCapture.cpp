@@ -177,7 +177,7 @@ QCoro::Task<Snapshot> AppModel::captureObservation() {
         ~Closing() {
             access->finish();
             if (progress) {
-                progress->setStage(std::nullopt);
+                progress->finish();
             }
         }
     } closing{access, progress};

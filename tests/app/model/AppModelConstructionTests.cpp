@@ -220,6 +220,19 @@ TEST_F(ModelTest, DefaultCaptureStagesReachTheProgressOnTheMainThread) {
     EXPECT_EQ(m.scanProgress().stage(), "Measuring storage");
 }
 
+TEST_F(ModelTest, StageTextsQueuedBeforeTheCaptureEndedAreDropped) {
+    AppModel& m = make();
+    ASSERT_TRUE(services.captureProgress);
+    services.captureProgress("Saving Observation…");
+    m.scanProgress().finish();
+    ControllableComparisons::deliver();
+    EXPECT_FALSE(m.scanProgress().stage()) << "the ended capture's last text stays gone";
+
+    services.captureProgress("Measuring storage");
+    ControllableComparisons::deliver();
+    EXPECT_EQ(m.scanProgress().stage(), "Measuring storage") << "the next capture's texts arrive";
+}
+
 struct LegacyJournalCase {
     const char* name;
     std::string identifier;
