@@ -9,6 +9,7 @@
 #include "support/BenchApplication.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 
@@ -61,6 +62,8 @@ public:
         model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
         model->setJournal(std::move(journal));
         services.memory->replace(memory);
+        // The memory events are built off the main thread.
+        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
         texts = HistorySearchIndex().current(*model).texts;
     }
 
