@@ -107,6 +107,8 @@ public:
         model->setJournal(std::move(journal));
         model->setSystemActivity(activity);
         services.memory->replace(memory);
+        // The memory events are built off the main thread.
+        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
         merged = model->historyEvents();
     }
 
@@ -243,30 +245,45 @@ double longestTurnsFor(std::chrono::milliseconds span) {
     return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
 }
 
+// The main window over the fixture's history on the timeline, shown, its first layout passes run.
+struct ShownWorkspace {
+    explicit ShownWorkspace(AppModel& model) : window(model, services.services()) {
+        model.setSearch("");
+        model.navigate(WorkspaceDestination::timeline, false);
+        window.resize(1280, 780);
+        window.show();
+        longestTurnsFor(std::chrono::milliseconds(1000));
+    }
+
+    bench::WindowServices services;
+    WorkspaceView window;
+};
+
+// The longest the main thread is held by a sidebar destination and its list's later passes; the
+// timeline is shown again after.
+double navigationHeld(AppModel& model) {
+    double held = bench::mainThreadSecondsOf(
+        [&] { model.navigate(WorkspaceDestination::applications, true); });
+    held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
+    model.navigate(WorkspaceDestination::timeline, true);
+    longestTurnsFor(std::chrono::milliseconds(300));
+    return held;
+}
+
 // The main window over the same history, as a person uses it: a sidebar destination (target 50
 // ms) and the first character typed in the search field (target 16 ms), each as the longest the
 // main thread is held from the action through the list's later layout passes.
 void WorkspaceNavigationAndSearch(benchmark::State& state) {
     Fixture& f = fixture();
     AppModel& model = *f.model;
-    model.setSearch("");
-    model.navigate(WorkspaceDestination::timeline, false);
-    bench::WindowServices services;
-    WorkspaceView window(model, services.services());
-    window.resize(1280, 780);
-    window.show();
-    longestTurnsFor(std::chrono::milliseconds(1000));
-    QLineEdit* search = window.findChild<SearchField*>()->lineEdit();
+    ShownWorkspace shown(model);
+    QLineEdit* search = shown.window.findChild<SearchField*>()->lineEdit();
 
     double navigation = 0;
     double keystroke = 0;
     for (auto _ : state) {
-        double held = bench::mainThreadSecondsOf(
-            [&] { model.navigate(WorkspaceDestination::applications, true); });
-        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
+        const double held = navigationHeld(model);
         navigation = std::max(navigation, held);
-        model.navigate(WorkspaceDestination::timeline, true);
-        longestTurnsFor(std::chrono::milliseconds(300));
 
         double typed = bench::mainThreadSecondsOf([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
@@ -286,6 +303,57 @@ BENCHMARK(WorkspaceNavigationAndSearch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A memory-archive change (a file opened in another program, a clip copied) over the same
+// history with the main window showing it: the longest the main thread is held from the new
+// archive until the model has merged its events and the list has laid them out (target 16 ms, as
+// it may come while a person types). The baselines in the same run: the same window's navigation,
+// and building and sorting the archive's events, which a change once cost the main thread on top.
+void WorkspaceArchiveChange(benchmark::State& state) {
+    Fixture& f = fixture();
+    AppModel& model = *f.model;
+    ShownWorkspace shown(model);
+
+    std::vector<MemoryRecord> records = f.memory;
+    const Date first = records.front().timestamp;
+    int step = static_cast<int>(records.size());
+    double change = 0;
+    double navigation = 0;
+    double onMainThread = 1e9;
+    for (auto _ : state) {
+        records.push_back(memoryRecord(step++, first));
+        const std::int64_t revision = model.historyRevision();
+        std::vector<MemoryRecord> archive = records;
+        double held =
+            bench::mainThreadSecondsOf([&] { f.services.memory->replace(std::move(archive)); });
+        held = std::max(held, bench::longestTurnUntil([&] {
+                            return model.historyRevision() != revision &&
+                                   !model.memoryEventsBuilding();
+                        }));
+        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
+        change = std::max(change, held);
+        state.SetIterationTime(held);
+        // What a change cost the main thread while it built and sorted the events there.
+        onMainThread = std::min(onMainThread, bench::mainThreadSecondsOf([&] {
+                                    std::vector<Event> events;
+                                    events.reserve(records.size());
+                                    for (const MemoryRecord& record : records) {
+                                        events.push_back(record.event());
+                                    }
+                                    benchmark::DoNotOptimize(newestFirst(storedEvents(events)));
+                                }));
+
+        navigation = std::max(navigation, navigationHeld(model));
+    }
+    f.services.memory->replace(f.memory);
+    bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
+    state.counters["memory_records"] = static_cast<double>(records.size());
+    state.counters["archive_change_longest_ms"] = change * 1e3;
+    state.counters["navigation_longest_ms"] = navigation * 1e3;
+    state.counters["change_x_navigation"] = change / navigation;
+    state.counters["build_on_main_thread_ms"] = onMainThread * 1e3;
+}
+BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace kestrune

@@ -1,12 +1,13 @@
 // The application inventory over 400 desktop entries with a dpkg database of 3,000 packages.
 //
-// Two cases, each next to the plain reading of the same files:
-// - the database changed since the last capture (the first capture of a run, or any capture after
-//   a package was installed, removed or upgraded): the collector reads every file list and the
-//   status file, so its baseline lists and reads the same entries, file lists and status file
-//   with bare system calls and parses only the entries;
-// - the database is unchanged: the collector reuses the index it kept, so its baseline is the bare
-//   listing and reading of the 400 entries alone.
+// Two cases, each next to the plain listing and reading of the 400 entries, which is all the
+// inventory needs besides the versions:
+// - the database changed since the last capture (a package was upgraded: dpkg rewrote the status
+//   file and the package's file list): the collector reads the status file and the file lists of
+//   the packages whose status changed, and keeps what it knew of the others (target ≤ 1.5×);
+// - the database is unchanged: the collector reuses the index it kept.
+// The first inventory of a run reads every file list (DesktopInventoryFirstRead), next to the
+// entries and the same files read with bare system calls.
 #include "core/capture/ApplicationsCollector.h"
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/Files.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,34 +56,57 @@ struct GeneratedDesktop {
         dpkg = root + "/dpkg";
         Files::createDirectories(applications);
         Files::createDirectories(dpkg + "/info");
+        for (int i = 0; i < packageCount; ++i) {
+            writeList(i);
+        }
+        writeStatus(-1);
+    }
+
+    // Package `i`'s file list, and its desktop entry if it has one.
+    void writeList(int i) const {
+        const std::string package = "package" + std::to_string(i);
+        std::ofstream list(dpkg + "/info/" + package + ":amd64.list");
+        list << "/.\n/usr\n/usr/share\n/usr/share/doc/" << package << "\n";
+        for (int f = 0; f < filesPerPackage; ++f) {
+            list << "/usr/lib/" << package << "/module" << f << ".so\n";
+        }
+        constexpr int step = packageCount / entryCount;
+        if (i % step == 0 && i / step < entryCount) {
+            const int e = i / step;
+            const std::string entry = applications + "/app" + std::to_string(e) + ".desktop";
+            list << entry << "\n";
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=App " << e
+                                 << "\nName[de]=Anwendung " << e << "\nExec=app" << e
+                                 << " %U\nIcon=app\nCategories=Utility;\n";
+        }
+    }
+
+    // The status file with package `upgraded` at a newer version (none for -1), then new settled
+    // stamps: the database reads as changed since the last capture.
+    void writeStatus(int upgraded) {
         {
             std::ofstream status(dpkg + "/status");
             for (int i = 0; i < packageCount; ++i) {
-                const std::string package = "package" + std::to_string(i);
-                std::ofstream list(dpkg + "/info/" + package + ":amd64.list");
-                list << "/.\n/usr\n/usr/share\n/usr/share/doc/" << package << "\n";
-                for (int f = 0; f < filesPerPackage; ++f) {
-                    list << "/usr/lib/" << package << "/module" << f << ".so\n";
-                }
-                constexpr int step = packageCount / entryCount;
-                if (i % step == 0 && i / step < entryCount) {
-                    const int e = i / step;
-                    const std::string entry =
-                        applications + "/app" + std::to_string(e) + ".desktop";
-                    list << entry << "\n";
-                    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=App " << e
-                                         << "\nName[de]=Anwendung " << e << "\nExec=app" << e
-                                         << " %U\nIcon=app\nCategories=Utility;\n";
-                }
-                status << "Package: " << package << "\nStatus: install ok installed\n"
+                status << "Package: package" << i << "\nStatus: install ok installed\n"
                        << "Priority: optional\nSection: misc\nInstalled-Size: 100\n"
-                       << "Architecture: amd64\nVersion: 1." << i << "-1\n"
+                       << "Architecture: amd64\nVersion: 1." << i << "-"
+                       << (i == upgraded ? upgrades : 1) << "\n"
                        << "Description: generated\n a generated package\n\n";
             }
         }
+        --settled;
         setModified(dpkg + "/status", settled);
         setModified(dpkg + "/info", settled);
     }
+
+    // One package upgraded as dpkg does it: its file list and the status file rewritten.
+    void upgrade(int package) {
+        ++upgrades;
+        writeList(package);
+        writeStatus(package);
+    }
+
+    int upgrades = 1;
     ~GeneratedDesktop() { Files::removeTree(root); }
 };
 
@@ -167,7 +192,7 @@ bool collectAll(benchmark::State& state, const GeneratedDesktop& files) {
     return true;
 }
 
-void DesktopInventoryChangedDatabaseBaseline(benchmark::State& state) {
+void DesktopInventoryFirstReadBaseline(benchmark::State& state) {
     const GeneratedDesktop& files = tree();
     for (auto _ : state) {
         if (bareEntries(files.applications) != entryCount || bareDatabase(files.dpkg) == 0) {
@@ -178,12 +203,14 @@ void DesktopInventoryChangedDatabaseBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entryCount);
 }
 
-void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
+// Another folder's database each time, so that nothing kept of an earlier read is reused.
+void DesktopInventoryFirstReadCollector(benchmark::State& state) {
     GeneratedDesktop& files = tree();
     for (auto _ : state) {
-        // A new, settled stamp: the database reads as changed since the last capture.
         state.PauseTiming();
-        setModified(files.dpkg + "/status", --files.settled);
+        const std::string moved = files.dpkg + std::to_string(state.iterations());
+        std::filesystem::rename(files.dpkg, moved);
+        files.dpkg = moved;
         state.ResumeTiming();
         if (!collectAll(state, files)) {
             break;
@@ -192,11 +219,28 @@ void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entryCount);
 }
 
-void DesktopInventoryUnchangedDatabaseBaseline(benchmark::State& state) {
+// The baseline of both later cases.
+void DesktopInventoryEntriesBaseline(benchmark::State& state) {
     const GeneratedDesktop& files = tree();
     for (auto _ : state) {
         if (bareEntries(files.applications) != entryCount) {
             state.SkipWithError("the listing missed part of the tree");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
+    GeneratedDesktop& files = tree();
+    collectAll(state, files); // keeps the index of the database as it stands
+    int upgraded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        files.upgrade(upgraded);
+        upgraded = (upgraded + 7) % packageCount;
+        state.ResumeTiming();
+        if (!collectAll(state, files)) {
             break;
         }
     }
@@ -214,9 +258,10 @@ void DesktopInventoryUnchangedDatabaseCollector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entryCount);
 }
 
-BENCHMARK(DesktopInventoryChangedDatabaseBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryFirstReadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryFirstReadCollector)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryEntriesBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryChangedDatabaseCollector)->Unit(benchmark::kMillisecond);
-BENCHMARK(DesktopInventoryUnchangedDatabaseBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryUnchangedDatabaseCollector)->Unit(benchmark::kMillisecond);
 
 } // namespace

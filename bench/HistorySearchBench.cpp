@@ -63,6 +63,8 @@ public:
         model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
         model->setJournal(std::move(journal));
         services.memory->replace(memory);
+        // The memory events are built off the main thread.
+        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
         texts = HistorySearchIndex().current(*model).texts;
     }
 

@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/ui/menubar/MenuBarPanel.h"
 #include "support/FakeModelServices.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/WidgetApplication.h"
@@ -60,6 +61,8 @@ struct Fixture {
         model->setRange("all");
         model->setJournal(std::move(journal));
         services.memory->replace(std::move(memory));
+        // The memory events are built off the main thread.
+        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
         panel = std::make_unique<MenuBarPanel>(*model, MenuActions{});
     }
 
@@ -84,6 +87,7 @@ void MenuPanelOpen(benchmark::State& state) {
             f.panel->hide();
             // An unchanged archive announced again: the hidden panel's rows go stale.
             f.services.memory->replace(records);
+            bench::longestTurnUntil([] { return !f.model->memoryEventsBuilding(); });
         });
     state.counters["events"] = static_cast<double>(f.model->historyEventCount());
     state.counters["rows"] = static_cast<double>(f.panel->content().rows().events.size());

@@ -58,7 +58,10 @@ public:
     FakeMemoryHistory(std::string url, bool observeLive)
         : url(std::move(url)), observeLive(observeLive) {}
 
-    const std::vector<MemoryRecord>& records() const override { return records_; }
+    const std::vector<MemoryRecord>& records() const override { return *records_; }
+    std::shared_ptr<const std::vector<MemoryRecord>> sharedRecords() const override {
+        return records_;
+    }
     QCoro::Task<> load() override {
         ++loads;
         if (loadFailure) {
@@ -123,7 +126,7 @@ public:
     }
     // Replaces the archive and announces it, as a service does after collecting or pruning.
     void replace(std::vector<MemoryRecord> records) {
-        records_ = std::move(records);
+        records_ = std::make_shared<const std::vector<MemoryRecord>>(std::move(records));
         emit recordsChanged();
         emit changed();
     }
@@ -148,7 +151,8 @@ public:
     std::optional<std::string> clipboardMissing;
 
 private:
-    std::vector<MemoryRecord> records_;
+    std::shared_ptr<const std::vector<MemoryRecord>> records_ =
+        std::make_shared<const std::vector<MemoryRecord>>();
     std::optional<std::string> failure_;
     std::optional<std::string> note_;
     MemorySettings settings_;

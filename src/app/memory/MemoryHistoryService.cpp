@@ -84,6 +84,11 @@ const std::vector<MemoryRecord>& MemoryHistoryService::records() const {
     return archive_->records;
 }
 
+std::shared_ptr<const std::vector<MemoryRecord>> MemoryHistoryService::sharedRecords() const {
+    // Archives are replaced, never changed in place: the records live as long as their archive.
+    return {archive_, &archive_->records};
+}
+
 MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences,
                                                   std::vector<std::string> defaultFolders) {
     MemorySettings settings;

@@ -104,6 +104,7 @@ public:
     ~MemoryHistoryService() override;
 
     const std::vector<MemoryRecord>& records() const override;
+    std::shared_ptr<const std::vector<MemoryRecord>> sharedRecords() const override;
     QCoro::Task<> load() override;
     void start() override;
     void stopCollectors() override;

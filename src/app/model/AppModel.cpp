@@ -4,6 +4,7 @@
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
 #include "app/platform/BackgroundRelease.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/SystemEvents.h"
@@ -14,6 +15,7 @@
 #include "core/platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -148,44 +150,59 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     if (arguments.observe) {
         observe_ = std::move(arguments.observe);
     } else {
-        QPointer<CaptureProgress> progress(scanProgress_.get());
-        observe_ = services.defaultCapture(std::move(scanner), [progress](std::string stage) {
-            // Stage texts may come from the capture's thread; they are stored on the main one.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [progress, stage = std::move(stage)]() mutable {
-                    if (progress) {
-                        progress->setStage(std::move(stage));
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        observe_ = services.defaultCapture(std::move(scanner), scanProgress_->reporter());
     }
 }
 
 void AppModel::applyArchive() {
     Q_ASSERT(QThread::currentThread() == thread());
-    const std::vector<MemoryRecord>& records = memory_->records();
-    std::vector<Event> events;
-    events.reserve(records.size());
-    for (const MemoryRecord& record : records) {
-        events.push_back(record.event());
+    if (memoryBuilding_) {
+        memoryArchivePending_ = true;
+        return;
+    }
+    memoryBuilding_ = true;
+    QCoro::Task<> building = buildMemoryEvents();
+}
+
+QCoro::Task<> AppModel::buildMemoryEvents() {
+    QPointer<AppModel> self(this);
+    std::shared_ptr<const std::vector<MemoryRecord>> records = memory_->sharedRecords();
+    // Events equal to ones of the previous run keep their serials; the work keeps the previous
+    // events alive while it compares them.
+    QFuture<MemoryEvents> building =
+        BackgroundWork::run([records, previousEvents = memoryEvents_, previousRun = memoryRun_] {
+            std::vector<Event> events;
+            events.reserve(records->size());
+            for (const MemoryRecord& record : *records) {
+                events.push_back(record.event());
+            }
+            auto shared = BackgroundRelease::shared(std::move(events));
+            std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
+            return MemoryEvents{std::move(shared), std::move(run)};
+        });
+    MemoryEvents built = co_await building;
+    if (!self) {
+        co_return;
     }
     // The merged history points into the events held so far until the rebuild.
     const std::shared_ptr<const std::vector<Event>> previous =
-        std::exchange(memoryEvents_, BackgroundRelease::shared(std::move(events)));
-    memoryRun_ = newestFirst(storedEvents(*memoryEvents_), memoryRun_);
+        std::exchange(memoryEvents_, std::move(built.events));
+    memoryRun_ = std::move(built.run);
     rebuildHistory(false);
 
     // A selected memory item that the archive no longer holds goes; other events stay selected.
     if (selected_ && selected_->memory) {
         const std::string& id = selected_->memory->id;
         const bool kept =
-            std::any_of(records.begin(), records.end(),
+            std::any_of(records->begin(), records->end(),
                         [&id](const MemoryRecord& record) { return record.id == id; });
         if (!kept) {
             setSelected(std::nullopt);
         }
+    }
+    memoryBuilding_ = false;
+    if (std::exchange(memoryArchivePending_, false)) {
+        applyArchive();
     }
 }
 

@@ -169,6 +169,9 @@ public:
     // Rebuilds the merged history, also for equal records.
     void setSystemActivity(std::vector<SystemActivity> records);
     std::int64_t historyRevision() const { return historyRevision_; }
+    // Whether the events of a newer memory archive are still being built; the merged history
+    // holds them once this turns false.
+    bool memoryEventsBuilding() const { return memoryBuilding_; }
     // The merged history newest first, without foreground-time memory records.
     std::vector<Event> historyEvents() const;
     // The first `limit` events of historyEvents() that `keep` passes, scanning from the newest
@@ -428,6 +431,8 @@ private:
     void readSettings();
     void buildServices(ModelServices& services, AppModelArguments& arguments);
     void applyArchive();
+    // Builds and sorts the events of the newest archive off the main thread, then merges them.
+    QCoro::Task<> buildMemoryEvents();
     void rebuildHistory(bool journalAssigned);
     void refreshPresentation();
     // Holds presentation refreshes back while alive; the outermost one refreshes once at its end
@@ -493,6 +498,11 @@ private:
     // Entries into `journal` and the installation events it returns; `previousRun` must be valid.
     static JournalHistory journalHistory(const Journal& journal,
                                          const std::vector<StoredEvent>& previousRun);
+    // The memory part of the merged history: the archive's events and their entries, sorted.
+    struct MemoryEvents {
+        std::shared_ptr<const std::vector<Event>> events;
+        std::vector<StoredEvent> run;
+    };
     struct SavedJournal {
         std::shared_ptr<const Journal> journal;
         JournalHistory history;
@@ -591,6 +601,9 @@ private:
     std::shared_ptr<const std::vector<StoredEvent>> journalRun_ =
         std::make_shared<const std::vector<StoredEvent>>();
     std::vector<StoredEvent> memoryRun_;
+    // One build of memory events runs at a time; an archive that comes meanwhile is built next.
+    bool memoryBuilding_ = false;
+    bool memoryArchivePending_ = false;
     std::shared_ptr<const std::vector<Event>> activityEvents_ =
         std::make_shared<const std::vector<Event>>();
     std::vector<StoredEvent> activityRun_;

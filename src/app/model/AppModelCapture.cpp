@@ -207,7 +207,7 @@ QCoro::Task<std::shared_ptr<Snapshot>> AppModel::captureWithinLimit(std::uint64_
                 std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count()) +
             " seconds: “" + stage + "” didn’t finish.";
         qCCritical(logCaptures, "%s", abandonedCapture_->c_str());
-        scanProgress_->setStage(std::nullopt);
+        scanProgress_->finish();
         settle(nullptr, nullptr);
     });
     limit.start(captureLimit_);
@@ -237,7 +237,7 @@ QCoro::Task<Snapshot> AppModel::captureObservation(std::uint64_t serial) {
         ~Closing() {
             access->finish();
             if (progress && model && model->captureSerial_ == serial) {
-                progress->setStage(std::nullopt);
+                progress->finish();
             }
         }
     } closing{access, progress, self, serial};

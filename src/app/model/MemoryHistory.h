@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
 
     // The archive's records, in archive order; empty until load().
     virtual const std::vector<MemoryRecord>& records() const = 0;
+    // The same records as a shared value that is never changed, for work off the main thread.
+    virtual std::shared_ptr<const std::vector<MemoryRecord>> sharedRecords() const = 0;
     // Reads the archive once; a second call does nothing. When it cannot be read the history
     // stays off, failure() says why, naming the file, and load() throws an Error with that text.
     virtual QCoro::Task<> load() = 0;

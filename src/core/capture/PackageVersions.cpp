@@ -91,8 +91,15 @@ void PackageVersions::loadDpkg() {
             return;
         }
     }
+    std::shared_ptr<const DpkgIndex> previous;
+    if (stampable) {
+        const std::lock_guard lock(mutex);
+        if (cachedStamp.folder == dpkgFolder_) {
+            previous = cached;
+        }
+    }
     bool complete = true;
-    auto index = std::make_shared<const DpkgIndex>(readDpkg(complete));
+    auto index = std::make_shared<const DpkgIndex>(readDpkg(previous.get(), complete));
     dpkg_ = index;
     if (stampable && complete) {
         const std::lock_guard lock(mutex);
@@ -101,8 +108,37 @@ void PackageVersions::loadDpkg() {
     }
 }
 
-PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
+PackageVersions::DpkgIndex PackageVersions::readDpkg(const DpkgIndex* previous, bool& complete) {
     DpkgIndex index;
+    // The status file first: it says which packages changed since `previous`.
+    Bytes status;
+    try {
+        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
+    } catch (const std::exception&) {
+        complete = false;
+        return index;
+    }
+    PackageFiles::readDpkgStatus(asText(status), [&](const PackageFiles::DpkgPackage& package) {
+        const std::string name(package.name);
+        if (!package.version.empty() && package.installed()) {
+            index.installed.insert_or_assign(name, std::string(package.version));
+        }
+        // Every architecture's state, so that a change of any of them reads the lists again.
+        std::string& state = index.states[name];
+        state.append(package.architecture).append(" ").append(package.status);
+        state.append("\n").append(package.version).append("\n");
+        return true;
+    });
+
+    const auto unchanged = [&](const std::string& owner) {
+        if (previous == nullptr) {
+            return false;
+        }
+        const auto now = index.states.find(owner);
+        const auto before = previous->states.find(owner);
+        return now != index.states.end() && before != previous->states.end() &&
+               now->second == before->second;
+    };
     const std::string info = Paths::appending(dpkgFolder_, "info");
     std::vector<std::string> names;
     try {
@@ -121,36 +157,35 @@ PackageVersions::DpkgIndex PackageVersions::readDpkg(bool& complete) {
             continue;
         }
         const std::string_view stem(name.data(), name.size() - 5);
-        const std::string package(stem.substr(0, stem.find(':')));
-        Bytes contents;
-        try {
-            contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
-        } catch (const std::exception&) {
-            complete = false;
-            continue;
+        const std::string owner(stem.substr(0, stem.find(':')));
+        std::vector<std::string> entries;
+        const std::vector<std::string>* kept = nullptr;
+        if (unchanged(owner)) {
+            const auto found = previous->listEntries.find(name);
+            kept = found != previous->listEntries.end() ? &found->second : nullptr;
         }
-        budget -= contents.size();
-        forEachLine(asText(contents), [&](std::string_view line) {
-            if (line.ends_with(".desktop")) {
-                index.owners.emplace(std::string(line), package);
+        if (kept != nullptr) {
+            entries = *kept;
+        } else {
+            Bytes contents;
+            try {
+                contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
+            } catch (const std::exception&) {
+                complete = false;
+                continue;
             }
-        });
-    }
-
-    Bytes status;
-    try {
-        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
-    } catch (const std::exception&) {
-        complete = false;
-        return index;
-    }
-    PackageFiles::readDpkgStatus(asText(status), [&](const PackageFiles::DpkgPackage& package) {
-        if (!package.version.empty() && package.installed()) {
-            index.installed.insert_or_assign(std::string(package.name),
-                                             std::string(package.version));
+            budget -= contents.size();
+            forEachLine(asText(contents), [&](std::string_view line) {
+                if (line.ends_with(".desktop")) {
+                    entries.emplace_back(line);
+                }
+            });
         }
-        return true;
-    });
+        for (const std::string& entry : entries) {
+            index.owners.emplace(entry, owner);
+        }
+        index.listEntries.emplace(name, std::move(entries));
+    }
     return index;
 }
 

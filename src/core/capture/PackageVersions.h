@@ -7,13 +7,15 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrune {
 
 // The version of what installed a desktop entry: the dpkg package whose file list holds its path,
 // the Flatpak application it was exported from, or the Snap it belongs to. Only files are read,
 // never a process run; the dpkg database is read once, on the first look-up, within a size cap,
-// and kept for later captures until its status file or its file-list folder changes.
+// and kept for later captures until its status file or its file-list folder changes. After a
+// change only the status file and the file lists of packages whose status changed are read.
 class PackageVersions {
 public:
     struct Version {
@@ -41,10 +43,15 @@ private:
         std::unordered_map<std::string, std::string> owners;
         // Installed package name → version.
         std::unordered_map<std::string, std::string> installed;
+        // What a later read reuses: the desktop entries of each file list, by the list's name,
+        // and each package's status and version as the status file gave them.
+        std::unordered_map<std::string, std::vector<std::string>> listEntries;
+        std::unordered_map<std::string, std::string> states;
     };
 
     void loadDpkg();
-    DpkgIndex readDpkg(bool& complete);
+    // The file lists of packages whose state equals the one in `previous` are taken from it.
+    DpkgIndex readDpkg(const DpkgIndex* previous, bool& complete);
     std::optional<Version> dpkgVersion(const std::string& path);
     std::optional<Version> flatpakVersion(const std::string& path, const std::string& fileID);
     std::optional<Version> snapVersion(const std::string& fileID);

@@ -5,6 +5,7 @@
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
 #include "support/FakeSystemEvents.h"
+#include "support/SettledMemory.h"
 
 #include <QCoroTask>
 
@@ -228,6 +229,19 @@ TEST_F(ModelTest, DefaultCaptureStagesReachTheProgressOnTheMainThread) {
     EXPECT_EQ(m.scanProgress().stage(), "Measuring storage");
 }
 
+TEST_F(ModelTest, StageTextsQueuedBeforeTheCaptureEndedAreDropped) {
+    AppModel& m = make();
+    ASSERT_TRUE(services.captureProgress);
+    services.captureProgress("Saving Observation…");
+    m.scanProgress().finish();
+    ControllableComparisons::deliver();
+    EXPECT_FALSE(m.scanProgress().stage()) << "the ended capture's last text stays gone";
+
+    services.captureProgress("Measuring storage");
+    ControllableComparisons::deliver();
+    EXPECT_EQ(m.scanProgress().stage(), "Measuring storage") << "the next capture's texts arrive";
+}
+
 struct LegacyJournalCase {
     const char* name;
     std::string identifier;
@@ -328,23 +342,37 @@ TEST_F(ModelTest, ReplacedArchiveClearsOnlyASelectedMemoryItemThatIsGone) {
     AppModel& m = make();
     const MemoryRecord kept = memoryRecord("kept", MemoryRecord::Kind::appLaunched, testNow);
     const MemoryRecord pruned = memoryRecord("pruned", MemoryRecord::Kind::appLaunched, testNow);
-    services.memory->replace({kept, pruned});
+    replaceSettled(*services.memory, m, {kept, pruned});
     EXPECT_EQ(m.historyRevision(), 2);
 
     m.setSelected(pruned.event());
-    services.memory->replace({kept});
+    replaceSettled(*services.memory, m, {kept});
     EXPECT_FALSE(m.selected());
 
     m.setSelected(kept.event());
-    services.memory->replace({kept});
+    replaceSettled(*services.memory, m, {kept});
     EXPECT_TRUE(m.selected());
 
     Journal journal;
     journal.events.push_back(event("journal", testNow.addingSeconds(-60)));
     m.setJournal(journal);
     m.setSelected(journal.events[0]);
-    services.memory->replace({});
+    replaceSettled(*services.memory, m, {});
     EXPECT_EQ(m.selected(), journal.events[0]);
+}
+
+// The memory events are built off the main thread, one archive at a time: archives that come
+// while one is built end with the history of the newest.
+TEST_F(ModelTest, ArchivesReplacedDuringABuildEndWithTheEventsOfTheNewest) {
+    AppModel& m = make();
+    const auto record = [](const char* id, double ago) {
+        return memoryRecord(id, MemoryRecord::Kind::appLaunched, testNow.addingSeconds(-ago));
+    };
+    services.memory->replace({record("a", 30)});
+    EXPECT_TRUE(m.memoryEventsBuilding());
+    services.memory->replace({record("a", 30), record("b", 20)});
+    replaceSettled(*services.memory, m, {record("b", 20), record("c", 10)});
+    EXPECT_EQ(ids(m.historyEvents()), (std::vector<std::string>{"memory-c", "memory-b"}));
 }
 
 TEST_F(ModelTest, MemoryServiceChangesPassThroughAsTheModelsOwn) {

@@ -1,6 +1,7 @@
 #include "AppModelTesting.h"
 
 #include "core/history/JournalInstallations.h"
+#include "support/SettledMemory.h"
 
 namespace kestrune::testing {
 namespace {
@@ -66,9 +67,10 @@ TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
     SystemActivity sleep =
         activity(SystemActivity::Kind::sleepRequested, testNow.addingSeconds(-50));
     model->setSystemActivity({sleep, activity(SystemActivity::Kind::powerOffRequested, testNow)});
-    services.memory->replace({memoryRecord("usage", K::appUsage, testNow.addingSeconds(-10)),
-                              memoryRecord("file", K::fileOpened, testNow.addingSeconds(-20), "/f"),
-                              memoryRecord("app", K::appLaunched, testNow.addingSeconds(-400))});
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("usage", K::appUsage, testNow.addingSeconds(-10)),
+                    memoryRecord("file", K::fileOpened, testNow.addingSeconds(-20), "/f"),
+                    memoryRecord("app", K::appLaunched, testNow.addingSeconds(-400))});
 
     const std::string installation = installationEvents(journal)[0].id;
     // Equal times by identifier; foreground-time records never appear.
@@ -87,7 +89,8 @@ TEST_F(HistoryPresentation, AnActivityChangeMergesTheJournalAndMemoryLastAssigne
     Journal first;
     first.events = {event("journal-first", testNow.addingSeconds(-30))};
     model->setJournal(first);
-    services.memory->replace({memoryRecord("first", K::appLaunched, testNow.addingSeconds(-20))});
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("first", K::appLaunched, testNow.addingSeconds(-20))});
     model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow.addingSeconds(-10))});
 
     // Receivers of the journal's signal read the history of the journal held before.
@@ -99,7 +102,8 @@ TEST_F(HistoryPresentation, AnActivityChangeMergesTheJournalAndMemoryLastAssigne
     model->setJournal(second);
     EXPECT_EQ(readInSignal.size(), 3);
     EXPECT_EQ(readInSignal.back(), "journal-first");
-    services.memory->replace({memoryRecord("second", K::appLaunched, testNow.addingSeconds(-5))});
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("second", K::appLaunched, testNow.addingSeconds(-5))});
     const SystemActivity woke = activity(SystemActivity::Kind::woke, testNow.addingSeconds(-10));
     model->setSystemActivity({woke});
 
@@ -136,7 +140,7 @@ TEST_F(HistoryPresentation, WindowCutoffExcludesItsOwnMomentButMemoryCountsIt) {
     Journal journal;
     journal.events = {event("at-cutoff", start), event("inside", start.addingSeconds(1))};
     model->setJournal(journal);
-    services.memory->replace({memoryRecord("clip", K::clipboard, start)});
+    replaceSettled(*services.memory, *model, {memoryRecord("clip", K::clipboard, start)});
 
     EXPECT_EQ(ids(model->presentation().events), std::vector<std::string>{"inside"});
     EXPECT_EQ(model->sidebarCounts().at(D::applications), 1);
@@ -156,16 +160,17 @@ TEST_F(HistoryPresentation, SidebarCountsTable) {
     model->setSystemActivity({activity(SystemActivity::Kind::sleepRequested, testNow),
                               activity(SystemActivity::Kind::volumeChanged, testNow),
                               activity(SystemActivity::Kind::bluetoothChanged, testNow)});
-    services.memory->replace({
-        memoryRecord("d1", K::downloaded, testNow, "/dl/a.zip"),
-        memoryRecord("d2", K::downloaded, testNow, "/dl/a.zip"),
-        memoryRecord("f1", K::fileOpened, testNow, "/doc"),
-        memoryRecord("f2", K::fileModified, testNow),
-        memoryRecord("c1", K::clipboard, testNow),
-        memoryRecord("c2", K::clipboard, testNow),
-        memoryRecord("u1", K::appUsage, testNow),
-        memoryRecord("l1", K::appLaunched, testNow),
-    });
+    replaceSettled(*services.memory, *model,
+                   {
+                       memoryRecord("d1", K::downloaded, testNow, "/dl/a.zip"),
+                       memoryRecord("d2", K::downloaded, testNow, "/dl/a.zip"),
+                       memoryRecord("f1", K::fileOpened, testNow, "/doc"),
+                       memoryRecord("f2", K::fileModified, testNow),
+                       memoryRecord("c1", K::clipboard, testNow),
+                       memoryRecord("c2", K::clipboard, testNow),
+                       memoryRecord("u1", K::appUsage, testNow),
+                       memoryRecord("l1", K::appLaunched, testNow),
+                   });
 
     const std::map<D, std::int64_t> expected = {
         // The three journal events, three activity events and the launch.
@@ -192,7 +197,8 @@ TEST_F(HistoryPresentation, MemoryCountsMatchTheSearchOverTheirTexts) {
     download.sourceURL = "https://example.org/quarterly";
     MemoryRecord clip = memoryRecord("c", K::clipboard, testNow, std::nullopt, "Copied text");
     clip.text = "QUARTERLY numbers";
-    services.memory->replace({download, clip, memoryRecord("o", K::fileOpened, testNow, "/x")});
+    replaceSettled(*services.memory, *model,
+                   {download, clip, memoryRecord("o", K::fileOpened, testNow, "/x")});
 
     model->setSearch("quarterly");
     EXPECT_EQ(model->sidebarCounts().at(D::downloads), 1);
@@ -204,8 +210,9 @@ TEST_F(HistoryPresentation, MemoryCountsFollowTheTimeWindowWhileASnapshotIsShown
     Journal journal = comparableJournal();
     model->setJournal(journal);
     model->setRange("day");
-    services.memory->replace({memoryRecord("old", K::clipboard, testNow.addingSeconds(-200000)),
-                              memoryRecord("new", K::clipboard, testNow)});
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("old", K::clipboard, testNow.addingSeconds(-200000)),
+                    memoryRecord("new", K::clipboard, testNow)});
     model->openSnapshot(journal.baselines[0].id);
     EXPECT_EQ(model->sidebarCounts().at(D::clipboard), 1);
     // The snapshot's timeline starts at its capture, whatever the window.

@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
+#include <map>
+
 namespace kestrune {
 namespace {
 
@@ -159,6 +163,47 @@ TEST_F(DesktopApplicationsTest, VersionsComeFromDpkgFlatpakAndSnap) {
         EXPECT_EQ(application->version, expected.version) << expected.path;
         EXPECT_EQ(application->build, expected.build) << expected.path;
     }
+}
+
+// A database changed since the last inventory is read only in part: what it then gives must be
+// what reading it whole gives.
+TEST_F(DesktopApplicationsTest, AChangedDatabaseGivesWhatAWholeReadGives) {
+    const std::string usr = tree_.path("usr/share/applications");
+    for (const char* name : {"a", "b", "c", "d"}) {
+        tree_.file("usr/share/applications/" + std::string(name) + ".desktop",
+                   entry("Name=" + std::string(name) + "\n"));
+    }
+    installDpkg("alpha", "1.0-1", {usr + "/a.desktop"});
+    installDpkg("beta:amd64", "2.0-1", {usr + "/b.desktop"});
+    installDpkg("gamma", "3.0-1", {usr + "/d.desktop"});
+    // Settled stamps, an hour and then two hours back, so the index is kept between the reads.
+    const auto settle = [&](double secondsBack) {
+        const double at = static_cast<double>(std::time(nullptr)) - secondsBack;
+        tree_.touch("var/lib/dpkg/status", at);
+        tree_.touch("var/lib/dpkg/info", at);
+    };
+    settle(3600);
+    const auto versions = [&] {
+        const auto result = collect({usr});
+        std::map<std::string, std::string> found;
+        for (const Application& application : result.items) {
+            found[application.name] = application.version;
+        }
+        return found;
+    };
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{
+                              {"a", "1.0"}, {"b", "2.0"}, {"c", "Unknown version"}, {"d", "3.0"}}));
+
+    // alpha upgraded and now also ships c; beta removed, its list gone; gamma unchanged.
+    std::filesystem::remove(tree_.path("var/lib/dpkg/info/beta:amd64.list"));
+    status_.clear();
+    installDpkg("alpha", "1.1-1", {usr + "/a.desktop", usr + "/c.desktop"});
+    tree_.file("var/lib/dpkg/status", status_ + "Package: beta\nStatus: deinstall ok config-files\n"
+                                                "Version: 2.0-1\n\nPackage: gamma\nStatus: "
+                                                "install ok installed\nVersion: 3.0-1\n\n");
+    settle(7200);
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{
+                              {"a", "1.1"}, {"b", "Unknown version"}, {"c", "1.1"}, {"d", "3.0"}}));
 }
 
 TEST_F(DesktopApplicationsTest, MissingPackageDatabaseLeavesVersionsUnknown) {

@@ -19,6 +19,7 @@
 #include "core/platform/Paths.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
+#include "support/SettledMemory.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -57,7 +58,9 @@ protected:
         return *view;
     }
 
-    void record(std::vector<MemoryRecord> records) { services.memory->replace(std::move(records)); }
+    void record(std::vector<MemoryRecord> records) {
+        replaceSettled(*services.memory, *model, std::move(records));
+    }
 
     static MemoryRecord clip(std::string id, double ago, std::string type = "Text") {
         MemoryRecord made =

@@ -6,6 +6,7 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/menubar/RecordingControls.h"
+#include "support/SettledMemory.h"
 #include "support/WaitUntil.h"
 
 #include <QKeyEvent>
@@ -100,7 +101,8 @@ TEST_F(MenuContentTest, RowsFollowTheHistoryAndTheClipboardSwitch) {
     recordEvents(8);
     MemoryRecord pinned = memoryRecord("pinned", Kind::clipboard, testNow.addingSeconds(-30));
     pinned.pinned = true;
-    services.memory->replace({memoryRecord("loose", Kind::clipboard, testNow), pinned});
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("loose", Kind::clipboard, testNow), pinned});
     EXPECT_EQ(content().rows().events.size(), 6u);
     ASSERT_NE(content().row("e5"), nullptr);
     EXPECT_EQ(content().row("e6"), nullptr);
@@ -136,7 +138,7 @@ TEST_F(MenuContentTest, ReturnOnAnEventOpensItInTheMainWindowAfterClosingThePane
 TEST_F(MenuContentTest, ReturnOnAClipCopiesItAgainAndClosesWithoutTheMainWindow) {
     makePanel();
     recordEvents(1);
-    services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow)});
+    replaceSettled(*services.memory, *model, {memoryRecord("c1", Kind::clipboard, testNow)});
     show();
     EXPECT_TRUE(key(Qt::Key_Up));
     EXPECT_EQ(content().keyboardSelection(), "clip:c1");
@@ -158,7 +160,7 @@ TEST_F(MenuContentTest, ReturnOnAClipCopiesItAgainAndClosesWithoutTheMainWindow)
 
 TEST_F(MenuContentTest, AClipsContextMenuHoldsTheClipboardActionsThenShowInKestrune) {
     makePanel();
-    services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow)});
+    replaceSettled(*services.memory, *model, {memoryRecord("c1", Kind::clipboard, testNow)});
     show();
     QWidget* row = content().row("clip:c1");
     ASSERT_NE(row, nullptr);
@@ -181,7 +183,7 @@ TEST_F(MenuContentTest, AClipsContextMenuHoldsTheClipboardActionsThenShowInKestr
 TEST_F(MenuContentTest, ActionsThatLeaveThePanelCloseItFirst) {
     makePanel();
     recordEvents(2);
-    services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow)});
+    replaceSettled(*services.memory, *model, {memoryRecord("c1", Kind::clipboard, testNow)});
     const auto run = [&](auto act) {
         show();
         done.clear();

@@ -2,6 +2,7 @@
 #include "app/ui/menubar/MenuPanelPlacement.h"
 #include "app/ui/menubar/MenuPanelRows.h"
 #include "app/ui/menubar/RecordingControls.h"
+#include "support/SettledMemory.h"
 
 namespace kestrune::testing {
 namespace {
@@ -26,7 +27,8 @@ TEST_F(MenuPanelRowsTest, RecentEventsLeaveClipboardItemsOutAndStopAtSix) {
     recordNineEvents(m);
     services.memory->switchClipboard(true);
     // The newest event of all is a clipboard item; a newer file record stays.
-    services.memory->replace(
+    replaceSettled(
+        *services.memory, m,
         {memoryRecord("clip", Kind::clipboard, testNow, std::nullopt, "copied"),
          memoryRecord("file", Kind::fileOpened, testNow.addingSeconds(-60), "/home/a/notes.txt")});
 
@@ -54,10 +56,11 @@ TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileClipboardHi
     services.memory->switchClipboard(true);
     MemoryRecord pinned = memoryRecord("c2", Kind::clipboard, testNow.addingSeconds(-20));
     pinned.pinned = true;
-    services.memory->replace({memoryRecord("c1", Kind::clipboard, testNow.addingSeconds(-30)),
-                              pinned, memoryRecord("app", Kind::appLaunched, testNow),
-                              memoryRecord("c4", Kind::clipboard, testNow.addingSeconds(-5)),
-                              memoryRecord("c3", Kind::clipboard, testNow.addingSeconds(-10))});
+    replaceSettled(*services.memory, m,
+                   {memoryRecord("c1", Kind::clipboard, testNow.addingSeconds(-30)), pinned,
+                    memoryRecord("app", Kind::appLaunched, testNow),
+                    memoryRecord("c4", Kind::clipboard, testNow.addingSeconds(-5)),
+                    memoryRecord("c3", Kind::clipboard, testNow.addingSeconds(-10))});
     MenuPanelRows rows = menuPanelRows(m);
     std::vector<std::string> clipIds;
     for (const MemoryRecord& record : rows.clips) {
@@ -75,7 +78,7 @@ TEST_F(MenuPanelRowsTest, ClipsAreTheThreeNewestClipboardRecordsWhileClipboardHi
     }
 
     services.memory->switchClipboard(true);
-    services.memory->replace({});
+    replaceSettled(*services.memory, m, {});
     rows = menuPanelRows(m);
     EXPECT_TRUE(rows.clipsEnabled);
     EXPECT_FALSE(rows.clipsShown());
