@@ -167,22 +167,26 @@ void AppModel::applyArchive() {
 QCoro::Task<> AppModel::buildMemoryEvents() {
     QPointer<AppModel> self(this);
     std::shared_ptr<const std::vector<MemoryRecord>> records = memory_->sharedRecords();
-    // Events equal to ones of the previous run keep their serials; the work keeps the previous
-    // events alive while it compares them.
-    QFuture<MemoryEvents> building =
-        BackgroundWork::run([records, previousEvents = memoryEvents_, previousRun = memoryRun_] {
-            std::vector<Event> events;
-            events.reserve(records->size());
-            for (const MemoryRecord& record : *records) {
-                events.push_back(record.event());
-            }
-            auto shared = BackgroundRelease::shared(std::move(events));
-            std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
-            return MemoryEvents{std::move(shared), std::move(run)};
-        });
-    MemoryEvents built = co_await building;
-    if (!self) {
-        co_return;
+    // An empty archive (the one before loading) has nothing to build: it is merged at once.
+    MemoryEvents built{std::make_shared<const std::vector<Event>>(), {}};
+    if (!records->empty()) {
+        // Events equal to ones of the previous run keep their serials; the work keeps the previous
+        // events alive while it compares them.
+        QFuture<MemoryEvents> building = BackgroundWork::run(
+            [records, previousEvents = memoryEvents_, previousRun = memoryRun_] {
+                std::vector<Event> events;
+                events.reserve(records->size());
+                for (const MemoryRecord& record : *records) {
+                    events.push_back(record.event());
+                }
+                auto shared = BackgroundRelease::shared(std::move(events));
+                std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
+                return MemoryEvents{std::move(shared), std::move(run)};
+            });
+        built = co_await building;
+        if (!self) {
+            co_return;
+        }
     }
     // The merged history points into the events held so far until the rebuild.
     const std::shared_ptr<const std::vector<Event>> previous =

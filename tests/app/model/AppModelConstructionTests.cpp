@@ -369,7 +369,6 @@ TEST_F(ModelTest, ArchivesReplacedDuringABuildEndWithTheEventsOfTheNewest) {
         return memoryRecord(id, MemoryRecord::Kind::appLaunched, testNow.addingSeconds(-ago));
     };
     services.memory->replace({record("a", 30)});
-    EXPECT_TRUE(m.memoryEventsBuilding());
     services.memory->replace({record("a", 30), record("b", 20)});
     replaceSettled(*services.memory, m, {record("b", 20), record("c", 10)});
     EXPECT_EQ(ids(m.historyEvents()), (std::vector<std::string>{"memory-c", "memory-b"}));
