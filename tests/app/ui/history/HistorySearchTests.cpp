@@ -6,6 +6,7 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/RecordingPathServices.h"
+#include "support/SettledMemory.h"
 #include "support/WidgetEvents.h"
 
 #include <QApplication>
@@ -82,7 +83,8 @@ TEST_F(HistorySearchTest, EmptyQueryShowsTheNewestFortyAndSelectsTheFirst) {
 // they are the texts it folds itself before then.
 TEST_F(HistorySearchTest, TheIndexTakesTheTextsTheModelFolded) {
     fill(50);
-    services.memory->replace(
+    replaceSettled(
+        *services.memory, *model,
         {memoryRecord("used", MemoryRecord::Kind::appUsage, testNow.addingSeconds(-100))});
     HistorySearchIndex early;
     const HistorySearchIndex::Snapshot before = early.current(*model);
