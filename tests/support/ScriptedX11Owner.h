@@ -14,6 +14,17 @@
 
 namespace kestrune {
 
+// The atom named `name` on `connection`, made when the server has none yet.
+inline xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+        nullptr);
+    const xcb_atom_t value = reply->atom;
+    std::free(reply);
+    return value;
+}
+
 // An owner of the X11 CLIPBOARD selection that a test scripts, on a connection and thread of its
 // own: it offers given targets and answers each request at once, never (slow), with an INCR
 // announcement of a huge size, or by going away.
@@ -46,15 +57,7 @@ public:
     int requests() const { return requests_; }
 
 private:
-    xcb_atom_t atom(const std::string& name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr);
-        const xcb_atom_t value = reply->atom;
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const std::string& name) { return internAtom(connection_, name); }
 
     void serve() {
         while (!stopping_) {

@@ -1,6 +1,7 @@
 #include "app/platform/XcbClipboard.h"
 
 #include "core/memory/ClipboardOffer.h"
+#include "support/ScriptedX11Owner.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -32,13 +33,7 @@ Reply request(const std::string& target) {
     Reply reply{"(refused)", {}};
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const auto atom = [connection](const std::string& name) {
-        auto* answer = xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr);
-        const xcb_atom_t value = answer->atom;
-        std::free(answer);
-        return value;
+        return internAtom(connection, name);
     };
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);

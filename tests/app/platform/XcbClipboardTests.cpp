@@ -41,15 +41,7 @@ public:
     ~ActiveWindow() { xcb_disconnect(connection_); }
 
 private:
-    xcb_atom_t atom(const std::string& name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection_,
-            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr);
-        const xcb_atom_t value = reply->atom;
-        std::free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const std::string& name) { return internAtom(connection_, name); }
 
     xcb_connection_t* connection_ = nullptr;
 };
