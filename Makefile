@@ -11,8 +11,11 @@ deps:
 	scripts/install-deps
 
 # The benchmarks are built here too, so a change that breaks them shows in the tests' build.
+# Line tables only (-g1): the sanitizers' reports keep their files and lines, and the build is
+# about a sixth cheaper than with full debug information.
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
