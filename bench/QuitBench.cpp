@@ -3,7 +3,8 @@
 // process and left until start-up is over with nothing pending; then the quit request, timed until
 // the process has ended (target under 300 ms, the worst run included). The baseline is the same
 // process ending at once at the same moment: what ending and reaping a process costs on this
-// machine.
+// machine. Each pair starts two fresh processes on the full journal, so an argument takes
+// minutes, nearly all of it start-up.
 
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -144,6 +146,10 @@ std::optional<double> runChild(const std::string& mode, const std::string& folde
         ::setenv(journalVariable, journal.c_str(), 1);
         ::setenv(endVariable, endOnceWritten ? "1" : "0", 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The child's own report says nothing the parent needs, and would mix with its output.
+        if (const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) {
+            ::dup2(quiet, STDOUT_FILENO);
+        }
         ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^QuitChild",
                 "--benchmark_format=json", "--benchmark_out=/dev/null", nullptr);
         std::_Exit(127);
@@ -172,6 +178,7 @@ void IdleQuit(benchmark::State& state) {
     static bench::TemporaryFolder folder("kestrune-quit-bench");
     bench::PairedRuns runs;
     double worst = 0;
+    double worstBare = 0;
     for (auto _ : state) {
         const std::optional<double> bare = runChild("exit", folder.path(), endOnceWritten);
         const std::optional<double> quit = runChild("quit", folder.path(), endOnceWritten);
@@ -182,9 +189,13 @@ void IdleQuit(benchmark::State& state) {
         state.SetIterationTime(*quit);
         runs.add(*quit, *bare);
         worst = std::max(worst, *quit);
+        worstBare = std::max(worstBare, *bare);
     }
     runs.report(state, "idle_quit", "bare_exit");
+    // The worst quit against the worst bare end of the same run: on a busy machine the process's
+    // own end varies as much as the quit.
     state.counters["worst_idle_quit_ms"] = worst * 1e3;
+    state.counters["worst_bare_exit_ms"] = worstBare * 1e3;
 }
 BENCHMARK(IdleQuit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 

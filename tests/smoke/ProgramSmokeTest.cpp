@@ -8,18 +8,25 @@
 // for byte as it was. Given "--first-setup", it starts on an empty data folder as a new user
 // would: the folder setup sheet opens, the test approves every recommended folder it offers (the
 // file panels answer with the suggested folder), presses Continue, skips the Wi-Fi names step and
-// waits for the first capture to land in the journal and show in the timeline. Needs a display
-// (run under xvfb-run with the xcb platform).
+// waits for the first capture to land in the journal and show in the timeline. Given
+// "--blocked-capture", it runs the program as main() does, in a process of its own
+// ("--as-held-program"), recording into a granted folder whose walk never returns, as on a mount
+// that never answers: once a capture waits in it, Quit must end the process within the limit,
+// without a crash and with the data folder's lock let go and the journal as it was. Needs a
+// display (run under xvfb-run with the xcb platform).
 // Exit code 0 when it passes.
 
 #include "app/access/FolderAccess.h"
+#include "app/access/FolderGrant.h"
 #include "app/access/RecommendedFolder.h"
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
+#include "app/platform/Bookmarks.h"
 #include "app/platform/FilePanels.h"
 #include "app/platform/FilePreferences.h"
 #include "app/platform/Preferences.h"
 #include "app/program/ApplicationWindows.h"
+#include "app/program/DataFolderLock.h"
 #include "app/program/KestruneProgram.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
@@ -30,9 +37,13 @@
 #include "core/journal/JournalStore.h"
 #include "core/journal/SampleJournal.h"
 #include "core/platform/Clock.h"
+#include "core/platform/FileTree.h"
 #include "core/platform/Files.h"
+#include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
 #include "core/platform/PreferencesStore.h"
+#include "core/platform/Uuid.h"
+#include "support/Gate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +58,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -189,6 +201,17 @@ QAction* quitCommand(QMainWindow& window) {
 
 enum class Ending { quitCommand, sigterm, secondStart, firstSetup };
 
+// Calls `look` on `owner`'s thread every 50 ms until it returns true.
+void lookEvery50Milliseconds(QObject& owner, std::function<bool()> look) {
+    auto* timer = new QTimer(&owner);
+    QObject::connect(timer, &QTimer::timeout, &owner, [timer, look = std::move(look)] {
+        if (look()) {
+            timer->stop();
+        }
+    });
+    timer->start(50);
+}
+
 // Panels that approve exactly the folder they are asked to approve, as a person would.
 class ApprovingPanels final : public FilePanels {
 public:
@@ -230,13 +253,7 @@ public:
     FirstSetup(AppDelegate& delegate, ApplicationWindows& windows, std::string journalPath)
         : QObject(&windows), delegate_(delegate), windows_(windows),
           journalPath_(std::move(journalPath)) {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            if (step()) {
-                timer->stop();
-            }
-        });
-        timer->start(50);
+        lookEvery50Milliseconds(*this, [this] { return step(); });
     }
 
 private:
@@ -335,13 +352,7 @@ public:
                std::string dataFolder)
         : QObject(&windows), delegate_(delegate), windows_(windows), expected_(std::move(expected)),
           screenshot_(std::move(screenshot)), ending_(ending), dataFolder_(std::move(dataFolder)) {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            if (look()) {
-                timer->stop();
-            }
-        });
-        timer->start(50);
+        lookEvery50Milliseconds(*this, [this] { return look(); });
     }
 
 private:
@@ -466,6 +477,218 @@ private:
     int roundTrip_ = 0;
 };
 
+// Passes every call to the system's own walk, except that each look at the held folder waits for
+// good, as every read of a mount that never answers does.
+class HeldFolderTree final : public FileTreeSystem {
+public:
+    explicit HeldFolderTree(std::string held) : held_(std::move(held)) { gate_.hold(); }
+
+    // How many walks have come to the held folder.
+    int arrivals() const { return gate_.arrivals(); }
+
+    int openDirectory(int at, const char* name, std::string_view path) override {
+        holdAt(path);
+        return real_.openDirectory(at, name, path);
+    }
+    long readEntries(int fd, void* buffer, std::size_t size, std::string_view path) override {
+        return real_.readEntries(fd, buffer, size, path);
+    }
+    int seek(int fd, std::int64_t position) override { return real_.seek(fd, position); }
+    int status(int at, const char* name, std::string_view path, TreeEntryStatus& out) override {
+        holdAt(path);
+        return real_.status(at, name, path, out);
+    }
+    void close(int fd) override { real_.close(fd); }
+
+private:
+    void holdAt(std::string_view path) const {
+        if (path == held_) {
+            gate_.pass();
+        }
+    }
+
+    std::string held_;
+    Gate gate_;
+    FileTreeSystem& real_ = FileTreeSystem::real();
+};
+
+// What the held program says once its capture waits in the held folder, just before it quits.
+constexpr std::string_view quittingWhileHeld = "quitting while a capture is held";
+
+// Once the program has started, starts a capture (Check for Changes) and, as soon as its walk has
+// reached the held folder, chooses Quit.
+class QuitWhileHeld final : public QObject {
+public:
+    QuitWhileHeld(AppDelegate& delegate, ApplicationWindows& windows, const HeldFolderTree& tree)
+        : QObject(&windows), delegate_(delegate), windows_(windows), tree_(tree) {
+        lookEvery50Milliseconds(*this, [this] { return step(); });
+    }
+
+private:
+    bool step() {
+        AppModel& model = delegate_.model();
+        QMainWindow* window = windows_.scenes().mainWindow();
+        if (!model.loaded() || model.isStarting() || !window) {
+            return false;
+        }
+        if (tree_.arrivals() == 0) {
+            if (!scanAsked_ && !model.isScanning()) {
+                scanAsked_ = true;
+                QCoro::Task<> scanning = model.scan();
+            }
+            return false;
+        }
+        QAction* quit = quitCommand(*window);
+        if (!model.isScanning() || !quit) {
+            std::fprintf(stderr, "FAILED: the held capture runs and the first menu has Quit\n");
+            QCoreApplication::exit(1);
+            return true;
+        }
+        std::fprintf(stderr, "%s\n", quittingWhileHeld.data());
+        quit->trigger();
+        return true;
+    }
+
+    AppDelegate& delegate_;
+    ApplicationWindows& windows_;
+    const HeldFolderTree& tree_;
+    bool scanAsked_ = false;
+};
+
+// The program as main() runs it, its folder walks through a tree that holds `held`: the process
+// ends itself once everything is written.
+int runHeldProgram(char** argv, const std::string& held) {
+    HeldFolderTree tree(held);
+    int programArgc = 1;
+    return runKestrune(
+        programArgc, argv,
+        [&tree](AppDelegate& delegate) -> std::unique_ptr<QObject> {
+            std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
+            new QuitWhileHeld(delegate, *windows, tree);
+            return windows;
+        },
+        true, tree);
+}
+
+// Starts the held program on the sample journal, recording, with one granted folder that it
+// holds; reads what the program says until it ends, and checks how it ended.
+int checkQuitWhileCaptureHeld(char** argv) {
+    const std::string base = makeThrowawayHome();
+    const std::string held = Paths::appending(Paths::home(), "Held");
+    Files::createDirectories(held);
+    Files::writeAtomically(Paths::appending(held, "notes.txt"), "kept");
+    const std::string dataFolder =
+        AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
+    const std::string journalPath = Paths::appending(dataFolder, JournalStore::journalFileName);
+    JournalStore(journalPath).save(Demo::journal(systemClock().now()));
+    const Bytes before = Files::readFile(journalPath);
+    FolderGrant grant{Uuid::random(),
+                      {FolderPurpose::storage},
+                      {FolderPurpose::storage},
+                      held,
+                      Bookmarks::make(held)};
+    // Captures only when asked, so that the held one is the test's.
+    PreferencesStore(FilePreferences::defaultPath())
+        .save({{FolderAccess::folderSetupCompletedKey, PreferenceValue{true}},
+               {AppModel::captureScheduleKey, PreferenceValue{std::string("manual")}},
+               {FolderAccess::grantsKey,
+                PreferenceValue{bytesOf(encodeJson(std::vector<FolderGrant>{grant}))}}});
+
+    int output[2];
+    if (::pipe(output) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    char asHeld[] = "--as-held-program";
+    char* arguments[] = {argv[0], asHeld, const_cast<char*>(held.c_str()), nullptr};
+    pid_t program = -1;
+    if (posix_spawn(&program, "/proc/self/exe", &actions, nullptr, arguments, environ) != 0) {
+        std::fprintf(stderr, "FAILED: the held program did not start\n");
+        return 1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+
+    // The program must end within the quit's limit once it has said it quits; a hang before that
+    // fails the run as a whole.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watchdog([&, startedAt = Clock::now()] {
+        std::unique_lock lock(mutex);
+        const auto deadline = [&] {
+            return quitRequestedAt ? *quitRequestedAt + quitLimit : startedAt + hangLimit;
+        };
+        while (!done) {
+            changed.wait_until(lock, deadline());
+            if (!done && Clock::now() >= deadline()) {
+                std::fprintf(stderr, quitRequestedAt ? "FAILED: the held program did not end "
+                                                       "within 10 s of the request to quit\n"
+                                                     : "FAILED: the held program did not end\n");
+                ::kill(program, SIGKILL);
+                std::_Exit(1);
+            }
+        }
+    });
+
+    // What the program says, line by line, until it has ended.
+    std::string said;
+    std::size_t lineStart = 0;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        said.append(buffer, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = said.find('\n', lineStart)) != std::string::npos;
+             lineStart = end + 1) {
+            const std::string_view line(said.data() + lineStart, end - lineStart);
+            std::fprintf(stderr, "held program: %.*s\n", static_cast<int>(line.size()),
+                         line.data());
+            if (line == quittingWhileHeld) {
+                std::lock_guard lock(mutex);
+                quitRequestedAt = Clock::now();
+                changed.notify_one();
+            }
+        }
+    }
+    ::close(output[0]);
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto endedAt = Clock::now();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_one();
+    watchdog.join();
+
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the held program exits with 0, not status " + std::to_string(status));
+    check(quitRequestedAt.has_value(), "the held program quits while its capture waits");
+    check(quitRequestedAt && endedAt - *quitRequestedAt < quitLimit,
+          "the held program ends within 10 s of the request to quit");
+    check(said.find("did not") == std::string::npos,
+          "nothing the quit waits for is left unfinished");
+    check(Files::readFile(journalPath) == before, "the journal is unchanged byte for byte");
+    const DataFolderLock lock = DataFolderLock::take(dataFolder);
+    check(lock.held.has_value(), "the data folder's lock is let go");
+    std::filesystem::remove_all(base);
+    if (failures == 0) {
+        std::fputs("passed\n", stderr);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 // The program started while the first copy runs; it must end before it builds any window.
 int runSecondCopy(char** argv) {
     int programArgc = 1;
@@ -479,12 +702,19 @@ int runSecondCopy(char** argv) {
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s OUTPUT-FOLDER [--sigterm | --second-start | --first-setup]\n",
+                     "usage: %s OUTPUT-FOLDER [--sigterm | --second-start | --first-setup | "
+                     "--blocked-capture]\n",
                      argv[0]);
         return 2;
     }
     if (std::string(argv[1]) == "--as-second-copy") {
         return runSecondCopy(argv);
+    }
+    if (std::string(argv[1]) == "--as-held-program" && argc > 2) {
+        return runHeldProgram(argv, argv[2]);
+    }
+    if (argc > 2 && std::string(argv[2]) == "--blocked-capture") {
+        return checkQuitWhileCaptureHeld(argv);
     }
     const std::string output = argv[1];
     const std::string option = argc > 2 ? argv[2] : "";

@@ -1,6 +1,8 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/FailureText.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
 #include "core/activity/PowerActivityMonitor.h"
 
@@ -122,7 +124,9 @@ QCoro::Task<> AppModel::openActivityRecorder() {
     if (generation != activityGeneration_ || !canRecord() || powerMonitor_) {
         co_return;
     }
-    if (std::holds_alternative<std::exception_ptr>(read)) {
+    if (const auto* failure = std::get_if<std::exception_ptr>(&read)) {
+        qCWarning(logCaptures, "Activity history not opened: %s",
+                  describeFailure(*failure).c_str());
         setActivityError(
             "Activity history couldn’t be opened. The existing file has not been replaced.");
         co_return;

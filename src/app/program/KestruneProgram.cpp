@@ -112,8 +112,8 @@ int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
 
 } // namespace
 
-int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows,
-                bool endProcessOnceWritten) {
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
+                FileTreeSystem& folderTree) {
     prepareDigestsWithoutExitCleanup();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrune");
@@ -150,7 +150,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows,
 
     FilePreferences preferences;
     LogindSystemEvents events;
-    StandardModelServices services(&events);
+    StandardModelServices services(&events, std::nullopt, folderTree);
     ClockDelays delays(systemClock());
     // The sleep and wake records' power reading; the monitor keeps readings of its own.
     SysfsPowerSources powerSources;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/FileTree.h"
+
 #include <QObject>
 
 #include <functional>
@@ -28,8 +30,12 @@ class AppDelegate;
 // only frees memory the end of the process frees at once, and work left on the pools (a capture
 // blocked in a folder that never answers) never meets the libraries' exit-time clean-up. Without
 // it (the smoke test) everything is torn down, within a limit, and the exit code is returned.
+//
+// `folderTree`: what captures walk folders through; a test passes one that holds a walk, as a
+// mount that never answers would. Must outlive the process's pools.
 using WindowsMaker = std::function<std::unique_ptr<QObject>(AppDelegate& delegate)>;
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows = {},
-                bool endProcessOnceWritten = false);
+                bool endProcessOnceWritten = false,
+                FileTreeSystem& folderTree = FileTreeSystem::real());
 
 } // namespace kestrune

@@ -47,8 +47,8 @@ public:
 // walks go on at the next capture.
 class ComponentScanner final : public StorageScanner {
 public:
-    ComponentScanner(std::string url, std::int64_t entriesPerSlice)
-        : scanner(std::move(url), entriesPerSlice) {}
+    ComponentScanner(std::string url, std::int64_t entriesPerSlice, FileTreeSystem& tree)
+        : scanner(std::move(url), entriesPerSlice, systemClock(), FileSystem::real(), tree) {}
     ComponentStorageScanner scanner;
 };
 
@@ -69,8 +69,9 @@ void adopt(QObject& monitor, std::initializer_list<QObject*> readings) {
 } // namespace
 
 StandardModelServices::StandardModelServices(SystemEvents* events,
-                                             std::optional<QDBusConnection> systemBus)
-    : events_(events), systemBus_(std::move(systemBus)) {}
+                                             std::optional<QDBusConnection> systemBus,
+                                             FileTreeSystem& folderTree)
+    : events_(events), systemBus_(std::move(systemBus)), folderTree_(folderTree) {}
 
 std::unique_ptr<ActivityMonitor>
 StandardModelServices::connectionMonitor(Preferences& preferences) {
@@ -135,24 +136,27 @@ StandardModelServices::memoryHistory(std::string url, Preferences& preferences, 
 
 std::shared_ptr<StorageScanner>
 StandardModelServices::storageScanner(std::string url, std::int64_t entriesPerSlice) {
-    return std::make_shared<ComponentScanner>(std::move(url), entriesPerSlice);
+    return std::make_shared<ComponentScanner>(std::move(url), entriesPerSlice, folderTree_);
 }
 
 CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageScanner> scanner,
                                                       CaptureProgressReport progress) {
     auto measuring = std::dynamic_pointer_cast<ComponentScanner>(scanner);
-    return [measuring, progress](ObservationOptions options) -> QCoro::Task<Snapshot> {
+    SystemObserver::Machine machine;
+    machine.tree = &folderTree_;
+    return [measuring, progress, machine](ObservationOptions options) -> QCoro::Task<Snapshot> {
         // The capture blocks for as long as it reads: it runs on the background pool, and it
         // holds the scanner so that the model may go meanwhile.
         QFuture<Snapshot> capturing =
-            BackgroundWork::run([measuring, progress, options = std::move(options)] {
+            BackgroundWork::run([measuring, progress, machine, options = std::move(options)] {
                 return SystemObserver::captureProgressively(
                     options, measuring ? &measuring->scanner : nullptr,
                     [&progress](std::string_view stage) {
                         if (progress) {
                             progress(std::string(stage));
                         }
-                    });
+                    },
+                    {}, machine);
             });
         Snapshot snapshot = co_await capturing;
         co_return snapshot;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ModelServices.h"
+#include "core/platform/FileTree.h"
 
 #include <QDBusConnection>
 
@@ -22,8 +23,11 @@ class StandardModelServices final : public ModelServices {
 public:
     // `events` must outlive every monitor made here.
     // `systemBus`: the machine's system bus when not given.
+    // `folderTree`: what the captures and the storage scanner walk folders through; it must
+    // outlive every capture, abandoned ones included.
     explicit StandardModelServices(SystemEvents* events = nullptr,
-                                   std::optional<QDBusConnection> systemBus = std::nullopt);
+                                   std::optional<QDBusConnection> systemBus = std::nullopt,
+                                   FileTreeSystem& folderTree = FileTreeSystem::real());
 
     std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override;
     std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override;
@@ -40,6 +44,7 @@ public:
 private:
     SystemEvents* events_;
     std::optional<QDBusConnection> systemBus_;
+    FileTreeSystem& folderTree_;
 };
 
 } // namespace kestrune

@@ -6,6 +6,7 @@
 #include "core/platform/UnreadableFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace kestrune {
@@ -30,15 +31,25 @@ StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load(Date now) 
         throw FileError::fromCode(error.code, path_, "Couldn’t read");
     }
     if (status) {
-        const Bytes bytes = Files::readFile(path_, fs_);
+        // Kept for whoever wants to look at it; a damaged cache must not stop measuring for good,
+        // and its records can all be measured again.
+        const auto setAside = [&] { loaded.setAsideName = Files::keepUnreadable(path_, now, fs_); };
+        Bytes bytes;
         try {
-            loaded.cache = decodeStorageMeasurementCache(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        } catch (const DecodingError&) {
-            // Kept for whoever wants to look at it; a damaged cache must not stop measuring for
-            // good, and its records can all be measured again.
-            const std::string aside = Files::keepUnreadable(path_, now, fs_);
-            loaded.setAsideName = aside;
+            bytes = Files::readBounded(path_, maxFileBytes, fs_);
+        } catch (const FileError& error) {
+            if (error.code != EFBIG) {
+                throw;
+            }
+            setAside();
+        }
+        if (!loaded.setAsideName) {
+            try {
+                loaded.cache = decodeStorageMeasurementCache(
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            } catch (const DecodingError&) {
+                setAside();
+            }
         }
     }
     Files::removeTemporaryFiles(path_, fs_);

@@ -26,6 +26,9 @@ public:
     static constexpr std::string_view fileName = "storage-measurements.json";
     // The most records a save keeps: those attempted most recently.
     static constexpr std::size_t recordLimit = 10'000;
+    // The largest file a load reads, far above what recordLimit records with full breakdowns
+    // take in practice.
+    static constexpr std::size_t maxFileBytes = 256 * 1024 * 1024;
 
     struct Loaded {
         StorageMeasurementCache cache;
@@ -38,10 +41,11 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The records in the file; none when there is no file. A file that cannot be read throws
-    // FileError and is left alone. A file that reads but does not decode is kept under a new name
-    // beside it ("storage-measurements.unreadable-<now in UTC>.json"), so that measuring can go on
-    // from an empty cache; a failure to move it throws FileError and leaves it in place. After a
+    // The records in the file; none when there is no file. A file that cannot be read (a FIFO or
+    // a device in its place included) throws FileError and is left alone. A file that reads but
+    // does not decode, or holds more than maxFileBytes, is kept under a new name beside it
+    // ("storage-measurements.unreadable-<now in UTC>.json"), so that measuring can go on from an
+    // empty cache; a failure to move it throws FileError and leaves it in place. After a
     // load, temporary files that interrupted saves left behind are removed.
     Loaded load(Date now);
 

@@ -283,7 +283,15 @@ void JournalStore::finishBackup(PendingBackup* backup, const std::string& source
     const std::string sourceFolder = Paths::parent(source);
     for (const std::string_view name : {activityFileName, measurementsFileName}) {
         const std::string from = Paths::appending(sourceFolder, name);
-        if (!existsAt(from, fs_)) {
+        std::optional<FileStatus> status;
+        try {
+            status = fs_.status(from, true);
+        } catch (const FileError& error) {
+            throw FileError::fromCode(error.code, from, "Couldn’t read");
+        }
+        // A FIFO, a device or a folder in its place holds no history to keep (its own store
+        // reports it): the journal must not stay unreadable for it.
+        if (!status || status->kind != FileKind::regular) {
             continue;
         }
         Files::copyFile(from, Paths::appending(temporary, name), fs_);

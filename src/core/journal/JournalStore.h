@@ -30,7 +30,8 @@ public:
     // Written last into the backup folder; a backup folder without it is incomplete, and the
     // next load that reads the journal keeps it aside ("pre-v2.incomplete") and backs up again.
     static constexpr std::string_view backupCompletionFileName = "complete.json";
-    // The other history files the backup copies when they exist beside the journal.
+    // The other history files the backup copies when they are regular files beside the journal
+    // (a FIFO, a device or a folder there holds nothing to keep).
     static constexpr std::string_view activityFileName = "system-activity.json";
     static constexpr std::string_view measurementsFileName = "storage-measurements.json";
 

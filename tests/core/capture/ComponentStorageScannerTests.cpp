@@ -215,6 +215,27 @@ TEST_F(ComponentStorageScannerTest, CacheThatDoesNotDecodeIsSetAsideAndMeasuring
     }
 }
 
+TEST_F(ComponentStorageScannerTest, CacheLargerThanItsLimitIsSetAsideUnreadAndMeasuringGoesOn) {
+    // Sparse: its size is over the limit without the bytes being written.
+    stdfs::create_directories(data_);
+    std::ofstream(cachePath_) << "{}";
+    stdfs::resize_file(cachePath_, StorageMeasurementCacheFile::maxFileBytes + 1);
+    // Its size alone decides: nothing of it is read.
+    FaultyFiles faulty;
+    faulty.failPath("read", "storage-measurements.json", EIO);
+    auto scanner = this->scanner(1'000'000, faulty);
+    ScriptedMeasure measure{[&](const std::string& path) { return sizeOf(path, 10); }};
+
+    const auto report = scanner->collect({app("/Apps/A.app", "A")}, 60, day, measure.function());
+
+    EXPECT_EQ(recordOf(report, "/Apps/A.app").bytes, 10);
+    const auto aside = scanner->keptUnreadableCache();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(stdfs::file_size(data_ + "/" + *aside),
+              StorageMeasurementCacheFile::maxFileBytes + 1);
+    EXPECT_THAT(storedCache(), SizeIs(1));
+}
+
 TEST_F(ComponentStorageScannerTest, CacheThatCannotBeReadFailsTheCollectionAndIsLeftAlone) {
     store({});
     std::ofstream(cachePath_) << "{}";

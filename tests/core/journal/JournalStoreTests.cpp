@@ -147,6 +147,20 @@ TEST_F(JournalStoreTest, BackupListsEveryCopiedFileInOrder) {
     EXPECT_EQ(contents(backup_ + "/storage-measurements.json"), R"({"records":[]})");
 }
 
+TEST_F(JournalStoreTest, BackupLeavesOutWhatIsNoFileInPlaceOfAnotherHistoryFile) {
+    // A FIFO would block a copy that opened it, and holds nothing to keep; nor does a folder.
+    put(journal_, storedJournal);
+    ASSERT_EQ(::mkfifo((data_ + "/system-activity.json").c_str(), 0600), 0);
+    stdfs::create_directories(data_ + "/storage-measurements.json");
+
+    EXPECT_EQ(store()->load().lastChecked, Date(12.5));
+
+    EXPECT_EQ(contents(backup_ + "/complete.json"), R"(["journal.json"])");
+    EXPECT_FALSE(stdfs::exists(backup_ + "/system-activity.json"));
+    EXPECT_TRUE(stdfs::is_fifo(data_ + "/system-activity.json"));
+    EXPECT_TRUE(stdfs::is_directory(data_ + "/storage-measurements.json"));
+}
+
 TEST_F(JournalStoreTest, LegacyJournalIsBackedUpFromItsFolderThenTakenOver) {
     put(legacy_, storedJournal);
     put(legacyFolder_ + "/system-activity.json", "[\"legacy\"]");
