@@ -227,13 +227,19 @@ void EventDetail::applyScroll() {
     }
     QScrollBar* bar = scroll_->verticalScrollBar();
     bar->setValue(*pendingScroll_);
-    // Until the area has laid the column out (it may not even be shown yet) the range is short of
-    // the place: each growth of the range moves on towards it, until it is reached or the column
-    // stands whole and shorter, so that a group opened later does not jump back to it.
-    const int whole = column_->heightForWidth(column_->width());
-    if (bar->maximum() >= *pendingScroll_ ||
-        (scroll_->isVisible() && whole > 0 && column_->height() >= whole)) {
+    // Until the area has laid the column out (it may not even be shown yet, and the rows of the
+    // last steps show in the turns after them) the range is short of the place: each growth of the
+    // range moves on towards it until it is reached, or until the person scrolls or opens a group.
+    if (bar->maximum() >= *pendingScroll_) {
         pendingScroll_.reset();
+        return;
+    }
+    if (!groupsWatched_) {
+        groupsWatched_ = true;
+        for (auto* group : column_->findChildren<DisclosureGroup*>()) {
+            connect(group, &DisclosureGroup::expandedChanged, this,
+                    [this] { pendingScroll_.reset(); });
+        }
     }
 }
 

@@ -305,7 +305,8 @@ TEST_F(InspectorLookTest, ACaptureKeepsTheOpenInspectorWhereItWasScrolled) {
         for (int turn = 0; turn < 5; ++turn) {
             QCoreApplication::processEvents();
         }
-        EXPECT_EQ(remade->scrollArea()->verticalScrollBar()->value(), place);
+        EXPECT_EQ(remade->scrollArea()->verticalScrollBar()->value(), place)
+            << "range " << remade->scrollArea()->verticalScrollBar()->maximum();
         model->setSelected(std::nullopt);
     }
 }
