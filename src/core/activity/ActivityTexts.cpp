@@ -1,3 +1,4 @@
+#include "core/activity/ActivityTitle.h"
 #include "core/activity/SystemActivity.h"
 #include "core/platform/Text.h"
 
@@ -16,9 +17,11 @@ std::string batteryText(std::int64_t percentage) {
     return "Battery at " + std::to_string(percentage) + "%";
 }
 
-std::string titleOfEnvironment(const SystemActivity& record, std::string_view fallbackName) {
+std::string titleOfEnvironment(const SystemActivity& record, std::string_view fallbackName,
+                               NameForm names) {
     const auto& environment = record.environmentActivity;
-    std::string name = environment ? environment->deviceName : std::string(fallbackName);
+    std::string name =
+        environment ? shownName(environment->deviceName, names) : std::string(fallbackName);
     const std::optional<bool> connected = environment ? environment->connected : std::nullopt;
     if (record.kind == Kind::volumeChanged) {
         return name + (connected == true ? " Mounted" : " Unmounted");
@@ -54,8 +57,8 @@ std::string titleOfWiFi(const SystemActivity& record) {
 
 } // namespace
 
-std::string SystemActivity::title() const {
-    switch (kind) {
+std::string activityTitle(const SystemActivity& record, NameForm names) {
+    switch (record.kind) {
     case Kind::sleepRequested:
         return "Computer Going to Sleep";
     case Kind::woke:
@@ -63,29 +66,36 @@ std::string SystemActivity::title() const {
     case Kind::powerOffRequested:
         return "Unverified Session-End Notification";
     case Kind::volumeChanged:
-        return titleOfEnvironment(*this, "Volume");
+        return titleOfEnvironment(record, "Volume", names);
     case Kind::displayChanged:
-        return titleOfEnvironment(*this, "Display");
+        return titleOfEnvironment(record, "Display", names);
     case Kind::thermalChanged:
-        return titleOfThermal(environmentActivity);
+        return titleOfThermal(record.environmentActivity);
     case Kind::networkChanged:
-        return networkChange ? std::string(networkChange->title()) : "Network Connection Changed";
+        return record.networkChange ? std::string(record.networkChange->title())
+                                    : "Network Connection Changed";
     case Kind::bluetoothChanged:
-        if (!bluetoothChange) {
+        if (!record.bluetoothChange) {
             return "Bluetooth Connection Changed";
         }
-        return bluetoothChange->deviceName +
-               (bluetoothChange->connected ? " Connected" : " Disconnected");
+        return shownName(record.bluetoothChange->deviceName, names) +
+               (record.bluetoothChange->connected ? " Connected" : " Disconnected");
     case Kind::wifiChanged:
-        return titleOfWiFi(*this);
+        return titleOfWiFi(record);
     case Kind::bluetoothPowerChanged:
-        return bluetoothPoweredOn == true ? "Bluetooth Turned On" : "Bluetooth Turned Off";
+        return record.bluetoothPoweredOn == true ? "Bluetooth Turned On" : "Bluetooth Turned Off";
     case Kind::batteryChanged:
-        return batteryActivity ? std::string(batteryActivity->title()) : "Battery Changed";
+        return record.batteryActivity ? std::string(record.batteryActivity->title())
+                                      : "Battery Changed";
     case Kind::lowPowerModeChanged:
-        return lowPowerModeEnabled == true ? "Low Power Mode Enabled" : "Low Power Mode Disabled";
+        return record.lowPowerModeEnabled == true ? "Low Power Mode Enabled"
+                                                  : "Low Power Mode Disabled";
     }
     return {};
+}
+
+std::string SystemActivity::title() const {
+    return activityTitle(*this, NameForm::plain);
 }
 
 // The first rule that applies wins; only the Wi-Fi and wake rules look at the kind.

@@ -1,6 +1,8 @@
+#include "core/activity/ActivityTitle.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/Event.h"
+#include "core/journal/ShownTitles.h"
 #include "core/journal/StorageBreakdown.h"
 #include "core/platform/Checked.h"
 #include "core/platform/Text.h"
@@ -24,17 +26,17 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 // Keeps whatever precedes the phrase as the producer wrote it, and capitalises the phrase.
-std::string backgroundAddedTitle(const std::string& stored) {
+std::string backgroundAddedTitle(const std::string& stored, NameForm names) {
     if (!endsWith(Text::lowercased(stored), addedSuffix)) {
         return "New Background Item";
     }
     const std::size_t characters = Text::graphemeCount(stored);
     const std::size_t kept =
         characters > addedSuffixCharacters ? characters - addedSuffixCharacters : 0;
-    return Text::graphemePrefix(stored, kept) + ": New Background Item";
+    return shownName(Text::graphemePrefix(stored, kept), names) + ": New Background Item";
 }
 
-std::string folderTitle(const FolderSize& before, const FolderSize& after) {
+std::string folderTitle(const FolderSize& before, const FolderSize& after, NameForm names) {
     if (after.isTrash()) {
         if (after.itemCount == 0 && before.itemCount.has_value() && *before.itemCount > 0) {
             return "Trash Is Now Empty";
@@ -42,33 +44,35 @@ std::string folderTitle(const FolderSize& before, const FolderSize& after) {
         return before.bytes < after.bytes ? "Trash Grew in Size" : "Trash Shrank in Size";
     }
     if (DiffEngine::isContentsChange(before, after)) {
-        return after.name + " Contents Changed";
+        return shownName(after.name, names) + " Contents Changed";
     }
-    return after.name + (before.bytes < after.bytes ? " Grew" : " Shrank") + " in Size";
+    return shownName(after.name, names) + (before.bytes < after.bytes ? " Grew" : " Shrank") +
+           " in Size";
 }
 
-std::string titleForChange(const Change& change, const std::string& stored) {
+std::string titleForChange(const Change& change, const std::string& stored, NameForm names) {
+    const auto name = [names](std::string_view text) { return shownName(text, names); };
     return std::visit(
         [&](const auto& c) -> std::string {
             using Case = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<Case, Change::MetadataChanged>) {
-                return stored;
+                return name(stored);
             } else if constexpr (std::is_same_v<Case, Change::OperatingSystemChanged>) {
                 return "Linux Changed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationInstalled>) {
-                return c.application.name + " Installed";
+                return name(c.application.name) + " Installed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationRemoved>) {
-                return c.application.name + " Removed";
+                return name(c.application.name) + " Removed";
             } else if constexpr (std::is_same_v<Case, Change::ApplicationUpdated>) {
-                return c.after.name + " Updated";
+                return name(c.after.name) + " Updated";
             } else if constexpr (std::is_same_v<Case, Change::BackgroundAdded>) {
-                return backgroundAddedTitle(stored);
+                return backgroundAddedTitle(stored, names);
             } else if constexpr (std::is_same_v<Case, Change::BackgroundRemoved>) {
                 return "Background Item Removed";
             } else if constexpr (std::is_same_v<Case, Change::BackgroundChanged>) {
                 return "Background Item Changed";
             } else if constexpr (std::is_same_v<Case, Change::FolderSizeChanged>) {
-                return folderTitle(c.before, c.after);
+                return folderTitle(c.before, c.after, names);
             } else if constexpr (std::is_same_v<Case, Change::FreeDiskSpaceChanged>) {
                 return c.after < c.before ? "Less Space Available" : "Space Freed Up";
             } else {
@@ -81,28 +85,28 @@ std::string titleForChange(const Change& change, const std::string& stored) {
 
 } // namespace
 
-std::string Event::displayTitle() const {
-    if (systemActivity) {
-        return systemActivity->title();
+std::string displayTitle(const Event& event, NameForm names) {
+    if (event.systemActivity) {
+        return activityTitle(*event.systemActivity, names);
     }
-    if (installationRecord) {
-        return installationRecord->name + " Installation Recorded";
+    if (event.installationRecord) {
+        return shownName(event.installationRecord->name, names) + " Installation Recorded";
     }
-    if (changes.empty()) {
-        return title;
+    if (event.changes.empty()) {
+        return shownName(event.title, names);
     }
-    return titleForChange(changes.front(), title);
+    return titleForChange(event.changes.front(), event.title, names);
 }
 
-std::string Event::displaySubtitle() const {
+std::string displaySubtitle(const Event& event, NameForm names) {
     const Change::FreeDiskSpaceChanged* freeSpace =
-        changes.empty() ? nullptr : changes.front().as<Change::FreeDiskSpaceChanged>();
+        event.changes.empty() ? nullptr : event.changes.front().as<Change::FreeDiskSpaceChanged>();
     if (!freeSpace) {
-        return subtitle;
+        return shownName(event.subtitle, names);
     }
     std::string text;
-    if (volumeContext) {
-        text = volumeContext->name + " · ";
+    if (event.volumeContext) {
+        text = shownName(event.volumeContext->name, names) + " · ";
     }
     const std::int64_t change = Checked::abs(Checked::sub(freeSpace->after, freeSpace->before));
     text += byteString(change);
@@ -111,6 +115,14 @@ std::string Event::displaySubtitle() const {
     text += byteString(freeSpace->after);
     text += " remaining";
     return text;
+}
+
+std::string Event::displayTitle() const {
+    return kestrune::displayTitle(*this, NameForm::plain);
+}
+
+std::string Event::displaySubtitle() const {
+    return kestrune::displaySubtitle(*this, NameForm::plain);
 }
 
 } // namespace kestrune

@@ -39,6 +39,8 @@ struct DetailRow {
         contribution,
         // The net change that the contributions leave, in `after`.
         remainder,
+        // `rows` in one column with no space between them.
+        stack,
     };
 
     Kind kind = Kind::field;
@@ -50,6 +52,8 @@ struct DetailRow {
     // Point into the event the rows were made from, which outlives them.
     const FolderSize* folderBefore = nullptr;
     const FolderSize* folderAfter = nullptr;
+    // The rows of a stack.
+    std::vector<DetailRow> rows;
 
     static DetailRow note(std::string text) { return {Kind::note, {}, std::move(text)}; }
     static DetailRow secondaryText(std::string text) {
@@ -58,6 +62,11 @@ struct DetailRow {
     static DetailRow text(std::string text) { return {Kind::text, {}, std::move(text)}; }
     static DetailRow heading(std::string text) { return {Kind::heading, {}, std::move(text)}; }
     static DetailRow divider() { return {Kind::divider}; }
+    static DetailRow stack(std::vector<DetailRow> rows) {
+        DetailRow made{Kind::stack};
+        made.rows = std::move(rows);
+        return made;
+    }
 
     // Every labelled row of the inspector: full width exactly for the full-width titles.
     static DetailRow field(std::string title, std::string value);

@@ -9,6 +9,7 @@
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/InspectorNote.h"
 #include "app/ui/kit/PaintedText.h"
+#include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -39,9 +40,6 @@ DisclosureGroup* rememberedGroup(const QString& title, const std::string& key,
                                  const DetailRowContext& context,
                                  DisclosureGroup::ContentMaker content, QWidget* parent) {
     auto* group = new DisclosureGroup(title, std::move(content), parent);
-    QFont font = Typography::font(11, QFont::DemiBold);
-    group->toggle()->setFont(font);
-    tint(*group->toggle(), QPalette::ButtonText, Theme::secondaryText);
     group->setProperty(groupKeyProperty, QString::fromStdString(key));
     if (context.opened->contains(key)) {
         group->setExpanded(true);
@@ -59,7 +57,7 @@ DisclosureGroup* rememberedGroup(const QString& title, const std::string& key,
 
 QWidget* coverageGroup(const DetailRow& row, const DetailRowContext& context, QWidget* parent) {
     const QString text = qs(row.value);
-    return rememberedGroup(
+    DisclosureGroup* group = rememberedGroup(
         qs(row.title), context.keyPrefix + "coverage", context,
         [text](QWidget* group) {
             // The note's own font and colour are the group's: 11 px in the secondary colour.
@@ -70,6 +68,10 @@ QWidget* coverageGroup(const DetailRow& row, const DetailRowContext& context, QW
             return content;
         },
         parent);
+    // The coverage label's own look; other groups keep the font of what holds them.
+    group->toggle()->setFont(Typography::font(11, QFont::DemiBold));
+    tint(*group->toggle(), QPalette::ButtonText, Theme::secondaryText);
+    return group;
 }
 
 QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context, QWidget* parent) {
@@ -89,14 +91,14 @@ QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context
     const std::int64_t change = Checked::sub(row.after, row.before);
     QFont semibold = Typography::body();
     semibold.setWeight(QFont::DemiBold);
-    QLabel* delta = plainLabel(qs(signedBytes(change)), semibold, block);
+    QLabel* delta = plainLabel(qs(signedBytes(change)), tabularDigits(semibold), block);
     delta->setWordWrap(false);
     tinted(delta, Theme::sizeChange(change));
     head->addWidget(delta, 0, Qt::AlignTop);
     column->addLayout(head);
 
     column->addWidget(tinted(plainLabel(qs(byteString(row.before) + " → " + byteString(row.after)),
-                                        Typography::body(), block),
+                                        tabularDigits(Typography::body()), block),
                              Theme::secondaryText));
 
     if (row.folderBefore && row.folderAfter) {
@@ -111,6 +113,7 @@ QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context
                 return files;
             },
             block);
+        group->toggle()->setFont(Typography::body());
         column->addWidget(group);
     }
     return block;
@@ -122,10 +125,19 @@ QWidget* remainderLine(const DetailRow& row, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plainLabel(qs(row.title), Typography::body(), line));
     layout->addStretch(1);
-    QLabel* value = plainLabel(qs(signedBytes(row.after)), Typography::body(), line);
+    QLabel* value = plainLabel(qs(signedBytes(row.after)), tabularDigits(Typography::body()), line);
     value->setWordWrap(false);
     layout->addWidget(tinted(value, Theme::sizeChange(row.after)));
     return line;
+}
+
+QWidget* stack(const DetailRow& row, const DetailRowContext& context, QWidget* parent) {
+    auto* stacked = new QWidget(parent);
+    auto* column = new QVBoxLayout(stacked);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    addDetailRows(*column, row.rows, context, stacked);
+    return stacked;
 }
 
 QWidget* storageChange(const DetailRow& row, const DetailRowContext& context, QWidget* parent) {
@@ -167,6 +179,7 @@ QWidget* detailRowWidget(const DetailRow& row, const DetailRowContext& context, 
         return storageChange(row, context, parent);
     case DetailRow::Kind::inspectButton: {
         auto* button = new ActionButton(qs(row.title), parent);
+        button->setSymbol("folder", context.icons ? *context.icons : standardIcons());
         const FolderSize* before = row.folderBefore;
         const FolderSize* after = row.folderAfter;
         QObject::connect(button, &ActionButton::clicked, button,
@@ -181,6 +194,8 @@ QWidget* detailRowWidget(const DetailRow& row, const DetailRowContext& context, 
         return contributionBlock(row, context, parent);
     case DetailRow::Kind::remainder:
         return remainderLine(row, parent);
+    case DetailRow::Kind::stack:
+        return stack(row, context, parent);
     }
     return new QWidget(parent);
 }

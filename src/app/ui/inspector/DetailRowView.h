@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/Icons.h"
 #include "app/ui/inspector/DetailRow.h"
 
 #include <QWidget>
@@ -21,6 +22,8 @@ struct DetailRowContext {
     OpenedGroups opened = std::make_shared<std::set<std::string>>();
     // Makes the keys of the groups of one block unique in the inspector.
     std::string keyPrefix;
+    // The symbols of the buttons; the standard ones when absent.
+    const Icons* icons = nullptr;
 };
 
 // The property of a disclosure group that holds its key in OpenedGroups.

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -292,7 +293,7 @@ DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* 
         layout->addWidget(name, 1, Qt::AlignTop);
         layout->addSpacing(4);
         auto* change = plainLabel(QString::fromStdString(signedBytes(row.change)),
-                                  Typography::secondary(), line);
+                                  tabularDigits(Typography::secondary()), line);
         change->setWordWrap(false);
         tint(*change, QPalette::WindowText, Theme::sizeChange(row.change));
         layout->addWidget(change, 0, Qt::AlignTop);

@@ -16,7 +16,10 @@ DetailRows activityRows(const SystemActivity& activity) {
     DetailRows rows{DetailRow::field("Recorded at", date(activity.timestamp)),
                     DetailRow::field("Source", std::string(activity.source())),
                     DetailRow::divider()};
-    append(rows, ActivityContextDetails::rows(activity));
+    // The record's own rows stand as one column, each field's hairline against the next.
+    if (DetailRows context = ActivityContextDetails::rows(activity); !context.empty()) {
+        rows.push_back(DetailRow::stack(std::move(context)));
+    }
     rows.push_back(
         {DetailRow::Kind::inspectorNote, "About this event", std::string(activity.explanation())});
     rows.push_back({DetailRow::Kind::coverage, "Recording coverage",

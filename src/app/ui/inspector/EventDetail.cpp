@@ -19,6 +19,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "core/journal/ShownTitles.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -78,6 +79,7 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     tint(*this, QPalette::Window, Theme::detailBackground);
     scroll_ = new QScrollArea(this);
     column_ = new QWidget;
+    context_.icons = &icons;
     if (inputs.inspectFolder) {
         context_.inspectFolder = [action = std::move(inputs.inspectFolder)](
                                      const FolderSize& before, const FolderSize& after) {
@@ -100,6 +102,14 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     // laid out once, when the inspector is shown, not here as well.
     scroll_->setWidget(column_);
     keepScrollColumnFitted(*scroll_);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (isComplete()) {
+            applyScroll();
+        }
+    });
+    // The person scrolled: the place carried over gives way.
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { pendingScroll_.reset(); });
 
     auto* header = new QHBoxLayout;
     sectionTitle_ =
@@ -116,7 +126,7 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    titles->addWidget(plainLabel(QString::fromStdString(event_.displayTitle()),
+    titles->addWidget(plainLabel(QString::fromStdString(displayTitle(event_, NameForm::isolated)),
                                  Typography::sheetTitle(), column_));
     QLabel* subtitle =
         plainLabel(QString::fromStdString(event_.displaySubtitle()), Typography::body(), column_);
@@ -212,14 +222,25 @@ void EventDetail::applyScroll() {
     if (!pendingScroll_) {
         return;
     }
-    const int value = *pendingScroll_;
-    pendingScroll_.reset();
     if (scroll_->isVisible()) {
         fitScrollColumn(*scroll_);
     }
-    scroll_->verticalScrollBar()->setValue(value);
-    // The scroll range follows the column's new height only once the area has laid it out.
-    QTimer::singleShot(0, this, [this, value] { scroll_->verticalScrollBar()->setValue(value); });
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(*pendingScroll_);
+    // Until the area has laid the column out (it may not even be shown yet, and the rows of the
+    // last steps show in the turns after them) the range is short of the place: each growth of the
+    // range moves on towards it until it is reached, or until the person scrolls or opens a group.
+    if (bar->maximum() >= *pendingScroll_) {
+        pendingScroll_.reset();
+        return;
+    }
+    if (!groupsWatched_) {
+        groupsWatched_ = true;
+        for (auto* group : column_->findChildren<DisclosureGroup*>()) {
+            connect(group, &DisclosureGroup::expandedChanged, this,
+                    [this] { pendingScroll_.reset(); });
+        }
+    }
 }
 
 void EventDetail::dismiss() {

@@ -83,6 +83,8 @@ private:
     // The widgets of the steps built so far, in order.
     std::vector<QWidget*> batches_;
     std::optional<int> pendingScroll_;
+    // Whether opening or closing a group gives up the place carried over.
+    bool groupsWatched_ = false;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;
     QVBoxLayout* changes_;

@@ -219,15 +219,13 @@ public:
     }
     DirectFileChanges* fileChanges() const { return files_; }
 
-    // Makes the row and the open section again for the inspector's expansion sets.
+    // Shows the row and makes the open section again for the inspector's expansion sets.
     void rebuild() {
-        // Later: the row that was pressed is still running its click. The open section goes as
-        // one widget, its rows with it.
-        for (QWidget* gone : {static_cast<QWidget*>(root_), open_}) {
-            if (gone) {
-                gone->hide();
-                gone->deleteLater();
-            }
+        // Later: a row inside may still be running its click. The open section goes as one
+        // widget, its rows with it.
+        if (open_) {
+            open_->hide();
+            open_->deleteLater();
         }
         open_ = nullptr;
         lazy_.clear();
@@ -235,8 +233,17 @@ public:
         files_ = nullptr;
         rows_.clear();
         const bool open = view_.expanded().contains(inputs_.path);
-        root_ = makeRoot(open);
-        column_->insertWidget(0, root_);
+        // The root row stays, only its chevron turns: the focus a click gave it stays with it.
+        if (root_) {
+            root_->setLook(rootLook(open));
+            root_->setAccessibleName(rootName(open));
+        } else {
+            root_ = new FolderSizeRow(
+                rootLook(open), [this] { view_.toggleExpanded(inputs_.path); }, this, icons_);
+            root_->setAccessibleName(rootName(open));
+            root_->setAccessibleDescription(QStringLiteral("Toggle subfolder sizes"));
+            column_->insertWidget(0, root_);
+        }
         if (open) {
             // Filled before it is shown, so that it is shown and laid out once.
             open_ = new QWidget(this);
@@ -272,21 +279,20 @@ public:
     }
 
 private:
-    FolderSizeRow* makeRoot(bool open) {
-        const std::string& name = inputs_.name;
+    FolderRowLook rootLook(bool open) const {
         FolderRowLook look;
         look.root = true;
         look.disclosure = open;
-        look.name = qt(name);
+        look.name = qt(inputs_.name);
         look.columns = sizeColumns(inputs_.comparing, bytesOf(inputs_.old), bytesOf(inputs_.now),
                                    subtotalOf(inputs_.old), subtotalOf(inputs_.now));
         look.toolTip = qt(FI::details(inputs_.path, inputs_.old, inputs_.now, inputs_.oldFallback,
                                       inputs_.nowFallback));
-        auto* row = new FolderSizeRow(
-            std::move(look), [this] { view_.toggleExpanded(inputs_.path); }, this, icons_);
-        row->setAccessibleName(qt(FI::rootAccessibleLabel(name, inputs_.now, open)));
-        row->setAccessibleDescription(QStringLiteral("Toggle subfolder sizes"));
-        return row;
+        return look;
+    }
+
+    QString rootName(bool open) const {
+        return qt(FI::rootAccessibleLabel(inputs_.name, inputs_.now, open));
     }
 
     void fillOpenSection(QVBoxLayout& content) {
@@ -430,9 +436,9 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     eventBar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(eventBar_);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(secondaryText(QStringLiteral("This event’s measurements"), eventBar_));
+    // The text takes the room the button leaves: it wraps only when that is too narrow.
+    bar->addWidget(secondaryText(QStringLiteral("This event’s measurements"), eventBar_), 1);
     bar->addSpacing(4);
-    bar->addStretch(1);
     allFolders_ = new ActionButton(QStringLiteral("All Folders"), eventBar_);
     connect(allFolders_, &ActionButton::clicked, this, [this] {
         if (showAll_) {

@@ -1,5 +1,6 @@
 #include "app/ui/inspector/FolderSizeRow.h"
 
+#include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 
@@ -32,7 +33,8 @@ QFont nameFontOf(bool root) {
 FolderSizeRow::FolderSizeRow(FolderRowLook look, std::function<void()> pressed, QWidget* parent,
                              const Icons& icons)
     : QWidget(parent), look_(std::move(look)), pressed_(std::move(pressed)), icons_(icons) {
-    setFont(Typography::secondary());
+    // The size cells' font; the name has its own.
+    setFont(tabularDigits(Typography::secondary()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMouseTracking(false);
     if (pressed_) {

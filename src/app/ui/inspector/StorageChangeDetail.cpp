@@ -4,6 +4,7 @@
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SymbolView.h"
+#include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "core/journal/ByteCountFormat.h"
@@ -101,8 +102,8 @@ QWidget* sizeColumn(const QString& title, std::int64_t bytes, QWidget* parent) {
     QLabel* heading = plainLabel(title, Typography::secondary(), column);
     tint(*heading, QPalette::WindowText, Theme::secondaryText);
     layout->addWidget(heading);
-    layout->addWidget(
-        plainLabel(QString::fromStdString(byteString(bytes)), Typography::heading(), column));
+    layout->addWidget(plainLabel(QString::fromStdString(byteString(bytes)),
+                                 tabularDigits(Typography::heading()), column));
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return column;
 }
@@ -124,7 +125,7 @@ StorageSizeComparison::StorageSizeComparison(std::int64_t before, std::int64_t a
     card->addLayout(top);
     const std::int64_t change = Checked::sub(after, before);
     QLabel* line = plainLabel(QString::fromStdString("Change: " + signedBytes(change)),
-                              Typography::heading(), this);
+                              tabularDigits(Typography::heading()), this);
     tint(*line, QPalette::WindowText, Theme::sizeChange(change));
     card->addWidget(line);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

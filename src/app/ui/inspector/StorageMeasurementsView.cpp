@@ -3,7 +3,9 @@
 #include "app/ui/inspector/StorageMeasurementTexts.h"
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/Formats.h"
+#include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/Typography.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Checked.h"
@@ -71,14 +73,14 @@ QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {
         auto* entry = new QVBoxLayout;
         entry->setSpacing(4);
         auto* line = new QHBoxLayout;
-        QLabel* name = SheetParts::plain(qt(record.item.name), rows->font(), rows);
-        // Two lines at most, cut after the second: the text starts at the top.
+        // Drawn by the kit, isolated: a right-to-left name starts at the leading edge like the
+        // others, away from its size. Two lines at most, cut after the second.
+        QLabel* name = plainLabel(qt(record.item.name), rows->font(), rows);
         name->setMaximumHeight(2 * name->fontMetrics().lineSpacing() + 2);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         line->addWidget(name, 1, Qt::AlignTop);
         QLabel* size = SheetParts::plain(record.bytes ? qt(byteString(*record.bytes))
                                                       : QStringLiteral("Pending"),
-                                         rows->font(), rows);
+                                         tabularDigits(rows->font()), rows);
         size->setWordWrap(false);
         size->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         line->addWidget(size, 0, Qt::AlignTop);

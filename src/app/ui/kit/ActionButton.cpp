@@ -15,20 +15,46 @@ constexpr qreal cornerRadius = 6;
 constexpr qreal horizontalInset = 10;
 constexpr qreal verticalInset = 4;
 
-QSize actionSize(const QFont& font, const QString& text) {
-    const QFontMetricsF metrics(font);
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * horizontalInset)),
-                 static_cast<int>(std::ceil(metrics.height() + 2 * verticalInset)));
+constexpr qreal symbolSpacing = 6;
+
+// A leading symbol as tall as the label's text.
+qreal symbolSize(const QFont& font) {
+    return QFontMetricsF(font).ascent();
 }
 
-void paintAction(QWidget& button, ButtonState state, const QString& text) {
+QSize actionSize(const QFont& font, const QString& text, bool withSymbol = false) {
+    const QFontMetricsF metrics(font);
+    const qreal symbol = withSymbol ? symbolSize(font) + symbolSpacing : 0;
+    return QSize(
+        static_cast<int>(std::ceil(symbol + metrics.horizontalAdvance(text) + 2 * horizontalInset)),
+        static_cast<int>(std::ceil(metrics.height() + 2 * verticalInset)));
+}
+
+struct Symbol {
+    const std::string* name = nullptr;
+    const Icons* icons = nullptr;
+};
+
+void paintAction(QWidget& button, ButtonState state, const QString& text, Symbol symbol = {}) {
     const ActionButtonLook look = actionButtonLook(state);
     QPainter painter(&button);
     paintLayer(painter, button, look.opacity, 0, [&](QPainter& layer) {
         layer.fillPath(roundedRect(QRectF(button.rect()), cornerRadius), look.fill.resolve(button));
         layer.setFont(button.font());
         layer.setPen(Qt::white);
-        layer.drawText(QRectF(button.rect()), Qt::AlignCenter, text);
+        if (!symbol.icons) {
+            layer.drawText(QRectF(button.rect()), Qt::AlignCenter, text);
+            return;
+        }
+        // Symbol and title centred together.
+        const qreal size = symbolSize(button.font());
+        const qreal textWidth = QFontMetricsF(button.font()).horizontalAdvance(text);
+        const qreal left = (button.width() - size - symbolSpacing - textWidth) / 2;
+        const QRectF symbolRect(left, (button.height() - size) / 2, size, size);
+        symbol.icons->paint(layer, symbolRect, *symbol.name, Qt::white, size);
+        layer.drawText(
+            QRectF(symbolRect.right() + symbolSpacing, 0, textWidth + 1, button.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
     });
 }
 
@@ -51,12 +77,19 @@ ActionButton::ActionButton(const QString& title, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void ActionButton::setSymbol(std::string name, const Icons& icons) {
+    symbol_ = std::move(name);
+    icons_ = symbol_.empty() ? nullptr : &icons;
+    updateGeometry();
+    update();
+}
+
 QSize ActionButton::sizeHint() const {
-    return actionSize(font(), text());
+    return actionSize(font(), text(), icons_ != nullptr);
 }
 
 void ActionButton::paintEvent(QPaintEvent*) {
-    paintAction(*this, state(), text());
+    paintAction(*this, state(), text(), {&symbol_, icons_});
 }
 
 ActionPushButton::ActionPushButton(const QString& title, QWidget* parent)

@@ -6,6 +6,13 @@ namespace {
 
 constexpr qreal unknown = -1;
 
+// Whether the bytes at `at` are U+2068 or U+2069, the marks that isolate a name: they draw
+// nothing.
+bool isolateMarkAt(std::string_view text, std::size_t at) {
+    return text.size() - at >= 3 && text[at] == '\xE2' && text[at + 1] == '\x81' &&
+           (text[at + 2] == '\xA8' || text[at + 2] == '\xA9');
+}
+
 // Characters whose advance alone says how wide they draw: printable, not soft hyphens.
 bool estimable(char32_t code) {
     return code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0) && code != 0xAD;
@@ -29,6 +36,9 @@ std::optional<EstimatedAdvance> CharacterAdvances::estimate(std::string_view tex
                    (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
             code = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3F);
             at += 2;
+        } else if (isolateMarkAt(text, at)) {
+            at += 3;
+            continue;
         } else {
             return std::nullopt;
         }

@@ -16,7 +16,8 @@ struct EstimatedAdvance {
 
 // Estimates the one-line advance of a text by summing the advances of its characters, kept per
 // character, without shaping it. Only Latin texts are estimated, where shaping changes a line's
-// advance by little (kerning); any other character leaves the text to be shaped.
+// advance by little (kerning), with the isolating marks around names; any other character leaves
+// the text to be shaped.
 class CharacterAdvances {
 public:
     explicit CharacterAdvances(const QFont& font);

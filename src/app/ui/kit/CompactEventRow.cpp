@@ -6,6 +6,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WrappedText.h"
+#include "core/journal/ShownTitles.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -59,10 +60,11 @@ CompactEventRow::CompactEventRow(Event event, Date now, const icu::TimeZone& zon
     const CompactEventTime time = compactEventTime(event_.timestamp, now, zone);
     time_ = QString::fromStdString(time.text);
     timeToolTip_ = QString::fromStdString(time.toolTip);
-    title_ = QString::fromStdString(event_.displayTitle());
-    subtitle_ = QString::fromStdString(event_.displaySubtitle());
+    title_ = QString::fromStdString(displayTitle(event_, NameForm::isolated));
+    subtitle_ = QString::fromStdString(displaySubtitle(event_, NameForm::isolated));
     // One element for assistive technology; the symbol is not part of it.
-    setAccessibleName(time_ + ", " + title_ + ", " + subtitle_);
+    setAccessibleName(time_ + ", " + QString::fromStdString(event_.displayTitle()) + ", " +
+                      QString::fromStdString(event_.displaySubtitle()));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -7,6 +7,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WrappedText.h"
+#include "core/journal/ShownTitles.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -78,11 +79,10 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
                                           const std::string& subtitleText,
                                           const Event& event) const {
     if (!metrics_) {
-        metrics_.emplace(
-            Metrics{QFontMetricsF(titleFont(scale_)), QFontMetricsF(subtitleFont(scale_)),
-                    QFontMetricsF(noteFont(scale_)), CharacterAdvances(titleFont(scale_)),
-                    CharacterAdvances(subtitleFont(scale_)),
-                    &sharedTimeAdvances(noteFont(scale_))});
+        metrics_.emplace(Metrics{
+            QFontMetricsF(titleFont(scale_)), QFontMetricsF(subtitleFont(scale_)),
+            QFontMetricsF(noteFont(scale_)), CharacterAdvances(titleFont(scale_)),
+            CharacterAdvances(subtitleFont(scale_)), &sharedTimeAdvances(noteFont(scale_))});
     }
     const QFontMetricsF& title = metrics_->title;
     const QFontMetricsF& subtitle = metrics_->subtitle;
@@ -127,8 +127,8 @@ EventRowDelegate::Kept& EventRowDelegate::keptFor(const Event& event) const {
         kept.measure.timeAdvance.has_value() == showsTime_) {
         return kept;
     }
-    const std::string title = event.displayTitle();
-    const std::string subtitle = event.displaySubtitle();
+    const std::string title = displayTitle(event, NameForm::isolated);
+    const std::string subtitle = displaySubtitle(event, NameForm::isolated);
     const std::size_t texts = textsFingerprint(title, subtitle, event, showsTime_);
     if (inserted || kept.texts != texts) {
         kept = Kept{measure(title, subtitle, event), texts, generation_, -1, 0};
@@ -141,10 +141,10 @@ EventRowDelegate::Kept& EventRowDelegate::decidedFor(const Event& event) const {
     Kept& kept = keptFor(event);
     if (eventRowNeedsShaping(kept.measure, width_)) {
         EventRowMeasure& measure = kept.measure;
-        measure.titleAdvance =
-            metrics_->title.horizontalAdvance(QString::fromStdString(event.displayTitle()));
-        measure.subtitleAdvance =
-            metrics_->subtitle.horizontalAdvance(QString::fromStdString(event.displaySubtitle()));
+        measure.titleAdvance = metrics_->title.horizontalAdvance(
+            QString::fromStdString(displayTitle(event, NameForm::isolated)));
+        measure.subtitleAdvance = metrics_->subtitle.horizontalAdvance(
+            QString::fromStdString(displaySubtitle(event, NameForm::isolated)));
         measure.titleSlack = 0;
         measure.subtitleSlack = 0;
         kept.heightWidth = -1;
@@ -243,11 +243,13 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(titleFont(scale_));
     drawWrappedText(painter, layout.title.translated(origin),
-                    QString::fromStdString(event.displayTitle()), layout.titleLines);
+                    QString::fromStdString(displayTitle(event, NameForm::isolated)),
+                    layout.titleLines);
     painter.setPen(secondary);
     painter.setFont(subtitleFont(scale_));
     drawWrappedText(painter, layout.subtitle.translated(origin),
-                    QString::fromStdString(event.displaySubtitle()), layout.subtitleLines);
+                    QString::fromStdString(displaySubtitle(event, NameForm::isolated)),
+                    layout.subtitleLines);
 
     painter.setFont(noteFont(scale_));
     const qreal noteLine = QFontMetricsF(painter.font()).height();
@@ -284,7 +286,8 @@ bool EventRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     }
     const QPointF origin(option.rect.left() + sideInset, option.rect.top());
     if (layoutFor(*shown).title.translated(origin).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QString::fromStdString(shown->displayTitle()), view);
+        QToolTip::showText(event->globalPos(),
+                           QString::fromStdString(displayTitle(*shown, NameForm::isolated)), view);
     } else {
         QToolTip::hideText();
     }

@@ -33,9 +33,13 @@ QSizeF layOutLines(QTextLayout& layout, int width, Qt::LayoutDirection direction
     return {widest, top};
 }
 
-// Lines break where the text does, as QPainter::drawText breaks them.
-QString withLineSeparators(QString text) {
-    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+// Lines break where the text does, as QPainter::drawText breaks them. The text is isolated
+// (U+2068 … U+2069): a text from outside that begins with a right-to-left letter keeps its own
+// direction without turning the line's, so it starts at the leading edge like every other, and
+// bidirectional controls in it end with it.
+QString shownLines(QString text) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 } // namespace
@@ -44,7 +48,7 @@ QSize labelTextSize(const QFont& font, const QString& text, int width) {
     if (text.isEmpty()) {
         return {0, 0};
     }
-    QTextLayout layout(withLineSeparators(text), font);
+    QTextLayout layout(shownLines(text), font);
     const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
@@ -53,7 +57,7 @@ void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    QTextLayout layout(withLineSeparators(text), painter.font(), painter.device());
+    QTextLayout layout(shownLines(text), painter.font(), painter.device());
     layOutLines(layout, rect.width(), painter.layoutDirection());
     layout.draw(&painter, rect.topLeft());
 }

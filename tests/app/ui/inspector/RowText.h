@@ -8,7 +8,8 @@
 namespace kestrune {
 
 // Rows as short texts a table can hold: "Title = Value" for a field ("TITLE = …" when full
-// width), "note: …", "secondary: …", "text: …", "heading: …", "---", and the kind for the rest.
+// width), "note: …", "secondary: …", "text: …", "heading: …", "---", "| " before each row of a
+// stack, and the kind for the rest.
 inline std::vector<std::string> rowTexts(const DetailRows& rows) {
     std::vector<std::string> texts;
     for (const DetailRow& row : rows) {
@@ -53,6 +54,11 @@ inline std::vector<std::string> rowTexts(const DetailRows& rows) {
             break;
         case DetailRow::Kind::remainder:
             texts.push_back("rest: " + std::to_string(row.after));
+            break;
+        case DetailRow::Kind::stack:
+            for (const std::string& inner : rowTexts(row.rows)) {
+                texts.push_back("| " + inner);
+            }
             break;
         }
     }

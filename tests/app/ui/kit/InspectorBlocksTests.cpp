@@ -195,7 +195,7 @@ TEST(ToolTipTest, DataInATooltipIsShownAsWritten) {
     const QString tip = plainToolTip(QStringLiteral("<b>a & b</b>\nline"));
     EXPECT_TRUE(Qt::mightBeRichText(tip));
     EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(),
-              QStringLiteral("<b>a & b</b>\nline"));
+              QStringLiteral("\u2068<b>a & b</b>\u2069\n\u2068line\u2069"));
     EXPECT_EQ(plainToolTip(QString()), QString());
 
     // A sentence stays on one line however narrow Qt lays the tooltip out.
