@@ -7,13 +7,13 @@
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/EventRowList.h"
-#include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/PreviewPanel.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/ClipboardRowColumn.h"
 #include "app/ui/memory/HistoryFilterChips.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "core/platform/Text.h"
@@ -270,16 +270,25 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     clipList_ = new QScrollArea(stack_);
     clipList_->setObjectName("clipboardList");
     clipList_->setFrameShape(QFrame::NoFrame);
-    clipList_->setWidgetResizable(true);
+    // The column sizes itself to the rows it has measured.
+    clipList_->setWidgetResizable(false);
     clipList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     clipList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     clipList_->setFocusPolicy(Qt::StrongFocus);
-    auto* clips = new QWidget(clipList_);
-    clipRows_ = new QVBoxLayout(clips);
-    clipRows_->setContentsMargins(12, 12, 12, 12);
-    clipRows_->setSpacing(6);
-    clipRows_->addStretch(1);
-    clipList_->setWidget(clips);
+    clipRows_ = new ClipboardRowColumn(
+        memory_,
+        [this](const std::string& id) {
+            for (const MemoryRow& candidate : rows_) {
+                if (candidate.record->id == id) {
+                    select(candidate);
+                    break;
+                }
+            }
+            setHistoryFocused(true);
+            clipList_->setFocus(Qt::MouseFocusReason);
+        },
+        *clipList_, icons_);
+    clipList_->setWidget(clipRows_);
     for (QWidget* page :
          {emptyHolder_, static_cast<QWidget*>(fileList_), static_cast<QWidget*>(clipList_)}) {
         stack_->addWidget(page);
@@ -454,8 +463,7 @@ void MemoryHistoryView::showRows() {
         showClipboardRows();
         return;
     }
-    removeRowsLater(*clipRows_);
-    clipRows_->addStretch(1);
+    clipRows_->setRows({}, std::nullopt);
     const std::unique_ptr<icu::TimeZone> zone = currentZone();
     fileList_->rows().rebuild(fileGroups(rows_, sort_, *zone), destination_, sort_,
                               model_.clock().now());
@@ -465,37 +473,11 @@ void MemoryHistoryView::showRows() {
 }
 
 void MemoryHistoryView::showClipboardRows() {
-    removeRowsLater(*clipRows_);
-    QWidget* list = clipList_->widget();
-    const std::optional<std::string> selected = selectedRecordId();
-    for (const MemoryRow& row : rows_) {
-        const MemoryRecord& record = *row.record;
-        auto* shown = new ClipboardHistoryRow(
-            memory_, record, selected == record.id,
-            [this, id = record.id] {
-                for (const MemoryRow& candidate : rows_) {
-                    if (candidate.record->id == id) {
-                        select(candidate);
-                        break;
-                    }
-                }
-                setHistoryFocused(true);
-                clipList_->setFocus(Qt::MouseFocusReason);
-            },
-            list, icons_);
-        clipRows_->addWidget(shown);
-    }
-    clipRows_->addStretch(1);
+    clipRows_->setRows(rows_, selectedRecordId());
 }
 
 std::vector<ClipboardHistoryRow*> MemoryHistoryView::clipboardRows() const {
-    std::vector<ClipboardHistoryRow*> rows;
-    for (int i = 0; i < clipRows_->count(); ++i) {
-        if (auto* row = qobject_cast<ClipboardHistoryRow*>(clipRows_->itemAt(i)->widget())) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return clipRows_->madeRows();
 }
 
 void MemoryHistoryView::refreshState() {
@@ -550,19 +532,12 @@ void MemoryHistoryView::select(const MemoryRow& row) {
 void MemoryHistoryView::selectionChanged() {
     const std::optional<std::string> id = selectedRecordId();
     fileList_->rows().setSelectedId(id);
-    for (ClipboardHistoryRow* row : clipboardRows()) {
-        row->setSelected(id == row->record().id);
-    }
+    clipRows_->setSelected(id);
 }
 
 void MemoryHistoryView::scrollToRecord(const std::string& id) {
     if (destination_ == WorkspaceDestination::clipboard) {
-        for (ClipboardHistoryRow* row : clipboardRows()) {
-            if (row->record().id == id) {
-                clipList_->ensureWidgetVisible(row, 0, 0);
-                return;
-            }
-        }
+        clipRows_->scrollTo(id);
         return;
     }
     fileList_->scrollToRow(fileList_->rows().rowOf(id));

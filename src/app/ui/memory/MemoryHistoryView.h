@@ -25,6 +25,7 @@ namespace kestrune {
 
 class AppModel;
 class ClipboardHistoryRow;
+class ClipboardRowColumn;
 class CompactChoiceMenu;
 class EventRowDelegate;
 class HistoryFilterChips;
@@ -149,6 +150,7 @@ public:
     QCheckBox* recordClipboard() const { return recordClipboard_; }
     MemoryFileList* fileList() const { return fileList_; }
     QScrollArea* clipboardList() const { return clipList_; }
+    // The clipboard rows made so far: those near the view, in order.
     std::vector<ClipboardHistoryRow*> clipboardRows() const;
     WorkspaceEmptyState* emptyState() const { return empty_; }
     QWidget* shownContent() const;
@@ -200,7 +202,7 @@ private:
     std::string emptyTexts_;
     MemoryFileList* fileList_ = nullptr;
     QScrollArea* clipList_ = nullptr;
-    QVBoxLayout* clipRows_ = nullptr;
+    ClipboardRowColumn* clipRows_ = nullptr;
     QLabel* failure_ = nullptr;
     QLabel* footer_ = nullptr;
     QLabel* note_ = nullptr;
