@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Divider.h"
@@ -369,7 +370,8 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     connect(&model_, &AppModel::historyScrollRequestChanged, this,
             &MemoryHistoryView::requestScroll);
 
-    index_.update(memory_.records());
+    records_ = memory_.sharedRecords();
+    index_->update(*records_);
     refreshHeader();
     refreshRows();
     requestScroll();
@@ -444,15 +446,39 @@ void MemoryHistoryView::setSort(std::string sort) {
 }
 
 void MemoryHistoryView::archiveChanged() {
-    index_.update(memory_.records());
-    refreshRows();
+    std::shared_ptr<const std::vector<MemoryRecord>> records = memory_.sharedRecords();
+    const std::uint64_t generation = ++indexGeneration_;
+    if (!indexFolding_ && index_->unfolded(*records) < foldedAside) {
+        index_->update(*records);
+        records_ = std::move(records);
+        refreshRows();
+        return;
+    }
+    // A large batch of new texts (a burst of downloads) is folded on the pool; the rows shown
+    // meanwhile keep the archive they point into.
+    indexFolding_ = true;
+    QFuture<std::shared_ptr<MemoryRowsIndex>> folding =
+        BackgroundWork::run([previous = std::shared_ptr<const MemoryRowsIndex>(index_), records] {
+            return std::make_shared<MemoryRowsIndex>(previous->next(*records));
+        });
+    BackgroundWork::deliver(std::move(folding), this,
+                            [this, generation, records](std::shared_ptr<MemoryRowsIndex> index) {
+                                // A newer change folds its own.
+                                if (generation != indexGeneration_) {
+                                    return;
+                                }
+                                indexFolding_ = false;
+                                index_ = std::move(index);
+                                records_ = records;
+                                refreshRows();
+                            });
 }
 
 void MemoryHistoryView::refreshRows() {
     const Date now = model_.clock().now();
     MemoryRowsQuery query{
         destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};
-    rows_ = memoryRows(memory_.records(), index_, query);
+    rows_ = memoryRows(*records_, *index_, query);
     showRows();
     refreshState();
 }

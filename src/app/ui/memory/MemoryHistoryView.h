@@ -188,7 +188,13 @@ private:
     std::string filter_ = "All";
     std::string sort_{toRaw(FileHistorySort::latestActivity)};
     bool historyFocused_ = false;
-    MemoryRowsIndex index_;
+    // The archive the rows point into, kept until the rows of a newer one are shown.
+    std::shared_ptr<const std::vector<MemoryRecord>> records_;
+    std::shared_ptr<MemoryRowsIndex> index_ = std::make_shared<MemoryRowsIndex>();
+    // Archive changes with more new search texts than this fold them on the background pool.
+    static constexpr std::size_t foldedAside = 256;
+    std::uint64_t indexGeneration_ = 0;
+    bool indexFolding_ = false;
     std::vector<MemoryRow> rows_;
     std::uint64_t scrollGeneration_ = 0;
 

@@ -166,6 +166,30 @@ TEST_F(MemoryViewsTest, FilterResetsAtEachMoveWhileTheSortStays) {
     EXPECT_EQ(rowIds(), std::vector<std::string>{"a"});
 }
 
+TEST_F(MemoryViewsTest, ABurstOfDownloadsIsFoldedAsideWhileTheShownRowsStay) {
+    const MemoryRecord first = file("first", Kind::downloaded, 60, "/d/first.zip");
+    record({first});
+    open(D::downloads);
+    std::vector<MemoryRecord> burst{first};
+    for (int i = 0; i < 300; ++i) {
+        burst.push_back(file("new-" + std::to_string(i), Kind::downloaded, 30 - i * 0.01,
+                             "/d/new-" + std::to_string(i) + ".zip"));
+    }
+    services.memory->replace(burst);
+    // The rows shown until the new ones come keep the archive they point into.
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"first"});
+    services.memory->replace({});
+    ASSERT_EQ(view->rows().size(), 1u);
+    EXPECT_EQ(view->rows().front().record->title, "first.zip");
+    // Only the newest change is shown.
+    services.memory->replace(burst);
+    ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 301; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->memoryEventsBuilding(); }));
+    EXPECT_EQ(rowIds().front(), "new-299");
+    model->setSearch("new-299");
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"new-299"});
+}
+
 TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
     record({file("today", Kind::fileOpened, 60, "/d/one.txt"),
             file("earlier", Kind::fileModified, 5 * 86'400, "/d/two.txt")});
