@@ -162,18 +162,26 @@ void ClipboardRowColumn::reveal() {
     if (arranging_) {
         return;
     }
-    makeRows(false, slots_.size());
-    // The rows near the view follow in later turns, a few at a time, so a keystroke makes only
-    // the rows it shows.
-    if (!marginScheduled_) {
-        marginScheduled_ = true;
-        QTimer::singleShot(0, this, [this] {
-            marginScheduled_ = false;
-            if (makeRows(true, marginRowsPerTurn) > 0) {
-                reveal();
-            }
-        });
+    // A few rows a turn, those in view first, then those near it: a keystroke or a scroll that
+    // brings many rows makes them over a few turns.
+    makeRows(false, rowsPerTurn);
+    makeLater();
+}
+
+void ClipboardRowColumn::makeLater() {
+    if (laterScheduled_) {
+        return;
     }
+    laterScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        laterScheduled_ = false;
+        if (arranging_) {
+            return;
+        }
+        if (makeRows(false, rowsPerTurn) > 0 || makeRows(true, rowsPerTurn) > 0) {
+            makeLater();
+        }
+    });
 }
 
 std::size_t ClipboardRowColumn::makeRows(bool nearView, std::size_t limit) {

@@ -63,8 +63,10 @@ private:
     // Measures what is not measured at the present width, places the rows and sizes the column;
     // `keepInView`: the first row in view stays where it stood.
     void arrange(bool keepInView = true);
-    // Makes the rows in view at once and those within half a screen of it in later turns.
+    // Makes the rows in view and those within half a screen of it, a few now and the others in
+    // later turns.
     void reveal();
+    void makeLater();
     // Makes at most `limit` rows not made yet in view, or with `nearView` within half a screen
     // of it; returns how many it made.
     std::size_t makeRows(bool nearView, std::size_t limit);
@@ -77,8 +79,8 @@ private:
     std::vector<Slot> slots_;
     std::optional<std::string> selected_;
     bool arranging_ = false;
-    bool marginScheduled_ = false;
-    static constexpr std::size_t marginRowsPerTurn = 3;
+    bool laterScheduled_ = false;
+    static constexpr std::size_t rowsPerTurn = 4;
 };
 
 } // namespace kestrune
