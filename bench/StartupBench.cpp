@@ -66,8 +66,10 @@ struct FreshResult {
     double longestStretch = 0;
     double resident = 0;
     double residentPeak = 0;
-    // With the window: its construction and first showing, one stretch of the above.
+    // With the window: its construction and first showing, then the turn that paints it first,
+    // stretches of the above.
     double windowBuild = 0;
+    double firstPaint = 0;
 };
 
 FreshResult loadBare(const std::string& path) {
@@ -119,6 +121,9 @@ FreshResult loadModel(const std::string& path, bool withWindow) {
         window->resize(1280, 780);
         window->show();
         result.windowBuild = secondsSince(building);
+        const auto painting = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        result.firstPaint = secondsSince(painting);
     }
     QCoro::Task<> starting = model.start();
     while (!shown && !model.error()) {
@@ -149,7 +154,7 @@ void FreshChild(benchmark::State& state) {
     }
     std::ofstream out(std::getenv(resultVariable));
     out << result.seconds << ' ' << result.longestStretch << ' ' << result.resident << ' '
-        << result.residentPeak << ' ' << result.windowBuild << '\n';
+        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint << '\n';
     out.flush();
     std::fflush(nullptr);
     // Freeing the journal and the model is not part of any figure.
@@ -205,7 +210,7 @@ std::optional<FreshResult> runFresh(const std::string& mode) {
     FreshResult read;
     std::ifstream in(result);
     if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak >>
-          read.windowBuild)) {
+          read.windowBuild >> read.firstPaint)) {
         return std::nullopt;
     }
     return read;
@@ -248,6 +253,7 @@ BENCHMARK(StartupToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void StartupWithWindow(benchmark::State& state) {
     double windowLongest = std::numeric_limits<double>::infinity();
     double windowBuild = std::numeric_limits<double>::infinity();
+    double firstPaint = std::numeric_limits<double>::infinity();
     double modelLongest = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const std::optional<FreshResult> window = runFresh("window");
@@ -259,11 +265,13 @@ void StartupWithWindow(benchmark::State& state) {
         state.SetIterationTime(window->longestStretch);
         windowLongest = std::min(windowLongest, window->longestStretch);
         windowBuild = std::min(windowBuild, window->windowBuild);
+        firstPaint = std::min(firstPaint, window->firstPaint);
         modelLongest = std::min(modelLongest, model->longestStretch);
     }
     state.counters["file_MB"] = fixture().fileBytes / 1e6;
     state.counters["window_longest_ms"] = windowLongest * 1e3;
     state.counters["window_build_ms"] = windowBuild * 1e3;
+    state.counters["window_first_paint_ms"] = firstPaint * 1e3;
     state.counters["model_longest_ms"] = modelLongest * 1e3;
 }
 BENCHMARK(StartupWithWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
