@@ -9,6 +9,9 @@
 // navigation and a search keystroke in the main window over the same history.
 
 #include "app/model/AppModel.h"
+#include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/ClipboardImages.h"
+#include "app/ui/memory/MemoryHistoryView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/JournalInstallations.h"
@@ -20,9 +23,13 @@
 #include "support/MemoryPreferences.h"
 #include "support/WindowServices.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -354,6 +361,132 @@ void WorkspaceArchiveChange(benchmark::State& state) {
     state.counters["build_on_main_thread_ms"] = onMainThread * 1e3;
 }
 BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A screenshot as a person copies one: 1440 × 900 pixels of window-like content, as PNG.
+const Bytes& screenshot() {
+    static const Bytes made = [] {
+        QImage image(1440, 900, QImage::Format_RGB32);
+        image.fill(QColor(236, 236, 236));
+        QPainter painter(&image);
+        for (int y = 0; y < 900; y += 24) {
+            painter.fillRect(40 + (y % 7) * 9, y + 4, 900 - (y % 11) * 31, 14,
+                             QColor(40 + y % 200, 90, 160 - y % 120));
+        }
+        painter.setPen(Qt::black);
+        for (int y = 30; y < 900; y += 48) {
+            painter.drawText(1000, y, QStringLiteral("Meeting notes, line %1").arg(y));
+        }
+        painter.end();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return Bytes(data.begin(), data.end());
+    }();
+    return made;
+}
+
+// The fixture's memory with its clips replaced by the 200 a full clipboard history holds, every
+// other one an image; `round` names them afresh, so no thumbnail is decoded yet.
+std::vector<MemoryRecord> withClipboardHistory(const std::vector<MemoryRecord>& memory, Date now,
+                                               int round) {
+    std::vector<MemoryRecord> records;
+    for (const MemoryRecord& record : memory) {
+        if (record.kind != MemoryRecord::Kind::clipboard) {
+            records.push_back(record);
+        }
+    }
+    const SharedBytes image(screenshot());
+    for (int i = 0; i < 200; ++i) {
+        MemoryRecord clip;
+        clip.kind = MemoryRecord::Kind::clipboard;
+        clip.id = "clip-" + std::to_string(round) + "-" + std::to_string(i);
+        clip.timestamp = now.addingSeconds(-60.0 * (i + 1));
+        clip.observedAt = clip.timestamp;
+        clip.appName = i % 3 == 0 ? "Firefox" : "Text Editor";
+        if (i % 2 == 0) {
+            clip.title = "Image 1440 × 900";
+            clip.contentType = "Image";
+            clip.payload = image;
+        } else {
+            clip.title = "Meeting notes, item " + std::to_string(i) +
+                         ": the agenda, the figures of the quarter and who follows up on what";
+            clip.contentType = "Text";
+            clip.text = clip.title + std::string(2000, 'x');
+        }
+        records.push_back(std::move(clip));
+    }
+    return records;
+}
+
+// The Clipboard view opened from the sidebar over the full history with 200 clips, 100 of them
+// screenshots (target 50 ms), and the first letter typed in its search field, one only the text
+// clips hold (target 16 ms), each as the longest the main thread is held from the action until the
+// rows and their thumbnails are shown. The baseline in the same run: the same window's navigation
+// to Applications.
+void ClipboardViewOpenAndType(benchmark::State& state) {
+    Fixture& f = fixture();
+    AppModel& model = *f.model;
+    ShownWorkspace shown(model);
+
+    double opening = 0;
+    double keystroke = 0;
+    double navigation = 0;
+    std::size_t thumbnails = 0;
+    std::size_t rows = 0;
+    std::size_t made = 0;
+    int round = 0;
+    for (auto _ : state) {
+        f.services.memory->replace(withClipboardHistory(f.memory, f.clock.now(), ++round));
+        bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
+        longestTurnsFor(std::chrono::milliseconds(300));
+
+        double opened = bench::mainThreadSecondsOf(
+            [&] { model.navigate(WorkspaceDestination::clipboard, true); });
+        opened = std::max(opened, longestTurnsFor(std::chrono::milliseconds(1500)));
+        opened = std::max(opened, bench::longestTurnUntil(
+                                      [] { return ClipboardImages::shared().pending() == 0; }));
+        opening = std::max(opening, opened);
+        if (const auto* view = shown.window.findChild<MemoryHistoryView*>()) {
+            rows = view->rows().size();
+            made = view->clipboardRows().size();
+            thumbnails = 0;
+            for (const ClipboardHistoryRow* row : view->clipboardRows()) {
+                thumbnails += row->thumbnail() && !row->thumbnail()->pixmap().isNull() ? 1 : 0;
+            }
+        }
+
+        QLineEdit* search = nullptr;
+        for (SearchField* field : shown.window.findChildren<SearchField*>()) {
+            if (field->isVisible()) {
+                search = field->lineEdit();
+            }
+        }
+        double typed = bench::mainThreadSecondsOf([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+            QCoreApplication::sendEvent(search, &press);
+        });
+        typed = std::max(typed, longestTurnsFor(std::chrono::milliseconds(500)));
+        keystroke = std::max(keystroke, typed);
+        model.setSearch("");
+        model.navigate(WorkspaceDestination::timeline, true);
+        longestTurnsFor(std::chrono::milliseconds(300));
+        state.SetIterationTime(std::max(opened, typed));
+
+        navigation = std::max(navigation, navigationHeld(model));
+    }
+    f.services.memory->replace(f.memory);
+    bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
+    state.counters["open_longest_ms"] = opening * 1e3;
+    state.counters["first_letter_longest_ms"] = keystroke * 1e3;
+    state.counters["navigation_longest_ms"] = navigation * 1e3;
+    state.counters["open_x_navigation"] = opening / navigation;
+    state.counters["thumbnails_shown"] = static_cast<double>(thumbnails);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows_made"] = static_cast<double>(made);
+    state.counters["screenshot_kB"] = static_cast<double>(screenshot().size()) / 1e3;
+}
+BENCHMARK(ClipboardViewOpenAndType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kestrune

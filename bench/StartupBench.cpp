@@ -2,9 +2,12 @@
 // no heap warmed by an earlier load hides the page faults. (a) The core's bare load of the
 // journal; (b) the model from start() to the first rows of the history (target ≤ 1.5× the bare
 // load), with the longest stretch the main thread is held meanwhile (target ≤ 100 ms) and the
-// resident memory after loading against the file (target ≤ 2×).
+// resident memory after loading against the file (target ≤ 2×); (c) the same start with the main
+// window built and shown first, as the program starts: the longest stretch from the window's
+// construction through the first rows and the list's later passes (target ≤ 50 ms).
 
 #include "app/model/AppModel.h"
+#include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
@@ -13,6 +16,7 @@
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/WidgetApplication.h"
+#include "support/WindowServices.h"
 
 #include <QCoroTask>
 #include <QTimer>
@@ -62,6 +66,10 @@ struct FreshResult {
     double longestStretch = 0;
     double resident = 0;
     double residentPeak = 0;
+    // With the window: its construction and first showing, then the turn that paints it first,
+    // stretches of the above.
+    double windowBuild = 0;
+    double firstPaint = 0;
 };
 
 FreshResult loadBare(const std::string& path) {
@@ -72,7 +80,8 @@ FreshResult loadBare(const std::string& path) {
     return {secondsSince(start), 0, residentBytes("VmRSS"), residentBytes("VmHWM")};
 }
 
-FreshResult loadModel(const std::string& path) {
+// `withWindow`: the main window is built and shown before the model starts.
+FreshResult loadModel(const std::string& path, bool withWindow) {
     bench::ensureWidgetApplication();
     const std::string folder = path.substr(0, path.rfind('/'));
     MemoryPreferences preferences;
@@ -104,12 +113,31 @@ FreshResult loadModel(const std::string& path) {
     });
     turns.start();
     lastTurn = Clock::now();
+    bench::WindowServices windowServices;
+    std::unique_ptr<WorkspaceView> window;
+    if (withWindow) {
+        const auto building = Clock::now();
+        window = std::make_unique<WorkspaceView>(model, windowServices.services());
+        window->resize(1280, 780);
+        window->show();
+        result.windowBuild = secondsSince(building);
+        const auto painting = Clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        result.firstPaint = secondsSince(painting);
+    }
     QCoro::Task<> starting = model.start();
     while (!shown && !model.error()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    // The turn that ends in the rows counts too.
+    // The turn that ends in the rows counts too, and with the window the list's later passes.
     result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
+    if (withWindow) {
+        const auto settled = Clock::now() + std::chrono::milliseconds(1500);
+        while (Clock::now() < settled) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
+    }
     turns.stop();
     result.resident = residentBytes("VmRSS");
     result.residentPeak = residentBytes("VmHWM");
@@ -122,11 +150,11 @@ void FreshChild(benchmark::State& state) {
     const std::string path = std::getenv(journalVariable);
     FreshResult result;
     for (auto _ : state) {
-        result = mode == "core" ? loadBare(path) : loadModel(path);
+        result = mode == "core" ? loadBare(path) : loadModel(path, mode == "window");
     }
     std::ofstream out(std::getenv(resultVariable));
     out << result.seconds << ' ' << result.longestStretch << ' ' << result.resident << ' '
-        << result.residentPeak << '\n';
+        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint << '\n';
     out.flush();
     std::fflush(nullptr);
     // Freeing the journal and the model is not part of any figure.
@@ -181,7 +209,8 @@ std::optional<FreshResult> runFresh(const std::string& mode) {
     }
     FreshResult read;
     std::ifstream in(result);
-    if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak)) {
+    if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak >>
+          read.windowBuild >> read.firstPaint)) {
         return std::nullopt;
     }
     return read;
@@ -219,6 +248,33 @@ void StartupToFirstRows(benchmark::State& state) {
     state.counters["core_resident_peak_x_file"] = bare / file;
 }
 BENCHMARK(StartupToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The start with the main window, each in a fresh process, against the model's start alone.
+void StartupWithWindow(benchmark::State& state) {
+    double windowLongest = std::numeric_limits<double>::infinity();
+    double windowBuild = std::numeric_limits<double>::infinity();
+    double firstPaint = std::numeric_limits<double>::infinity();
+    double modelLongest = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const std::optional<FreshResult> window = runFresh("window");
+        const std::optional<FreshResult> model = runFresh("model");
+        if (!window || !model) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(window->longestStretch);
+        windowLongest = std::min(windowLongest, window->longestStretch);
+        windowBuild = std::min(windowBuild, window->windowBuild);
+        firstPaint = std::min(firstPaint, window->firstPaint);
+        modelLongest = std::min(modelLongest, model->longestStretch);
+    }
+    state.counters["file_MB"] = fixture().fileBytes / 1e6;
+    state.counters["window_longest_ms"] = windowLongest * 1e3;
+    state.counters["window_build_ms"] = windowBuild * 1e3;
+    state.counters["window_first_paint_ms"] = firstPaint * 1e3;
+    state.counters["model_longest_ms"] = modelLongest * 1e3;
+}
+BENCHMARK(StartupWithWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kestrune

@@ -329,11 +329,23 @@ void MemoryHistoryService::merge(std::vector<MemoryRecord> records, bool persist
     if (!collectionAllowed_()) {
         records.clear();
     }
-    auto next = std::make_shared<MemoryArchive>(*archive_);
-    next->upsert(std::move(records), clock_.now(), settings_.clipboardDays);
-    std::shared_ptr<const MemoryArchive> result = archive_;
-    if (*next != *archive_) {
-        result = std::move(next);
+    adopt(merged(archive_, std::move(records), clock_.now(), settings_.clipboardDays), persist);
+}
+
+std::shared_ptr<const MemoryArchive>
+MemoryHistoryService::merged(const std::shared_ptr<const MemoryArchive>& base,
+                             std::vector<MemoryRecord> records, Date now,
+                             std::int64_t clipboardDays) {
+    auto next = std::make_shared<MemoryArchive>(*base);
+    next->upsert(std::move(records), now, clipboardDays);
+    if (*next == *base) {
+        return base;
+    }
+    return next;
+}
+
+void MemoryHistoryService::adopt(std::shared_ptr<const MemoryArchive> result, bool persist) {
+    if (result != archive_) {
         publish(result);
     }
     if (!persist) {

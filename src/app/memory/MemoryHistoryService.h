@@ -167,6 +167,14 @@ private:
     void unobserve();
     // `userChange`: a change the user made (delete, unpin, clear); it saves even while failed.
     void merge(std::vector<MemoryRecord> records, bool persist, bool userChange);
+    // `base` with the records merged in under the retention rules; `base` itself when that
+    // changes nothing. Touches no member: the file collector calls it off the main thread.
+    static std::shared_ptr<const MemoryArchive>
+    merged(const std::shared_ptr<const MemoryArchive>& base, std::vector<MemoryRecord> records,
+           Date now, std::int64_t clipboardDays);
+    // Publishes a merged archive unless it is the one published, and with `persist` queues its
+    // save unless that archive is queued already.
+    void adopt(std::shared_ptr<const MemoryArchive> result, bool persist);
     void enqueueSave(std::shared_ptr<const MemoryArchive> archive, bool retry);
     // Hands the queued archive to the store's thread.
     void startSave();

@@ -15,7 +15,12 @@
 namespace kestrune {
 
 struct MemoryHistoryService::FileConversion {
+    // The new records, with the stored downloads they show used later.
     std::vector<MemoryRecord> records;
+    // The published archive the conversion started from, and the records merged into it there:
+    // a large batch is merged off the main thread, which only publishes the result.
+    std::shared_ptr<const MemoryArchive> base;
+    std::shared_ptr<const MemoryArchive> merged;
     std::size_t count = 0;
     bool unavailable = false;
 };
@@ -60,9 +65,9 @@ void MemoryHistoryService::metadataChanged() {
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     fileStop_ = stop;
-    QFuture<FileConversion> converting =
-        BackgroundWork::run([reader = facilities_.recentFiles->reader(), stop, cutoff = fileCutoff_,
-                             observedAt = clock_.now()] {
+    QFuture<FileConversion> converting = BackgroundWork::run(
+        [reader = facilities_.recentFiles->reader(), stop, cutoff = fileCutoff_,
+         observedAt = clock_.now(), base = archive_, clipboardDays = settings_.clipboardDays] {
             const RecentFileMatches matches = reader(*stop);
             FileConversion conversion;
             conversion.count = matches.count;
@@ -70,6 +75,13 @@ void MemoryHistoryService::metadataChanged() {
             for (const IndexedFileObservation& observation : matches.observations) {
                 std::vector<MemoryRecord> records = observation.records(cutoff, observedAt);
                 std::move(records.begin(), records.end(), std::back_inserter(conversion.records));
+            }
+            // A download opened again later: its stored record takes the newer last use.
+            std::vector<MemoryRecord> refreshed = base->downloadsUsedLater(conversion.records);
+            std::move(refreshed.begin(), refreshed.end(), std::back_inserter(conversion.records));
+            if (!conversion.records.empty() && !stop->load()) {
+                conversion.base = base;
+                conversion.merged = merged(base, conversion.records, observedAt, clipboardDays);
             }
             return conversion;
         });
@@ -87,10 +99,13 @@ void MemoryHistoryService::metadataChanged() {
 
 void MemoryHistoryService::filesConverted(FileConversion conversion) {
     std::vector<MemoryRecord>& records = conversion.records;
-    // A download opened again later: its stored record takes the newer last use.
-    std::vector<MemoryRecord> refreshed = archive_->downloadsUsedLater(records);
-    std::move(refreshed.begin(), refreshed.end(), std::back_inserter(records));
-    if (!records.empty()) {
+    if (conversion.merged && conversion.base == archive_ && loaded_ && !failure_ &&
+        collectionAllowed_()) {
+        adopt(std::move(conversion.merged), true);
+    } else if (!records.empty()) {
+        // The archive changed meanwhile: merged here, into the archive as it is now.
+        std::vector<MemoryRecord> refreshed = archive_->downloadsUsedLater(records);
+        std::move(refreshed.begin(), refreshed.end(), std::back_inserter(records));
         update(std::move(records), true);
     }
     if (!conversion.unavailable && !archive_->fileHistoryStarted && loaded_ && !failure_) {

@@ -5,7 +5,6 @@
 #include "app/platform/Bookmarks.h"
 #include "core/platform/Paths.h"
 
-
 namespace kestrune::testing {
 namespace {
 
@@ -147,6 +146,35 @@ TEST_F(MemoryFileCollectionTest, AReadingStoppedHalfWaySavesNothing) {
     EXPECT_EQ(recentFiles.stoppedReadings(), 2);
     ASSERT_EQ(count(*service, Kind::fileOpened), 1u);
     EXPECT_EQ(service->records()[0].path, "/home/a/b.txt");
+}
+
+TEST_F(MemoryFileCollectionTest, AReadingMergedAsideKeepsWhatChangedMeanwhile) {
+    auto service = running();
+    recentFiles.setObservations({opened("/home/a/a.txt", clock.now())});
+    recentFiles.gate().hold();
+    recentFiles.announce();
+    recentFiles.gate().waitForArrivals(1);
+    // The archive changes while the reading merges into the one it started from.
+    MemoryRecord launched = MemoryRecord::make(Kind::appLaunched, clock.now(), "Editor",
+                                               std::nullopt, "Editor", "org.example.Editor", clock);
+    service->update({launched}, true);
+    recentFiles.gate().release();
+    ASSERT_TRUE(waitUntil([&] { return !service->convertingFiles(); }));
+    settle(*service);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 1u);
+    EXPECT_EQ(count(*service, Kind::appLaunched), 1u);
+
+    // Nothing changed meanwhile: the merged archive is taken as it is, and saved.
+    clock.advance(60);
+    recentFiles.setObservations({opened("/home/a/a.txt", clock.now().addingSeconds(-60)),
+                                 opened("/home/a/b.txt", clock.now())});
+    convert(*service);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 2u);
+    EXPECT_EQ(count(*service, Kind::appLaunched), 1u);
+    service.reset();
+    auto again = make();
+    QCoro::waitFor(again->load());
+    EXPECT_EQ(count(*again, Kind::fileOpened), 2u);
 }
 
 TEST_F(MemoryFileCollectionTest, FoldersAreChosenSortedAndRemovedWithTheirBookmarks) {

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -155,13 +156,22 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     icon_->setObjectName(record_.pinned ? "pinned" : "unpinned");
     content->addWidget(icon_, 0, Qt::AlignTop);
 
-    if (const std::optional<QImage> image =
-            ClipboardImages::shared().image(record_, thumbnailBox, devicePixelRatioF())) {
+    if (ClipboardImages::isImageClip(record_)) {
+        // Decoded on the pool: the box stands empty until then, and goes if there is no image.
         thumbnail_ = new QLabel(this);
         thumbnail_->setFixedSize(thumbnailBox);
         thumbnail_->setAlignment(Qt::AlignCenter);
-        thumbnail_->setPixmap(QPixmap::fromImage(*image));
         content->addWidget(thumbnail_, 0, Qt::AlignTop);
+        ClipboardImages::shared().imageLater(record_, thumbnailBox, devicePixelRatioF(), thumbnail_,
+                                             [this](const std::optional<QImage>& image) {
+                                                 if (image) {
+                                                     thumbnail_->setPixmap(
+                                                         QPixmap::fromImage(*image));
+                                                 } else {
+                                                     thumbnail_->hide();
+                                                     updateGeometry();
+                                                 }
+                                             });
     }
 
     auto* texts = new QVBoxLayout;
@@ -186,6 +196,26 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     keepSymbolIcon(*copy_, "doc.on.doc", 14, icons);
     row->addWidget(copy_, 0, Qt::AlignVCenter);
     connect(copy_, &QToolButton::clicked, this, [this] { memory_.copyAgain(record_); });
+}
+
+int ClipboardHistoryRow::estimatedHeight(const MemoryRecord& record, int width, qreal scale) {
+    // The row's margins and spacings, the badge, the thumbnail and the copy button beside the
+    // texts, as the constructor lays them out.
+    constexpr int margins = 2 * 10;
+    constexpr int badge = 26;
+    constexpr int copyButton = 24;
+    const bool image = ClipboardImages::isImageClip(record);
+    const int textWidth = std::max(1, width - margins - badge - 8 - 8 - copyButton -
+                                          (image ? thumbnailBox.width() + 8 : 0));
+    const QFontMetricsF title(Typography::font(12 * scale, QFont::DemiBold));
+    const QFontMetricsF detail(Typography::font(10 * scale));
+    // Only a preview's worth of the title: it shows at most three lines.
+    const qreal advance = title.horizontalAdvance(plain(record.title).left(400));
+    const int lines =
+        record.title.empty() ? 0 : std::clamp(int(std::ceil(advance / textWidth)), 1, 3);
+    const qreal texts = lines * title.height() + 4 + detail.height();
+    const qreal content = std::max({qreal(badge), image ? qreal(thumbnailBox.height()) : 0, texts});
+    return static_cast<int>(std::ceil(content)) + margins;
 }
 
 void ClipboardHistoryRow::setSelected(bool selected) {

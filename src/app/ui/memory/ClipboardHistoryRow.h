@@ -52,7 +52,8 @@ private:
 
 // One clipboard item of the clipboard list: what was copied, when and from where. A click
 // anywhere but the copy button selects it; the copy button puts it back on the clipboard; the
-// context menu holds the clipboard actions. Keeps no copy of the archive beyond its record.
+// context menu holds the clipboard actions. Keeps no copy of the archive beyond its record. An
+// image clip's thumbnail is decoded on the background pool and shown when it comes.
 class ClipboardHistoryRow final : public QWidget {
     Q_OBJECT
 
@@ -62,6 +63,9 @@ public:
                         const Icons& icons = standardIcons());
 
     const MemoryRecord& record() const { return record_; }
+    // About the height a row of `record` takes at `width` before one is made; `scale`: the
+    // listing text scale.
+    static int estimatedHeight(const MemoryRecord& record, int width, qreal scale);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     bool isHovered() const { return hovered_; }

@@ -1,5 +1,7 @@
 #include "app/ui/memory/ClipboardImages.h"
 
+#include "app/platform/BackgroundWork.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -47,26 +49,72 @@ std::optional<QImage> ClipboardImages::decode(const Bytes& payload, QSize box) {
     return image;
 }
 
+ClipboardImages::Key ClipboardImages::keyOf(const MemoryRecord& record, QSize box, qreal scale) {
+    return {record.id,
+            {static_cast<int>(std::ceil(box.width() * scale)),
+             static_cast<int>(std::ceil(box.height() * scale))}};
+}
+
+void ClipboardImages::keep(Key key, std::optional<QImage> image) {
+    if (kept_.size() >= capacity) {
+        kept_.clear();
+    }
+    kept_.insert_or_assign(std::move(key), std::move(image));
+}
+
 std::optional<QImage> ClipboardImages::image(const MemoryRecord& record, QSize box, qreal scale) {
     if (!isImageClip(record)) {
         return std::nullopt;
     }
-    const QSize pixels(static_cast<int>(std::ceil(box.width() * scale)),
-                       static_cast<int>(std::ceil(box.height() * scale)));
-    auto key = std::make_pair(record.id, std::make_pair(pixels.width(), pixels.height()));
+    Key key = keyOf(record, box, scale);
     if (const auto found = kept_.find(key); found != kept_.end()) {
         return found->second;
     }
-    if (kept_.size() >= capacity) {
-        kept_.clear();
-    }
     ++decodes_;
-    std::optional<QImage> decoded = decode(*record.payload, pixels);
+    std::optional<QImage> decoded =
+        decode(*record.payload, QSize(key.second.first, key.second.second));
     if (decoded) {
         decoded->setDevicePixelRatio(scale);
     }
-    kept_.emplace(std::move(key), decoded);
+    keep(std::move(key), decoded);
     return decoded;
+}
+
+void ClipboardImages::imageLater(const MemoryRecord& record, QSize box, qreal scale,
+                                 QObject* receiver, Ready ready) {
+    if (!isImageClip(record)) {
+        ready(std::nullopt);
+        return;
+    }
+    Key key = keyOf(record, box, scale);
+    if (const auto found = kept_.find(key); found != kept_.end()) {
+        ready(found->second);
+        return;
+    }
+    std::vector<Waiting>& waiting = waiting_[key];
+    waiting.push_back({receiver, std::move(ready)});
+    if (waiting.size() > 1) {
+        return;
+    }
+    ++decodes_;
+    const QSize pixels(key.second.first, key.second.second);
+    // The payload is shared, not copied, and outlives the record if need be.
+    QFuture<std::optional<QImage>> decoding = BackgroundWork::run(
+        [payload = *record.payload, pixels] { return decode(payload, pixels); });
+    BackgroundWork::deliver(std::move(decoding), context_.get(),
+                            [this, key, scale](std::optional<QImage> decoded) {
+                                if (decoded) {
+                                    decoded->setDevicePixelRatio(scale);
+                                }
+                                keep(key, decoded);
+                                std::vector<Waiting> waiting = std::move(waiting_[key]);
+                                waiting_.erase(key);
+                                for (const Waiting& each : waiting) {
+                                    if (each.receiver) {
+                                        each.ready(decoded);
+                                    }
+                                }
+                            });
 }
 
 ClipboardImages& ClipboardImages::shared() {

@@ -1,9 +1,9 @@
 #include "app/ui/memory/MemoryHistoryRows.h"
 
-#include "core/memory/MemoryHistoryQuery.h"
 #include "app/ui/kit/Formats.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/memory/MemoryDayGroup.h"
+#include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 
 namespace kestrune {
 
@@ -124,26 +125,68 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
     return record.activity() == filter;
 }
 
+namespace {
+
+// The hash and length of a record's search text, read from its parts: most records of an archive
+// change are known already, and their texts need not be put together again.
+std::pair<std::size_t, std::size_t> searchTextHash(const MemoryRecord& record) {
+    std::size_t hash = std::hash<std::string_view>{}(record.title);
+    std::size_t length = record.title.size();
+    for (const auto* part : {&record.text, &record.path, &record.appName, &record.sourceURL}) {
+        if (*part) {
+            hash = hash * 1'000'003 ^ std::hash<std::string_view>{}(**part);
+            length += 1 + (*part)->size();
+        } else {
+            hash = hash * 1'000'003 ^ 0x9e3779b9;
+        }
+    }
+    return {hash, length};
+}
+
+} // namespace
+
+std::size_t MemoryRowsIndex::unfolded(const std::vector<MemoryRecord>& records) const {
+    std::size_t count = 0;
+    for (const MemoryRecord& record : records) {
+        const auto known = byId_.find(record.id);
+        count += known == byId_.end() || std::make_pair(known->second.hash, known->second.length) !=
+                                             searchTextHash(record)
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+MemoryRowsIndex MemoryRowsIndex::next(const std::vector<MemoryRecord>& records) const {
+    MemoryRowsIndex made;
+    made.updates_ = updates_;
+    made.byId_.reserve(records.size());
+    for (const MemoryRecord& record : records) {
+        if (const auto known = byId_.find(record.id); known != byId_.end()) {
+            made.byId_.emplace(record.id, known->second);
+        }
+    }
+    made.update(records);
+    return made;
+}
+
 void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records) {
-    std::unordered_map<std::string, Entry> kept;
-    kept.reserve(records.size());
+    const std::uint64_t update = ++updates_;
     folded_.clear();
     folded_.reserve(records.size());
     for (const MemoryRecord& record : records) {
-        const std::string text = MemoryHistoryQuery::searchText(record);
-        const std::size_t hash = std::hash<std::string_view>{}(text);
-        Entry entry;
-        if (const auto known = byId_.find(record.id); known != byId_.end() &&
-                                                      known->second.hash == hash &&
-                                                      known->second.length == text.size()) {
-            entry = known->second;
-        } else {
-            entry = {hash, text.size(), std::make_shared<const std::string>(Text::caseless(text))};
+        const auto [hash, length] = searchTextHash(record);
+        Entry& entry = byId_[record.id];
+        if (!entry.folded || entry.hash != hash || entry.length != length) {
+            entry.hash = hash;
+            entry.length = length;
+            entry.folded = std::make_shared<const std::string>(
+                Text::caseless(MemoryHistoryQuery::searchText(record)));
         }
+        entry.seen = update;
         folded_.push_back(entry.folded);
-        kept.insert_or_assign(record.id, std::move(entry));
     }
-    byId_ = std::move(kept);
+    std::erase_if(byId_, [update](const auto& entry) { return entry.second.seen != update; });
 
     const std::unordered_map<std::string_view, Date> uses = latestUses(records);
     lastUse_.clear();

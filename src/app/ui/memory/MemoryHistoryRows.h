@@ -27,11 +27,16 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
 // What the rows of an archive read at every keystroke, kept per record in archive order: the
 // folded search text, and the latest use of the record's path known anywhere in the archive. A
 // record whose search text did not change keeps its folded form across archive changes, so
-// neither a keystroke nor a new record folds the others again. Main thread only.
+// neither a keystroke nor a new record folds the others again. Not shared between threads: a
+// worker may build the next index from a const one.
 class MemoryRowsIndex {
 public:
     // Brings the index up to `records`.
     void update(const std::vector<MemoryRecord>& records);
+    // The index of `records`, taking over the folded texts this one knows.
+    MemoryRowsIndex next(const std::vector<MemoryRecord>& records) const;
+    // How many of `records` have a search text this index has not folded.
+    std::size_t unfolded(const std::vector<MemoryRecord>& records) const;
     // Whether the record at `index` contains `foldedSearch` (a Text::caseless form).
     bool matches(std::size_t index, std::string_view foldedSearch) const;
     // The latest use of the path of the file record at `index`: an opening's own time or the
@@ -45,7 +50,10 @@ private:
         std::size_t hash = 0;
         std::size_t length = 0;
         std::shared_ptr<const std::string> folded;
+        // The update that last saw the record; older entries are dropped.
+        std::uint64_t seen = 0;
     };
+    std::uint64_t updates_ = 0;
     std::vector<std::shared_ptr<const std::string>> folded_;
     std::vector<std::optional<Date>> lastUse_;
     std::unordered_map<std::string, Entry> byId_;

@@ -2,18 +2,19 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/EventRowList.h"
-#include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/PreviewPanel.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/ClipboardRowColumn.h"
 #include "app/ui/memory/HistoryFilterChips.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "core/platform/Text.h"
@@ -270,16 +271,25 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     clipList_ = new QScrollArea(stack_);
     clipList_->setObjectName("clipboardList");
     clipList_->setFrameShape(QFrame::NoFrame);
-    clipList_->setWidgetResizable(true);
+    // The column sizes itself to the rows it has measured.
+    clipList_->setWidgetResizable(false);
     clipList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     clipList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     clipList_->setFocusPolicy(Qt::StrongFocus);
-    auto* clips = new QWidget(clipList_);
-    clipRows_ = new QVBoxLayout(clips);
-    clipRows_->setContentsMargins(12, 12, 12, 12);
-    clipRows_->setSpacing(6);
-    clipRows_->addStretch(1);
-    clipList_->setWidget(clips);
+    clipRows_ = new ClipboardRowColumn(
+        memory_,
+        [this](const std::string& id) {
+            for (const MemoryRow& candidate : rows_) {
+                if (candidate.record->id == id) {
+                    select(candidate);
+                    break;
+                }
+            }
+            setHistoryFocused(true);
+            clipList_->setFocus(Qt::MouseFocusReason);
+        },
+        *clipList_, icons_);
+    clipList_->setWidget(clipRows_);
     for (QWidget* page :
          {emptyHolder_, static_cast<QWidget*>(fileList_), static_cast<QWidget*>(clipList_)}) {
         stack_->addWidget(page);
@@ -360,7 +370,8 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     connect(&model_, &AppModel::historyScrollRequestChanged, this,
             &MemoryHistoryView::requestScroll);
 
-    index_.update(memory_.records());
+    records_ = memory_.sharedRecords();
+    index_->update(*records_);
     refreshHeader();
     refreshRows();
     requestScroll();
@@ -435,15 +446,39 @@ void MemoryHistoryView::setSort(std::string sort) {
 }
 
 void MemoryHistoryView::archiveChanged() {
-    index_.update(memory_.records());
-    refreshRows();
+    std::shared_ptr<const std::vector<MemoryRecord>> records = memory_.sharedRecords();
+    const std::uint64_t generation = ++indexGeneration_;
+    if (!indexFolding_ && index_->unfolded(*records) < foldedAside) {
+        index_->update(*records);
+        records_ = std::move(records);
+        refreshRows();
+        return;
+    }
+    // A large batch of new texts (a burst of downloads) is folded on the pool; the rows shown
+    // meanwhile keep the archive they point into.
+    indexFolding_ = true;
+    QFuture<std::shared_ptr<MemoryRowsIndex>> folding =
+        BackgroundWork::run([previous = std::shared_ptr<const MemoryRowsIndex>(index_), records] {
+            return std::make_shared<MemoryRowsIndex>(previous->next(*records));
+        });
+    BackgroundWork::deliver(std::move(folding), this,
+                            [this, generation, records](std::shared_ptr<MemoryRowsIndex> index) {
+                                // A newer change folds its own.
+                                if (generation != indexGeneration_) {
+                                    return;
+                                }
+                                indexFolding_ = false;
+                                index_ = std::move(index);
+                                records_ = records;
+                                refreshRows();
+                            });
 }
 
 void MemoryHistoryView::refreshRows() {
     const Date now = model_.clock().now();
     MemoryRowsQuery query{
         destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};
-    rows_ = memoryRows(memory_.records(), index_, query);
+    rows_ = memoryRows(*records_, *index_, query);
     showRows();
     refreshState();
 }
@@ -454,8 +489,7 @@ void MemoryHistoryView::showRows() {
         showClipboardRows();
         return;
     }
-    removeRowsLater(*clipRows_);
-    clipRows_->addStretch(1);
+    clipRows_->setRows({}, std::nullopt);
     const std::unique_ptr<icu::TimeZone> zone = currentZone();
     fileList_->rows().rebuild(fileGroups(rows_, sort_, *zone), destination_, sort_,
                               model_.clock().now());
@@ -465,37 +499,11 @@ void MemoryHistoryView::showRows() {
 }
 
 void MemoryHistoryView::showClipboardRows() {
-    removeRowsLater(*clipRows_);
-    QWidget* list = clipList_->widget();
-    const std::optional<std::string> selected = selectedRecordId();
-    for (const MemoryRow& row : rows_) {
-        const MemoryRecord& record = *row.record;
-        auto* shown = new ClipboardHistoryRow(
-            memory_, record, selected == record.id,
-            [this, id = record.id] {
-                for (const MemoryRow& candidate : rows_) {
-                    if (candidate.record->id == id) {
-                        select(candidate);
-                        break;
-                    }
-                }
-                setHistoryFocused(true);
-                clipList_->setFocus(Qt::MouseFocusReason);
-            },
-            list, icons_);
-        clipRows_->addWidget(shown);
-    }
-    clipRows_->addStretch(1);
+    clipRows_->setRows(rows_, selectedRecordId());
 }
 
 std::vector<ClipboardHistoryRow*> MemoryHistoryView::clipboardRows() const {
-    std::vector<ClipboardHistoryRow*> rows;
-    for (int i = 0; i < clipRows_->count(); ++i) {
-        if (auto* row = qobject_cast<ClipboardHistoryRow*>(clipRows_->itemAt(i)->widget())) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
+    return clipRows_->madeRows();
 }
 
 void MemoryHistoryView::refreshState() {
@@ -550,19 +558,12 @@ void MemoryHistoryView::select(const MemoryRow& row) {
 void MemoryHistoryView::selectionChanged() {
     const std::optional<std::string> id = selectedRecordId();
     fileList_->rows().setSelectedId(id);
-    for (ClipboardHistoryRow* row : clipboardRows()) {
-        row->setSelected(id == row->record().id);
-    }
+    clipRows_->setSelected(id);
 }
 
 void MemoryHistoryView::scrollToRecord(const std::string& id) {
     if (destination_ == WorkspaceDestination::clipboard) {
-        for (ClipboardHistoryRow* row : clipboardRows()) {
-            if (row->record().id == id) {
-                clipList_->ensureWidgetVisible(row, 0, 0);
-                return;
-            }
-        }
+        clipRows_->scrollTo(id);
         return;
     }
     fileList_->scrollToRow(fileList_->rows().rowOf(id));

@@ -25,6 +25,7 @@ namespace kestrune {
 
 class AppModel;
 class ClipboardHistoryRow;
+class ClipboardRowColumn;
 class CompactChoiceMenu;
 class EventRowDelegate;
 class HistoryFilterChips;
@@ -149,6 +150,7 @@ public:
     QCheckBox* recordClipboard() const { return recordClipboard_; }
     MemoryFileList* fileList() const { return fileList_; }
     QScrollArea* clipboardList() const { return clipList_; }
+    // The clipboard rows made so far: those near the view, in order.
     std::vector<ClipboardHistoryRow*> clipboardRows() const;
     WorkspaceEmptyState* emptyState() const { return empty_; }
     QWidget* shownContent() const;
@@ -186,7 +188,13 @@ private:
     std::string filter_ = "All";
     std::string sort_{toRaw(FileHistorySort::latestActivity)};
     bool historyFocused_ = false;
-    MemoryRowsIndex index_;
+    // The archive the rows point into, kept until the rows of a newer one are shown.
+    std::shared_ptr<const std::vector<MemoryRecord>> records_;
+    std::shared_ptr<MemoryRowsIndex> index_ = std::make_shared<MemoryRowsIndex>();
+    // Archive changes with more new search texts than this fold them on the background pool.
+    static constexpr std::size_t foldedAside = 256;
+    std::uint64_t indexGeneration_ = 0;
+    bool indexFolding_ = false;
     std::vector<MemoryRow> rows_;
     std::uint64_t scrollGeneration_ = 0;
 
@@ -200,7 +208,7 @@ private:
     std::string emptyTexts_;
     MemoryFileList* fileList_ = nullptr;
     QScrollArea* clipList_ = nullptr;
-    QVBoxLayout* clipRows_ = nullptr;
+    ClipboardRowColumn* clipRows_ = nullptr;
     QLabel* failure_ = nullptr;
     QLabel* footer_ = nullptr;
     QLabel* note_ = nullptr;

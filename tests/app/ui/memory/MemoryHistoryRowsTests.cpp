@@ -8,12 +8,14 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Text.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune::testing {
@@ -423,6 +425,43 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) 
     absent.id = "absent";
     absent.payload.reset();
     EXPECT_FALSE(images.image(absent, {70, 50}));
+}
+
+TEST_F(MemoryRowsTest, ClipboardImagesDecodeLaterOnceForEveryoneStillWaiting) {
+    MemoryRecord image = clip("img", 0, "Image");
+    image.payload = bytes(png({400, 200}));
+    MemoryRecord damaged = image;
+    damaged.id = "damaged";
+    damaged.payload = bytes(png({40, 40}).left(30));
+    ClipboardImages images;
+    QObject first;
+    std::vector<QSize> shown;
+    const auto show = [&shown](const std::optional<QImage>& decoded) {
+        shown.push_back(decoded ? decoded->size() : QSize());
+    };
+    images.imageLater(image, {70, 50}, 1, &first, show);
+    {
+        // A receiver gone before the image comes is not called.
+        QObject gone;
+        images.imageLater(image, {70, 50}, 1, &gone, show);
+    }
+    images.imageLater(damaged, {70, 50}, 1, &first, show);
+    EXPECT_EQ(images.decodes(), 2u);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(waitUntil([&] { return images.pending() == 0; }));
+    std::sort(shown.begin(), shown.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(shown, (std::vector<QSize>{QSize(), QSize(70, 35)}));
+
+    // Kept: at once, without decoding again, also for the synchronous reader.
+    shown.clear();
+    images.imageLater(image, {70, 50}, 1, &first, show);
+    EXPECT_EQ(shown, std::vector<QSize>{QSize(70, 35)});
+    EXPECT_TRUE(images.image(image, {70, 50}));
+    EXPECT_EQ(images.decodes(), 2u);
+
+    MemoryRecord text = clip("text", 0);
+    images.imageLater(text, {70, 50}, 1, &first, show);
+    EXPECT_EQ(shown.back(), QSize());
 }
 
 } // namespace

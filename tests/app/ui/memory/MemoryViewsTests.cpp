@@ -9,6 +9,7 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
+#include "app/ui/memory/ClipboardImages.h"
 #include "app/ui/memory/HistoryFilterChips.h"
 #include "app/ui/memory/MemoryHistorySettings.h"
 #include "app/ui/memory/MemoryHistoryView.h"
@@ -20,8 +21,10 @@
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 #include "support/SettledMemory.h"
+#include "support/WaitUntil.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -163,6 +166,30 @@ TEST_F(MemoryViewsTest, FilterResetsAtEachMoveWhileTheSortStays) {
     EXPECT_EQ(rowIds(), std::vector<std::string>{"a"});
 }
 
+TEST_F(MemoryViewsTest, ABurstOfDownloadsIsFoldedAsideWhileTheShownRowsStay) {
+    const MemoryRecord first = file("first", Kind::downloaded, 60, "/d/first.zip");
+    record({first});
+    open(D::downloads);
+    std::vector<MemoryRecord> burst{first};
+    for (int i = 0; i < 300; ++i) {
+        burst.push_back(file("new-" + std::to_string(i), Kind::downloaded, 30 - i * 0.01,
+                             "/d/new-" + std::to_string(i) + ".zip"));
+    }
+    services.memory->replace(burst);
+    // The rows shown until the new ones come keep the archive they point into.
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"first"});
+    services.memory->replace({});
+    ASSERT_EQ(view->rows().size(), 1u);
+    EXPECT_EQ(view->rows().front().record->title, "first.zip");
+    // Only the newest change is shown.
+    services.memory->replace(burst);
+    ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 301; }));
+    ASSERT_TRUE(waitUntil([&] { return !model->memoryEventsBuilding(); }));
+    EXPECT_EQ(rowIds().front(), "new-299");
+    model->setSearch("new-299");
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"new-299"});
+}
+
 TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
     record({file("today", Kind::fileOpened, 60, "/d/one.txt"),
             file("earlier", Kind::fileModified, 5 * 86'400, "/d/two.txt")});
@@ -299,6 +326,67 @@ TEST_F(MemoryViewsTest, ClipboardRowsSelectCopyAndShowTheirItem) {
     EXPECT_EQ(view->clipboardRows().size(), 1u);
     view->recordClipboard()->click();
     EXPECT_TRUE(services.memory->settings().clipboardEnabled);
+}
+
+TEST_F(MemoryViewsTest, ClipboardRowsAreMadeAsTheyComeNearTheViewAndKeptAcrossKeystrokes) {
+    std::vector<MemoryRecord> clips;
+    for (int i = 0; i < 200; ++i) {
+        clips.push_back(clip("c" + std::to_string(i), 60.0 * (i + 1), i % 2 ? "Text" : "URL"));
+    }
+    record(clips);
+    open(D::clipboard);
+    std::vector<ClipboardHistoryRow*> made = view->clipboardRows();
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(made.size(), 200u);
+    EXPECT_EQ(made.front()->record().id, "c0");
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        EXPECT_EQ(made[i]->record().id, "c" + std::to_string(i));
+        EXPECT_GT(made[i]->y(), made[i - 1]->geometry().bottom());
+    }
+
+    // Moving the selection to the last row makes it and shows it.
+    model->setSelected(clips[198].event());
+    view->moveSelection(1);
+    EXPECT_EQ(selectedId(), "c199");
+    ClipboardHistoryRow* last = view->clipboardRows().back();
+    EXPECT_EQ(last->record().id, "c199");
+    EXPECT_TRUE(last->isSelected());
+    const QWidget* viewport = view->clipboardList()->viewport();
+    const QRect shown(last->parentWidget()->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(shown.contains(last->geometry()));
+
+    // A search that keeps rows keeps their widgets.
+    ClipboardHistoryRow* kept = last;
+    model->setSearch("c19");
+    EXPECT_EQ(rowIds().size(), 11u);
+    const std::vector<ClipboardHistoryRow*> after = view->clipboardRows();
+    EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end());
+    EXPECT_LE(after.size(), 11u);
+}
+
+TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
+    QImage picture(400, 200, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    MemoryRecord image = clip("thumbnail-image", 60, "Image");
+    image.payload = Bytes(png.begin(), png.end());
+    MemoryRecord damaged = clip("thumbnail-damaged", 120, "Image");
+    damaged.payload = Bytes(png.begin(), png.begin() + 30);
+    record({image, damaged});
+    open(D::clipboard);
+    const std::vector<ClipboardHistoryRow*> rows = view->clipboardRows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_NE(rows[0]->thumbnail(), nullptr);
+    ASSERT_NE(rows[1]->thumbnail(), nullptr);
+    ASSERT_TRUE(waitUntil([] { return ClipboardImages::shared().pending() == 0; }));
+    EXPECT_FALSE(rows[0]->thumbnail()->pixmap().isNull());
+    EXPECT_TRUE(rows[0]->thumbnail()->isVisible());
+    EXPECT_FALSE(rows[1]->thumbnail()->isVisible());
+    // The row without its box is as tall as its texts; the one below moved up with it.
+    ASSERT_TRUE(waitUntil([&] { return rows[1]->height() < rows[0]->height(); }));
 }
 
 TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {

@@ -1,0 +1,189 @@
+// A burst of downloads at full size: 5,000 new files land in the download folder while the main
+// window shows the Downloads list over a memory history of 10,000 downloads and a journal at full
+// retention. The real memory service reads the folder, merges the newest matches into its archive
+// and publishes it; the model merges the memory events and the list shows the new rows. Timed: the
+// longest the main thread is held from the reading's start until the list has laid out the new
+// rows (target 50 ms), against the same window's navigation in the same run.
+
+#include "app/memory/MemoryHistoryService.h"
+#include "app/model/AppModel.h"
+#include "app/platform/XdgRecentFiles.h"
+#include "app/ui/workspace/WorkspaceView.h"
+#include "core/journal/JournalStore.h"
+#include "core/memory/MemoryHistoryStore.h"
+#include "core/platform/Clock.h"
+#include "support/BenchApplication.h"
+#include "support/FakeModelServices.h"
+#include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
+#include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+#include "support/WindowServices.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace kestrune {
+namespace {
+
+constexpr int storedDownloads = 10'000;
+constexpr int newFiles = 5'000;
+
+// The fakes, but for the memory history: the real service on the bench's download folder.
+class DownloadServices final : public ModelServices {
+public:
+    explicit DownloadServices(RecentFiles& recentFiles, std::string downloads)
+        : recentFiles_(recentFiles), downloads_(std::move(downloads)) {}
+
+    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& p) override {
+        return fakes.connectionMonitor(p);
+    }
+    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& p) override {
+        return fakes.environmentMonitor(p);
+    }
+    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& p) override {
+        return fakes.batteryMonitor(p);
+    }
+    std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences& preferences,
+                                                 bool) override {
+        writeStoredDownloads(url);
+        MemoryHistoryService::Facilities facilities;
+        facilities.recentFiles = &recentFiles_;
+        facilities.defaultFolders = {downloads_};
+        auto made = std::make_unique<MemoryHistoryService>(url, preferences, true,
+                                                           std::move(facilities), systemClock());
+        memory = made.get();
+        return made;
+    }
+    std::shared_ptr<StorageScanner> storageScanner(std::string url, std::int64_t slice) override {
+        return fakes.storageScanner(std::move(url), slice);
+    }
+    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
+                                   CaptureProgressReport progress) override {
+        return fakes.defaultCapture(std::move(scanner), std::move(progress));
+    }
+    RecentHistoryReader recentHistory() override { return fakes.recentHistory(); }
+    InstallationPreviewReader installationPreview() override { return fakes.installationPreview(); }
+
+    MemoryHistoryService* memory = nullptr;
+
+private:
+    // The downloads of the last week, one every minute, already recorded.
+    void writeStoredDownloads(const std::string& url) const {
+        MemoryArchive archive;
+        archive.fileHistoryStarted = true;
+        const Date now = systemClock().now();
+        for (int i = 0; i < storedDownloads; ++i) {
+            const std::string path = downloads_ + "/earlier-" + std::to_string(i) + ".zip";
+            const Date date = now.addingSeconds(-60.0 * (i + 1));
+            archive.records.push_back(
+                {.id = MemoryRecord::fileID(MemoryRecord::Kind::downloaded, path, date),
+                 .kind = MemoryRecord::Kind::downloaded,
+                 .timestamp = date,
+                 .title = "earlier-" + std::to_string(i) + ".zip",
+                 .path = path,
+                 .bytes = 1'000'000 + i,
+                 .sourceURL = "https://example.org/files/earlier-" + std::to_string(i) + ".zip",
+                 .observedAt = date});
+        }
+        archive.upsert({}, now, 7);
+        std::filesystem::create_directories(std::filesystem::path(url).parent_path());
+        MemoryHistoryStore store(url);
+        store.load();
+        store.save(archive);
+    }
+
+    FakeModelServices fakes;
+    RecentFiles& recentFiles_;
+    std::string downloads_;
+};
+
+double longestTurnsFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
+}
+
+bool holds(const MemoryHistoryService& memory, const std::string& path) {
+    for (const MemoryRecord& record : memory.records()) {
+        if (record.path == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DownloadBurstMainThread(benchmark::State& state) {
+    bench::ensureWidgetApplication();
+    bench::TemporaryFolder folder("kestrune-download-burst");
+    const std::string downloads = folder.path() + "/Downloads";
+    std::filesystem::create_directories(downloads);
+    RecentFileSources sources{.listPath = folder.path() + "/recently-used.xbel",
+                              .downloadsFolder = downloads};
+    // Readings are started by hand below: a long coalescing keeps the watcher out of the way.
+    XdgRecentFiles recentFiles(sources, 3'600'000);
+    DownloadServices services(recentFiles, downloads);
+    MemoryPreferences preferences;
+    AppModelArguments arguments;
+    arguments.store = std::make_shared<JournalStore>(folder.path() + "/data/journal.json");
+    arguments.dataHome = folder.path() + "/data";
+    AppModel model(preferences, services, std::move(arguments));
+    model.setRange("all");
+    model.setJournal(bench::generatedJournal());
+    MemoryHistoryService& memory = *services.memory;
+    QCoro::waitFor(memory.load());
+    memory.start();
+    bench::longestTurnUntil([&] { return !memory.convertingFiles(); });
+    bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
+
+    bench::WindowServices windowServices;
+    WorkspaceView window(model, windowServices.services());
+    model.navigate(WorkspaceDestination::downloads, true);
+    window.resize(1280, 780);
+    window.show();
+    longestTurnsFor(std::chrono::milliseconds(1000));
+
+    double burst = 0;
+    double navigation = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        std::string last;
+        for (int i = 0; i < newFiles; ++i) {
+            last = downloads + "/new-" + std::to_string(round) + "-" + std::to_string(i) + ".pdf";
+            std::ofstream(last) << "x";
+        }
+        double held = bench::mainThreadSecondsOf([&] { memory.metadataChanged(); });
+        held = std::max(held, bench::longestTurnUntil([&] {
+                            return !memory.convertingFiles() && holds(memory, last) &&
+                                   !model.memoryEventsBuilding();
+                        }));
+        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(500)));
+        burst = std::max(burst, held);
+        state.SetIterationTime(held);
+
+        const double start = bench::mainThreadSecondsOf(
+            [&] { model.navigate(WorkspaceDestination::applications, true); });
+        navigation = std::max({navigation, start, longestTurnsFor(std::chrono::milliseconds(300))});
+        model.navigate(WorkspaceDestination::downloads, true);
+        longestTurnsFor(std::chrono::milliseconds(300));
+    }
+    QCoro::waitFor(memory.finishWrites());
+    state.counters["stored_downloads"] = storedDownloads;
+    state.counters["new_files"] = newFiles;
+    state.counters["records"] = static_cast<double>(memory.records().size());
+    state.counters["burst_longest_ms"] = burst * 1e3;
+    state.counters["navigation_longest_ms"] = navigation * 1e3;
+    state.counters["burst_x_navigation"] = burst / navigation;
+}
+BENCHMARK(DownloadBurstMainThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace kestrune
