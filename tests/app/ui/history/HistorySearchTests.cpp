@@ -3,17 +3,20 @@
 #include "app/ui/history/HistorySearchIndex.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/RecordingPathServices.h"
 #include "support/SettledMemory.h"
 #include "support/WidgetEvents.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -265,6 +268,46 @@ TEST_F(HistorySearchViewTest, ClickSelectsAndDoubleClickOpens) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&second, &twice);
     EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+TEST_F(HistorySearchViewTest, AssistiveToolsSeeEachResultAsAButtonThatOpensIt) {
+    fill(3);
+    auto view = makeView();
+    view->show();
+    waitForResults(view->session());
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(view->rows().at(0));
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(view->rows().at(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->role(), QAccessible::Button);
+    EXPECT_TRUE(second->text(QAccessible::Name).contains(QStringLiteral("Disk space changed")));
+    EXPECT_TRUE(second->state().selectable);
+    EXPECT_FALSE(second->state().selected);
+    EXPECT_TRUE(first->state().selected);
+    QAccessibleActionInterface* actions = second->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view->session().selection(), "e1");
+    EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+TEST_F(HistorySearchViewTest, TheSmallTextsAreInTheSecondaryColourInBothAppearances) {
+    auto view = makeView();
+    view->show();
+    QPushButton* close = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == "Esc to close") {
+            close = button;
+        }
+    }
+    ASSERT_NE(close, nullptr);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        QApplication::setPalette(Theme::palette(scheme));
+        QCoreApplication::processEvents();
+        const QColor secondary = Theme::secondaryText.resolve(scheme);
+        EXPECT_EQ(close->palette().color(QPalette::ButtonText), secondary);
+        EXPECT_EQ(view->footer()->palette().color(QPalette::WindowText), secondary);
+    }
 }
 
 class HistorySearchControllerTest : public HistorySearchTest {
