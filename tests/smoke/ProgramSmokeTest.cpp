@@ -24,6 +24,8 @@
 #include "app/program/ApplicationWindows.h"
 #include "app/program/KestruneProgram.h"
 #include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/history/HistorySearchView.h"
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
@@ -330,10 +332,10 @@ private:
     bool continued_ = false;
 };
 
-// Walks the main window through every destination, in dark and then in light, and opens the
-// hostile application's event in the inspector, keeping a screenshot of each in `folder` for a
-// reviewer to look at without running the program. Ends on the light timeline, where every
-// filled pane must be light again with dark text. One step per look, so each view is painted
+// Walks the main window through every destination, in dark and then in light, opens the hostile
+// application's event in the inspector and shows the search panel, keeping a screenshot of each in
+// `folder` for a reviewer to look at without running the program. Ends on the light timeline, where
+// every filled pane must be light again with dark text. One step per look, so each view is painted
 // before its screenshot.
 class ViewTour {
 public:
@@ -370,6 +372,21 @@ public:
             });
             addTurn();
             addShot(std::string(scheme) + "-inspector");
+            add([this] {
+                delegate_.model().setSelected(std::nullopt);
+                delegate_.historySearch().show();
+                return true;
+            });
+            add([this] {
+                HistorySearchView* view = searchView();
+                return view && view->isVisible() && view->shownArea() == 1;
+            });
+            addTurn();
+            addShot(std::string(scheme) + "-search", [this] { return searchView()->window(); });
+            add([this] {
+                searchView()->window()->hide();
+                return true;
+            });
         }
         add([this] {
             delegate_.model().setSelected(std::nullopt);
@@ -409,15 +426,24 @@ private:
         return name;
     }
 
+    HistorySearchView* searchView() const {
+        auto* controller = dynamic_cast<HistorySearchController*>(&delegate_.historySearch());
+        return controller && controller->panel()
+                   ? controller->panel()->findChild<HistorySearchView*>()
+                   : nullptr;
+    }
+
     void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
     // Done on the look after the one that reached it.
     void addTurn() {
         add([reached = false]() mutable { return std::exchange(reached, true); });
     }
-    void addShot(std::string name) {
-        add([this, name] {
+    // A screenshot of `window`, the main window when absent.
+    void addShot(std::string name, std::function<QWidget*()> window = {}) {
+        add([this, name, window] {
             const std::string path = Paths::appending(folder_, name + ".png");
-            check(windows_.scenes().mainWindow()->grab().save(QString::fromStdString(path)),
+            QWidget* shown = window ? window() : windows_.scenes().mainWindow();
+            check(shown->grab().save(QString::fromStdString(path)),
                   "the screenshot " + path + " is saved");
             return true;
         });
