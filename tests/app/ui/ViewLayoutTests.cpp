@@ -10,8 +10,14 @@
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/Sidebar.h"
+#include "app/ui/workspace/SidebarScanStatus.h"
+#include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/InstallationHistory.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
 #include "support/ScriptedFilePanels.h"
+#include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 
 #include <QImage>
@@ -88,6 +94,8 @@ protected:
     }
 
     ScriptedFilePanels panels;
+    RecordingPathServices paths;
+    ScriptedAppearance appearance;
     std::vector<RecommendedFolder> recommended;
     QWidget window;
     std::unique_ptr<HostedSheet> hosted;
@@ -247,6 +255,26 @@ TEST_F(SheetLayoutTest, AllowFolderScrollsTheNewlyAllowedFolderIntoView) {
     QWidget* allowed = view.rows().begin()->second;
     EXPECT_TRUE(waitUntil([&] { return seenWhole(*allowed, view, hosted->sheet()); }))
         << "scrolled to " << bar.value() << " of " << bar.maximum();
+}
+
+// A stage too long for one line of the sidebar shows two whole lines, its help the whole text.
+TEST_F(SheetLayoutTest, TheSidebarsCaptureStageShowsTwoWholeLines) {
+    WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+    view.resize(KestruneApp::mainDefaultWidth, KestruneApp::mainDefaultHeight);
+    view.show();
+    const std::string stage = "Measuring the folders of Your background agents, Your user services "
+                              "and System background daemons, then Additional History";
+    model->scanProgress().setStage(stage);
+    SidebarScanStatus& status = *view.sidebar()->scanStatus();
+    ASSERT_TRUE(waitUntil([&] { return status.isVisible(); }));
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics = status.fontMetrics();
+    const QRect twoLines = metrics.boundingRect(QRect(0, 0, status.width(), 1000), Qt::TextWordWrap,
+                                                QString::fromStdString(stage));
+    ASSERT_GT(twoLines.height(), 2 * metrics.height()) << "the stage needs more than two lines";
+    EXPECT_GE(status.height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(status.mapTo(&view, QPoint(0, status.height())).y(), view.height());
+    EXPECT_TRUE(status.toolTip().contains(QStringLiteral("Additional History")));
 }
 
 } // namespace
