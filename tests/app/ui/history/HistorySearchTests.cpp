@@ -3,6 +3,7 @@
 #include "app/ui/history/HistorySearchIndex.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/CompactEventRow.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/FakeGlobalShortcut.h"
@@ -307,6 +308,33 @@ TEST_F(HistorySearchViewTest, TheSmallTextsAreInTheSecondaryColourInBothAppearan
         const QColor secondary = Theme::secondaryText.resolve(scheme);
         EXPECT_EQ(close->palette().color(QPalette::ButtonText), secondary);
         EXPECT_EQ(view->footer()->palette().color(QPalette::WindowText), secondary);
+    }
+}
+
+// Every result shows its title and subtitle whole, also at the largest listing text.
+TEST_F(HistorySearchViewTest, EveryResultShowsBothItsLinesAtEveryListingTextSize) {
+    Journal journal;
+    for (int index = 0; index < 6; ++index) {
+        Event made = event("e" + std::to_string(index), testNow.addingSeconds(-index * 90000));
+        made.title = index % 2 ? "Google Chrome Updated" : "Developer Grew in Size";
+        made.subtitle = "+8.4 GB · DerivedData +4.8 GB · a subtitle long enough to wrap once";
+        journal.events.push_back(made);
+    }
+    model->setJournal(journal);
+    for (const int size : {13, 26}) {
+        SCOPED_TRACE(size);
+        model->setListingTextSize(size);
+        auto view = makeView();
+        view->show();
+        waitForResults(view->session());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->rows().size(), 6);
+        for (QWidget* row : view->rows()) {
+            auto* compact = row->findChild<CompactEventRow*>();
+            ASSERT_NE(compact, nullptr);
+            EXPECT_GE(compact->height(), compact->heightForWidth(compact->width()));
+            EXPECT_GE(row->height(), compact->height());
+        }
     }
 }
 
