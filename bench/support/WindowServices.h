@@ -3,6 +3,7 @@
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
+#include "support/TestHostedViews.h"
 
 #include <QCoroTask>
 
@@ -17,7 +18,7 @@ struct WindowServices {
     ScriptedAppearance appearance;
 
     WorkspaceServices services() {
-        WorkspaceServices made{paths.services(), appearance};
+        WorkspaceServices made{paths.services(), appearance, hostedViews()};
         made.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s Laptop"; };
         return made;
     }

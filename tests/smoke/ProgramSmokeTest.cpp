@@ -1,6 +1,8 @@
 // Starts the whole program the way main() does, on throwaway home and XDG folders holding the
-// sample journal, with recording paused; checks that the main window shows the sample's events
-// newest first, keeps a screenshot, quits and leaves the journal as it was. It quits through the
+// sample journal with the tests' hostile events, with recording paused; checks that the main
+// window shows the journal's events newest first, keeps a screenshot (and, quitting by the Quit
+// command, one of every destination and of the inspector in dark and in light, in "views"),
+// quits and leaves the journal as it was. It quits through the
 // Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
 // open. Given "--second-start", it runs a session bus of its own, hides the main window and starts
 // the program a second time in a process of its own ("--as-second-copy"): that one must show the
@@ -29,13 +31,16 @@
 #include "app/program/DataFolderLock.h"
 #include "app/program/KestruneProgram.h"
 #include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/history/HistorySearchView.h"
+#include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/JournalStore.h"
-#include "core/journal/SampleJournal.h"
 #include "core/platform/Clock.h"
 #include "core/platform/FileTree.h"
 #include "core/platform/Files.h"
@@ -44,6 +49,7 @@
 #include "core/platform/PreferencesStore.h"
 #include "core/platform/Uuid.h"
 #include "support/Gate.h"
+#include "support/HostileJournal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -343,8 +349,132 @@ private:
     bool continued_ = false;
 };
 
-// Looks into the running program every 50 ms until the list shows every sample event, then
-// checks it, keeps the screenshot and chooses Quit.
+// Walks the main window through every destination, in dark and then in light, opens the hostile
+// application's event in the inspector and shows the search panel, keeping a screenshot of each in
+// `folder` for a reviewer to look at without running the program. Ends on the light timeline, where
+// every filled pane must be light again with dark text. One step per look, so each view is painted
+// before its screenshot.
+class ViewTour {
+public:
+    ViewTour(AppDelegate& delegate, ApplicationWindows& windows, std::string folder)
+        : delegate_(delegate), windows_(windows), folder_(std::move(folder)) {
+        std::filesystem::create_directories(folder_);
+        for (const char* scheme : {"dark", "light"}) {
+            add([this, scheme] {
+                delegate_.model().preferences().set("appearanceMode",
+                                                    PreferenceValue{std::string(scheme)});
+                return true;
+            });
+            for (const WorkspaceDestination destination : allWorkspaceDestinations) {
+                add([this, destination] {
+                    delegate_.model().setSelected(std::nullopt);
+                    windows_.workspace()->navigate(destination);
+                    return true;
+                });
+                addTurn();
+                addShot(std::string(scheme) + "-" + slug(destination));
+            }
+            add([this] {
+                windows_.workspace()->navigate(WorkspaceDestination::timeline);
+                for (const Event& event : delegate_.model().historyEvents()) {
+                    if (event.id == "hostile-application") {
+                        delegate_.model().setSelected(event);
+                    }
+                }
+                return true;
+            });
+            add([this] {
+                auto* detail = windows_.workspace()->inspectorPane()->findChild<EventDetail*>();
+                return detail && detail->isVisible() && detail->isComplete();
+            });
+            addTurn();
+            addShot(std::string(scheme) + "-inspector");
+            add([this] {
+                delegate_.model().setSelected(std::nullopt);
+                delegate_.historySearch().show();
+                return true;
+            });
+            add([this] {
+                HistorySearchView* view = searchView();
+                return view && view->isVisible() && view->shownArea() == 1;
+            });
+            addTurn();
+            addShot(std::string(scheme) + "-search", [this] { return searchView()->window(); });
+            add([this] {
+                searchView()->window()->hide();
+                return true;
+            });
+        }
+        add([this] {
+            delegate_.model().setSelected(std::nullopt);
+            windows_.workspace()->navigate(WorkspaceDestination::timeline);
+            return true;
+        });
+        addTurn();
+        add([this] {
+            for (QWidget* pane : windows_.scenes().mainWindow()->findChildren<QWidget*>()) {
+                if (pane->isVisible() && pane->autoFillBackground()) {
+                    const QPalette& palette = pane->palette();
+                    check(palette.color(pane->backgroundRole()).lightness() >= 128 &&
+                              palette.color(pane->foregroundRole()).lightness() < 128,
+                          std::string("a filled pane is light again with dark text: ") +
+                              pane->metaObject()->className() + " " +
+                              pane->objectName().toStdString());
+                }
+            }
+            return true;
+        });
+    }
+
+    // Runs the next step; true once the tour is over.
+    bool step() {
+        if (next_ < steps_.size() && steps_[next_]()) {
+            ++next_;
+        }
+        return next_ >= steps_.size();
+    }
+
+private:
+    static std::string slug(WorkspaceDestination destination) {
+        std::string name(displayTitle(destination));
+        std::replace(name.begin(), name.end(), ' ', '-');
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    }
+
+    HistorySearchView* searchView() const {
+        auto* controller = dynamic_cast<HistorySearchController*>(&delegate_.historySearch());
+        return controller && controller->panel()
+                   ? controller->panel()->findChild<HistorySearchView*>()
+                   : nullptr;
+    }
+
+    void add(std::function<bool()> step) { steps_.push_back(std::move(step)); }
+    // Done on the look after the one that reached it.
+    void addTurn() {
+        add([reached = false]() mutable { return std::exchange(reached, true); });
+    }
+    // A screenshot of `window`, the main window when absent.
+    void addShot(std::string name, std::function<QWidget*()> window = {}) {
+        add([this, name, window] {
+            const std::string path = Paths::appending(folder_, name + ".png");
+            QWidget* shown = window ? window() : windows_.scenes().mainWindow();
+            check(shown->grab().save(QString::fromStdString(path)),
+                  "the screenshot " + path + " is saved");
+            return true;
+        });
+    }
+
+    AppDelegate& delegate_;
+    ApplicationWindows& windows_;
+    std::string folder_;
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+};
+
+// Looks into the running program every 50 ms until the list shows every event of the journal,
+// then checks it, keeps the screenshot and chooses Quit.
 class Inspection final : public QObject {
 public:
     Inspection(AppDelegate& delegate, ApplicationWindows& windows,
@@ -363,13 +493,19 @@ private:
             !window->windowHandle()->isExposed()) {
             return false;
         }
+        // The tour leaves the timeline; it ends back on it.
+        if (tour_ && !tour_->step()) {
+            return false;
+        }
         HistoryListView& list = *workspace->contentPane()->historyList();
         std::vector<Date> times;
         const std::vector<std::string> titles = shownTitles(list, times);
         if (titles.size() < expected_.size() || !list.isVisible()) {
             return false;
         }
-        if (ending_ == Ending::quitCommand && !roundTripDone()) {
+        if (ending_ == Ending::quitCommand && !tour_) {
+            tour_ = std::make_unique<ViewTour>(
+                delegate_, windows_, Paths::appending(Paths::parent(screenshot_), "views"));
             return false;
         }
         check(std::is_sorted(times.begin(), times.end(), std::greater<>()),
@@ -408,41 +544,6 @@ private:
         return true;
     }
 
-    // Dark for one look (its screenshot kept beside the other), then light again: every filled
-    // pane must come back light with dark text. One step per look, so each appearance is
-    // painted before the next.
-    bool roundTripDone() {
-        Preferences& preferences = delegate_.model().preferences();
-        QMainWindow* window = windows_.scenes().mainWindow();
-        switch (roundTrip_++) {
-        case 0:
-            preferences.set("appearanceMode", PreferenceValue{std::string("dark")});
-            return false;
-        case 1:
-            return false; // the inspector's overview comes in a later turn
-        case 2:
-            check(window->grab().save(QString::fromStdString(
-                      Paths::appending(Paths::parent(screenshot_), "kestrune-smoke-dark.png"))),
-                  "the dark screenshot is saved");
-            preferences.set("appearanceMode", PreferenceValue{std::string("light")});
-            return false;
-        case 3:
-            for (QWidget* pane : window->findChildren<QWidget*>()) {
-                if (pane->isVisible() && pane->autoFillBackground()) {
-                    const QPalette& palette = pane->palette();
-                    check(palette.color(pane->backgroundRole()).lightness() >= 128 &&
-                              palette.color(pane->foregroundRole()).lightness() < 128,
-                          std::string("a filled pane is light again with dark text: ") +
-                              pane->metaObject()->className() + " " +
-                              pane->objectName().toStdString());
-                }
-            }
-            return true;
-        default:
-            return true;
-        }
-    }
-
     // The first copy keeps running meanwhile; Quit follows once the second has ended.
     void startSecondCopy(QAction* quit) {
         // The first copy may write its other files meanwhile; with recording paused the journal
@@ -474,7 +575,7 @@ private:
     std::string screenshot_;
     Ending ending_;
     std::string dataFolder_;
-    int roundTrip_ = 0;
+    std::unique_ptr<ViewTour> tour_;
 };
 
 // Passes every call to the system's own walk, except that each look at the held folder waits for
@@ -732,7 +833,7 @@ int run(int argc, char** argv) {
     const std::string dataFolder =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
     const std::string journalPath = Paths::appending(dataFolder, JournalStore::journalFileName);
-    const Journal sample = firstSetup ? Journal{} : Demo::journal(systemClock().now());
+    const Journal sample = firstSetup ? Journal{} : hostileJournal(systemClock().now());
     if (firstSetup) {
         // A new user's home holds the recommended folders that live in it.
         for (const RecommendedFolder& folder : RecommendedFolder::current()) {

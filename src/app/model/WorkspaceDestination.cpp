@@ -65,6 +65,12 @@ std::optional<EventCategory> category(WorkspaceDestination destination) {
     return traits(destination).category;
 }
 
+bool isMemoryDestination(WorkspaceDestination destination) {
+    return destination == WorkspaceDestination::files ||
+           destination == WorkspaceDestination::downloads ||
+           destination == WorkspaceDestination::clipboard;
+}
+
 bool isSystemFilter(WorkspaceDestination destination) {
     return traits(destination).systemFilter;
 }

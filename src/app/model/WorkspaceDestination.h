@@ -65,6 +65,9 @@ std::string_view symbol(WorkspaceDestination destination);
 DestinationTint tint(WorkspaceDestination destination);
 // The event category the destination stands for, if any.
 std::optional<EventCategory> category(WorkspaceDestination destination);
+// The remembered files, downloads and clipboard: shown by the memory history's view, every other
+// destination by the history list.
+bool isMemoryDestination(WorkspaceDestination destination);
 // Selecting a system filter filters the timeline instead of opening a page of its own.
 bool isSystemFilter(WorkspaceDestination destination);
 // Whether the event belongs to the destination's list.

@@ -47,9 +47,10 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
       appearance_(appearance ? std::move(appearance) : std::make_unique<PortalAppearance>()),
       desktop_(std::make_unique<DesktopWorkspace>()),
       pasteboard_(std::make_unique<SystemPasteboard>()), preview_(std::make_unique<PreviewPanel>()),
-      panels_(panels ? std::move(panels) : std::make_unique<QtFilePanels>()) {
+      panels_(panels ? std::move(panels) : std::make_unique<QtFilePanels>()),
+      hosted_(FolderManagerView::sheetContent(*panels_, delegate_.systemEvents()),
+              HostedViews::standardExport(*panels_, FileSystem::real())) {
     AppModel& model = delegate_.model();
-    hosted_.exportHistory = HostedViews::standardExport(*panels_, FileSystem::real());
     // Present even where updates are unavailable: the controller decides that only once
     // launching has finished, and both views stay hidden until it says so.
     UpdateController& updater = delegate_.updater();
@@ -58,9 +59,6 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
     settings.systemEvents = delegate_.systemEvents();
     settings.updateSettings = [&updater](QWidget* parent) {
         return new UpdateSettings(updater, parent);
-    };
-    hosted_.timeWindow = [](AppModel& model, QWidget* parent) {
-        return new HistoryTimeWindowControl(model, parent);
     };
     settings.timeWindowControl = [&model](QWidget* parent) {
         return new HistoryTimeWindowControl(model, parent);
@@ -74,7 +72,6 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
     settings.memorySettings = [&model](QWidget* parent) {
         return new MemoryHistorySettings(model.memory(), parent);
     };
-    hosted_.folderManager = FolderManagerView::sheetContent(*panels_, delegate_.systemEvents());
     settings.folderManager = settingsSheet(model, hosted_.folderManager);
     if (auto* connection = dynamic_cast<ConnectionActivityMonitor*>(&model.connectionMonitor())) {
         settings.wifiNames = [connection, events = delegate_.systemEvents()](QWidget* parent) {
@@ -123,9 +120,8 @@ ApplicationWindows::~ApplicationWindows() = default;
 
 WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
     AppModel& model = delegate_.model();
-    WorkspaceServices services{{*desktop_, *pasteboard_, *preview_}, *appearance_};
+    WorkspaceServices services{{*desktop_, *pasteboard_, *preview_}, *appearance_, hosted_};
     services.systemEvents = delegate_.systemEvents();
-    services.hosted = hosted_;
     services.resumePermissionSetup = [&model] { return model.resumePermissionSetupOnActivation(); };
     services.dismissImport = [&model] { model.setImportPresented(false); };
     auto* view = new WorkspaceView(model, std::move(services), parent);

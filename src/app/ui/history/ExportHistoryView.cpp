@@ -95,7 +95,7 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = SheetParts::actionButton(QStringLiteral("Cancel"), this);
+    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
     export_ = SheetParts::actionButton(QStringLiteral("Export…"), this);
     export_->setDefault(true);
     buttons->addWidget(cancel_);

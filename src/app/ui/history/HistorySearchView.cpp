@@ -3,7 +3,8 @@
 #include "app/model/AppModel.h"
 #include "app/platform/Pasteboard.h"
 #include "app/ui/history/HistorySearchSession.h"
-#include "app/ui/kit/CompactEventRow.h"
+#include "app/ui/history/SearchResultRow.h"
+#include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventActions.h"
 #include "app/ui/kit/SymbolView.h"
@@ -13,16 +14,12 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "core/platform/Clock.h"
 
-#include <QContextMenuEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,77 +42,9 @@ QLabel* smallText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Typography::font(10));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText.resolve(*parent));
-    label->setPalette(palette);
+    tint(*label, QPalette::WindowText, Theme::secondaryText);
     return label;
 }
-
-// One result: the compact event row on a rounded highlight that shows the selection. A click
-// selects it, a double click opens it, and its context menu copies the event.
-class ResultRow final : public QWidget {
-public:
-    ResultRow(const Event& event, Date now, const icu::TimeZone& zone,
-              std::function<void(bool open)> clicked, std::function<void()> copy, QWidget* parent)
-        : QWidget(parent), id_(event.id), clicked_(std::move(clicked)), copy_(std::move(copy)) {
-        setObjectName(qt(event.id));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(4, 0, 4, 0);
-        auto* row = new CompactEventRow(event, now, zone, this);
-        row->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(row);
-        setAccessibleName(qt(event.displayTitle()));
-    }
-
-    const std::string& id() const { return id_; }
-
-    void setSelected(bool selected) {
-        if (selected_ != selected) {
-            selected_ = selected;
-            update();
-        }
-    }
-    bool selected() const { return selected_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!selected_) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = Theme::accent.resolve(*this);
-        fill.setAlphaF(0.12);
-        QColor stroke = Theme::accent.resolve(*this);
-        stroke.setAlphaF(0.32);
-        painter.setPen(QPen(stroke, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(shape, 5, 5);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            clicked_(false);
-        }
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            clicked_(true);
-        }
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction("Copy event", this, copy_);
-        menu->popup(event->globalPos());
-    }
-
-private:
-    std::string id_;
-    std::function<void(bool)> clicked_;
-    std::function<void()> copy_;
-    bool selected_ = false;
-};
 
 } // namespace
 
@@ -145,6 +74,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     auto* close = new QPushButton("Esc to close", this);
     close->setFlat(true);
     close->setFont(Typography::font(10));
+    tint(*close, QPalette::ButtonText, Theme::secondaryText);
     close->setToolTip(plainToolTip("Dismiss search"));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, [this] { dismiss_(); });
@@ -225,7 +155,7 @@ void HistorySearchView::refresh() {
     rebuildRows();
     area_->setCurrentIndex(session_->results().empty() ? 2 : 1);
     for (QWidget* widget : rows()) {
-        auto* row = static_cast<ResultRow*>(widget);
+        auto* row = static_cast<SearchResultRow*>(widget);
         row->setSelected(session_->selection() == row->id());
     }
     scrollToSelection();
@@ -248,7 +178,7 @@ void HistorySearchView::rebuildRows() {
     int position = 0;
     for (const Event& event : session_->results()) {
         const std::string id = event.id;
-        auto* row = new ResultRow(
+        auto* row = new SearchResultRow(
             event, now, *zone,
             [this, id](bool open) {
                 session_->select(id);
@@ -264,7 +194,7 @@ void HistorySearchView::rebuildRows() {
 
 void HistorySearchView::scrollToSelection() {
     for (QWidget* widget : rows()) {
-        if (static_cast<ResultRow*>(widget)->selected()) {
+        if (static_cast<SearchResultRow*>(widget)->selected()) {
             // The layout places new rows on the next pass; scroll once it has.
             QTimer::singleShot(0, widget,
                                [this, widget] { scroll_->ensureWidgetVisible(widget, 0, 0); });

@@ -1,6 +1,7 @@
 #include "app/ui/history/ImportHistoryView.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ModelSignals.h"
 #include "app/ui/history/ImportSelection.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Sheet.h"
@@ -9,7 +10,6 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/workspace/ModelSignals.h"
 #include "core/history/InstallationHistory.h"
 #include "core/journal/VersionText.h"
 
@@ -128,6 +128,9 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     QVBoxLayout* previewColumn = SheetParts::stack(*preview_, 18);
     auto* windowRow = new QHBoxLayout;
     dates_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
+    // Short texts beside a stretch: wrapped, the row would give them the width of their longest
+    // word.
+    dates_->setWordWrap(false);
     windowRow->addWidget(dates_);
     windowRow->addStretch(1);
     routine_ = new QCheckBox(QStringLiteral("Include routine package records"), preview_);
@@ -172,10 +175,12 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
         Typography::secondary(), Theme::secondaryText, this);
     column->addWidget(pausedNote_);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(SheetParts::text(QStringLiteral("Local to this computer"),
-                                       Typography::secondary(), Theme::secondaryText, this));
+    QLabel* local = SheetParts::text(QStringLiteral("Local to this computer"),
+                                     Typography::secondary(), Theme::secondaryText, this);
+    local->setWordWrap(false);
+    bottom->addWidget(local);
     bottom->addStretch(1);
-    cancel_ = SheetParts::actionButton(QStringLiteral("Cancel"), this);
+    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
     import_ = SheetParts::actionButton(QString(), this);
     import_->setDefault(true);
     bottom->addWidget(cancel_);

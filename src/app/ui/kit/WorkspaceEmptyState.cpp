@@ -1,7 +1,6 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 
 #include "app/ui/kit/AdaptiveTint.h"
-#include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Typography.h"
 
@@ -19,8 +18,8 @@ constexpr int inset = 24;
 constexpr int spacing = 10;
 constexpr int detailWidth = 350;
 
-// Wraps at the limit, is no wider than its text when that is shorter, and gives way in a pane
-// too narrow for either; its height follows its width.
+// Wraps at the limit (or the pane's width), is no wider than its text when that is shorter, and
+// gives way in a pane too narrow for either; its height follows its width.
 class CentredLabel final : public QLabel {
 public:
     CentredLabel(const QString& text, const QFont& font, int limit, QWidget* parent)
@@ -67,8 +66,8 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& titl
                                          QWidget* parent, const Icons& icons)
     : QWidget(parent) {
     symbol_ = new SymbolView(std::move(symbol), 26, symbolTint, this, icons);
-    title_ = plainLabel(title, Typography::font(16, QFont::DemiBold), this);
-    title_->setWordWrap(false);
+    // As wide as the pane allows.
+    title_ = new CentredLabel(title, Typography::font(16, QFont::DemiBold), QWIDGETSIZE_MAX, this);
     detail_ = new CentredLabel(detail, Typography::font(12), detailWidth, this);
     tint(*detail_, QPalette::WindowText, Theme::secondaryText);
 
@@ -77,7 +76,7 @@ WorkspaceEmptyState::WorkspaceEmptyState(std::string symbol, const QString& titl
     layout->setSpacing(spacing);
     layout->addStretch(1);
     layout->addWidget(symbol_, 0, Qt::AlignHCenter);
-    layout->addWidget(title_, 0, Qt::AlignHCenter);
+    addCentred(*layout, title_);
     addCentred(*layout, detail_);
     layout->addStretch(1);
 }

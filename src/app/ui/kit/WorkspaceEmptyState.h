@@ -15,7 +15,7 @@ class SymbolView;
 
 // The placeholder of an empty list: a large symbol in `tint`, a title and a short explanation
 // (its lines centred, at most 350 px wide), centred with at least 24 px around them in whatever
-// space the pane offers.
+// space the pane offers. Both texts wrap in a narrow pane and take the height of their lines.
 class WorkspaceEmptyState final : public QWidget {
     Q_OBJECT
 

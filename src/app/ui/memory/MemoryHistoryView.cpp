@@ -5,6 +5,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
+#include "app/ui/kit/DestinationColour.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/EventRowList.h"
@@ -16,7 +17,6 @@
 #include "app/ui/memory/ClipboardHistoryRow.h"
 #include "app/ui/memory/ClipboardRowColumn.h"
 #include "app/ui/memory/HistoryFilterChips.h"
-#include "app/ui/workspace/HistoryPaneState.h"
 #include "core/platform/Text.h"
 
 #include <QCheckBox>
@@ -362,7 +362,7 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
         connect(&model_, signal, this, &MemoryHistoryView::refreshRows);
     }
     connect(&model_, &AppModel::workspaceChanged, this, [this] {
-        if (showsMemoryPane(model_.workspace())) {
+        if (isMemoryDestination(model_.workspace())) {
             setDestination(model_.workspace());
         }
     });

@@ -76,7 +76,7 @@ SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = SheetParts::actionButton(QStringLiteral("Cancel"), this);
+    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
     save_ = SheetParts::actionButton(QString(), this);
     save_->setDefault(true);
     buttons->addWidget(cancel_);

@@ -180,7 +180,7 @@ QWidget* ContentPane::buildSummaryBar() {
 
 void ContentPane::refresh() {
     const WorkspaceDestination destination = model_.workspace();
-    if (showsMemoryPane(destination)) {
+    if (isMemoryDestination(destination)) {
         // One view while the destination moves among the memory ones: it keeps its sort.
         if (!memoryView_) {
             memoryView_ = hosted_.memoryHistory(model_, destination, memoryPane_);

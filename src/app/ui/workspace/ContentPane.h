@@ -28,7 +28,7 @@ class ContentPane final : public QWidget {
 
 public:
     ContentPane(AppModel& model, WorkspaceViewState& view, PathActionServices services,
-                HostedViews hosted = {}, QWidget* parent = nullptr,
+                HostedViews hosted, QWidget* parent = nullptr,
                 const Icons& icons = standardIcons());
 
     HistoryPaneState historyState() const { return state_; }

@@ -1,19 +1,12 @@
 #pragma once
 
 #include "app/model/WorkspaceDestination.h"
-#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/DestinationColour.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kestrune {
-
-// The theme colour of a destination tint.
-Adaptive colourOf(DestinationTint tint);
-
-// The middle column shows the memory pane for the remembered files, downloads and clipboard,
-// and the history pane for every other destination.
-bool showsMemoryPane(WorkspaceDestination destination);
 
 // What the history pane shows between its dividers; the first that holds wins.
 enum class HistoryPaneState { comparing, noSnapshot, empty, list };

@@ -37,11 +37,17 @@ struct FolderInspectorActions {
     std::function<void()> close;
 };
 
-// Makers of the views other parts of the application provide, so the window can be built and
-// tested before they are. Each default is a stand-in until the real view lands. Sheet contents
-// are made each time their sheet opens and may finish the sheet they are given.
+// Makers of the views other parts of the application provide, so a test can put its own in their
+// place. Each default is the real view; the two sheets that need the desktop's file panels have
+// none and are given to the constructor. Sheet contents are made each time their sheet opens and
+// may finish the sheet they are given.
 struct HostedViews {
     using SheetContent = std::function<QWidget*(AppModel&, Sheet& sheet)>;
+    using ExportContent =
+        std::function<QWidget*(std::shared_ptr<const HistoryExport> report, Sheet& sheet)>;
+
+    // The folder setup (FolderManagerView::sheetContent) and the export sheet (standardExport).
+    HostedViews(SheetContent folderManager, ExportContent exportHistory);
 
     // The time-window control of the history and memory headers.
     std::function<QWidget*(AppModel&, QWidget* parent)> timeWindow = standardTimeWindow;
@@ -52,15 +58,11 @@ struct HostedViews {
     MemoryHistoryMaker memoryHistory = standardMemoryHistory(std::nullopt);
 
     // The sheets of the main window.
-    // The folder setup lets the application quit while it is open.
-    SheetContent folderManager = placeholderSheet("Folder Access", true);
+    SheetContent folderManager;
     SheetContent saveSnapshot = standardSaveSnapshot;
     SheetContent importHistory = standardImport;
     SheetContent observationCoverage = standardCoverage;
-    using ExportContent =
-        std::function<QWidget*(std::shared_ptr<const HistoryExport> report, Sheet& sheet)>;
-    // The real one needs the desktop's save panel: standardExport.
-    ExportContent exportHistory = placeholderExport;
+    ExportContent exportHistory;
 
     // The inspector's views.
     std::function<QWidget*(AppModel&, const Event&, EventDetailActions, QWidget* parent)>
@@ -72,13 +74,11 @@ struct HostedViews {
                            QWidget* parent)>
         folderInspector = standardFolderInspector;
 
-    // A compact choice menu on the model's range.
+    // The choice of the model's time window, with the custom window's days.
     static QWidget* standardTimeWindow(AppModel& model, QWidget* parent);
     // The memory views, with the path actions of `paths` when given.
     static MemoryHistoryMaker standardMemoryHistory(std::optional<PathActionServices> paths);
     static MemoryInspectorMaker standardMemoryInspector(std::optional<PathActionServices> paths);
-    static SheetContent placeholderSheet(QString title, bool allowsQuit = false);
-    static QWidget* placeholderExport(std::shared_ptr<const HistoryExport> report, Sheet& sheet);
     // The event inspector on the model's latest snapshot and comparison mode.
     static QWidget* standardEventDetail(AppModel& model, const Event& event,
                                         EventDetailActions actions, QWidget* parent);

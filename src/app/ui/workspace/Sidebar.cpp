@@ -1,6 +1,7 @@
 #include "app/ui/workspace/Sidebar.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ModelSignals.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
@@ -10,7 +11,6 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
-#include "app/ui/workspace/ModelSignals.h"
 #include "app/ui/workspace/SidebarRowButtons.h"
 #include "app/ui/workspace/SidebarScanStatus.h"
 

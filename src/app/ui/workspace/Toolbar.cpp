@@ -1,6 +1,7 @@
 #include "app/ui/workspace/Toolbar.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ModelSignals.h"
 #include "app/platform/Preferences.h"
 #include "app/ui/kit/AppearanceSwitch.h"
 #include "app/ui/kit/BrandIcon.h"
@@ -9,7 +10,6 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/CompactActivityIndicator.h"
-#include "app/ui/workspace/ModelSignals.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -31,9 +31,9 @@ class Toolbar;
 struct WorkspaceServices {
     PathActionServices paths;
     const Appearance& appearance;
+    HostedViews hosted;
     // Tells when the application comes to the front; without it, Qt's application state does.
     SystemEvents* systemEvents = nullptr;
-    HostedViews hosted = {};
     // Started, not awaited, each time the application becomes active: the model's resumption of
     // the folder-access setup. Nothing until the application passes it.
     std::function<QCoro::Task<>()> resumePermissionSetup = {};

@@ -3,17 +3,21 @@
 #include "app/ui/history/HistorySearchIndex.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/CompactEventRow.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/RecordingPathServices.h"
 #include "support/SettledMemory.h"
 #include "support/WidgetEvents.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -265,6 +269,73 @@ TEST_F(HistorySearchViewTest, ClickSelectsAndDoubleClickOpens) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&second, &twice);
     EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+TEST_F(HistorySearchViewTest, AssistiveToolsSeeEachResultAsAButtonThatOpensIt) {
+    fill(3);
+    auto view = makeView();
+    view->show();
+    waitForResults(view->session());
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(view->rows().at(0));
+    QAccessibleInterface* second = QAccessible::queryAccessibleInterface(view->rows().at(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->role(), QAccessible::Button);
+    EXPECT_TRUE(second->text(QAccessible::Name).contains(QStringLiteral("Disk space changed")));
+    EXPECT_TRUE(second->state().selectable);
+    EXPECT_FALSE(second->state().selected);
+    EXPECT_TRUE(first->state().selected);
+    QAccessibleActionInterface* actions = second->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view->session().selection(), "e1");
+    EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+TEST_F(HistorySearchViewTest, TheSmallTextsAreInTheSecondaryColourInBothAppearances) {
+    auto view = makeView();
+    view->show();
+    QPushButton* close = nullptr;
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == "Esc to close") {
+            close = button;
+        }
+    }
+    ASSERT_NE(close, nullptr);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        QApplication::setPalette(Theme::palette(scheme));
+        QCoreApplication::processEvents();
+        const QColor secondary = Theme::secondaryText.resolve(scheme);
+        EXPECT_EQ(close->palette().color(QPalette::ButtonText), secondary);
+        EXPECT_EQ(view->footer()->palette().color(QPalette::WindowText), secondary);
+    }
+}
+
+// Every result shows its title and subtitle whole, also at the largest listing text.
+TEST_F(HistorySearchViewTest, EveryResultShowsBothItsLinesAtEveryListingTextSize) {
+    Journal journal;
+    for (int index = 0; index < 6; ++index) {
+        Event made = event("e" + std::to_string(index), testNow.addingSeconds(-index * 90000));
+        made.title = index % 2 ? "Google Chrome Updated" : "Developer Grew in Size";
+        made.subtitle = "+8.4 GB · DerivedData +4.8 GB · a subtitle long enough to wrap once";
+        journal.events.push_back(made);
+    }
+    model->setJournal(journal);
+    for (const int size : {13, 26}) {
+        SCOPED_TRACE(size);
+        model->setListingTextSize(size);
+        auto view = makeView();
+        view->show();
+        waitForResults(view->session());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->rows().size(), 6);
+        for (QWidget* row : view->rows()) {
+            auto* compact = row->findChild<CompactEventRow*>();
+            ASSERT_NE(compact, nullptr);
+            EXPECT_GE(compact->height(), compact->heightForWidth(compact->width()));
+            EXPECT_GE(row->height(), compact->height());
+        }
+    }
 }
 
 class HistorySearchControllerTest : public HistorySearchTest {

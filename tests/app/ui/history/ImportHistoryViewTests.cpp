@@ -102,9 +102,9 @@ TEST_F(ImportSheetTest, ALargeImportMakesItsRowsInBatchesAsTheListNearsItsEnd) {
     }
     EXPECT_EQ(rowsMade(), 200u);
     EXPECT_EQ(shown.importButton()->text(), "Import 200 Records");
-    // The sheet's commands in the action look.
+    // The confirming command in the action look, Cancel plain beside it.
     EXPECT_NE(qobject_cast<ActionPushButton*>(shown.importButton()), nullptr);
-    EXPECT_NE(qobject_cast<ActionPushButton*>(shown.cancelButton()), nullptr);
+    EXPECT_EQ(qobject_cast<ActionPushButton*>(shown.cancelButton()), nullptr);
 }
 
 TEST_F(ImportSheetTest, EmptyAndRoutineOnlyPreviewsSayWhyNothingIsListed) {

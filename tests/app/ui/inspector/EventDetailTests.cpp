@@ -12,6 +12,7 @@
 #include "core/platform/Checked.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
+#include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -259,7 +260,7 @@ protected:
     // A pane on screen at the inspector's width.
     InspectorPane& shownPane() {
         make();
-        shown = std::make_unique<InspectorPane>(*model, state, HostedViews{}, nullptr,
+        shown = std::make_unique<InspectorPane>(*model, state, hostedViews(), nullptr,
                                                 standardIcons(), paths.services());
         shown->resize(380, 600);
         shown->show();
@@ -275,7 +276,7 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     make();
     WorkspaceViewState state;
     RecordingPathServices paths;
-    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
+    InspectorPane pane(*model, state, hostedViews(), nullptr, standardIcons(), paths.services());
     Event event = testing::event("sleep", testNow, EventCategory::system);
     event.systemActivity = testing::activity(SystemActivity::Kind::woke, testNow);
     Journal journal;

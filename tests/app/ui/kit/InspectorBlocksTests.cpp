@@ -175,7 +175,8 @@ TEST(WorkspaceEmptyStateTest, AShortDetailStaysOnOneLineAndASmallPaneKeepsTheIns
     WorkspaceEmptyState state("doc.on.doc", QStringLiteral("No Recent Files"),
                               QStringLiteral("Nothing yet."), Theme::accent, nullptr, icons);
     EXPECT_LT(state.detailLabel()->sizeHint().width(), 350);
-    laidOut(state, state.minimumSizeHint());
+    // At its own size: below it the title, then the detail, give way and wrap.
+    laidOut(state, state.sizeHint());
     EXPECT_GE(state.symbolView()->y(), 24);
     EXPECT_GE(state.detailLabel()->x(), 24);
     EXPECT_NEAR(state.detailLabel()->height(), QFontMetricsF(state.detailLabel()->font()).height(),

@@ -149,13 +149,19 @@ TEST(EmptyStateFitTest, EveryEmptyStateShowsItsWholeTextAtEveryWidth) {
             pane.resize(width.pixels, 600);
             pane.show();
             layout->activate();
+            // The pane keeps its width: no text asks for more.
+            EXPECT_EQ(pane.width(), width.pixels);
             EXPECT_EQ(clippedInside(pane), std::vector<QString>{});
-            QLabel* detail = empty->detailLabel();
-            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
-            EXPECT_LE(detail->width(), 350);
-            // Centred.
-            const int left = detail->mapTo(&pane, QPoint()).x();
-            EXPECT_LE(std::abs(left - (pane.width() - left - detail->width())), 1);
+            EXPECT_LE(empty->detailLabel()->width(), 350);
+            for (QLabel* text : {empty->titleLabel(), empty->detailLabel()}) {
+                SCOPED_TRACE(text->text().toStdString());
+                EXPECT_TRUE(text->wordWrap());
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+                EXPECT_LE(text->width(), width.pixels - 2 * 24);
+                // Centred.
+                const int left = text->mapTo(&pane, QPoint()).x();
+                EXPECT_LE(std::abs(left - (pane.width() - left - text->width())), 1);
+            }
         }
     }
 }

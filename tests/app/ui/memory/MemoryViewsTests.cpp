@@ -21,6 +21,7 @@
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 #include "support/SettledMemory.h"
+#include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
@@ -628,7 +629,7 @@ TEST_F(MemoryViewsTest, FilterChipsMarkOnlyTheChosenOne) {
 class MemoryWorkspaceTest : public MemoryViewsTest {
 protected:
     WorkspaceView& openWorkspace() {
-        WorkspaceServices made{pathServices(), appearance};
+        WorkspaceServices made{pathServices(), appearance, hostedViews()};
         made.textWidth = [](const std::string& text) { return double(text.size()); };
         workspace = std::make_unique<WorkspaceView>(*model, std::move(made));
         workspace->resize(1180, 700);

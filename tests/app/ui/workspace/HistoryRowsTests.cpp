@@ -129,9 +129,9 @@ TEST(HistoryPaneStateTest, FirstRuleThatHoldsDecides) {
     EXPECT_EQ(historyHeaderControl(D::snapshots, false), HistoryHeaderControl::none);
     EXPECT_EQ(historyHeaderControl(D::network, false), HistoryHeaderControl::timeWindow);
     for (const D destination : allWorkspaceDestinations) {
-        EXPECT_EQ(showsMemoryPane(destination), destination == D::files ||
-                                                    destination == D::downloads ||
-                                                    destination == D::clipboard);
+        EXPECT_EQ(isMemoryDestination(destination), destination == D::files ||
+                                                        destination == D::downloads ||
+                                                        destination == D::clipboard);
     }
 }
 

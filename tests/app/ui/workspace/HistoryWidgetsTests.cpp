@@ -1,4 +1,5 @@
 #include "app/model/AppModelTesting.h"
+#include "app/ui/history/HistoryTimeWindowControl.h"
 #include "app/ui/kit/CharacterAdvances.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/CompactToolbarButton.h"
@@ -13,6 +14,7 @@
 #include "app/ui/workspace/WorkspaceViewState.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
+#include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetEvents.h"
 
@@ -52,7 +54,7 @@ protected:
     // A shown pane over `journal`, whose list has laid out its first rows only.
     HistoryListView& shownList(const Journal& journal) {
         model->setJournal(journal);
-        pane = std::make_unique<ContentPane>(*model, view, paths.services());
+        pane = std::make_unique<ContentPane>(*model, view, paths.services(), hostedViews());
         pane->resize(500, 300);
         pane->show();
         return *pane->historyList();
@@ -64,7 +66,7 @@ protected:
 };
 
 TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
-    ContentPane pane(*model, view, paths.services());
+    ContentPane pane(*model, view, paths.services(), hostedViews());
     pane.resize(600, 500);
     pane.show();
     // Focus moves only in the active window.
@@ -96,7 +98,7 @@ TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
 
 TEST_F(HistoryWidgets, SummaryBarIsSecondaryAndCoverageCarriesItsInfoSymbol) {
     RecordingIcons icons;
-    ContentPane pane(*model, view, paths.services(), {}, nullptr, icons);
+    ContentPane pane(*model, view, paths.services(), hostedViews(), nullptr, icons);
     pane.show();
     const QColor secondary = Theme::secondaryText.resolve(pane);
     EXPECT_EQ(pane.summary()->palette().color(QPalette::WindowText), secondary);
@@ -114,8 +116,8 @@ TEST_F(HistoryWidgets, SummaryBarIsSecondaryAndCoverageCarriesItsInfoSymbol) {
 
 TEST_F(HistoryWidgets, TimeWindowMenuRenamesTheCustomWindowWhenItsDaysChange) {
     model->setRange("custom");
-    std::unique_ptr<QWidget> made(HostedViews::standardTimeWindow(*model, nullptr));
-    auto& menu = dynamic_cast<CompactChoiceMenu&>(*made);
+    std::unique_ptr<QWidget> made(hostedViews().timeWindow(*model, nullptr));
+    CompactChoiceMenu& menu = dynamic_cast<HistoryTimeWindowControl&>(*made).menu();
     const auto customTitle = [&] {
         for (const auto& [identifier, title] : menu.options()) {
             if (identifier == "custom") {
@@ -251,7 +253,7 @@ TEST_F(HistoryWidgets, OpeningAnEventFromElsewhereCentresItsRowAfterOneTurn) {
         journal.events.push_back(event("e" + std::to_string(i), testNow.addingSeconds(-60.0 * i)));
     }
     model->setJournal(journal);
-    ContentPane pane(*model, view, paths.services());
+    ContentPane pane(*model, view, paths.services(), hostedViews());
     pane.resize(500, 300);
     pane.show();
     HistoryListView& list = *pane.historyList();

@@ -25,6 +25,7 @@
 #include "support/FakeSystemEvents.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
+#include "support/TestHostedViews.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,7 +66,7 @@ protected:
     WorkspaceView& open() { return open(services()); }
 
     WorkspaceServices services() {
-        WorkspaceServices made{paths.services(), appearance};
+        WorkspaceServices made{paths.services(), appearance, hostedViews()};
         made.systemEvents = &events;
         made.textWidth = [](const std::string& text) { return double(text.size()); };
         made.computerName = []() -> QCoro::Task<std::string> { co_return "Ada’s <b>Laptop</b>"; };
@@ -437,7 +438,7 @@ protected:
 
 TEST_F(WorkspaceCaptureTest, RunningCaptureShowsTheTurningIndicatorAndTheScanStatus) {
     make();
-    WorkspaceServices services{paths.services(), appearance};
+    WorkspaceServices services{paths.services(), appearance, hostedViews()};
     services.computerName = []() -> QCoro::Task<std::string> { co_return "Ada"; };
     WorkspaceView view(*model, services);
     view.resize(1180, 700);

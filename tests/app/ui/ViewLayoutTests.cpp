@@ -1,0 +1,281 @@
+#include "app/model/CaptureTesting.h"
+
+#include "app/access/RecommendedFolder.h"
+#include "app/ui/folders/FolderManagerView.h"
+#include "app/ui/folders/MonitoredFolderRow.h"
+#include "app/ui/history/ExportHistoryView.h"
+#include "app/ui/history/ImportHistoryView.h"
+#include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/Sheet.h"
+#include "app/ui/menubar/SaveSnapshotView.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/Sidebar.h"
+#include "app/ui/workspace/SidebarScanStatus.h"
+#include "app/ui/workspace/WorkspaceView.h"
+#include "core/history/InstallationHistory.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
+#include "support/ScriptedFilePanels.h"
+#include "support/TestHostedViews.h"
+#include "support/WaitUntil.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrune::testing {
+namespace {
+
+// The sheets of the main window at its default size, shown as the window shows them.
+class SheetLayoutTest : public CaptureModelTest {
+protected:
+    void SetUp() override {
+        make();
+        window.resize(KestruneApp::mainDefaultWidth, KestruneApp::mainDefaultHeight);
+        window.show();
+    }
+
+    Sheet& open(const std::function<QWidget*(Sheet&)>& content) {
+        auto* sheet = new Sheet(&window);
+        sheet->setContent(content(*sheet));
+        sheet->open();
+        EXPECT_TRUE(waitUntil([sheet] { return sheet->isVisible(); }));
+        return *sheet;
+    }
+
+    // `count` recommended folders that exist, none of them granted yet.
+    std::vector<RecommendedFolder> folders(int count) {
+        std::vector<RecommendedFolder> made;
+        const char* titles[] = {"Applications",
+                                "Your applications",
+                                "Downloads",
+                                "Trash",
+                                "Your background agents",
+                                "Your user services",
+                                "System background agents",
+                                "System background daemons"};
+        for (int index = 0; index < count; ++index) {
+            const std::string title = index < 8 ? titles[index] : "More " + std::to_string(index);
+            made.push_back({title, FolderPurpose::storage, tree.folder("home/" + title)});
+        }
+        return made;
+    }
+
+    // The first-run sheet on `recommended`, in a sheet hosted by the window as its sheets are.
+    FolderManagerView& openFolderSetup() {
+        hosted = std::make_unique<HostedSheet>(
+            window,
+            [this](Sheet& sheet) -> QWidget* {
+                FolderManagerView::Inputs inputs{panels, recommended, tree.folder("home"), [] {},
+                                                 nullptr};
+                return new FolderManagerView(*model, std::move(inputs), &sheet);
+            },
+            [] {});
+        hosted->setPresented(true);
+        auto* view = qobject_cast<FolderManagerView*>(hosted->content());
+        EXPECT_NE(view, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return view->missing().size() == recommended.size(); }));
+        return *view;
+    }
+
+    // The sheets and their contents go while the model they show is there.
+    void TearDown() override {
+        hosted.reset();
+        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+
+    ScriptedFilePanels panels;
+    RecordingPathServices paths;
+    ScriptedAppearance appearance;
+    std::vector<RecommendedFolder> recommended;
+    QWidget window;
+    std::unique_ptr<HostedSheet> hosted;
+};
+
+// Whether `widget` is seen whole in the folder list and in the sheet around it.
+bool seenWhole(const QWidget& widget, const FolderManagerView& view, const Sheet& sheet) {
+    const QWidget* list = view.folderList().viewport();
+    const QWidget* around = sheet.contentArea()->viewport();
+    for (const QWidget* viewport : {list, around}) {
+        const QRect inViewport(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
+        if (!viewport->rect().contains(inViewport)) {
+            return false;
+        }
+    }
+    return widget.isVisibleTo(&view);
+}
+
+std::vector<QPushButton*> allowButtons(const FolderManagerView& view) {
+    std::vector<QPushButton*> found;
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == "Allow Folder" && button->isVisibleTo(&view)) {
+            found.push_back(button);
+        }
+    }
+    return found;
+}
+
+// The colour a button is filled with, beside its title.
+QColor fillOf(QPushButton& button) {
+    const QImage image = button.grab().toImage();
+    return image.pixelColor(4, image.height() / 2);
+}
+
+int distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+TEST_F(SheetLayoutTest, EverySheetsConfirmingCommandLooksUnlikeItsCancel) {
+    InstallationRecord record;
+    record.name = "gimp";
+    record.version = "2.10";
+    record.recordedAt = testNow;
+    record.packageSource = std::string(InstallationRecord::packageSourceApt);
+    InstallationPreview preview;
+    preview.records = {record};
+    services.preview = [preview]() -> QCoro::Task<InstallationPreview> {
+        InstallationPreview copy = preview;
+        co_return copy;
+    };
+    QCoro::waitFor(model->previewImport());
+    HistoryExport report;
+    report.mode = "Timeline";
+
+    struct Commands {
+        const char* sheet;
+        QPushButton* cancel;
+        QPushButton* confirm;
+    };
+    std::vector<Commands> sheets;
+    open([&](Sheet& sheet) {
+        auto* view = new ImportHistoryView(*model, sheet);
+        sheets.push_back({"import", view->cancelButton(), view->importButton()});
+        return view;
+    });
+    open([&](Sheet& sheet) {
+        auto* view = new ExportHistoryView(std::make_shared<const HistoryExport>(report), sheet,
+                                           panels, files);
+        sheets.push_back({"export", view->cancelButton(), view->exportButton()});
+        return view;
+    });
+    open([&](Sheet& sheet) {
+        auto* view = new SaveSnapshotView(*model, sheet);
+        sheets.push_back({"save snapshot", view->cancelButton(), view->saveButton()});
+        return view;
+    });
+    for (const Commands& each : sheets) {
+        SCOPED_TRACE(each.sheet);
+        EXPECT_EQ(each.cancel->text(), "Cancel");
+        EXPECT_NE(qobject_cast<ActionPushButton*>(each.confirm), nullptr);
+        EXPECT_EQ(qobject_cast<ActionPushButton*>(each.cancel), nullptr);
+        EXPECT_GT(distance(fillOf(*each.cancel), fillOf(*each.confirm)), 90);
+    }
+}
+
+TEST_F(SheetLayoutTest, TheImportSheetsDatesAndLocalNoteStayOnOneLine) {
+    InstallationPreview preview;
+    preview.from = testNow.addingSeconds(-7 * 86400);
+    preview.through = testNow;
+    InstallationRecord record;
+    record.name = "libreoffice-calc";
+    record.version = "4:7.4.7-1";
+    record.recordedAt = testNow;
+    record.packageSource = std::string(InstallationRecord::packageSourceApt);
+    preview.records = {record};
+    services.preview = [preview]() -> QCoro::Task<InstallationPreview> {
+        InstallationPreview copy = preview;
+        co_return copy;
+    };
+    QCoro::waitFor(model->previewImport());
+    ImportHistoryView* view = nullptr;
+    open([&](Sheet& sheet) { return view = new ImportHistoryView(*model, sheet); });
+
+    std::vector<QLabel*> shortTexts;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral(" – ")) ||
+            label->text() == QStringLiteral("Local to this computer")) {
+            shortTexts.push_back(label);
+        }
+    }
+    ASSERT_EQ(shortTexts.size(), 2u);
+    for (QLabel* label : shortTexts) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing());
+    }
+}
+
+TEST_F(SheetLayoutTest, TheFirstRunSheetOverTheDefaultWindowShowsSixRowsEachOnOneLine) {
+    recommended = folders(8);
+    FolderManagerView& view = openFolderSetup();
+    const Sheet& sheet = hosted->sheet();
+    const auto rowsSeen = [&] {
+        int seen = 0;
+        for (QPushButton* allow : allowButtons(view)) {
+            seen += seenWhole(*allow->parentWidget(), view, sheet) ? 1 : 0;
+        }
+        return seen;
+    };
+    EXPECT_TRUE(waitUntil([&] { return rowsSeen() >= 6; })) << rowsSeen();
+    EXPECT_LE(sheet.height(), window.height());
+    for (QPushButton* allow : allowButtons(view)) {
+        for (QLabel* title : allow->parentWidget()->findChildren<QLabel*>()) {
+            SCOPED_TRACE(title->text().toStdString());
+            EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+            EXPECT_LT(title->height(), 2 * title->fontMetrics().lineSpacing());
+        }
+    }
+}
+
+TEST_F(SheetLayoutTest, AllowFolderScrollsTheNewlyAllowedFolderIntoView) {
+    recommended = folders(16);
+    FolderManagerView& view = openFolderSetup();
+    QScrollBar& bar = *view.folderList().verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar.maximum() > 0; }));
+    bar.setValue(bar.maximum());
+    const std::vector<QPushButton*> offered = allowButtons(view);
+    ASSERT_EQ(offered.size(), recommended.size());
+    QPushButton* last = offered.back();
+    ASSERT_TRUE(waitUntil([&] { return seenWhole(*last->parentWidget(), view, hosted->sheet()); }));
+
+    panels.answer({recommended.back().path});
+    last->click();
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 1; }));
+    QWidget* allowed = view.rows().begin()->second;
+    EXPECT_TRUE(waitUntil([&] { return seenWhole(*allowed, view, hosted->sheet()); }))
+        << "scrolled to " << bar.value() << " of " << bar.maximum();
+}
+
+// A stage too long for one line of the sidebar shows two whole lines, its help the whole text.
+TEST_F(SheetLayoutTest, TheSidebarsCaptureStageShowsTwoWholeLines) {
+    WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+    view.resize(KestruneApp::mainDefaultWidth, KestruneApp::mainDefaultHeight);
+    view.show();
+    const std::string stage = "Measuring the folders of Your background agents, Your user services "
+                              "and System background daemons, then Additional History";
+    model->scanProgress().setStage(stage);
+    SidebarScanStatus& status = *view.sidebar()->scanStatus();
+    ASSERT_TRUE(waitUntil([&] { return status.isVisible(); }));
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics = status.fontMetrics();
+    const QRect twoLines = metrics.boundingRect(QRect(0, 0, status.width(), 1000), Qt::TextWordWrap,
+                                                QString::fromStdString(stage));
+    ASSERT_GT(twoLines.height(), 2 * metrics.height()) << "the stage needs more than two lines";
+    EXPECT_GE(status.height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(status.mapTo(&view, QPoint(0, status.height())).y(), view.height());
+    EXPECT_TRUE(status.toolTip().contains(QStringLiteral("Additional History")));
+}
+
+} // namespace
+} // namespace kestrune::testing
