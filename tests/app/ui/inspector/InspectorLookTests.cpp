@@ -17,6 +17,7 @@
 #include "core/platform/Paths.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
+#include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -264,7 +265,7 @@ TEST_F(InspectorLookTest, InspectFolderSizesLeadsWithTheFolderSymbol) {
 TEST_F(InspectorLookTest, ACaptureKeepsTheOpenInspectorWhereItWasScrolled) {
     make();
     WorkspaceViewState state;
-    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
+    InspectorPane pane(*model, state, hostedViews(), nullptr, standardIcons(), paths.services());
     pane.resize(380, 260);
     pane.show();
     Event many = event("many", testNow);
@@ -414,7 +415,7 @@ TEST_F(FolderLookTest, TheEventBarStaysOnOneLineBesideAllFolders) {
 TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     make();
     WorkspaceViewState state;
-    InspectorPane pane(*model, state, HostedViews{}, nullptr, standardIcons(), paths.services());
+    InspectorPane pane(*model, state, hostedViews(), nullptr, standardIcons(), paths.services());
     const auto shownCount = [&]() -> QString {
         for (const InspectorField* field : pane.contentWidget()->findChildren<InspectorField*>()) {
             if (field->titleText() == "History") {
