@@ -2,7 +2,9 @@
 // no heap warmed by an earlier load hides the page faults. (a) The core's bare load of the
 // journal; (b) the model from start() to the first rows of the history (target ≤ 1.5× the bare
 // load), with the longest stretch the main thread is held meanwhile (target ≤ 100 ms) and the
-// resident memory after loading against the file (target ≤ 2×).
+// resident memory after loading against the file (target ≤ 2×; ≤ 1.5× for a journal in which every
+// stored size changed at every capture). Argument: the share of stored sizes, in percent, that
+// changes at each capture besides the generated journal's few changes.
 
 #include "app/model/AppModel.h"
 #include "core/journal/JournalStore.h"
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -143,9 +147,11 @@ void FreshChild(benchmark::State& state) {
 
 class Fixture {
 public:
-    Fixture() {
+    explicit Fixture(std::int64_t churnPercent) {
         path = folder.path() + "/journal.json";
-        const std::string text = encodeJson(bench::generatedJournal());
+        bench::JournalShape shape;
+        shape.storageChurn = static_cast<double>(churnPercent) / 100;
+        const std::string text = encodeJson(bench::generatedJournal(shape));
         fileBytes = static_cast<double>(text.size());
         Files::writeAtomically(path, text);
     }
@@ -155,19 +161,23 @@ public:
     double fileBytes = 0;
 };
 
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+Fixture& fixture(std::int64_t churnPercent) {
+    static std::map<std::int64_t, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& kept = made[churnPercent];
+    if (!kept) {
+        kept = std::make_unique<Fixture>(churnPercent);
+    }
+    return *kept;
 }
 
 // Runs this program again with the mode and reads what it measured; nothing when it failed.
-std::optional<FreshResult> runFresh(const std::string& mode) {
-    const std::string result = fixture().folder.path() + "/result-" + mode;
+std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {
+    const std::string result = fixture.folder.path() + "/result-" + mode;
     std::remove(result.c_str());
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv(modeVariable, mode.c_str(), 1);
-        ::setenv(journalVariable, fixture().path.c_str(), 1);
+        ::setenv(journalVariable, fixture.path.c_str(), 1);
         ::setenv(resultVariable, result.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^FreshChild",
@@ -189,7 +199,8 @@ std::optional<FreshResult> runFresh(const std::string& mode) {
 
 // Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
 void StartupToFirstRows(benchmark::State& state) {
-    const double file = fixture().fileBytes;
+    const Fixture& journal = fixture(state.range(0));
+    const double file = journal.fileBytes;
     bench::PairedRuns runs;
     constexpr double none = std::numeric_limits<double>::infinity();
     double longest = none;
@@ -197,8 +208,8 @@ void StartupToFirstRows(benchmark::State& state) {
     double peak = none;
     double bare = none;
     for (auto _ : state) {
-        const std::optional<FreshResult> core = runFresh("core");
-        const std::optional<FreshResult> model = runFresh("model");
+        const std::optional<FreshResult> core = runFresh(journal, "core");
+        const std::optional<FreshResult> model = runFresh(journal, "model");
         if (!core || !model) {
             state.SkipWithError("a fresh process failed");
             return;
@@ -218,7 +229,13 @@ void StartupToFirstRows(benchmark::State& state) {
     state.counters["resident_peak_x_file"] = peak / file;
     state.counters["core_resident_peak_x_file"] = bare / file;
 }
-BENCHMARK(StartupToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartupToFirstRows)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 } // namespace kestrune
