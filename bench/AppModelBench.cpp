@@ -1,5 +1,6 @@
 // The application model's history on the main thread, at full size: a journal at full retention
-// (10,000 events), 200 imported installations, 2,000 activity records and 10,200 memory records.
+// (10,000 events), 200 imported installations, 2,000 activity records and 10,200 memory records
+// (100 of them copied images).
 // Each stored activity record reassigns the records, which rebuilds the merged history and
 // refreshes the presentation; that is timed with an empty and with a rare search text, for equal
 // records and for records that grew by one, and so is a navigation to another destination. The
@@ -103,6 +104,15 @@ public:
         }
         for (int step = 0; step < 10200; ++step) {
             memory.push_back(memoryRecord(step, first));
+        }
+        // A hundred of the clips are copied images of about 90 kB each, as in a full archive.
+        for (std::size_t at = 5, images = 0; at < memory.size() && images < 100;
+             at += 8, ++images) {
+            MemoryRecord& clip = memory[at];
+            clip.title = "Copied image";
+            clip.contentType = "Image";
+            clip.text.reset();
+            clip.payload = Bytes(90'000, static_cast<std::uint8_t>(images));
         }
 
         clock.setNow(journal.events.back().timestamp.addingSeconds(60));

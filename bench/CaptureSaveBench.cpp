@@ -6,7 +6,9 @@
 // process's resident peak over the captures against the saved journal's size (target at most
 // 2.5×). The journal is read from its file, as the program reads it, after the generator's memory
 // went back to the system; the heap's figures (what is in use before, and the most added during
-// the captures) tell live memory from what the allocator keeps.
+// the captures) tell live memory from what the allocator keeps. Argument: the share of stored
+// sizes, in percent, that changes at each capture besides the generated journal's few changes
+// (at 100, every one: target at most 2× at the peak).
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -39,7 +41,8 @@ namespace {
 void CaptureSaveMainThread(benchmark::State& state) {
     bench::ensureWidgetApplication();
     bench::TemporaryFolder folder("kestrune-capture-save");
-    const bench::JournalShape shape;
+    bench::JournalShape shape;
+    shape.storageChurn = static_cast<double>(state.range(0)) / 100;
     const std::string file = folder.path() + "/journal.json";
     Snapshot next;
     {
@@ -138,7 +141,13 @@ void CaptureSaveCopyingJournal(benchmark::State& state) {
     state.counters["fastest_ms"] = fastest * 1e3;
 }
 
-BENCHMARK(CaptureSaveMainThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(CaptureSaveMainThread)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(CaptureSaveCopyingJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -27,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <numeric>
+#include <string>
 
 namespace kestrune {
 namespace {
@@ -222,8 +224,8 @@ void directFileChanges(benchmark::State& state) {
         return;
     }
     static const std::pair<FolderSize, FolderSize> folders = [] {
-        FileSizes before;
-        FileSizes after;
+        std::map<std::string, std::int64_t> before;
+        std::map<std::string, std::int64_t> after;
         for (int i = 0; i < 100000; ++i) {
             const std::string name = "download-" + std::to_string(i * 7919 % 100003) + ".part";
             before.emplace(name, 1000 + i);

@@ -51,7 +51,7 @@ FolderSize measured(int generation) {
     }
     breakdown["Files in folder"] = 0;
     return FolderSize::make(root, "Data", 1, std::move(breakdown), Date(800000000), false,
-                            std::nullopt, std::nullopt, std::move(files));
+                            std::nullopt, std::nullopt, FileSizes(std::move(files)));
 }
 
 struct Model {

@@ -1,7 +1,8 @@
 // The journal at full retention (720 rich snapshots, 10,000 events, 5 baselines): loading it
 // through the store next to reading the same bytes and a bare simdjson parse of them, saving it
 // next to an atomic write of the same bytes, one append at full retention, and the peak memory of
-// a load. The last benchmark, JournalRatios, sets the figures side by side.
+// a load, also of journals in which 2 % and all of the stored sizes change at every capture. The
+// last benchmark, JournalRatios, sets the figures side by side.
 
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
@@ -30,7 +31,7 @@ namespace ondemand = simdjson::ondemand;
 
 class Fixture {
 public:
-    Fixture() {
+    explicit Fixture(bench::JournalShape journalShape = {}) : shape(journalShape) {
         path = folder + "/journal.json";
         journal = bench::generatedJournal(shape);
         text = encodeJson(journal);
@@ -48,6 +49,21 @@ public:
 Fixture& fixture() {
     static Fixture instance;
     return instance;
+}
+
+// The journal whose stored sizes change at each capture by `churnPercent` (0: the default one).
+Fixture& fixture(std::int64_t churnPercent) {
+    if (churnPercent == 0) {
+        return fixture();
+    }
+    static std::map<std::int64_t, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& kept = made[churnPercent];
+    if (!kept) {
+        bench::JournalShape shape;
+        shape.storageChurn = static_cast<double>(churnPercent) / 100;
+        kept = std::make_unique<Fixture>(shape);
+    }
+    return *kept;
 }
 
 // The fastest iteration of each benchmark, in seconds, for JournalRatios.
@@ -101,7 +117,7 @@ bool resetResidentPeak() {
 
 // The resident memory that one run of `body` adds at its highest, as a multiple of the file size;
 // -1 when the high-water mark cannot be reset.
-template <class Body> double residentPeakOf(Body&& body) {
+template <class Body> double residentPeakOf(Body&& body, const Fixture& of = fixture()) {
     ::malloc_trim(0);
     if (!resetResidentPeak()) {
         return -1;
@@ -109,7 +125,7 @@ template <class Body> double residentPeakOf(Body&& body) {
     const std::size_t before = residentBytes("VmRSS");
     body();
     return static_cast<double>(residentBytes("VmHWM") - before) /
-           static_cast<double>(fixture().text.size());
+           static_cast<double>(of.text.size());
 }
 
 void JournalReadBytes(benchmark::State& state) {
@@ -220,21 +236,26 @@ void JournalAppendAtFullRetention(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(journal.events.size());
 }
 
+// Argument: the share of stored sizes, in percent, that changes at each capture besides the
+// default journal's few changes.
 void JournalLoadPeakMemory(benchmark::State& state) {
-    JournalStore store(fixture().path);
-    const double size = static_cast<double>(fixture().text.size());
+    const Fixture& journal = fixture(state.range(0));
+    JournalStore store(journal.path);
+    const double size = static_cast<double>(journal.text.size());
     double heap = 0;
     double resident = 0;
     double kept = 0;
     for (auto _ : state) {
         // Freed memory that the allocator still holds would hide part of the resident peak.
-        resident = residentPeakOf([&] {
-            const std::size_t heapBefore = bench::PeakMemory::inUse();
-            bench::PeakMemory::resetPeak();
-            const Journal loaded = store.load();
-            kept = static_cast<double>(bench::PeakMemory::inUse() - heapBefore);
-            heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
-        });
+        resident = residentPeakOf(
+            [&] {
+                const std::size_t heapBefore = bench::PeakMemory::inUse();
+                bench::PeakMemory::resetPeak();
+                const Journal loaded = store.load();
+                kept = static_cast<double>(bench::PeakMemory::inUse() - heapBefore);
+                heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
+            },
+            journal);
     }
     state.counters["file_MB"] = size / 1e6;
     // Through operator new: the decoded journal alone, and the highest use during the load
@@ -305,7 +326,12 @@ BENCHMARK(JournalAppendAtFullRetention)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK(JournalLoadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(JournalLoadPeakMemory)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(JournalSavePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(JournalRatios)->Iterations(1);
 

@@ -1,12 +1,19 @@
 // The memory service at full size (10,000 file records and 200 clips of about 95 kB each, about
 // 19 MB): the main-thread time of one clipboard update against one copy of the archive (target
-// ≤ 2×), and how many archive writes 20 updates within one second cause (target ≤ 2).
+// ≤ 2×), the same with the model over the service, which merges the archive's events into the
+// whole history after each change (the longest main-thread turn until it has: target ≤ 16 ms),
+// and how many archive writes 20 updates within one second cause (target ≤ 2).
 
 #include "app/memory/MemoryHistoryService.h"
+#include "app/model/AppModel.h"
+#include "core/journal/JournalStore.h"
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Clock.h"
 #include "support/BenchApplication.h"
+#include "support/FakeModelServices.h"
 #include "support/FaultyFiles.h"
+#include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/MemoryPreferences.h"
 
 #include <QCoreApplication>
@@ -50,19 +57,24 @@ MemoryArchive fullArchive() {
     return archive;
 }
 
+// A new folder named `prefix` and the process id, holding the full archive in
+// "memory-history.json".
+std::filesystem::path archiveFolder(const std::string& prefix) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    MemoryHistoryStore store((folder / "memory-history.json").string());
+    store.load();
+    store.save(fullArchive());
+    return folder;
+}
+
 class ServiceFixture {
 public:
     ServiceFixture() {
         application = bench::benchApplication();
-        folder = std::filesystem::temp_directory_path() /
-                 ("kestrune-memory-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
+        folder = archiveFolder("kestrune-memory-bench-");
         const std::string url = (folder / "memory-history.json").string();
-        {
-            MemoryHistoryStore store(url);
-            store.load();
-            store.save(fullArchive());
-        }
         MemoryHistoryService::Facilities facilities;
         facilities.files = &files;
         service = std::make_unique<MemoryHistoryService>(url, preferences, true,
@@ -124,6 +136,108 @@ void MemoryServiceClipboardUpdate(benchmark::State& state) {
     state.counters["ratio"] = bestUpdate / bestCopy;
 }
 BENCHMARK(MemoryServiceClipboardUpdate)->UseManualTime()->Iterations(10);
+
+// The model's services with the real memory service in place of the fake one.
+class ServiceModelServices final : public ModelServices {
+public:
+    ServiceModelServices(FaultyFiles& files, Clock& clock) : files_(files), clock_(clock) {}
+
+    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override {
+        return fakes_.connectionMonitor(preferences);
+    }
+    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override {
+        return fakes_.environmentMonitor(preferences);
+    }
+    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& preferences) override {
+        return fakes_.batteryMonitor(preferences);
+    }
+    std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences& preferences,
+                                                 bool observeLive) override {
+        MemoryHistoryService::Facilities facilities;
+        facilities.files = &files_;
+        auto made = std::make_unique<MemoryHistoryService>(std::move(url), preferences, observeLive,
+                                                           std::move(facilities), clock_);
+        service = made.get();
+        return made;
+    }
+    std::shared_ptr<StorageScanner> storageScanner(std::string url,
+                                                   std::int64_t entriesPerSlice) override {
+        return fakes_.storageScanner(std::move(url), entriesPerSlice);
+    }
+    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
+                                   CaptureProgressReport progress) override {
+        return fakes_.defaultCapture(std::move(scanner), std::move(progress));
+    }
+    RecentHistoryReader recentHistory() override { return fakes_.recentHistory(); }
+    InstallationPreviewReader installationPreview() override {
+        return fakes_.installationPreview();
+    }
+
+    MemoryHistoryService* service = nullptr;
+
+private:
+    FakeModelServices fakes_;
+    FaultyFiles& files_;
+    Clock& clock_;
+};
+
+// A clip copied with the model over the service and a journal at full retention: the service's
+// update, then every main-thread turn until the model has merged the archive's events.
+void MemoryServiceClipboardUpdateInModel(benchmark::State& state) {
+    const std::unique_ptr<QCoreApplication> application = bench::benchApplication();
+    const std::filesystem::path folder = archiveFolder("kestrune-memory-model-bench-");
+    FaultyFiles files;
+    ManualClock clock{benchNow};
+    MemoryPreferences preferences;
+    ServiceModelServices services(files, clock);
+    double bestUpdate = 1e9;
+    double longestTurn = 0;
+    double bestCopy = 1e9;
+    {
+        AppModelArguments arguments;
+        arguments.store = std::make_shared<JournalStore>((folder / "journal.json").string());
+        arguments.dataHome = folder.string();
+        arguments.clock = &clock;
+        AppModel model(preferences, services, std::move(arguments));
+        model.setRange("all");
+        model.setJournal(bench::generatedJournal());
+        model.setLoaded(true);
+        MemoryHistoryService& service = *services.service;
+        QCoro::waitFor(service.load());
+        QCoro::waitFor(service.finishWrites());
+        bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
+        int step = 0;
+        for (auto _ : state) {
+            MemoryRecord clip =
+                MemoryRecord::make(MemoryRecord::Kind::clipboard, clock.now(), "Copied text");
+            clip.contentType = "Text";
+            clip.text = "copy " + std::to_string(++step);
+            std::vector<MemoryRecord> batch;
+            batch.push_back(std::move(clip));
+            const std::int64_t revision = model.historyRevision();
+            const double update =
+                bench::mainThreadSecondsOf([&] { service.update(std::move(batch), true); });
+            const double turn = bench::longestTurnUntil([&] {
+                return model.historyRevision() != revision && !model.memoryEventsBuilding();
+            });
+            const double copy = bench::mainThreadSecondsOf([&] {
+                MemoryArchive copied = service.archive();
+                benchmark::DoNotOptimize(copied);
+            });
+            bestUpdate = std::min(bestUpdate, update);
+            longestTurn = std::max(longestTurn, turn);
+            bestCopy = std::min(bestCopy, copy);
+            state.SetIterationTime(std::max(update, turn));
+            QCoro::waitFor(service.finishWrites());
+        }
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["update_ms"] = bestUpdate * 1e3;
+    state.counters["copy_ms"] = bestCopy * 1e3;
+    state.counters["update_x_copy"] = bestUpdate / bestCopy;
+    state.counters["model_longest_turn_ms"] = longestTurn * 1e3;
+}
+BENCHMARK(MemoryServiceClipboardUpdateInModel)->UseManualTime()->Iterations(10);
 
 // Twenty updates that change nothing but the retention pass within one second: one write at
 // most (the first pass may prune).

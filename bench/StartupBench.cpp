@@ -2,8 +2,10 @@
 // no heap warmed by an earlier load hides the page faults. (a) The core's bare load of the
 // journal; (b) the model from start() to the first rows of the history (target ≤ 1.5× the bare
 // load), with the longest stretch the main thread is held meanwhile (target ≤ 100 ms) and the
-// resident memory after loading against the file (target ≤ 2×); (c) the same start with the main
-// window built and shown first, as the program starts: the longest stretch from the window's
+// resident memory after loading against the file (target ≤ 2×; ≤ 1.5× for a journal in which every
+// stored size changed at every capture); argument: the share of stored sizes, in percent, that
+// changes at each capture besides the generated journal's few changes. (c) The same start with the
+// main window built and shown first, as the program starts: the longest stretch from the window's
 // construction through the first rows and the list's later passes (target ≤ 50 ms).
 
 #include "app/model/AppModel.h"
@@ -29,6 +31,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -171,9 +175,11 @@ void FreshChild(benchmark::State& state) {
 
 class Fixture {
 public:
-    Fixture() {
+    explicit Fixture(std::int64_t churnPercent) {
         path = folder.path() + "/journal.json";
-        const std::string text = encodeJson(bench::generatedJournal());
+        bench::JournalShape shape;
+        shape.storageChurn = static_cast<double>(churnPercent) / 100;
+        const std::string text = encodeJson(bench::generatedJournal(shape));
         fileBytes = static_cast<double>(text.size());
         Files::writeAtomically(path, text);
     }
@@ -183,19 +189,23 @@ public:
     double fileBytes = 0;
 };
 
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+Fixture& fixture(std::int64_t churnPercent) {
+    static std::map<std::int64_t, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& kept = made[churnPercent];
+    if (!kept) {
+        kept = std::make_unique<Fixture>(churnPercent);
+    }
+    return *kept;
 }
 
 // Runs this program again with the mode and reads what it measured; nothing when it failed.
-std::optional<FreshResult> runFresh(const std::string& mode) {
-    const std::string result = fixture().folder.path() + "/result-" + mode;
+std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {
+    const std::string result = fixture.folder.path() + "/result-" + mode;
     std::remove(result.c_str());
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv(modeVariable, mode.c_str(), 1);
-        ::setenv(journalVariable, fixture().path.c_str(), 1);
+        ::setenv(journalVariable, fixture.path.c_str(), 1);
         ::setenv(resultVariable, result.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^FreshChild",
@@ -218,7 +228,8 @@ std::optional<FreshResult> runFresh(const std::string& mode) {
 
 // Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
 void StartupToFirstRows(benchmark::State& state) {
-    const double file = fixture().fileBytes;
+    const Fixture& journal = fixture(state.range(0));
+    const double file = journal.fileBytes;
     bench::PairedRuns runs;
     constexpr double none = std::numeric_limits<double>::infinity();
     double longest = none;
@@ -226,8 +237,8 @@ void StartupToFirstRows(benchmark::State& state) {
     double peak = none;
     double bare = none;
     for (auto _ : state) {
-        const std::optional<FreshResult> core = runFresh("core");
-        const std::optional<FreshResult> model = runFresh("model");
+        const std::optional<FreshResult> core = runFresh(journal, "core");
+        const std::optional<FreshResult> model = runFresh(journal, "model");
         if (!core || !model) {
             state.SkipWithError("a fresh process failed");
             return;
@@ -247,17 +258,25 @@ void StartupToFirstRows(benchmark::State& state) {
     state.counters["resident_peak_x_file"] = peak / file;
     state.counters["core_resident_peak_x_file"] = bare / file;
 }
-BENCHMARK(StartupToFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartupToFirstRows)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-// The start with the main window, each in a fresh process, against the model's start alone.
+// The start with the main window, each in a fresh process, against the model's start alone;
+// argument as above.
 void StartupWithWindow(benchmark::State& state) {
+    const Fixture& journal = fixture(state.range(0));
     double windowLongest = std::numeric_limits<double>::infinity();
     double windowBuild = std::numeric_limits<double>::infinity();
     double firstPaint = std::numeric_limits<double>::infinity();
     double modelLongest = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
-        const std::optional<FreshResult> window = runFresh("window");
-        const std::optional<FreshResult> model = runFresh("model");
+        const std::optional<FreshResult> window = runFresh(journal, "window");
+        const std::optional<FreshResult> model = runFresh(journal, "model");
         if (!window || !model) {
             state.SkipWithError("a fresh process failed");
             return;
@@ -268,13 +287,13 @@ void StartupWithWindow(benchmark::State& state) {
         firstPaint = std::min(firstPaint, window->firstPaint);
         modelLongest = std::min(modelLongest, model->longestStretch);
     }
-    state.counters["file_MB"] = fixture().fileBytes / 1e6;
+    state.counters["file_MB"] = journal.fileBytes / 1e6;
     state.counters["window_longest_ms"] = windowLongest * 1e3;
     state.counters["window_build_ms"] = windowBuild * 1e3;
     state.counters["window_first_paint_ms"] = firstPaint * 1e3;
     state.counters["model_longest_ms"] = modelLongest * 1e3;
 }
-BENCHMARK(StartupWithWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartupWithWindow)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace kestrune

@@ -34,6 +34,7 @@ SnapshotGenerator::Options snapshotOptions(const JournalShape& shape) {
     options.directFilesPerRoot = shape.directFilesPerRoot;
     options.formulae = 0;
     options.changeFraction = shape.changeFraction;
+    options.storageChurn = shape.storageChurn;
     return options;
 }
 

@@ -21,6 +21,10 @@ struct JournalShape {
     // Consecutive captures differ a little: a few applications and background items changed, a
     // few child folders resized, files growing.
     double changeFraction = 0.01;
+    // Besides those, this share of the stored folder and file sizes is measured again at each
+    // capture a little off (see SnapshotGenerator::Options::storageChurn): 1 is a journal in which
+    // every storage value changes at every capture.
+    double storageChurn = 0;
 };
 
 // The snapshot that follows `previous` in the journal's series, number `index` of it (from 1), 30

@@ -153,7 +153,7 @@ FolderStorageReport makeRoot(int number, const SnapshotGenerator::Options& optio
         files[numbered("Document ", f) + ".pdf"] = static_cast<std::int64_t>(1 + random() % 999)
                                                    << (random() % 11);
     }
-    report.directFileSizes = std::move(files);
+    report.directFileSizes = FileSizes(std::move(files));
     sumDirectFiles(report);
     report.itemCount = options.childrenPerRoot + options.directFilesPerRoot;
     return report;
@@ -309,9 +309,19 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     // they started with; a changed direct file grows. Free space moves the other way.
     std::int64_t grown = 0;
     snapshot.folders.clear();
+    std::bernoulli_distribution churned(std::clamp(options.storageChurn, 0.0, 1.0));
+    // Without churn no draw is taken, so the series stays what it was.
+    const auto churns = [&] { return options.storageChurn > 0 && churned(random); };
     for (FolderStorageReport& report : *snapshot.folderStorage) {
         for (Shared<StorageMeasurementRecord>& shared : report.children.records) {
             if (!changed(random)) {
+                if (churns()) {
+                    StorageMeasurementRecord& child = shared.edit();
+                    const auto delta =
+                        static_cast<std::int64_t>(random() % 20'000'000) - 10'000'000;
+                    measureChild(child, std::max<std::int64_t>(0, *child.bytes + delta), random,
+                                 at);
+                }
                 continue;
             }
             StorageMeasurementRecord& child = shared.edit();
@@ -326,6 +336,8 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         for (const auto& [name, size] : *report.directFileSizes) {
             if (changed(random)) {
                 grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 1'000'000));
+            } else if (churns()) {
+                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 4096));
             }
         }
         if (!grownFiles.empty()) {

@@ -265,7 +265,7 @@ FolderStorageReport ComponentStorageScanner::collectFolder(std::string_view path
     report.sampledAt = clock_.now();
     report.itemCount = listing.itemCount;
     report.directAllocatedBytes = listing.directAllocatedBytes;
-    report.directFileSizes = std::move(listing.directFileSizes);
+    report.directFileSizes = Shared(FileSizes(std::move(listing.directFileSizes)));
     return report;
 }
 

@@ -50,7 +50,7 @@ Node leaf(std::string path, std::string name, std::optional<std::int64_t> bytes,
 
 // The group of a folder's direct files; it lists them only when their sizes were recorded.
 Node fileGroup(std::string_view folderPath, std::int64_t bytes, std::optional<Date> date,
-               const std::optional<Sizes>& files) {
+               const std::optional<Shared<FileSizes>>& files) {
     Node group{.path = Node::fileGroupPath(folderPath),
                .name = std::string(Node::fileGroupName),
                .bytes = bytes,
@@ -60,7 +60,7 @@ Node fileGroup(std::string_view folderPath, std::int64_t bytes, std::optional<Da
     if (files) {
         std::vector<Node> children;
         children.reserve(files->size());
-        for (const auto& [name, size] : *files) {
+        for (const auto& [name, size] : **files) {
             children.push_back(leaf(childPath(folderPath, name), name, size, date));
         }
         group.children = std::move(children);
@@ -71,7 +71,8 @@ Node fileGroup(std::string_view folderPath, std::int64_t bytes, std::optional<Da
 // One node per breakdown entry; the "Files in folder" entry is the file group, never a child
 // folder's path, even when a child folder of that name was summed into it.
 std::vector<Node> parts(const Sizes& breakdown, std::string_view folderPath,
-                        std::optional<Date> date, const std::optional<Sizes>& directFiles) {
+                        std::optional<Date> date,
+                        const std::optional<Shared<FileSizes>>& directFiles) {
     std::vector<Node> nodes;
     nodes.reserve(breakdown.size());
     for (const auto& [name, bytes] : breakdown) {
@@ -228,7 +229,7 @@ FolderInspectionNode FolderInspectionNode::recorded(const FolderSize& folder) {
     if (folder.directFileSizes) {
         Sizes breakdown = folder.breakdown;
         breakdown[std::string(fileGroupName)] =
-            Checked::sum(*folder.directFileSizes, [](const auto& entry) { return entry.second; });
+            Checked::sum(**folder.directFileSizes, [](const auto& entry) { return entry.second; });
         node.children = parts(breakdown, folder.path, folder.measuredAt, folder.directFileSizes);
     } else {
         node.children = parts(folder.breakdown, folder.path, folder.measuredAt, std::nullopt);

@@ -65,34 +65,29 @@ bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)>
             continue; // a continuation line, or blank lines between stanzas
         }
         open = true;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view name = line.substr(0, colon);
-        const std::string_view value = trimmedBlanks(line.substr(colon + 1));
-        switch (name.size()) {
-        case 6:
-            if (sameField(name, "status")) {
-                package.status = value;
+        // Most lines are fields this reader skips: told apart by their first letter, without
+        // looking for their colon.
+        const auto field = [&](std::string_view wanted, std::string_view& target) {
+            if (line.size() > wanted.size() && line[wanted.size()] == ':' &&
+                sameField(line.substr(0, wanted.size()), wanted)) {
+                target = trimmedBlanks(line.substr(wanted.size() + 1));
             }
+        };
+        switch (line.front() | 0x20) {
+        case 'a':
+            field("architecture", package.architecture);
             break;
-        case 7:
-            if (sameField(name, "package")) {
-                package.name = value;
-            } else if (sameField(name, "version")) {
-                package.version = value;
-            }
+        case 'm':
+            field("multi-arch", package.multiArch);
             break;
-        case 10:
-            if (sameField(name, "multi-arch")) {
-                package.multiArch = value;
-            }
+        case 'p':
+            field("package", package.name);
             break;
-        case 12:
-            if (sameField(name, "architecture")) {
-                package.architecture = value;
-            }
+        case 's':
+            field("status", package.status);
+            break;
+        case 'v':
+            field("version", package.version);
             break;
         default:
             break;

@@ -168,7 +168,10 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
         items.reserve(installed.size());
         for (const PackageFiles::DpkgPackage& package : installed) {
             std::string name(package.name);
-            std::string list = info + "/" + name;
+            std::string list;
+            // The longest a file list's path can be: no reallocation while it is made.
+            list.reserve(info.size() + name.size() + package.architecture.size() + 7);
+            ((list += info) += '/') += name;
             if (!package.architecture.empty()) {
                 if (package.multiArch == "same") {
                     (list += ':') += package.architecture;

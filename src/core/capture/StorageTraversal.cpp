@@ -108,10 +108,10 @@ std::optional<StorageMeasurementResult> StorageTraversal::leaveDirectory() {
                                           *folder.directFiles);
     }
     const bool isRoot = folder.path == rootPath_;
-    FolderSize size =
-        FolderSize::make(folder.path, folder.name, folder.bytes, std::move(folder.breakdown),
-                         std::nullopt, false, std::nullopt, folder.allocated,
-                         isRoot ? std::optional(std::move(directFileSizes_)) : std::nullopt);
+    FolderSize size = FolderSize::make(
+        folder.path, folder.name, folder.bytes, std::move(folder.breakdown), std::nullopt, false,
+        std::nullopt, folder.allocated,
+        isRoot ? std::optional(Shared(FileSizes(std::move(directFileSizes_)))) : std::nullopt);
     if (isRoot) {
         if (readFailed_) {
             return StorageMeasurementFailure::unreadable;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/FileSizes.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace kestrune {
-
-// Logical size of each regular file lying directly in a folder, by file name.
-using FileSizes = std::map<std::string, std::int64_t>;
 
 // The measurement of one folder tree. Its identity is `path`.
 struct FolderSize {

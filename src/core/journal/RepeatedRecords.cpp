@@ -42,12 +42,19 @@ void shareEqual(const StorageMeasurementReport& earlier, StorageMeasurementRepor
                });
 }
 
-// True when `later` holds the list of `earlier` now.
+// True when `later` holds the list of `earlier` now. Sizes that changed over the same files take
+// the earlier list of names.
 bool shareEqual(const std::optional<Shared<FileSizes>>& earlier,
                 std::optional<Shared<FileSizes>>& later) {
-    if (earlier && later && *earlier == *later) {
+    if (!earlier || !later) {
+        return false;
+    }
+    if (*earlier == *later) {
         later = earlier;
         return true;
+    }
+    if (!(*later)->sharesNamesWith(**earlier) && (*later)->sameNames(**earlier)) {
+        later = Shared((*later)->withNamesOf(**earlier));
     }
     return false;
 }

@@ -431,6 +431,10 @@ std::string nfc(std::string_view text) {
     return std::string(result);
 }
 
+std::string_view nfcOf(std::string_view text, std::string& storage) {
+    return nfcView(text, storage);
+}
+
 int codePointCompare(std::string_view a, std::string_view b) {
     if (a == b) {
         return 0;

@@ -28,6 +28,9 @@ std::string repairedUtf8(std::string_view bytes);
 
 // Canonical composition (NFC).
 std::string nfc(std::string_view text);
+// The same as a view: `text` itself when it is NFC already (always when it is ASCII), otherwise
+// `storage`, which then holds the composed text.
+std::string_view nfcOf(std::string_view text, std::string& storage);
 
 // "Ascending text order": code point by code point after NFC of both sides. Locale-free and
 // case-sensitive, so "B" comes before "a". Canonically equivalent texts compare equal.

@@ -56,8 +56,12 @@ Node folder(const std::string& path, const std::string& name, std::optional<std:
 
 FolderSize folderSize(std::int64_t bytes, Sizes breakdown,
                       std::optional<Sizes> directFiles = std::nullopt) {
+    std::optional<Shared<FileSizes>> files;
+    if (directFiles) {
+        files = FileSizes(std::move(*directFiles));
+    }
     return FolderSize::make(root, "Projects", bytes, std::move(breakdown), measured, false,
-                            std::nullopt, std::nullopt, std::move(directFiles));
+                            std::nullopt, std::nullopt, std::move(files));
 }
 
 TEST(FolderInspectionNodeTest, FileGroupPathKeepsItsNulByteAndNeverMeetsAChildPath) {
@@ -123,7 +127,9 @@ FolderStorageReport storageReport(std::vector<StorageMeasurementRecord> records,
     report.directFileBytes = directBytes;
     report.children = {sharedEach(std::move(records)), observed};
     report.sampledAt = sampled;
-    report.directFileSizes = std::move(directFiles);
+    if (directFiles) {
+        report.directFileSizes = FileSizes(std::move(*directFiles));
+    }
     return report;
 }
 

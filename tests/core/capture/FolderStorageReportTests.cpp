@@ -30,7 +30,7 @@ FolderStorageReport report(std::vector<StorageMeasurementRecord> children,
     r.sampledAt = Date(2);
     r.itemCount = 3;
     r.directAllocatedBytes = 4096;
-    r.directFileSizes = std::map<std::string, std::int64_t>{{"f", directFileBytes}};
+    r.directFileSizes = FileSizes{{"f", directFileBytes}};
     return r;
 }
 
@@ -38,7 +38,7 @@ TEST(FolderStorageReport, EmptyRootIsAZeroSizeRollingFolder) {
     const auto size = report({}).folderSize();
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, FolderSize::make("/root", "root", 0, {}, Date(2), true, 3, 4096,
-                                      std::map<std::string, std::int64_t>{{"f", 0}}));
+                                      FileSizes{{"f", 0}}));
 }
 
 TEST(FolderStorageReport, OneUnmeasuredChildMeansNoSize) {

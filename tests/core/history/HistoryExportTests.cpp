@@ -234,7 +234,7 @@ TEST(HistoryExportTests, SizeBreakdownKeyedByAPrivatePathKeepsItsEntries) {
     FolderSize after = before;
     after.bytes = 20;
     after.breakdown = {{"/srv/data/logs", 14}, {"b", 6}};
-    after.directFileSizes = std::map<std::string, std::int64_t>{{"notes.txt", 3}};
+    after.directFileSizes = FileSizes{{"notes.txt", 3}};
     event.changes = {Change::folderSizeChanged(before, after)};
     const std::string json = cleaned(event);
     EXPECT_NE(json.find(R"("breakdown":{"[Excluded]/logs":14,"b":6})"), std::string::npos) << json;

@@ -42,8 +42,8 @@ TEST(FolderSize, ConstructedRollingFlagIsPresentAndDiffersFromAbsent) {
 }
 
 TEST(FolderSize, ConstructorTakesItsOwnArgumentOrder) {
-    const auto made = FolderSize::make("/f", "f", 3, {{"a", 3}}, Date(7), true, 4, 4096,
-                                       std::map<std::string, std::int64_t>{{"x", 1}});
+    const auto made =
+        FolderSize::make("/f", "f", 3, {{"a", 3}}, Date(7), true, 4, 4096, FileSizes{{"x", 1}});
     EXPECT_EQ(made.measuredAt, Date(7));
     EXPECT_EQ(made.rollingMeasurement, true);
     EXPECT_EQ(made.itemCount, 4);

@@ -125,6 +125,24 @@ TEST(RepeatedRecords, AJournalSharesWhatItDecodesAndWhatItAppendsAndWritesTheSam
     expectSharedRecords(decoded.snapshots[0], decoded.snapshots[1]);
 }
 
+TEST(RepeatedRecords, FileListsWhoseSizesChangedKeepTheEarlierNamesAndTheirValues) {
+    Journal appended;
+    appended.append(first(), false);
+    appended.append(capture(1800, {}, {{"a.iso", 2000}}, 100), true);
+    const std::string file = encodeJson(appended);
+    const Journal decoded = decodeJson<Journal>(file);
+    EXPECT_EQ(encodeJson(decoded), file);
+    for (const Journal* journal : std::initializer_list<const Journal*>{&appended, &decoded}) {
+        const Snapshot& earlier = journal->snapshots[0];
+        const Snapshot& later = journal->snapshots[1];
+        const FileSizes& downloads = **report(later, 0).directFileSizes;
+        EXPECT_EQ(downloads.at("a.iso"), 2000);
+        EXPECT_EQ((**report(earlier, 0).directFileSizes).at("a.iso"), 1000);
+        EXPECT_TRUE(downloads.sharesNamesWith(**report(earlier, 0).directFileSizes));
+        EXPECT_TRUE(later.folders[0].directFileSizes->sameAs(*report(later, 0).directFileSizes));
+    }
+}
+
 TEST(RepeatedRecords, ChangingASharedRecordLeavesTheOtherSnapshotAsItWas) {
     Journal journal;
     journal.append(first(), false);

@@ -219,10 +219,10 @@ TEST_F(EventDetailTest, HostileTextsStayPlainText) {
     breakdown["Files in folder"] = Checked::minimum;
     const FolderSize before =
         FolderSize::make("/x/.Trash", ".Trash", Checked::minimum, {}, std::nullopt, true,
-                         Checked::maximum, Checked::minimum, files);
+                         Checked::maximum, Checked::minimum, FileSizes(files));
     FolderSize after =
         FolderSize::make("/x/.Trash", ".Trash", Checked::maximum, breakdown, std::nullopt, false,
-                         Checked::minimum, Checked::maximum, std::map<std::string, std::int64_t>{});
+                         Checked::minimum, Checked::maximum, FileSizes{});
     BackgroundItem item = BackgroundItem::make(hostile[0], hostile[1], BackgroundItem::Kind::agent,
                                                hostile[2], std::nullopt, hostile[3]);
     item.safeSettings = {{{hostile[0], hostile[4]}, {"Path", hostile[5]}}};

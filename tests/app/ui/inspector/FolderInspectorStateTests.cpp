@@ -290,9 +290,10 @@ TEST(FolderInspectorRows, AFolderOfAHundredThousandDirectFiles) {
     const std::map<std::string, std::int64_t> breakdown = {{"Files in folder", 1}};
     const FolderSize old =
         FolderSize::make("/srv/data", "data", 100'000'000, breakdown, std::nullopt, false,
-                         std::nullopt, std::nullopt, before);
-    const FolderSize now = FolderSize::make("/srv/data", "data", 100'000'000, breakdown,
-                                            std::nullopt, false, std::nullopt, std::nullopt, after);
+                         std::nullopt, std::nullopt, FileSizes(before));
+    const FolderSize now =
+        FolderSize::make("/srv/data", "data", 100'000'000, breakdown, std::nullopt, false,
+                         std::nullopt, std::nullopt, FileSizes(after));
     const DirectFileChangeList list =
         DirectFileChangeList::make(directFileGroup(old), directFileGroup(now));
     ASSERT_TRUE(list.available);

@@ -26,7 +26,9 @@ using Sizes = std::map<std::string, std::int64_t>;
 FolderSize folder(const std::string& path, std::int64_t bytes, Sizes breakdown,
                   std::optional<Sizes> files = std::nullopt) {
     return FolderSize::make(path, Paths::lastComponent(path), bytes, std::move(breakdown),
-                            std::nullopt, false, std::nullopt, std::nullopt, std::move(files));
+                            std::nullopt, false, std::nullopt, std::nullopt,
+                            files ? std::optional(Shared(FileSizes(std::move(*files))))
+                                  : std::nullopt);
 }
 
 class FolderInspectorTest : public ModelTest {

@@ -98,9 +98,10 @@ std::optional<FolderInspectionNode> group(std::optional<Sizes> files, std::int64
             sum += bytes;
         }
     }
-    FolderSize folder = FolderSize::make("/d", "d", total < 0 ? sum : total,
-                                         {{"Files in folder", total < 0 ? sum : total}},
-                                         std::nullopt, false, std::nullopt, std::nullopt, files);
+    FolderSize folder = FolderSize::make(
+        "/d", "d", total < 0 ? sum : total, {{"Files in folder", total < 0 ? sum : total}},
+        std::nullopt, false, std::nullopt, std::nullopt,
+        files ? std::optional(Shared(FileSizes(*files))) : std::nullopt);
     return directFileGroup(folder);
 }
 
@@ -216,8 +217,9 @@ TEST(DirectFileChangesTest, GroupsInAnyOrderGiveTheSameChanges) {
 // inspection trees' direct-files groups, whatever each side recorded.
 TEST(DirectFileChangesTest, FolderSizesGiveTheChangesOfTheirTrees) {
     const auto sized = [](std::int64_t bytes, Sizes breakdown, std::optional<Sizes> files) {
-        return FolderSize::make("/d", "d", bytes, std::move(breakdown), std::nullopt, false,
-                                std::nullopt, std::nullopt, std::move(files));
+        return FolderSize::make(
+            "/d", "d", bytes, std::move(breakdown), std::nullopt, false, std::nullopt, std::nullopt,
+            files ? std::optional(Shared(FileSizes(std::move(*files)))) : std::nullopt);
     };
     Sizes many;
     Sizes grown;
