@@ -33,7 +33,12 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
 
 void HistoryListView::rebuild() {
     delegate_->setTextScale(Typography::listingTextScale(this));
-    delegate_->eventsChanged();
+    const EventsSource source{model_.historyRevision(), model_.activeBaselineID(),
+                              model_.snapshotViewMode(), model_.isComparing()};
+    if (measuredSource_ != source) {
+        measuredSource_ = source;
+        delegate_->eventsChanged();
+    }
     updateRowWidth();
     rows_.rebuild(model_.presentation(),
                   [this](const Event& event) { return model_.includesWorkspaceEvent(event); });

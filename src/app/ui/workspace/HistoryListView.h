@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/model/SnapshotViewMode.h"
 #include "app/ui/workspace/HistoryListModel.h"
+#include "core/platform/Uuid.h"
 
 #include <QListView>
 
@@ -93,6 +95,17 @@ private:
     bool freshRows_ = false;
     // The id of Qt's batch timer while its batches run; 0 when none do or it is not known.
     int batchTimer_ = 0;
+
+    // What the shown events were made from: an event's texts change under its id only with it,
+    // so a keystroke in the search does not have every row's texts compared again.
+    struct EventsSource {
+        std::int64_t historyRevision = 0;
+        std::optional<Uuid> baseline;
+        SnapshotViewMode mode = SnapshotViewMode::timeline;
+        bool comparing = false;
+        friend bool operator==(const EventsSource&, const EventsSource&) = default;
+    };
+    std::optional<EventsSource> measuredSource_;
 };
 
 } // namespace kestrune
