@@ -53,7 +53,9 @@ FolderSize folder(const std::string& path, std::int64_t bytes,
                   std::map<std::string, std::int64_t> breakdown,
                   std::optional<std::map<std::string, std::int64_t>> files = std::nullopt) {
     return FolderSize::make(path, Paths::lastComponent(path), bytes, std::move(breakdown),
-                            std::nullopt, false, std::nullopt, std::nullopt, std::move(files));
+                            std::nullopt, false, std::nullopt, std::nullopt,
+                            files ? std::optional(Shared<FileSizes>(FileSizes(*files)))
+                                  : std::nullopt);
 }
 
 TEST(ShownNamesTest, DrawnTitlesIsolateEachOutsideNameAndStoredOnesKeepItAsItIs) {
