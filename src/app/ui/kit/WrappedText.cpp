@@ -104,6 +104,10 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
             return;
         }
         QTextLayout layout(rest, painter.font());
+        // A word wider than the line breaks inside, so the line never runs past the rect.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         QTextLine first = layout.createLine();
         if (!first.isValid()) {

@@ -10,7 +10,7 @@ class QPainter;
 namespace kestrune {
 
 // Draws up to `lines` lines of `text` in the painter's font from the top of `rect`, wrapped at
-// words; the last line is elided.
+// words (inside a word wider than the rect); the last line is elided.
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines);
 
 // How a word-wrapping QLabel lays out and draws plain text, for widgets that paint it themselves.
