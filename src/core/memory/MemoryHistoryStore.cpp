@@ -81,6 +81,9 @@ MemoryArchive MemoryHistoryStore::load() {
         throw FileError::fromCode(error.code, url_, "Couldn’t read");
     }
     unreadablePayloads_.clear();
+    // A save cut short by a kill or by the quit's time limit leaves its file behind; a run that
+    // quits again before it saves must not keep it.
+    Files::removeTemporaryFiles(url_, fs_);
     if (!status) {
         readable_ = true;
         return MemoryArchive{};

@@ -79,6 +79,11 @@ protected:
                     SCOPED_TRACE(outcome.description());
                     MemoryHistoryStore nextRun(url_);
                     const MemoryArchive found = nextRun.load();
+                    // A start that quits before it saves must not keep the killed save's file.
+                    for (const std::string& name :
+                         stdfs::exists(data_) ? namesIn(data_) : std::set<std::string>{}) {
+                        EXPECT_FALSE(name.starts_with(".memory-history.json.tmp-")) << name;
+                    }
                     EXPECT_TRUE(found == next || (!outcome.completed() &&
                                                   found == previous.value_or(MemoryArchive{})));
                     nextRun.save(found);
