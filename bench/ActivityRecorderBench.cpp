@@ -17,6 +17,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -211,5 +212,6 @@ BENCHMARK(ActivityEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(ActivityRecordAtFullFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(ActivityRatios)->Iterations(1);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

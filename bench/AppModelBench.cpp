@@ -41,6 +41,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -498,5 +499,6 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
 }
 BENCHMARK(ClipboardViewOpenAndType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

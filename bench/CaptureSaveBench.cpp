@@ -37,6 +37,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 void CaptureSaveMainThread(benchmark::State& state) {
     bench::ensureWidgetApplication();
@@ -150,5 +151,6 @@ BENCHMARK(CaptureSaveMainThread)
     ->Iterations(10);
 BENCHMARK(CaptureSaveCopyingJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

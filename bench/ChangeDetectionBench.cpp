@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using bench::SnapshotGenerator;
 
@@ -53,5 +54,6 @@ BENCHMARK(ChangeDetectionCompare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChangeDetectionBuildEvents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChangeDetectionEncodeSnapshot)->Unit(benchmark::kMicrosecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

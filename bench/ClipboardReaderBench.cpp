@@ -21,6 +21,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Owner = ScriptedX11Owner;
 
@@ -83,5 +84,6 @@ void ClipboardReaderHugeImagePeakMemory(benchmark::State& state) {
 }
 BENCHMARK(ClipboardReaderHugeImagePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

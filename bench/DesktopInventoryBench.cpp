@@ -28,6 +28,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int entryCount = 400;
 constexpr int packageCount = 3000;
@@ -264,5 +265,6 @@ BENCHMARK(DesktopInventoryEntriesBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryChangedDatabaseCollector)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryUnchangedDatabaseCollector)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -33,6 +33,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int storedDownloads = 10'000;
 constexpr int newFiles = 5'000;
@@ -185,5 +186,6 @@ void DownloadBurstMainThread(benchmark::State& state) {
 }
 BENCHMARK(DownloadBurstMainThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

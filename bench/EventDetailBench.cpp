@@ -33,6 +33,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Application application(int i, std::string version) {
     Application made;
@@ -313,5 +314,6 @@ void plainRowLabels(benchmark::State& state) {
 }
 BENCHMARK(plainRowLabels)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -33,6 +33,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Sizes = std::map<std::string, std::int64_t>;
 
@@ -285,5 +286,6 @@ void allFoldersLargeCaptures(benchmark::State& state) {
 }
 BENCHMARK(allFoldersLargeCaptures)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

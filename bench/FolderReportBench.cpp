@@ -24,6 +24,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const bench::GeneratedStorageTree& tree(int files) {
     static std::map<int, bench::GeneratedStorageTree> trees;
@@ -121,5 +122,6 @@ BENCHMARK(FolderReportAgainstBareListing)
     ->Arg(100'000)
     ->Arg(200'000);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

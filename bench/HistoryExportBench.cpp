@@ -19,6 +19,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 std::string number(int value) {
     return std::to_string(value);
@@ -200,5 +201,6 @@ BENCHMARK(HistoryExportData)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int eventCount = 22'000;
 
@@ -204,5 +205,6 @@ BENCHMARK(HistoryListBarePaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistoryListSearchRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistoryListBareConstantRebuild)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -28,6 +28,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr std::string_view absent = "no such text anywhere";
 
@@ -222,5 +223,6 @@ BENCHMARK(HistorySearchPanelShown)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

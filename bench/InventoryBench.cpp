@@ -20,6 +20,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using bench::bundleCount;
 using bench::definitionCount;
@@ -117,5 +118,6 @@ void InventoryCollectors(benchmark::State& state) {
 BENCHMARK(InventoryBareListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(InventoryCollectors)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -26,6 +26,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace ondemand = simdjson::ondemand;
 
@@ -335,5 +336,6 @@ BENCHMARK(JournalLoadPeakMemory)
 BENCHMARK(JournalSavePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(JournalRatios)->Iterations(1);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct Entry {
     std::string name;
@@ -107,5 +108,6 @@ BENCHMARK(JsonEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -24,6 +24,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const Date now(800'000'000);
 constexpr int fileRecords = 10'000;
@@ -216,5 +217,6 @@ BENCHMARK(MemoryHistorySaveAfterLoad)
     ->Iterations(10);
 BENCHMARK(MemoryHistoryUpsert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

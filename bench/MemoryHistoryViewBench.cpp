@@ -22,6 +22,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr Date now = Date(800'000'000);
 
@@ -182,5 +183,6 @@ BENCHMARK(MemoryFileListFirstLayout)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(MemoryFileEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClipboardThumbnailsDecodeOnce)->Unit(benchmark::kMicrosecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

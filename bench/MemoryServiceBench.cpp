@@ -29,6 +29,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const Date benchNow(800'000'000);
 
@@ -278,5 +279,6 @@ void MemoryServiceTwentyNewClips(benchmark::State& state) {
 }
 BENCHMARK(MemoryServiceTwentyNewClips)->Iterations(1);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

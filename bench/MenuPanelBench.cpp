@@ -21,6 +21,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int journalEvents = 19'000;
 constexpr int memoryRecords = 3'000;
@@ -95,5 +96,6 @@ void MenuPanelOpen(benchmark::State& state) {
 
 BENCHMARK(MenuPanelOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -17,6 +17,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int packageCount = 5000;
 constexpr int upgradeCount = 400;
@@ -149,5 +150,6 @@ BENCHMARK(PackageHistoryStatusReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackageHistoryCompare)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackageHistoryBuildEvents)->Unit(benchmark::kMillisecond);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

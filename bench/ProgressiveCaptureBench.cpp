@@ -23,6 +23,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int rootCount = 12;
 
@@ -125,5 +126,6 @@ BENCHMARK(ProgressiveCaptureAgainstItsStages)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -39,6 +39,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr const char* modeVariable = "KESTRUNE_BENCH_QUIT_MODE";
 constexpr const char* resultVariable = "KESTRUNE_BENCH_QUIT_RESULT";
@@ -199,5 +200,6 @@ void IdleQuit(benchmark::State& state) {
 }
 BENCHMARK(IdleQuit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -21,6 +21,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Files made now carry today's dates; the list's stamps lie a day back.
 const Date benchNow = systemClock().now();
@@ -231,5 +232,6 @@ void RecentFilesLargeListPeak(benchmark::State& state) {
 }
 BENCHMARK(RecentFilesLargeListPeak)->UseManualTime()->Iterations(2);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -39,6 +39,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr Date now = Date(800'000'000);
 
@@ -303,5 +304,6 @@ void ExportCopyingTheReport(benchmark::State& state) {
 }
 BENCHMARK(ExportCopyingTheReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -40,6 +40,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr const char* modeVariable = "KESTRUNE_BENCH_FRESH_MODE";
 constexpr const char* journalVariable = "KESTRUNE_BENCH_FRESH_JOURNAL";
@@ -295,5 +296,6 @@ void StartupWithWindow(benchmark::State& state) {
 }
 BENCHMARK(StartupWithWindow)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,5 +132,6 @@ void StorageWalkLongestStep(benchmark::State& state) {
 }
 BENCHMARK(StorageWalkLongestStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

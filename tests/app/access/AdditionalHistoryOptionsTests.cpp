@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Keys = AdditionalHistoryOptions;
 
@@ -94,5 +95,6 @@ TEST(AdditionalHistoryOptions, RemovingDropsEveryEqualEntryAndAlwaysWrites) {
     EXPECT_EQ(preferences.writes(Keys::filesKey), 3);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using enum FolderPurpose;
 using Kind = BackgroundItem::Kind;
@@ -160,5 +161,6 @@ TEST_F(CaptureAccessWindowTest, AWindowOutlivesItsFolderAccess) {
     EXPECT_EQ(world.bookmarks.stopped(), std::vector<std::string>{"/a"});
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

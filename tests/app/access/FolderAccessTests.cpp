@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using enum FolderPurpose;
 
@@ -215,5 +216,6 @@ TEST(FolderProbeSystem, OpensRealFoldersOnly) {
     EXPECT_EQ(probe.openError(tree.path("missing")), ENOENT);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using enum FolderPurpose;
 
@@ -127,5 +128,6 @@ TEST_F(FolderChoiceTest, AddingNothingLeavesTheMessage) {
     EXPECT_EQ(access->message(), before);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

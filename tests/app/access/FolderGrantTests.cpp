@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using enum FolderPurpose;
 
@@ -136,5 +137,6 @@ TEST(FolderGrantSuggestedPurposes, FollowTheFoldersExactName) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

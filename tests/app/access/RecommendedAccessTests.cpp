@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using enum FolderPurpose;
 using Status = FolderAccess::AccessStatus;
@@ -313,5 +314,6 @@ TEST_F(RecommendedAccessTest, ARejectedFolderThatOpensIsReportedAsUnavailableDur
     EXPECT_TRUE(access->grants().empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

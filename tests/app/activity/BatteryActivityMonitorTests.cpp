@@ -19,6 +19,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -366,5 +367,6 @@ TEST(BatteryReading, TheFirstParsableSourceWins) {
     EXPECT_EQ(BatteryActivityMonitor::readBattery(sources.reader()), std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

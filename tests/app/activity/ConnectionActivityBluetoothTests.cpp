@@ -5,6 +5,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -357,5 +358,6 @@ TEST_F(ConnectionBluetoothTest, StopDropsTheCentralAndKeepsTheStatus) {
     EXPECT_FALSE(bluetooth.centrals.front());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

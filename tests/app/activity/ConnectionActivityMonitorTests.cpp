@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Availability = NetworkConnectionState::Availability;
 using Interface = NetworkConnectionState::Interface;
@@ -331,5 +332,6 @@ TEST_F(ConnectionMonitorTest, AChangedNamesSwitchRereadsWiFiAsANewStartingPoint)
     EXPECT_GT(links.reads, readsBefore);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

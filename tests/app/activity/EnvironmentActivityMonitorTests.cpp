@@ -21,6 +21,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -332,5 +333,6 @@ TEST_F(EnvironmentActivityMonitorTest, SwitchedOffAtStartTakesNoInventory) {
     EXPECT_EQ(volumes.readsStarted(), 0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(SystemConnectionActivityMonitorTest, ObservesBluezOnTheBusItIsGiven) {
     PrivateSessionBus bus;
@@ -33,5 +34,6 @@ TEST(SystemConnectionActivityMonitorTest, ObservesBluezOnTheBusItIsGiven) {
     monitor.stop();
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Permission = LocationPermission;
 const std::string key = WiFiDetailsProvider::namesKey;
@@ -73,7 +74,7 @@ TEST_F(WiFiDetailsProviderTest, SwitchingOnAsksOrOpensTheSettingsByPermission) {
         {Permission::notDetermined, false, false, 0, 1, 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.status << " services " << c.services);
+        SCOPED_TRACE(::testing::Message() << c.status << " services " << c.services);
         ScriptedLocationPermission asked;
         asked.currentStatus = c.status;
         asked.services = c.services;
@@ -157,5 +158,6 @@ TEST(UnrestrictedLocationTest, LinuxAlwaysGrantsNames) {
     EXPECT_TRUE(location.servicesEnabled());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

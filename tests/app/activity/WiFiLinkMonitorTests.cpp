@@ -16,6 +16,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Links = std::vector<WiFiLinkState>;
 
@@ -233,5 +234,6 @@ TEST_F(WiFiLinkMonitorTest, WithoutDetailsObservationsCarryNoContext) {
     EXPECT_EQ(records[0].previousWiFi, std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -7,6 +7,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -220,5 +221,6 @@ TEST_F(MemoryFileCollectionTest, FoldersAreChosenSortedAndRemovedWithTheirBookma
     EXPECT_FALSE(recentFiles.started);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

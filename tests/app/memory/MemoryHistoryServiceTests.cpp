@@ -13,6 +13,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 MemoryRecord clip(std::string text, Date at, bool pinned = false) {
     MemoryRecord record = MemoryRecord::make(MemoryRecord::Kind::clipboard, at, text, std::nullopt,
@@ -449,5 +450,6 @@ TEST_F(MemoryServiceTest, OfferOvertakenByANewerChangeIsNotRecorded) {
     EXPECT_EQ(clipCount(*service), 1U);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -24,6 +24,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A search that records what the delegate asks of it.
 struct RecordingSearch final : HistorySearch {
@@ -166,5 +167,6 @@ TEST_F(AppDelegateTest, TheDelegateHandsTheFormerSwitchToTheModel) {
     EXPECT_EQ(preferences.boolValue(AppModel::storageEnabledKey), false);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -15,6 +15,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Values = PreferenceValues;
 
@@ -382,5 +383,6 @@ TEST_F(ModelTest, MemoryServiceChangesPassThroughAsTheModelsOwn) {
     EXPECT_EQ(notices, 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -14,6 +14,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Ten days before the tests' noon: far enough apart that a comparison adds a "Captures Resumed"
 // gap.
@@ -282,5 +283,6 @@ TEST_F(CaptureRunTest, BusyIsTheUnionOfTheWorkFlagsAndLoading) {
     EXPECT_TRUE(m.busy());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -4,6 +4,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(CaptureSchedule, IntervalsTitlesAndRawValues) {
     struct Row {
@@ -76,5 +77,6 @@ TEST_F(ModelTest, ScheduleIsStoredOnEveryAssignmentAndGivesTheNextCapture) {
     EXPECT_EQ(m.nextAutomaticCapture(), std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -19,6 +19,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A check that runs until the test finishes it.
 struct ControlledCheck {
@@ -203,5 +204,6 @@ TEST(CaptureSchedulerTimerHeartbeatTest, BeatsRepeatedlyUntilCancelled) {
     EXPECT_EQ(beats, atCancel);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class FolderSetupTest : public CaptureModelTest {
 protected:
@@ -198,5 +199,6 @@ TEST_F(FolderSetupTest, ResumeLeavesARequestPendingWhileWorkRunsOrBeforeLoading)
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

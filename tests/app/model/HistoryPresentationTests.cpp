@@ -5,6 +5,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using D = WorkspaceDestination;
 using K = MemoryRecord::Kind;
@@ -289,5 +290,6 @@ TEST_F(HistoryPresentation, NavigationIsOneRefreshAtTheEndOfWhichTheFinalStateSh
     EXPECT_EQ(model->presentation().applicationCount, 0) << "the workspace filter comes first";
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -11,6 +11,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr const char* importFailed =
     "Recent history couldn’t be imported. New changes will still be recorded. You can retry "
@@ -282,5 +283,6 @@ TEST_F(ImportTest, AManualImportWhoseSaveFailsReportsItAndKeepsEverything) {
     EXPECT_FALSE(m.isSaving());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

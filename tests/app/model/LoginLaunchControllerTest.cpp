@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Status = LoginItemStatus;
 
@@ -83,5 +84,6 @@ TEST(LoginLaunchController, ARequestWhileAnUnregisterIsPendingIsDropped) {
     EXPECT_EQ(controller.status(), Status::notRegistered);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

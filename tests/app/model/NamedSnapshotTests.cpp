@@ -7,6 +7,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class NamedSnapshotTest : public CaptureModelTest {
 protected:
@@ -158,5 +159,6 @@ TEST_F(NamedSnapshotTest, TheSheetOpensOnlyWhenRecordingAndIdle) {
     EXPECT_EQ(capture.started, 0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

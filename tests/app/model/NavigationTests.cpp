@@ -2,6 +2,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using D = WorkspaceDestination;
 
@@ -191,5 +192,6 @@ TEST_F(Navigation, OpenEventChoosesTheDestinationWidensTheWindowAndSelects) {
     EXPECT_EQ(model->range(), "all");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

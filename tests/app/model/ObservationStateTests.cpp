@@ -2,6 +2,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class ObservationState : public ModelTest {
 protected:
@@ -162,5 +163,6 @@ TEST_F(ObservationState, EmptyTimelineTextsInOrderOfTheirConditions) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

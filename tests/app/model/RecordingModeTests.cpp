@@ -12,6 +12,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class RecordingModeTest : public CaptureModelTest {};
 
@@ -209,5 +210,6 @@ TEST_F(RecordingModeTest, AFailedActivityWriteIsReportedAndTheRecordLost) {
     EXPECT_TRUE(m.systemActivity().empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -14,6 +14,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr const char* unreadablePrefix =
     "Kestrune couldn’t read its history. Your existing file has not been overwritten. ";
@@ -297,5 +298,6 @@ TEST_F(StartupTest, StoppingTwiceStopsEverythingAndChangesNoState) {
     EXPECT_EQ(capture.started, 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

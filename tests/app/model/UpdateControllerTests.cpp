@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const std::string beta(AppDataLocation::betaIdentifier);
 
@@ -120,5 +121,6 @@ TEST_F(UpdateControllerTest, ARelaunchWaitsUntilTheBusyTestTurnsFalse) {
     EXPECT_EQ(delays.pendingWaits(), 0u);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class WindowSettings : public ModelTest {
 protected:
@@ -193,5 +194,6 @@ TEST_F(WindowSettings, ReadingCommandsFollowTheSize) {
     EXPECT_EQ(model->listingTextSize(), 13);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

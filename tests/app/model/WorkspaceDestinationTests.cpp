@@ -4,6 +4,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using D = WorkspaceDestination;
 
@@ -95,5 +96,6 @@ TEST(WorkspaceDestination, WhichEventsBelong) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString bluez = QStringLiteral("org.bluez");
 const QString mockInterface = QStringLiteral("org.bluez.Mock");
@@ -229,5 +230,6 @@ TEST_F(BluezBluetoothTest, EachCentralAnnouncesOnItsOwnAfterItIsMade) {
     EXPECT_EQ(second->state(), BluetoothRadioState::poweredOn);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Bookmarks, NameTheirFolderAndNeverGoStale) {
     const ScriptedFolderProbe probe;
@@ -45,5 +46,6 @@ TEST(Bookmarks, DirectOpeningOnlyTestsTheFolder) {
     EXPECT_EQ(probe.probed(), (std::vector<std::string>{"/readable", "/denied"}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace std::chrono_literals;
 
@@ -47,5 +48,6 @@ TEST(BoundedTeardownTest, ATeardownThatEndsRunsNoOverrun) {
     EXPECT_EQ(reader, nullptr);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString hostname1 = QStringLiteral("org.freedesktop.hostname1");
 const QString hostname1Path = QStringLiteral("/org/freedesktop/hostname1");
@@ -36,5 +37,6 @@ TEST(ComputerNameLookUpTest, AnEmptyPrettyNameOrNoServiceGivesTheHostName) {
     EXPECT_EQ(QCoro::waitFor(lookUpComputerName(bus.connection(), "")), "This Computer");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

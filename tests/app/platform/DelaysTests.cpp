@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(ClockDelaysTest, AWaitOfNoTimeEndsAtTheNextTurnOfTheEventLoop) {
     ManualClock clock;
@@ -23,5 +24,6 @@ TEST(ClockDelaysTest, AWaitOfNoTimeEndsAtTheNextTurnOfTheEventLoop) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -16,6 +16,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(MountInfoVolumes, ListsTheVisibleVolumesOfTheMountTable) {
     FixtureTree tree;
@@ -63,5 +64,6 @@ TEST(QtDisplays, ReadsEveryScreenInDeviceIndependentPixels) {
     EXPECT_EQ(screens[0].devicePixelRatio, first->devicePixelRatio());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

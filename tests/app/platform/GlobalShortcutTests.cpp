@@ -17,6 +17,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString kglobalaccel = QStringLiteral("org.kde.kglobalaccel");
 const QString templatePath = QStringLiteral(KESTRUNE_DBUSMOCK_TEMPLATES "/kglobalaccel.py");
@@ -188,5 +189,6 @@ TEST_F(GlobalShortcutTest, WithoutAnyFacilityTheKeyIsUnavailable) {
     shortcut->stop();
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct Shaped {
     std::vector<quint32> glyphs;
@@ -103,5 +104,6 @@ TEST(MaterialIconsTest, APixmapIsDrawnOnceForEachSymbolColourSizeAndScale) {
               QColor(0, 0, 255));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString identifier = QStringLiteral("org.kestrune.Kestrune");
 constexpr int timeout = 2000;
@@ -82,5 +83,6 @@ TEST_F(InstanceServiceTest, TheNameStaysWithTheFirstOwnerUntilItGoes) {
     EXPECT_EQ(requests.count(), 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

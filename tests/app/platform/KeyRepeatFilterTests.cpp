@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // One key event: a press or a release at a server time.
 struct KeyEvent {
@@ -54,5 +55,6 @@ TEST(KeyRepeatFilter, AGrabGivenUpForgetsAHeldKey) {
     EXPECT_TRUE(filter.press(40));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

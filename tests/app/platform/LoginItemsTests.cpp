@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Status = LoginItemStatus;
 
@@ -209,5 +210,6 @@ TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNex
     EXPECT_GT(kills, 2);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

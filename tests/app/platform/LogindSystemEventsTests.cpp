@@ -16,6 +16,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString logind = QStringLiteral("org.freedesktop.login1");
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
@@ -243,5 +244,6 @@ TEST_F(LogindSystemEventsTest, WithoutLogindOnlyTheApplicationsActivationComes) 
     EXPECT_EQ(announced.willSleep + announced.didWake + announced.session, 0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

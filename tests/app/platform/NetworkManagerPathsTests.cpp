@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Status = NetworkPath::Status;
 using Type = NetworkPath::InterfaceType;
@@ -225,5 +226,6 @@ TEST_F(NetworkManagerPathsTest, ACancelledMonitorDeliversNoMore) {
     EXPECT_EQ(fresh.front().status, Status::unsatisfied);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Waits for the count of announcements so far: a reading answered quickly announces before the
 // call that asked for it returns, so waiting for the next one would miss it.
@@ -192,5 +193,6 @@ TEST_F(NetworkManagerWiFiDetailsTest, NothingIsAnnouncedOnceStopped) {
     EXPECT_EQ(wifi.reading("wlan0")->ssid, "KernelName");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

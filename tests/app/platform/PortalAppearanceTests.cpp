@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -109,5 +110,6 @@ TEST_F(PortalAppearanceTest, WithoutAPortalTheReadingsStayLightAndAnimated) {
     EXPECT_FALSE(appearance.reduceMotion());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

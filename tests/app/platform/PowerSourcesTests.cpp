@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString upower = QStringLiteral("org.freedesktop.UPower");
 const QString powerProfiles = QStringLiteral("net.hadess.PowerProfiles");
@@ -139,5 +140,6 @@ TEST(PowerProfilesLowPowerMode, IsUnknownWithoutTheDaemonAndWhileItRestarts) {
         << "a daemon gone away says nothing of the state";
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Preferences, AValueReadsOnlyAsItsOwnKind) {
     MemoryPreferences preferences;
@@ -126,5 +127,6 @@ TEST(FilePreferencesPath, FollowsTheConfigurationHome) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 QFileDialog* openDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -66,5 +67,6 @@ TEST(QtFilePanels, ACancelledPanelChoosesNothing) {
     EXPECT_TRUE(QCoro::waitFor(std::move(task)).empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The machine's own links: the loopback is there everywhere and its state is unknown.
 TEST(RtnetlinkWiFiLinksTest, ReadsTheKernelsLinksThroughTheWirelessCheck) {
@@ -16,5 +17,6 @@ TEST(RtnetlinkWiFiLinksTest, ReadsTheKernelsLinksThroughTheWirelessCheck) {
     links.stop();
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

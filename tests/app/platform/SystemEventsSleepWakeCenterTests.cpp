@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SleepWakeCenter::Kind;
 
@@ -105,5 +106,6 @@ TEST(SystemEventsSleepWakeCenterTest, TheRecordersSleepRecordIsOnDiskWhenTheAnno
     EXPECT_EQ(awake[1].observedSession->endedAt, Date(1600));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString systemd = QStringLiteral("org.freedesktop.systemd1");
 const QString managerPath = QStringLiteral("/org/freedesktop/systemd1");
@@ -115,5 +116,6 @@ TEST_F(SystemdApplicationLaunchesTest, NewAppUnitsLaunchAndTheirRemovalQuits) {
     EXPECT_EQ(quit.at(0).at(0).value<LaunchedApplication>().id, "org.gnome.TextEditor");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(TerminationSignals, SigtermAndSigintArriveAsOneRequestEachOnTheMainThread) {
     TerminationSignals termination;
@@ -21,5 +22,6 @@ TEST(TerminationSignals, SigtermAndSigintArriveAsOneRequestEachOnTheMainThread) 
     EXPECT_TRUE(waitUntil([&] { return requests == 2; }));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
 const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
@@ -57,5 +58,6 @@ TEST_F(WorkspaceTest, OpensNothingWhenTheHoldingFolderIsGone) {
     EXPECT_TRUE(opened.empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

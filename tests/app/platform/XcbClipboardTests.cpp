@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A window of another program, made the active one, with the properties a test gives it.
 class ActiveWindow {
@@ -234,5 +235,6 @@ TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindo
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

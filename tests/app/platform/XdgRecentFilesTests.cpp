@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int waitMilliseconds = 20000;
 
@@ -93,5 +94,6 @@ TEST(XdgRecentFilesTests, NothingToWatchDoesNotStart) {
     EXPECT_FALSE(files.start(RecentFileQuery{}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

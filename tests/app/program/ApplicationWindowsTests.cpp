@@ -28,6 +28,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The program's windows on a delegate of fakes, built as main() builds them.
 class ApplicationWindowsTest : public ::testing::Test, protected DelegateFakes {
@@ -210,11 +211,13 @@ TEST_F(ApplicationWindowsTest, UpdateViewsAppearOnlyOnceTheControllerSaysUpdates
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST_F(ApplicationWindowsTest, WithoutATrayThePanelIsNeverShown) {
     make();
@@ -272,5 +275,6 @@ TEST_F(ApplicationWindowsTest, PausingInTheSettingsPausesEverywhere) {
     EXPECT_EQ(scenes.trayMenu()->actions().at(2)->text(), "Resume recording");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

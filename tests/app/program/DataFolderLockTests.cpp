@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(DataFolderLockTest, TakesTheLockAndFindsItHeldByAnother) {
     FixtureTree tree;
@@ -68,5 +69,6 @@ TEST(DataFolderLockTest, ALockThatCannotBeOpenedIsAFailure) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -16,6 +16,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A bus connection that never connects: these tests touch no bus of the machine.
 QDBusConnection noBus() {
@@ -82,5 +83,6 @@ TEST_F(ModelTest, AGivenFolderAccessIsUsedAsItIs) {
     EXPECT_EQ(&m.folderAccess(), &access);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

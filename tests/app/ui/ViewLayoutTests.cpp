@@ -34,6 +34,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The sheets of the main window at its default size, shown as the window shows them.
 class SheetLayoutTest : public CaptureModelTest {
@@ -277,5 +278,6 @@ TEST_F(SheetLayoutTest, TheSidebarsCaptureStageShowsTwoWholeLines) {
     EXPECT_TRUE(status.toolTip().contains(QStringLiteral("Additional History")));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

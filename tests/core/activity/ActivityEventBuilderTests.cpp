@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 using Availability = NetworkConnectionState::Availability;
@@ -215,5 +216,6 @@ TEST(ActivityEventBuilder, OnlyNetworkRecordsAreMatchedAgainstLinks) {
               (std::vector<int>{1, 2, 3}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

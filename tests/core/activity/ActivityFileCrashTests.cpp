@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 std::vector<SystemActivity> recordsAt(std::initializer_list<double> times) {
     std::vector<SystemActivity> records;
@@ -46,5 +47,6 @@ TEST(ActivityFileCrash, KilledWriteLeavesTheOldOrTheNewFileAndNoLeftoverAfterThe
     EXPECT_GT(kills, 5);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

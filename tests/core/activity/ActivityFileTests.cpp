@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -135,5 +136,6 @@ TEST_F(ActivityFileTest, AFolderThatCannotBeCreatedFailsTheWrite) {
     EXPECT_EQ(contents(tree.path("Data")), "not a folder");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

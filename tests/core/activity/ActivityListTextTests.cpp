@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 std::vector<SystemActivity> records(int count) {
     std::vector<SystemActivity> list;
@@ -29,7 +30,7 @@ TEST(ActivityListTextTest, DroppingAndAppendingGivesTheTextOfTheWholeNewList) {
         std::size_t dropped;
     } cases[] = {{0, 0}, {1, 0}, {1, 1}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testing::Message() << testCase.count << " drop " << testCase.dropped);
+        SCOPED_TRACE(::testing::Message() << testCase.count << " drop " << testCase.dropped);
         auto list = records(testCase.count);
         ActivityListText text(list);
         EXPECT_EQ(text.text(), ActivityFile::encode(list));
@@ -54,5 +55,6 @@ TEST(ActivityListTextTest, ARecordThatCannotBeEncodedFails) {
     EXPECT_THROW(ActivityListText(std::vector<SystemActivity>{bad}), EncodingError);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 using Availability = NetworkConnectionState::Availability;
@@ -442,5 +443,6 @@ TEST(ActivityTexts, FixedTextsByKind) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

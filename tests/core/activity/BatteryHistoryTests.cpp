@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = BatteryActivity::Kind;
 constexpr bool on = true;
@@ -231,5 +232,6 @@ TEST(BatteryHistoryTest, AResetMakesTheNextReadingAStartingPoint) {
     EXPECT_TRUE(feed(reading(off, 18, off, off)).empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::expectDecodeCases;
 using testing::expectRoundTrip;
@@ -36,5 +37,6 @@ TEST(BluetoothConnectionChange, EveryFieldCounts) {
                                                      ObservedSession::make(Date(1), Date(2))));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

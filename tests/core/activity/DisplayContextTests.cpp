@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -47,5 +48,6 @@ TEST(DisplayContext, Json) {
     });
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::expectDecodeCases;
 using testing::expectRoundTrip;
@@ -68,5 +69,6 @@ TEST(EnvironmentActivity, DecodingIsStrict) {
     });
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 using Inventory = EnvironmentHistory::Inventory;
@@ -204,5 +205,6 @@ TEST(EnvironmentHistoryTest, OneInventoryWithEveryKindOfChangeRecordsThemInOrder
                    {Kind::thermalChanged, thermal}});
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

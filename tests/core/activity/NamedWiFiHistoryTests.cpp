@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 WiFiContext named(const std::string& name, std::int64_t channel = 6) {
     return WiFiContext{.networkName = name, .channel = channel};
@@ -124,5 +125,6 @@ TEST(NamedWiFiHistoryTest, ResetMakesTheNextObservationAStartingPoint) {
     EXPECT_EQ(history.settle(Date(40)), std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::expectDecodeCases;
 using testing::expectRoundTrip;
@@ -136,5 +137,6 @@ TEST(NetworkConnection, DecodingIsStrict) {
     });
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

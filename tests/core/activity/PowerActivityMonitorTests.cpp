@@ -19,6 +19,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 using Notification = SleepWakeCenter::Kind;
@@ -346,5 +347,6 @@ TEST_F(PowerActivityMonitorTest, AFolderSyncFailureAfterTheReplaceCountsAsWritte
     EXPECT_EQ(onDisk(), recorder->records());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 PowerSourceDescription battery(PowerSourceDescription extra = {}) {
     PowerSourceDescription description = {{"Type", std::string("InternalBattery")},
@@ -176,5 +177,6 @@ TEST_F(PowerSupplyFolders, UnreadableNumbersAndPresenceAreLeftOut) {
     EXPECT_FALSE(descriptions[0].contains("Is Charged"));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

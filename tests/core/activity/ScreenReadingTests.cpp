@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(DisplayInventory, MapsScreensByConnector) {
     const std::vector<ScreenReading> screens = {
@@ -31,5 +32,6 @@ TEST(DisplayInventory, MapsScreensByConnector) {
     EXPECT_TRUE(displays.at("DSI-1").display->builtIn);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Tracker = SettledTransition<char>;
 using Transition = Tracker::Transition;
@@ -97,5 +98,6 @@ TEST(SettledTransitionTest, ReportsAChangeOnlyOnceItHasHeldForTheDelay) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = SystemActivity::Kind;
 
@@ -214,5 +215,6 @@ TEST(SleepHistoryTest, AResetForgetsTheOpenSleepAndOtherKindsLeaveItAlone) {
     EXPECT_EQ(history.receive(Kind::woke, Date(300), std::nullopt).observedSession, std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::expectDecodeCases;
 using testing::expectRoundTrip;
@@ -126,5 +127,6 @@ TEST(SystemActivity, DecodingIsStrict) {
     EXPECT_EQ(encodeJson(withNullContext).find("unknown"), std::string::npos);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

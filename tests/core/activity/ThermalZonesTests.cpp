@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 ThermalZoneReading zone(const char* temperature, std::vector<ThermalZoneReading::Trip> trips) {
     return {temperature, std::move(trips)};
@@ -58,5 +59,6 @@ TEST(ThermalZones, ReadsZonesAndTheirTripsFromSysfs) {
     EXPECT_TRUE(readThermalZones(tree.path("missing")).empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(VisibleVolumes, OnlyMountsInsideTheVolumeFoldersAndNotHidden) {
     struct Case {
@@ -44,5 +45,6 @@ TEST(VisibleVolumes, StackedMountsAreListedOnceInFileOrder) {
               (std::vector<std::string>{"/media/ann/Disk Two", "/mnt/a"}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

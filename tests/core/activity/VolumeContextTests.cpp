@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -135,5 +136,6 @@ TEST_F(VolumeFixture, UnreadableMountInformationLeavesThoseFieldsAbsent) {
     EXPECT_FALSE(volume->fileSystem || volume->local || volume->internalDevice);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

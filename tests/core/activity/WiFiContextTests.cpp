@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::expectDecodeCases;
 using testing::expectRoundTrip;
@@ -78,5 +79,6 @@ TEST(WiFiObservation, EqualityLooksOnlyAtTheLinkAndTheName) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(WiFiReadingTest, FrequenciesMapToBandAndChannel) {
     struct Case {
@@ -61,7 +62,7 @@ TEST(WiFiReadingTest, SecurityFlagsMapToTheirTexts) {
         {{1, 0, ciphers}, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.security.flags << "/" << c.security.wpaFlags << "/"
+        SCOPED_TRACE(::testing::Message() << c.security.flags << "/" << c.security.wpaFlags << "/"
                                         << c.security.rsnFlags);
         EXPECT_EQ(wifiSecurityText(c.security), c.text);
     }
@@ -113,5 +114,6 @@ TEST(WiFiReadingTest, TheNameIsTakenOnlyWhenAllowedAndRepaired) {
     EXPECT_EQ(wifiContext(reading, true).security, std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

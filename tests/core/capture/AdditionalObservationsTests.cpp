@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = ObservedMetadata::Kind;
 using Reports = std::optional<std::vector<MetadataReport>>;
@@ -178,5 +179,6 @@ TEST(AdditionalObservationsTest, AnUnreadCaptureInBetweenHidesTheChange) {
     EXPECT_TRUE(AdditionalObservations::compare(unread, third).empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Dictionary = PlistValue::Dictionary;
 using ::testing::ElementsAre;
@@ -350,5 +351,6 @@ TEST_F(ApplicationsCollectorTest, CancelledSearchIsIncomplete) {
     EXPECT_THAT(result.issues, ElementsAre(incomplete(root)));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Dictionary = PlistValue::Dictionary;
 using Array = PlistValue::Array;
@@ -281,5 +282,6 @@ TEST_F(BackgroundCollectorTest, AssociationWithApplications) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

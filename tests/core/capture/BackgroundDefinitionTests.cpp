@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Dictionary = PlistValue::Dictionary;
 using Array = PlistValue::Array;
@@ -325,5 +326,6 @@ TEST(BackgroundDefinition, ChangeDescriptions) {
               std::vector<std::string>{"Run interval (seconds) changed"});
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 using ::testing::ElementsAre;
@@ -282,5 +283,6 @@ TEST(StorageFileMetadata, ReadsTheLinkItselfAndFailsAsUnreadable) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

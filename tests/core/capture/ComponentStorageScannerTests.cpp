@@ -45,6 +45,7 @@ public:
 };
 
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 using ::testing::ElementsAre;
@@ -782,5 +783,6 @@ TEST_F(ComponentStorageScannerTest, WalkedFoldersAreMeasuredRecordedAndSaved) {
     EXPECT_EQ(report.measuredCount(), 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::IsEmpty;
 
@@ -215,5 +216,6 @@ TEST_F(DesktopApplicationsTest, MissingPackageDatabaseLeavesVersionsUnknown) {
     EXPECT_THAT(result.issues, IsEmpty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -21,6 +21,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = ObservedMetadata::Kind;
 namespace AO = AdditionalObservations;
@@ -605,5 +606,6 @@ TEST_F(ExtraHistorySourcesTest, ChangesBetweenCapturesBecomeMetadataChanges) {
                        }));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Node = FolderInspectionNode;
 using Nodes = std::vector<Node>;
@@ -472,5 +473,6 @@ TEST_F(FolderInspectionRowsTest, EventFolderSizesCompareThroughTheirTrees) {
     EXPECT_EQ(rows[1].delta(), 5);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

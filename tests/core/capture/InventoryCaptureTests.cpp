@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -139,5 +140,6 @@ TEST_F(InventoryCaptureTest, VolumeThatCannotBeReadLeavesItsFieldsAbsent) {
     EXPECT_THAT(snapshot.applications, ::testing::SizeIs(1));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

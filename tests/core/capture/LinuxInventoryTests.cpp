@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = BackgroundItem::Kind;
 using ::testing::IsEmpty;
@@ -128,5 +129,6 @@ TEST(LinuxInventoryMachineTest, CaptureOfThisMachineCompletesWithoutIssues) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

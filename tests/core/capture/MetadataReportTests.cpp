@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -58,5 +59,6 @@ TEST(MetadataReport, EqualityCoversEveryFieldAndItemOrder) {
               (MetadataReport{"/s", {b, a}, true, std::nullopt}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

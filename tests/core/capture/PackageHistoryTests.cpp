@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = ObservedMetadata::Kind;
 namespace AO = AdditionalObservations;
@@ -338,5 +339,6 @@ TEST(PackageManagerTest, EntriesNameTheirManagerByTheirPath) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

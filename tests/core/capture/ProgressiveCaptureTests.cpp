@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -342,5 +343,6 @@ TEST_F(ProgressiveCaptureTest, WalkWithoutScannerReportsItsFailure) {
     EXPECT_THAT(timingsComplete(snapshot), ElementsAre(true, false));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

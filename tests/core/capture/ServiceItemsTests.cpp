@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = BackgroundItem::Kind;
 using ::testing::IsEmpty;
@@ -263,5 +264,6 @@ TEST_F(ServiceItemsTest, ARestartChangeIsADefinitionChange) {
               std::vector<std::string>{"Keep running: Conditional → Yes"});
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

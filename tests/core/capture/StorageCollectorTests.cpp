@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::Each;
 using ::testing::IsEmpty;
@@ -111,5 +112,6 @@ TEST_F(StorageCollectorTest, ProgressiveMeasurementEndsAtItsDeadlineOrWhenStoppe
               Failure::unavailable);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

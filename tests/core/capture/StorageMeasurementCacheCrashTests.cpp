@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(StorageMeasurementCacheCrash, KilledSavesLeaveAReadableCacheAndNoLeftoverAfterTheNextRun) {
     FixtureTree fixture;
@@ -69,5 +70,6 @@ TEST(StorageMeasurementCacheCrash, KilledSavesLeaveAReadableCacheAndNoLeftoverAf
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

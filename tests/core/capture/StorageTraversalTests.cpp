@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -312,5 +313,6 @@ TEST(StorageTraversalTest, SumsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(size.directFileSizes->at("negative"), 0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Date at(std::string_view iso) {
     return *parseIso8601(iso);
@@ -491,5 +492,6 @@ TEST(HistoryExportTests, DatesEnumerationsAndDigestsSurviveShortPrivateValuesInE
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Event made(std::string title, std::string subtitle = "",
            EventCategory category = EventCategory::applications) {
@@ -110,5 +111,6 @@ TEST(HistorySearchMatch, ACancelledScanGivesNoResult) {
     EXPECT_FALSE(matchHistory(texts, "a", historySearchLimit, cancelled));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

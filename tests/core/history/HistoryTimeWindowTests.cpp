@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(HistoryTimeWindowTests, CutoffIsPlainElapsedSecondsBeforeTheMoment) {
     const Date t(750000000.5);
@@ -47,5 +48,6 @@ TEST(HistoryTimeWindowTests, RawValuesMatchExactlyInMenuOrder) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

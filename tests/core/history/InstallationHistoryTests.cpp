@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using InstallationHistory::ImportError;
 using Log = InstallationLogs::Log;
@@ -326,5 +327,6 @@ TEST(InstallationHistoryTests, ImportErrorsCarryTheirMessages) {
                  "been changed.");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

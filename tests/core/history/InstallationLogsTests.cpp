@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using InstallationHistory::ImportError;
 using Log = InstallationLogs::Log;
@@ -130,5 +131,6 @@ TEST(InstallationLogsTests, AccessDeniedPassesUnchanged) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // 2024-04-05T12:34:56Z
 constexpr double recordedUnix = 1712320496;
@@ -187,5 +188,6 @@ TEST(InstallationRecordTests, EventShowsTheRecordAtItsRecordingTime) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 InstallationRecord record(const char* name, double recordedAt, double importedAt = 100) {
     return InstallationRecord{name, "1.0", Date(recordedAt), "package_source_apt",
@@ -81,5 +82,6 @@ TEST(JournalInstallationsTests, EventsFollowTheStoredOrder) {
     EXPECT_TRUE(journal.events.empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

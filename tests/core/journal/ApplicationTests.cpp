@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -72,5 +73,6 @@ TEST(Application, IdentityIsThePathAndEqualityEveryField) {
     EXPECT_NE(otherDate, a);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -82,5 +83,6 @@ TEST(BackgroundItem, CollectorConstructorLeavesSettingsAbsent) {
     EXPECT_EQ(encodeJson(made).find("safeSettings"), std::string::npos);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class ByteCountFormat : public ::testing::Test {
 protected:
@@ -83,5 +84,6 @@ TEST_F(ByteCountFormat, NumbersFollowTheLocale) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -111,5 +112,6 @@ TEST(Change, EqualityComparesCaseAndPayloadInOrder) {
     EXPECT_EQ(Change::applicationInstalled(editor), Change::applicationInstalled(editor));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

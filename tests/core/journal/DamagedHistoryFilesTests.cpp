@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Damage inside members that no decoder reads must fail the load like any other damage: the
 // next save would otherwise drop it without a word.
@@ -55,5 +56,6 @@ TEST(DamagedHistoryFiles, MalformedUnknownMembersFailTheLoadAndLeaveTheFileAlone
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using fixtures::agent;
 using fixtures::app;
@@ -584,5 +585,6 @@ TEST(DiffEngineTest, SizesFromAnEditedJournalDoNotOverflow) {
     EXPECT_FALSE(DiffEngine::isContentsChange(low, high));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

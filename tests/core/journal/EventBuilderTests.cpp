@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using fixtures::agent;
 using fixtures::app;
@@ -633,5 +634,6 @@ TEST_F(EventBuilderTest, ARealisticPairOfSnapshots) {
     EXPECT_EQ(build(), events);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Event titled(std::string id, std::string title) {
     Event event;
@@ -104,5 +105,6 @@ TEST(EventSearchTexts, ALaterListKeepsTheTextsOfItsKnownSerialsAndFoldsTheNewOne
     EXPECT_EQ(idsOf(eventsMatching(later, "scanner", &texts)), (std::vector<std::string>{"new"}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

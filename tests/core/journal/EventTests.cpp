@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Event bareEvent() {
     Event event;
@@ -237,5 +238,6 @@ TEST(EventTests, CategoriesAndImportancesReadOnlyTheirExactRawValues) {
     EXPECT_EQ(fromRaw<Importance>("Routine"), std::nullopt);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using fixtures::agent;
 using fixtures::app;
@@ -176,5 +177,6 @@ TEST_F(EventTitlesTest, FreeSpaceSubtitle) {
     EXPECT_EQ(extreme.displaySubtitle(), "9.22 EB decrease in free space · -9.22 EB remaining");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Map = std::map<std::string, std::int64_t>;
 
@@ -68,5 +69,6 @@ TEST(FileSizes, OtherSizesOverTheSameNamesShareThemAndChangingACopyLeavesTheOrig
     EXPECT_EQ(asMap(earlier), (Map{{"a", 1}, {"b", 2}}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 
@@ -119,5 +120,6 @@ TEST_F(JournalStoreCrashTest,
     });
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 
@@ -445,5 +446,6 @@ TEST_F(JournalStoreTest, FoldersAre0700AndFiles0600WhateverTheUmask) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Application app(const std::string& name) {
     Application application;
@@ -292,5 +293,6 @@ TEST(Baseline, MakeGivesEachBaselineItsOwnIdentity) {
     EXPECT_EQ(decodeJson<Baseline>(text), a);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Snapshot captureAt(double seconds, std::optional<double> interval,
                    std::vector<std::string> issues = {}) {
@@ -33,7 +34,7 @@ TEST(ObservationGapEvent, IsMadeOnlyWhenTheIntervalExceedsTheThreshold) {
         {1800, infinity, 1e9, false}, {nan, 1800, 1e9, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fromInterval.value_or(-1) << " / "
+        SCOPED_TRACE(::testing::Message() << c.fromInterval.value_or(-1) << " / "
                                         << c.toInterval.value_or(-1) << " / " << c.apart);
         const Snapshot from = captureAt(1000, c.fromInterval);
         const Snapshot to = captureAt(1000 + c.apart, c.toInterval);
@@ -148,5 +149,6 @@ TEST(ObservationCoverageReport, IdentifiersUseSecondsSince1970) {
     EXPECT_EQ((ObservationAccessIssue{Date(0.25), "x"}).id(), "978307200.25-x");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

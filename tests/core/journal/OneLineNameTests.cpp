@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(OneLineName, CollapsesEachRunOfLineBreaksIntoOneSpace) {
     const struct {
@@ -23,5 +24,6 @@ TEST(OneLineName, CollapsesEachRunOfLineBreaksIntoOneSpace) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

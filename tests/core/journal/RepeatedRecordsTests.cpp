@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 BackgroundItem item(const std::string& name, const std::string& program) {
     return BackgroundItem::make("com.example." + name,
@@ -156,5 +157,6 @@ TEST(RepeatedRecords, ChangingASharedRecordLeavesTheOtherSnapshotAsItWas) {
     EXPECT_EQ(later.backgroundItems[0]->program, "/usr/bin/other");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr Date now(700000000);
 
@@ -110,5 +111,6 @@ TEST(SampleJournal, DiffersBetweenCallsOnlyInRandomIdentifiers) {
     EXPECT_EQ(withoutRandomIdentifiers(a), withoutRandomIdentifiers(b));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using namespace recordjson;
 
@@ -134,5 +135,6 @@ TEST(Snapshot, NumbersThatAreNotFiniteCannotBeSaved) {
     EXPECT_THROW(encodeJson(s), EncodingError);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using fixtures::folder;
 
@@ -97,5 +98,6 @@ TEST(StorageBreakdownTest, SizesAtTheIntegerLimitsSaturateInsteadOfOverflowing) 
     EXPECT_EQ(breakdown.otherDelta, Checked::minimum + 6);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The title names the part an event comes from, so equal events can be told apart.
 Event eventAt(std::string id, double seconds, std::string part) {
@@ -79,5 +80,6 @@ TEST(StoredEvent, EqualEventsThatReplaceOthersTakeOverTheirSerialsOnce) {
     EXPECT_NE(storedEvents(before)[0].serial, previous[0].serial) << "listed anew, fresh serials";
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Makes `id` the process's current time zone for the lifetime of the object.
 class CurrentTimeZone {
@@ -257,5 +258,6 @@ TEST(TimelinePresentation, NewestFirstOrdersByTimeThenIdentifier) {
     EXPECT_EQ(sorted[3].category, EventCategory::storage);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

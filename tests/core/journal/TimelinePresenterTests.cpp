@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Categories = std::optional<std::set<EventCategory>>;
 
@@ -161,5 +162,6 @@ TEST(TimelinePresenter, NamesTheEventsWhereTheLastUpdateStoresThem) {
     EXPECT_FALSE(present(after));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

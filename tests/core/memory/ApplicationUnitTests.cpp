@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(ApplicationUnit, IDsFromUnitNames) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
@@ -64,5 +65,6 @@ TEST(ApplicationUnit, NamesAWindowGivesItself) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

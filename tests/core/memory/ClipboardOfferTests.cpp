@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr Date now(800'000'000);
 
@@ -213,5 +214,6 @@ TEST(ClipboardRecording, RepeatsOnlyTheNewestEqualItem) {
     EXPECT_FALSE(ClipboardRecording::repeats(*again, &colour));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

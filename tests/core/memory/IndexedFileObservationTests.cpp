@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -136,5 +137,6 @@ TEST(IndexedFileObservationTests, SchemeIsTheRunOfSchemeCharactersBeforeTheFirst
     EXPECT_EQ(urlScheme(""), "");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -69,5 +70,6 @@ TEST(MemoryHistoryQueryTests, IgnoresCaseBeyondAscii) {
     EXPECT_TRUE(MemoryHistoryQuery::matches(letter, Date(0), "STRASSE"));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

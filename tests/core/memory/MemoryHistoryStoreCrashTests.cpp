@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 using Kind = MemoryRecord::Kind;
@@ -116,5 +117,6 @@ TEST_F(MemoryHistoryStoreCrashTest, KilledSaveLeavesThePreviousHistoryOrTheNewOn
                        archiveOf({clip("C", 30), clip("A", 20)}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

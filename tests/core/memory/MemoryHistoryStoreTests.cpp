@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace stdfs = std::filesystem;
 using Kind = MemoryRecord::Kind;
@@ -431,5 +432,6 @@ TEST_F(MemoryHistoryStoreTest, APayloadThatCannotBeUsedCountsAsMissingAndIsNamed
     EXPECT_FALSE(loaded()->payloadIssue()) << "a whole history has nothing to say";
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -142,5 +143,6 @@ TEST(MemoryRecordEventTests, EmbeddedRecordDropsOnlyThePayload) {
     EXPECT_EQ(encodeJson(event).find("payload\""), std::string::npos);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

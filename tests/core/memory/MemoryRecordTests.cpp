@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -239,5 +240,6 @@ TEST_F(MemoryDayGroupingTests, DayWhoseMidnightRepeatsStartsAtTheFirstMidnight) 
     EXPECT_EQ(groups[0].day, firstMidnight);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // /net is a network mount: its files are never touched, so the list alone describes them.
 const std::string mounts = "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
@@ -210,5 +211,6 @@ TEST(RecentFileScanTests, CredentialsLeaveTheAddressAndNothingElseDoes) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

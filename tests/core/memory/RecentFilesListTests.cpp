@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const std::string head =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -179,5 +180,6 @@ TEST(RecentFilesListTests, EntityExpansionDoesNotBlowUp) {
     EXPECT_TRUE(list.entries.empty());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

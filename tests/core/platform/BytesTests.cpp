@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Base64, EncodesWithPadding) {
     const std::pair<const char*, const char*> cases[] = {
@@ -23,5 +24,6 @@ TEST(Base64, RejectsAnythingButTheStandardPaddedForm) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

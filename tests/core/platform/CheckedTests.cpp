@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr std::int64_t max = Checked::maximum;
 constexpr std::int64_t min = Checked::minimum;
@@ -78,5 +79,6 @@ TEST(Checked, SumClampsOnlyTheFinalTotal) {
     EXPECT_EQ(Checked::sum(items, &Item::bytes), max);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(ManualClock, AdvanceMovesBothClocksAndSettersMoveOne) {
     ManualClock clock(Date(1000), 50);
@@ -99,5 +100,6 @@ TEST(SystemClock, CancellingFromAnotherThreadWakesALongSleep) {
     EXPECT_FALSE(result);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Date, ConvertsToAndFromUnixTimeExactly) {
     EXPECT_EQ(Date::fromUnix(978307200.0), Date(0));
@@ -54,5 +55,6 @@ TEST(Date, TextOfExtremeDates) {
     EXPECT_EQ(iso8601(Date(std::nan(""))), "1970-01-01T00:00:00Z");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(DesktopEntryGroupTest, ReadsOnlyTheMainGroupLastKeyWinning) {
     const DesktopEntryGroup group = readDesktopEntryGroup("[Other]\nName=Elsewhere\n"
@@ -67,5 +68,6 @@ TEST(DesktopEntryGroupTest, ExecIsSplitForDisplayWithFieldCodesRemoved) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

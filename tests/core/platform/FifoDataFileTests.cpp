@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A FIFO where a data file belongs blocks a plain open until a writer comes, for ever. Every
 // store reads it as a failure to read, without opening it and without changing it.
@@ -75,5 +76,6 @@ TEST(FifoDataFileTest, EveryStoreReadsAFifoAsAReadFailureWithoutOpeningIt) {
     std::filesystem::remove_all(root);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -322,5 +323,6 @@ TEST(FileTreeTest, FolderReplacedWhileClosedIsReportedUnreadable) {
     EXPECT_EQ(seen.back(), "end " + Paths::lastComponent(fixture.root()));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

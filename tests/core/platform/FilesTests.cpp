@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace fs = std::filesystem;
 
@@ -392,5 +393,6 @@ TEST_F(FilesTest, ExistsAndIsDirectoryFollowLinks) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Bytes joined(const Bytes& a, const Bytes& b) {
     Bytes both = a;
@@ -53,5 +54,6 @@ TEST(GzipTests, DamagedDataIsRefused) {
     EXPECT_EQ(failureOf(Bytes{}, 1000), GzipError::Kind::damaged);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(JsonPrettyTests, LaysOutNestedValuesOneMemberPerLine) {
     std::string out = "  ";
@@ -29,5 +30,6 @@ TEST(JsonPrettyTests, ScalarsAndEmptyContainersStayOnOneLine) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -10,17 +10,21 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 enum class Shade { light, dark };
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 
-template <> struct RawValues<Shade> {
+template <> struct RawValues<KESTRUNE_THIS_FILE::Shade> {
+    using Shade = KESTRUNE_THIS_FILE::Shade;
     static constexpr std::pair<Shade, std::string_view> table[] = {{Shade::light, "light"},
                                                                    {Shade::dark, "Dark Mode"}};
 };
 
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct Inner {
     std::int64_t count = 0;
@@ -423,5 +427,6 @@ TEST(JsonWriter, ShortestDecimal) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Bytes = NetlinkBytes::Bytes;
 using NB = NetlinkBytes;
@@ -122,5 +123,6 @@ TEST(Nl80211Test, AnInterfaceThatIsNotWiFiIsNotKnown) {
     EXPECT_FALSE(Nl80211::read("no-such-interface", std::nullopt).known);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct PathCase {
     const char* input;
@@ -211,5 +212,6 @@ TEST(Paths, ExpandingTildeStartsFromHome) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

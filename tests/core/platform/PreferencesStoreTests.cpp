@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 PreferenceValues everyKind() {
     return {
@@ -123,5 +124,6 @@ TEST_F(PreferencesStoreTest, AKilledSaveLeavesTheOldOrTheNewValuesAndTheNextLoad
     EXPECT_GT(kills, 3);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(ProcessLockTest, ASecondLockOnTheSameFileFailsWhileTheFirstIsHeldAndSucceedsAfterRelease) {
     FixtureTree tree;
@@ -101,5 +102,6 @@ TEST(ProcessLockTest, FailuresThrowAndLeaveNoDescriptorOpen) {
     EXPECT_TRUE(ProcessLock::tryAcquire(tree.path("kestrune.lock")));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -47,6 +47,7 @@ static void PrintTo(const PlistValue& value, std::ostream* out) {
 }
 
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Dictionary = PlistValue::Dictionary;
 using Array = PlistValue::Array;
@@ -537,5 +538,6 @@ TEST(PropertyList, HostileBinaryObjectGraphsThrow) {
     EXPECT_EQ(shared, PlistValue(Array{true, true, true}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

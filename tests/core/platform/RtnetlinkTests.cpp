@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Rtnetlink::Link;
 using Bytes = NetlinkBytes::Bytes;
@@ -132,5 +133,6 @@ TEST(RtnetlinkTest, ARealDumpListsTheLoopbackInIndexOrder) {
                             [](const Link& link) { return link.name == "lo"; }));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Sha256, KnownDigestsInLowerCaseHex) {
     struct Case {
@@ -34,5 +35,6 @@ TEST(Sha256, HashesEmbeddedNulBytesAndReturnsRawDigest) {
     EXPECT_EQ(sha256(bytesOf("abc")), digest);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Escapes non-ASCII bytes so failures show which bytes differ.
 std::string shown(std::string_view text) {
@@ -332,5 +333,6 @@ TEST(TextCase, MapsWithTheRootLocale) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -5,6 +5,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -94,5 +95,6 @@ TEST(UnitFileTest, ParsesTimeSpans) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

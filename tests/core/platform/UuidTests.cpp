@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(Uuid, RandomIdentifiersAreVersion4AndDistinct) {
     std::unordered_set<Uuid> seen;
@@ -40,5 +41,6 @@ TEST(Uuid, OrdersByBytes) {
     EXPECT_LT(a, b);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(XdgUserDirsTest, DownloadFolderLines) {
     const struct {
@@ -50,5 +51,6 @@ TEST(XdgUserDirsTest, DocumentFoldersAreTheDesktopsOwnEachElseTheirEnglishName) 
               (std::vector<std::string>{"/data/Dokumente", home + "/Bureau", home + "/Downloads"}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -23,6 +23,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 QPushButton* button(QWidget& in, const QString& text) {
     for (QPushButton* found : in.findChildren<QPushButton*>()) {
@@ -329,5 +330,6 @@ TEST_F(FolderManagerViewTest, DeveloperFoldersGrantReadableOnesThenAskUntilARefu
     EXPECT_FALSE(monitor->isEnabled());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 FolderGrant grant(std::string path, std::set<FolderPurpose> purposes,
                   std::set<FolderPurpose> available = {}) {
@@ -172,5 +173,6 @@ TEST(DeveloperFolderSuggestionTest, OnlyStorageGrantsCoverAndOnlyBelowAWholeComp
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 std::vector<std::string> shownButtons(QWidget& view) {
     QCoreApplication::processEvents();
@@ -96,5 +97,6 @@ TEST_F(WiFiNamesViewsTest, SettingsShowTheSwitchAndThePermissionState) {
     EXPECT_TRUE(granted);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -20,6 +20,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Format = HistoryExport::Format;
 
@@ -218,5 +219,6 @@ TEST_F(ExportSheetTest, EscapeCancelsAndReturnAsksForTheFile) {
     EXPECT_FALSE(sheet->isVisible());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -28,6 +28,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // Runs the event loop until the session's newest search has written its result.
 void waitForResults(HistorySearchSession& session) {
@@ -414,5 +415,6 @@ TEST_F(HistorySearchControllerTest, OpeningAnEventSelectsItHidesThePanelAndOpens
     EXPECT_EQ(mainOpened, 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

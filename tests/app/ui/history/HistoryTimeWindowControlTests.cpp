@@ -10,6 +10,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class HistoryTimeWindowControlTest : public ModelTest {
 protected:
@@ -102,5 +103,6 @@ TEST_F(HistoryTimeWindowControlTest, TheStepperStaysWithinOneToThreeHundredSixty
     EXPECT_EQ(model->customWindowDays(), 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -15,6 +15,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 InstallationRecord record(std::string name, std::string source, double hoursAgo,
                           std::string version = "1.0") {
@@ -222,5 +223,6 @@ TEST_F(ImportSheetTest, EveryOpeningStartsWithRoutineRecordsLeftOut) {
     EXPECT_FALSE(view->routineToggle()->isChecked());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Rows = std::vector<std::string>;
 
@@ -345,5 +346,6 @@ TEST(FieldRuleTest, OnlyThreeTitlesAreFullWidth) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

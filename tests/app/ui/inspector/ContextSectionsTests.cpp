@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Rows = std::vector<std::string>;
 using Kind = SystemActivity::Kind;
@@ -201,5 +202,6 @@ TEST(EventContextTest, TitlesFollowTheModeAndCategory) {
     EXPECT_EQ(EventContext::pathTitle(event), "Path");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

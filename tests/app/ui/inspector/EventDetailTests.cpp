@@ -28,6 +28,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using testing::testNow;
 
@@ -376,5 +377,6 @@ TEST_F(InspectorPaneDetailTest, ARemadeDetailScrollsBackOnceItsRowsAreThere) {
     }));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 namespace FI = FolderInspector;
 using Paths = std::vector<std::string>;
@@ -309,5 +310,6 @@ TEST(FolderInspectorRows, AFolderOfAHundredThousandDirectFiles) {
     EXPECT_EQ(list.restNet, rest);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

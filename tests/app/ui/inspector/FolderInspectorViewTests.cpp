@@ -20,6 +20,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Sizes = std::map<std::string, std::int64_t>;
 
@@ -367,5 +368,6 @@ TEST(FolderSizeRowTest, CellsShortenToTheirWidth) {
         << "a cell's tooltip is its full text";
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -34,6 +34,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // A name whose right-to-left override, left open, would turn everything after it around.
 const std::string hostile = "a\u202Eevil.txt";
@@ -441,5 +442,6 @@ TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     EXPECT_EQ(shownCount(), "3 recorded events");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Rows = std::vector<std::string>;
 using Sizes = std::map<std::string, std::int64_t>;
@@ -266,5 +267,6 @@ TEST(DirectFileChangesTest, TheViewShowsTheUnavailableText) {
                                                 "weren’t recorded for both observations."));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

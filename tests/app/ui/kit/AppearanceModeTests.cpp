@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(AppearanceModeTest, LightAndDarkAreTakenAsWrittenAnythingElseFollowsTheDesktop) {
     const struct {
@@ -80,5 +81,6 @@ TEST_F(AppliedAppearanceTest, FollowsTheSettingAndTheDesktopWhileTheContextLives
     EXPECT_EQ(applicationScheme(), ColorScheme::dark);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

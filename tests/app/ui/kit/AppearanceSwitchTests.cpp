@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(SwitchGeometryTest, CompactAndRegularSizes) {
     const struct {
@@ -137,5 +138,6 @@ TEST_F(AppearanceSwitchTest, AssistiveTechnologiesSeeANamedCheckBox) {
     EXPECT_TRUE(accessible->state().checked);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 QImage painted(const QImage* artwork, const Icons& icons, int side = 22) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -74,5 +75,6 @@ TEST(BrandIconTest, TheArtworkShipsOnceForEveryIconAndTheWindowAtEachSize) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -14,6 +14,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr ButtonState rest{true, false, false};
 constexpr ButtonState hovered{true, true, false};
@@ -197,5 +198,6 @@ TEST(HoverRowButtonTest, TheWholeRowTakesTheClickAndHighlightsUnderThePointer) {
     EXPECT_LT(highlighted.red(), 255);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString longText = QStringLiteral("words that wrap at narrow widths, ").repeated(6);
 
@@ -142,5 +143,6 @@ TEST(ScrollColumnFitTest, RowsComingLaterAndANarrowerAreaKeepTheColumnFitted) {
     EXPECT_EQ(bar->maximum(), shown.column->height() - shown.area.viewport()->height());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const std::vector<ChoiceOption> windows = {
     {"day", "Last 24 Hours"}, {"week", "Last 7 Days"}, {"all", "All Time"}};
@@ -113,5 +114,6 @@ TEST(CompactChoiceMenuTest, HoverFollowsThePointer) {
     EXPECT_FALSE(menu.isHovered());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

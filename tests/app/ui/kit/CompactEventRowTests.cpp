@@ -15,6 +15,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr Date noon = Date(800'000'000);
 
@@ -122,5 +123,6 @@ TEST(EventSymbolTest, BluetoothActivitiesDrawTheRuneOthersTheirSymbol) {
     EXPECT_FALSE(drawsBluetoothRune(wifi));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

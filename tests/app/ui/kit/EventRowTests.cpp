@@ -13,6 +13,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class EnglishLocale : public ::testing::Test {
 protected:
@@ -203,5 +204,6 @@ TEST(EventActionsTest, CopiedEventIsTitleLineFeedSubtitle) {
     EXPECT_EQ(copiedEventText(event), event.displayTitle() + "\n" + event.displaySubtitle());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -9,6 +9,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Event activityEvent(SystemActivity::Kind kind, std::optional<bool> poweredOn = std::nullopt) {
     Event event;
@@ -100,5 +101,6 @@ TEST(EventSymbolTest, TheRuneIsStrokedAtATwelfthOfTheSizeInTheGivenColour) {
     EXPECT_EQ(icons.drawn[0].size, 24);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

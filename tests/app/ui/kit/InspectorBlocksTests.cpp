@@ -23,6 +23,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 void laidOut(QWidget& widget, QSize size) {
     widget.resize(size);
@@ -206,5 +207,6 @@ TEST(ToolTipTest, DataInATooltipIsShownAsWritten) {
     EXPECT_EQ(document.lineCount(), 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

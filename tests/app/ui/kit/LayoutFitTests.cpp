@@ -39,6 +39,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct Width {
     int pixels;
@@ -333,5 +334,6 @@ TEST(TrayIconTest, TheIconReadsOnLightAndDarkPanels) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class PreviewContentTest : public ::testing::Test {
 protected:
@@ -130,6 +131,7 @@ TEST(PreviewPanelTest, ShowsTheLastAskedItemAndIgnoresMissingOnes) {
     panel.close();
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 TEST(PreviewPanelTest, APictureFitsTheWindowWithoutGrowingItAndASmallOneKeepsItsSize) {
     QPromise<PreviewContent> read;

@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 constexpr int quitRefused = 7;
 
@@ -127,5 +128,6 @@ TEST_F(SheetTest, FinishingTheSheetWritesFalseBackOnce) {
     EXPECT_EQ(written, (std::vector<bool>{false, false}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

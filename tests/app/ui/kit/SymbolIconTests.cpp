@@ -8,6 +8,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 TEST(SymbolIconTest, IsDrawnAgainInTheNewTextColourWhenThePaletteChanges) {
     RecordingIcons icons;
@@ -28,5 +29,6 @@ TEST(SymbolIconTest, IsDrawnAgainInTheNewTextColourWhenThePaletteChanges) {
     EXPECT_EQ(icons.drawn.back().colour, QColor(235, 235, 235));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

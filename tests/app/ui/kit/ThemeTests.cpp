@@ -12,6 +12,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 struct PaletteCase {
     const char* name;
@@ -148,5 +149,6 @@ TEST(TypographyTest, ListingScaleIsFoundUpTheParentChainElseOne) {
     EXPECT_EQ(Typography::listingTextScale(nullptr), 1.0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

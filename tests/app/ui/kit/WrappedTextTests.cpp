@@ -7,6 +7,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The rightmost column holding ink, or -1 for none.
 int rightmostInk(const QImage& image) {
@@ -47,5 +48,6 @@ TEST(WrappedTextTest, AWordWiderThanTheRectStaysInsideItOnEveryLine) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

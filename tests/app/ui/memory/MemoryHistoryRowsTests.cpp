@@ -20,6 +20,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 using D = WorkspaceDestination;
@@ -464,5 +465,6 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeLaterOnceForEveryoneStillWaiting) {
     EXPECT_EQ(shown.back(), QSize());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -43,6 +43,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 using D = WorkspaceDestination;
@@ -689,5 +690,6 @@ TEST_F(MemoryWorkspaceTest, DeletingTheShownRecordLeavesItsPaneSayingItIsGone) {
     EXPECT_EQ(gone->titleLabel()->text(), "No longer retained");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -18,6 +18,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -263,5 +264,6 @@ TEST_F(MenuContentTest, TheRecordingCellPausesAndResumesAndKeepsThePanelOpen) {
     EXPECT_FALSE(button.isEnabled());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

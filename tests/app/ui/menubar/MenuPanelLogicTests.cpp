@@ -6,6 +6,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using Kind = MemoryRecord::Kind;
 
@@ -199,5 +200,6 @@ TEST(RecordingControlsLabel, FollowsTheMode) {
     EXPECT_EQ(recordingControlsLabel(false).symbol, "play");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

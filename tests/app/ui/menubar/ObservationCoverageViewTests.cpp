@@ -18,6 +18,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 const QString noObservation = QStringLiteral("No observation has been captured yet.");
 const QString intervalsCapped = QStringLiteral("Showing the 20 most recent intervals.");
@@ -207,5 +208,6 @@ TEST(StorageMeasurementsList, MakesItsRowsWhenFirstExpanded) {
     EXPECT_EQ(texts, (QStringList{"Pending App", "Pending"}));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

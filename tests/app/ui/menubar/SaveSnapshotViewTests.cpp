@@ -9,6 +9,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class SaveSnapshotSheetTest : public CaptureModelTest, public SheetHost {
 protected:
@@ -118,5 +119,6 @@ TEST_F(SaveSnapshotSheetTest, AFailedCaptureOffersTryAgainWithoutSummaryOrName) 
     EXPECT_FALSE(model->snapshotError());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

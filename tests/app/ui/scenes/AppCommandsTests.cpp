@@ -6,6 +6,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using C = AppCommands::Command;
 
@@ -81,5 +82,6 @@ TEST_F(AppCommandsTest, FindOnlyAsksForTheSearchFieldAndSearchShowsThePanel) {
     EXPECT_EQ(searches, 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

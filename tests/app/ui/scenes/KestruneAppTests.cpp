@@ -16,6 +16,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class KestruneAppTest : public CaptureModelTest {
 protected:
@@ -171,5 +172,6 @@ TEST_F(KestruneAppTest, TheStoredAppearanceAppliesToTheWholeApplicationAtOnce) {
     EXPECT_EQ(scheme(), ColorScheme::light);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

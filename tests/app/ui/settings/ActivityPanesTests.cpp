@@ -19,6 +19,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The texts of a pane's visible labels, top to bottom.
 QStringList visibleTexts(const QWidget& pane) {
@@ -81,5 +82,6 @@ TEST_F(ActivityPanesTest, TheEnvironmentPaneHasOnlyItsSwitch) {
     EXPECT_TRUE(toggles[0]->isChecked());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -18,6 +18,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class AdditionalHistorySettingsTest : public ::testing::Test {
 protected:
@@ -111,5 +112,6 @@ TEST_F(AdditionalHistorySettingsTest, ChosenFilesAreListedAndEachRowRemovesItsFi
     EXPECT_EQ(shownPaths(), std::vector<std::string>{"/etc/hosts"});
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -6,6 +6,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class ConnectionHistorySettingsTest : public ConnectionMonitorTest {
 protected:
@@ -63,5 +64,6 @@ TEST_F(ConnectionHistorySettingsTest, SwitchesWriteTheMonitorAndTheRowsFollow) {
     EXPECT_TRUE(visibleTexts(pane).contains("Bluetooth covers the paired devices BlueZ reports."));
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

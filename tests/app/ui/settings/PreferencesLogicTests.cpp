@@ -10,6 +10,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using S = PreferencesSection;
 
@@ -144,5 +145,6 @@ TEST(ActivityPaneRows, ConnectionRowsFollowTheSwitchesAndTheStatusTexts) {
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

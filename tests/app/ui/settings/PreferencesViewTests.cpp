@@ -17,6 +17,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class PreferencesViewTest : public ModelTest {
 protected:
@@ -159,5 +160,6 @@ TEST_F(PreferencesViewTest, TheImportSheetOpensHereAndAHandCloseWritesOnlyItsPre
     EXPECT_EQ(closes, 1);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

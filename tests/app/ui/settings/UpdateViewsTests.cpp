@@ -17,6 +17,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The two views on a controller; the settings section sits in a form that is shown.
 class UpdateViewsTest : public ::testing::Test {
@@ -132,5 +133,6 @@ TEST_F(UpdateViewsTest, TheCommandFollowsCanCheckAndAsksTheUpdaterForACheck) {
     EXPECT_EQ(updaters.latest->checks, 2);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

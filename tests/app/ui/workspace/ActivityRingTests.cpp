@@ -10,6 +10,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 // The grey level on the ring's centre line at `degrees` clockwise from twelve o'clock.
 int greyAt(const QImage& image, qreal degrees, qreal radius) {
@@ -43,5 +44,6 @@ TEST(ActivityRing, ArcCoversSevenTenthsOverAFaintTrack) {
     EXPECT_EQ(greyAt(image, 90, radius - 12), 255);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 Event event(std::string id, double seconds) {
     Event made;
@@ -144,5 +145,6 @@ TEST(HistoryPaneStateTest, SummaryCountsWithGroupingOrNamesTheStateComparison) {
     Text::setLocale(saved);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

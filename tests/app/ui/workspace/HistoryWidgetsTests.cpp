@@ -37,6 +37,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class HistoryWidgets : public ModelTest {
 protected:
@@ -478,5 +479,6 @@ TEST_F(HistoryWidgets, RenderedRowKeepsItsChevronAndLeavesTheTimeColumnFreeOfTit
     }
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

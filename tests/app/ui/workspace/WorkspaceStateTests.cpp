@@ -15,6 +15,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using D = WorkspaceDestination;
 
@@ -403,5 +404,6 @@ TEST(ComputerNameTest, PrettyNameElseHostNameElseThisComputer) {
     EXPECT_EQ(chooseComputerName(std::nullopt, ""), "This Computer");
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

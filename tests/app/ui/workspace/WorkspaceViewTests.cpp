@@ -43,6 +43,7 @@
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 using D = WorkspaceDestination;
 
@@ -424,11 +425,13 @@ TEST_F(WorkspaceViewTest, ListingScaleReachesThePanesButNotTheSheets) {
     EXPECT_EQ(view->contentPane()->historyList()->delegate().textScale(), 1.0);
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing
 
 namespace kestrune::testing {
 namespace {
+namespace KESTRUNE_THIS_FILE {
 
 class WorkspaceCaptureTest : public CaptureModelTest {
 protected:
@@ -464,5 +467,6 @@ TEST_F(WorkspaceCaptureTest, RunningCaptureShowsTheTurningIndicatorAndTheScanSta
     EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
 }
 
+} // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing
