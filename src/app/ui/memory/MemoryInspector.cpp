@@ -231,14 +231,25 @@ void MemoryInspector::build(const MemoryRecord& record) {
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     stack->addWidget(title_);
 
-    if (const std::optional<QImage> image = ClipboardImages::shared().image(
-            record, QSize(imageWidth, imageHeight), devicePixelRatioF())) {
+    if (ClipboardImages::isImageClip(record)) {
+        // A screenshot can take a while to decode: the pool does it, and the preview appears
+        // once it has (at once when the rows decoded it already); one that does not decode
+        // stays hidden.
         image_ = new QLabel(body);
         image_->setObjectName("imagePreview");
-        image_->setPixmap(QPixmap::fromImage(*image));
         image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         image_->setMaximumHeight(imageHeight);
+        image_->hide();
         stack->addWidget(image_);
+        QLabel* preview = image_;
+        ClipboardImages::shared().imageLater(record, QSize(imageWidth, imageHeight),
+                                             devicePixelRatioF(), preview,
+                                             [preview](const std::optional<QImage>& image) {
+                                                 if (image) {
+                                                     preview->setPixmap(QPixmap::fromImage(*image));
+                                                     preview->show();
+                                                 }
+                                             });
     }
     if (record.kind == MemoryRecord::Kind::clipboard && clipboardContentMissing(record)) {
         missing_ =

@@ -391,6 +391,30 @@ TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
     ASSERT_TRUE(waitUntil([&] { return rows[1]->height() < rows[0]->height(); }));
 }
 
+TEST_F(MemoryViewsTest, TheInspectorShowsAnImageOnceThePoolDecodedItAndNoneForADamagedOne) {
+    QImage picture(400, 200, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    MemoryRecord image = clip("inspected-image", 60, "Image");
+    image.payload = Bytes(png.begin(), png.end());
+    MemoryRecord damaged = clip("inspected-damaged", 120, "Image");
+    damaged.payload = Bytes(png.begin(), png.begin() + 30);
+    record({image, damaged});
+    MemoryInspector shown(*services.memory, "inspected-image", {}, paths.services());
+    MemoryInspector broken(*services.memory, "inspected-damaged", {}, paths.services());
+    shown.show();
+    broken.show();
+    ASSERT_NE(shown.imagePreview(), nullptr);
+    ASSERT_NE(broken.imagePreview(), nullptr);
+    ASSERT_TRUE(waitUntil([] { return ClipboardImages::shared().pending() == 0; }));
+    EXPECT_FALSE(shown.imagePreview()->pixmap().isNull());
+    EXPECT_TRUE(shown.imagePreview()->isVisible());
+    EXPECT_FALSE(broken.imagePreview()->isVisible());
+}
+
 TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
     EXPECT_EQ(clipboardRowLook(true, true), (ClipboardRowLook{0.16, 0.6}));
     EXPECT_EQ(clipboardRowLook(false, true), (ClipboardRowLook{0.085, 0.18}));
