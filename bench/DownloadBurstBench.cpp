@@ -13,7 +13,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Clock.h"
 #include "support/BenchApplication.h"
-#include "support/FakeModelServices.h"
+#include "support/FakesButMemory.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
@@ -39,20 +39,11 @@ constexpr int storedDownloads = 10'000;
 constexpr int newFiles = 5'000;
 
 // The fakes, but for the memory history: the real service on the bench's download folder.
-class DownloadServices final : public ModelServices {
+class DownloadServices final : public bench::FakesButMemory {
 public:
     explicit DownloadServices(RecentFiles& recentFiles, std::string downloads)
         : recentFiles_(recentFiles), downloads_(std::move(downloads)) {}
 
-    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& p) override {
-        return fakes.connectionMonitor(p);
-    }
-    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& p) override {
-        return fakes.environmentMonitor(p);
-    }
-    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& p) override {
-        return fakes.batteryMonitor(p);
-    }
     std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences& preferences,
                                                  bool) override {
         writeStoredDownloads(url);
@@ -64,15 +55,6 @@ public:
         memory = made.get();
         return made;
     }
-    std::shared_ptr<StorageScanner> storageScanner(std::string url, std::int64_t slice) override {
-        return fakes.storageScanner(std::move(url), slice);
-    }
-    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
-                                   CaptureProgressReport progress) override {
-        return fakes.defaultCapture(std::move(scanner), std::move(progress));
-    }
-    RecentHistoryReader recentHistory() override { return fakes.recentHistory(); }
-    InstallationPreviewReader installationPreview() override { return fakes.installationPreview(); }
 
     MemoryHistoryService* memory = nullptr;
 
@@ -102,7 +84,6 @@ private:
         store.save(archive);
     }
 
-    FakeModelServices fakes;
     RecentFiles& recentFiles_;
     std::string downloads_;
 };

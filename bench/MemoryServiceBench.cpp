@@ -10,7 +10,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Clock.h"
 #include "support/BenchApplication.h"
-#include "support/FakeModelServices.h"
+#include "support/FakesButMemory.h"
 #include "support/FaultyFiles.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
@@ -139,19 +139,10 @@ void MemoryServiceClipboardUpdate(benchmark::State& state) {
 BENCHMARK(MemoryServiceClipboardUpdate)->UseManualTime()->Iterations(10);
 
 // The model's services with the real memory service in place of the fake one.
-class ServiceModelServices final : public ModelServices {
+class ServiceModelServices final : public bench::FakesButMemory {
 public:
     ServiceModelServices(FaultyFiles& files, Clock& clock) : files_(files), clock_(clock) {}
 
-    std::unique_ptr<ActivityMonitor> connectionMonitor(Preferences& preferences) override {
-        return fakes_.connectionMonitor(preferences);
-    }
-    std::unique_ptr<ActivityMonitor> environmentMonitor(Preferences& preferences) override {
-        return fakes_.environmentMonitor(preferences);
-    }
-    std::unique_ptr<ActivityMonitor> batteryMonitor(Preferences& preferences) override {
-        return fakes_.batteryMonitor(preferences);
-    }
     std::unique_ptr<MemoryHistory> memoryHistory(std::string url, Preferences& preferences,
                                                  bool observeLive) override {
         MemoryHistoryService::Facilities facilities;
@@ -161,23 +152,10 @@ public:
         service = made.get();
         return made;
     }
-    std::shared_ptr<StorageScanner> storageScanner(std::string url,
-                                                   std::int64_t entriesPerSlice) override {
-        return fakes_.storageScanner(std::move(url), entriesPerSlice);
-    }
-    CaptureFunction defaultCapture(std::shared_ptr<StorageScanner> scanner,
-                                   CaptureProgressReport progress) override {
-        return fakes_.defaultCapture(std::move(scanner), std::move(progress));
-    }
-    RecentHistoryReader recentHistory() override { return fakes_.recentHistory(); }
-    InstallationPreviewReader installationPreview() override {
-        return fakes_.installationPreview();
-    }
 
     MemoryHistoryService* service = nullptr;
 
 private:
-    FakeModelServices fakes_;
     FaultyFiles& files_;
     Clock& clock_;
 };

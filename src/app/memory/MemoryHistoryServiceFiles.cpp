@@ -14,8 +14,22 @@
 
 namespace kestrune {
 
+namespace {
+
+// `records` with copies of the stored downloads of `archive` that they show used later, with that
+// later use: merged, they keep the downloads current.
+std::vector<MemoryRecord> withDownloadsUsedLater(const MemoryArchive& archive,
+                                                 std::vector<MemoryRecord> records) {
+    std::vector<MemoryRecord> refreshed = archive.downloadsUsedLater(records);
+    std::move(refreshed.begin(), refreshed.end(), std::back_inserter(records));
+    return records;
+}
+
+} // namespace
+
 struct MemoryHistoryService::FileConversion {
-    // The new records, with the stored downloads they show used later.
+    // The new records only: the stored downloads they refresh are taken from the archive they are
+    // merged into, so that a download removed meanwhile does not come back.
     std::vector<MemoryRecord> records;
     // The published archive the conversion started from, and the records merged into it there:
     // a large batch is merged off the main thread, which only publishes the result.
@@ -76,12 +90,10 @@ void MemoryHistoryService::metadataChanged() {
                 std::vector<MemoryRecord> records = observation.records(cutoff, observedAt);
                 std::move(records.begin(), records.end(), std::back_inserter(conversion.records));
             }
-            // A download opened again later: its stored record takes the newer last use.
-            std::vector<MemoryRecord> refreshed = base->downloadsUsedLater(conversion.records);
-            std::move(refreshed.begin(), refreshed.end(), std::back_inserter(conversion.records));
             if (!conversion.records.empty() && !stop->load()) {
                 conversion.base = base;
-                conversion.merged = merged(base, conversion.records, observedAt, clipboardDays);
+                conversion.merged = merged(base, withDownloadsUsedLater(*base, conversion.records),
+                                           observedAt, clipboardDays);
             }
             return conversion;
         });
@@ -104,9 +116,7 @@ void MemoryHistoryService::filesConverted(FileConversion conversion) {
         adopt(std::move(conversion.merged), true);
     } else if (!records.empty()) {
         // The archive changed meanwhile: merged here, into the archive as it is now.
-        std::vector<MemoryRecord> refreshed = archive_->downloadsUsedLater(records);
-        std::move(refreshed.begin(), refreshed.end(), std::back_inserter(records));
-        update(std::move(records), true);
+        update(withDownloadsUsedLater(*archive_, std::move(records)), true);
     }
     if (!conversion.unavailable && !archive_->fileHistoryStarted && loaded_ && !failure_) {
         auto next = std::make_shared<MemoryArchive>(*archive_);

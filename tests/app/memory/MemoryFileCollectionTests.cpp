@@ -178,6 +178,36 @@ TEST_F(MemoryFileCollectionTest, AReadingMergedAsideKeepsWhatChangedMeanwhile) {
     EXPECT_EQ(count(*again, Kind::fileOpened), 2u);
 }
 
+TEST_F(MemoryFileCollectionTest, ADownloadRemovedWhileAReadingRunsStaysRemoved) {
+    auto service = running();
+    const std::string path = "/home/a/Downloads/r.pdf";
+    const Date added = clock.now().addingSeconds(-2 * day);
+    const MemoryRecord download{.id = MemoryRecord::fileID(Kind::downloaded, path, added),
+                                .kind = Kind::downloaded,
+                                .timestamp = added,
+                                .title = "r.pdf",
+                                .path = path,
+                                .sourceURL = "https://example.org/r.pdf",
+                                .lastOpened = added,
+                                .observedAt = added};
+    clock.advance(60);
+    service->update({download}, true);
+    ASSERT_EQ(count(*service, Kind::downloaded), 1u);
+
+    // The reading shows the file opened, which would bring the download's last use forward; the
+    // person removes the download meanwhile.
+    recentFiles.setObservations({opened(path, clock.now())});
+    recentFiles.gate().hold();
+    recentFiles.announce();
+    recentFiles.gate().waitForArrivals(1);
+    service->remove(download.id);
+    recentFiles.gate().release();
+    ASSERT_TRUE(waitUntil([&] { return !service->convertingFiles(); }));
+    settle(*service);
+    EXPECT_EQ(count(*service, Kind::downloaded), 0u);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 1u);
+}
+
 TEST_F(MemoryFileCollectionTest, FoldersAreChosenSortedAndRemovedWithTheirBookmarks) {
     const std::string home = Paths::home();
     preferences.setBool(MemoryHistoryService::allIndexedFilesKey, false);

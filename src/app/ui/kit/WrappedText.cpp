@@ -42,6 +42,21 @@ QString shownLines(QString text) {
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
+constexpr QChar isolateStart(0x2068);
+
+// How many isolates (U+2066 to U+2068) `text` opens and does not close (U+2069).
+int openIsolates(const QString& text) {
+    int open = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) {
+            ++open;
+        } else if (c.unicode() == 0x2069 && open > 0) {
+            --open;
+        }
+    }
+    return open;
+}
+
 } // namespace
 
 QSize labelTextSize(const QFont& font, const QString& text, int width) {
@@ -116,9 +131,11 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
         }
         first.setLineWidth(rect.width());
         layout.endLayout();
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         rest.left(first.textLength()));
-        rest = rest.mid(first.textLength());
+        const QString shown = rest.left(first.textLength());
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        // Each line is drawn as a paragraph of its own: an isolated name broken here is isolated
+        // again on the next line, so that its reordering controls still end with it.
+        rest = QString(openIsolates(shown), isolateStart) + rest.mid(first.textLength());
     }
 }
 

@@ -25,12 +25,13 @@ std::optional<QImage> ClipboardImages::decode(const Bytes& payload, QSize box) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMB);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
         return std::nullopt;
     }
-    // The declared size alone must fit the limit: a small file can claim a huge canvas.
+    // The declared size alone must fit the limit: a small file can claim a huge canvas. Checked
+    // here, not through QImageReader's allocation limit, which is one setting of the whole process
+    // that decodes on other threads read meanwhile.
     const double bytes = double(size.width()) * double(size.height()) * 4;
     if (bytes > double(allocationLimitMB) * 1024 * 1024) {
         return std::nullopt;

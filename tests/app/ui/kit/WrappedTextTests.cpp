@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kestrune {
 namespace {
 namespace KESTRUNE_THIS_FILE {
@@ -46,6 +48,37 @@ TEST(WrappedTextTest, AWordWiderThanTheRectStaysInsideItOnEveryLine) {
         EXPECT_GE(right, 0) << c.text.size();
         EXPECT_LT(right, rectWidth) << c.text.left(12).toStdString() << " in " << c.lines;
     }
+}
+
+// A name from outside is drawn isolated; when a row breaks inside the isolate, the next line's
+// part of the name stays isolated: its reordering controls end with the name, and the text after
+// it reads as it would on one line.
+TEST(WrappedTextTest, AnIsolatedNameBrokenOverTwoLinesKeepsItsControlsInside) {
+    const QString word = QStringLiteral("reportreportreport");
+    const QString name = QStringLiteral("\u202Efdp.exe");
+    const QString rest = QStringLiteral(" Installed");
+    const QString isolatedName = QChar(0x2068) + name + QChar(0x2069);
+    QFont font;
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    // The first word fills the first line; the name and the rest of the title fit on the second.
+    const qreal width = metrics.horizontalAdvance(word + QLatin1Char(' ')) + 2;
+    ASSERT_GE(width, metrics.horizontalAdvance(isolatedName + rest));
+    const auto drawn = [&](const QString& text) {
+        QImage image(400, 3 * static_cast<int>(std::ceil(metrics.height())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        drawWrappedText(painter, QRectF(0, 0, width, image.height()), text, 3);
+        return image;
+    };
+    const QImage broken =
+        drawn(QChar(0x2068) + word + QLatin1Char(' ') + name + QChar(0x2069) + rest);
+    const QImage whole = drawn(isolatedName + rest);
+    const int line = static_cast<int>(metrics.height());
+    EXPECT_EQ(broken.copy(0, line, broken.width(), line), whole.copy(0, 0, whole.width(), line));
 }
 
 } // namespace KESTRUNE_THIS_FILE
