@@ -37,7 +37,6 @@ PreviewContent readPreviewContent(const std::string& path) {
             reader.setScaledSize(size.scaled(PreviewContent::imageLimit, PreviewContent::imageLimit,
                                              Qt::KeepAspectRatio));
         }
-        reader.setAllocationLimit(256);
         content.image = reader.read();
         if (!content.image.isNull()) {
             return content;

@@ -12,6 +12,7 @@
 #include "app/ui/kit/WrappedText.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
+#include "core/platform/ShownName.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -70,8 +71,10 @@ ClipboardRowLook clipboardRowLook(bool selected, bool hovered) {
 
 std::string clipboardDetail(const MemoryRecord& record, const std::string& time) {
     std::string detail;
-    for (const std::optional<std::string>& part :
-         {record.contentType, record.appName, std::optional(time)}) {
+    // The application's name comes from outside: isolated, its controls cannot reorder the time.
+    const std::optional<std::string> app =
+        record.appName ? std::optional(isolated(*record.appName)) : std::nullopt;
+    for (const std::optional<std::string>& part : {record.contentType, app, std::optional(time)}) {
         if (!part) {
             continue;
         }

@@ -1,16 +1,16 @@
 #include "app/model/AppModelTesting.h"
-#include "core/memory/MemoryHistoryQuery.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "app/ui/memory/FileHistorySort.h"
 #include "app/ui/memory/MemoryHistoryRows.h"
 #include "app/ui/memory/MemoryInspector.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Text.h"
+#include "support/PngImages.h"
 #include "support/WaitUntil.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -380,23 +380,13 @@ TEST_F(MemoryRowsTest, InspectorFieldsAndTexts) {
     EXPECT_EQ(previewText("short"), "short");
 }
 
-QByteArray png(QSize size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
 Bytes bytes(const QByteArray& data) {
     return Bytes(data.begin(), data.end());
 }
 
 TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) {
     MemoryRecord image = clip("img", 0, "Image");
-    image.payload = bytes(png({400, 200}));
+    image.payload = bytes(pngOf({400, 200}));
     ClipboardImages images;
     const std::optional<QImage> thumbnail = images.image(image, {70, 50});
     ASSERT_TRUE(thumbnail);
@@ -411,7 +401,7 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) 
 
     MemoryRecord damaged = image;
     damaged.id = "damaged";
-    damaged.payload = bytes(png({40, 40}).left(30));
+    damaged.payload = bytes(pngOf({40, 40}).left(30));
     EXPECT_FALSE(images.image(damaged, {70, 50}));
     EXPECT_FALSE(images.image(damaged, {70, 50}));
     EXPECT_EQ(images.decodes(), 2u);
@@ -430,10 +420,10 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) 
 
 TEST_F(MemoryRowsTest, ClipboardImagesDecodeLaterOnceForEveryoneStillWaiting) {
     MemoryRecord image = clip("img", 0, "Image");
-    image.payload = bytes(png({400, 200}));
+    image.payload = bytes(pngOf({400, 200}));
     MemoryRecord damaged = image;
     damaged.id = "damaged";
-    damaged.payload = bytes(png({40, 40}).left(30));
+    damaged.payload = bytes(pngOf({40, 40}).left(30));
     ClipboardImages images;
     QObject first;
     std::vector<QSize> shown;

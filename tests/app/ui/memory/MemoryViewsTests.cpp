@@ -18,6 +18,7 @@
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/platform/Paths.h"
+#include "support/PngImages.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 #include "support/SettledMemory.h"
@@ -25,7 +26,6 @@
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -308,7 +308,7 @@ TEST_F(MemoryViewsTest, ClipboardRowsSelectCopyAndShowTheirItem) {
     EXPECT_EQ(rows[0]->icon()->objectName(), "unpinned");
     EXPECT_EQ(rows[1]->icon()->objectName(), "pinned");
     EXPECT_EQ(rows[1]->detail()->text().toStdString(),
-              "Text · Editor · " + Formats::abbreviatedDateTime(pinned.timestamp));
+              "Text · \u2068Editor\u2069 · " + Formats::abbreviatedDateTime(pinned.timestamp));
 
     rows[1]->copyButton()->click();
     EXPECT_EQ(services.memory->copied, std::vector<std::string>{"p"});
@@ -367,12 +367,7 @@ TEST_F(MemoryViewsTest, ClipboardRowsAreMadeAsTheyComeNearTheViewAndKeptAcrossKe
 }
 
 TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
-    QImage picture(400, 200, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngOf(QSize(400, 200), Qt::red);
     MemoryRecord image = clip("thumbnail-image", 60, "Image");
     image.payload = Bytes(png.begin(), png.end());
     MemoryRecord damaged = clip("thumbnail-damaged", 120, "Image");
@@ -392,12 +387,7 @@ TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
 }
 
 TEST_F(MemoryViewsTest, TheInspectorShowsAnImageOnceThePoolDecodedItAndNoneForADamagedOne) {
-    QImage picture(400, 200, QImage::Format_ARGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngOf(QSize(400, 200), Qt::blue);
     MemoryRecord image = clip("inspected-image", 60, "Image");
     image.payload = Bytes(png.begin(), png.end());
     MemoryRecord damaged = clip("inspected-damaged", 120, "Image");
@@ -422,6 +412,8 @@ TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
     MemoryRecord bare = clip("b", 0);
     bare.contentType.reset();
     EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "9:05 AM");
+    bare.appName = "Edit\u202Eor";
+    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "\u2068Edit\u202Eor\u2069 · 9:05 AM");
 
     MemoryRecord pinned = clip("p", 0);
     pinned.pinned = true;
