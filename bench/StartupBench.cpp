@@ -6,15 +6,22 @@
 // stored size changed at every capture); argument: the share of stored sizes, in percent, that
 // changes at each capture besides the generated journal's few changes. (c) The same start with the
 // main window built and shown first, as the program starts: the longest stretch from the window's
-// construction through the first rows and the list's later passes (target ≤ 50 ms).
+// construction through the first rows and the list's later passes (target ≤ 50 ms), stated as the
+// longest wall-clock stretch and as the longest turn of the main thread's own processor time;
+// then, in the same window, Folder Sizes opened from the sidebar (target ≤ 50 ms a turn) and a few
+// Check Now captures that append to the journal (target ≤ 16 ms of processor time a turn), each
+// through the list's later passes.
 
+#include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/WidgetApplication.h"
@@ -29,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -37,6 +45,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -45,6 +54,9 @@ namespace KESTRUNE_THIS_FILE {
 constexpr const char* modeVariable = "KESTRUNE_BENCH_FRESH_MODE";
 constexpr const char* journalVariable = "KESTRUNE_BENCH_FRESH_JOURNAL";
 constexpr const char* resultVariable = "KESTRUNE_BENCH_FRESH_RESULT";
+constexpr const char* churnVariable = "KESTRUNE_BENCH_FRESH_CHURN";
+constexpr const char* nowVariable = "KESTRUNE_BENCH_FRESH_NOW";
+constexpr int checks = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,7 +87,25 @@ struct FreshResult {
     // stretches of the above.
     double windowBuild = 0;
     double firstPaint = 0;
+    // The main thread's own processor time: the window's construction (one stretch, as the program
+    // makes it before its event loop runs), its first painting, the longest turn from the model's
+    // start through the first rows, and of the list's later passes; then the longest turn of
+    // Folder Sizes opened from the sidebar, and the heaviest turn of each Check Now, the longest
+    // and the median of them.
+    double buildTurn = 0;
+    double paintTurn = 0;
+    double rowsTurn = 0;
+    double laterTurn = 0;
+    double folderSizesTurn = 0;
+    double checkLongestTurn = 0;
+    double checkMedianTurn = 0;
 };
+
+// The event loop's turns for a while, the longest in processor time.
+double longestTurnsFor(std::chrono::milliseconds span) {
+    const auto end = Clock::now() + span;
+    return bench::longestTurnUntil([end] { return Clock::now() >= end; });
+}
 
 FreshResult loadBare(const std::string& path) {
     const auto start = Clock::now();
@@ -85,16 +115,64 @@ FreshResult loadBare(const std::string& path) {
     return {secondsSince(start), 0, residentBytes("VmRSS"), residentBytes("VmHWM")};
 }
 
+// In the started window: Folder Sizes from the sidebar, back to the timeline, then Check Now a few
+// times, each capture appending the snapshot that follows the journal's last.
+void useWindow(AppModel& model, WorkspaceView& window, ManualClock& clock,
+               const bench::JournalShape& shape, Snapshot& next, FreshResult& result) {
+    result.folderSizesTurn =
+        bench::mainThreadSecondsOf([&] { window.navigate(WorkspaceDestination::folderSizes); });
+    result.folderSizesTurn = std::max(result.folderSizesTurn, bench::longestTurnUntil([&] {
+                                          const auto* inspector =
+                                              window.findChild<FolderInspectorView*>();
+                                          return inspector != nullptr && !inspector->listPending();
+                                      }));
+    result.folderSizesTurn =
+        std::max(result.folderSizesTurn, longestTurnsFor(std::chrono::milliseconds(500)));
+    window.navigate(WorkspaceDestination::timeline);
+    longestTurnsFor(std::chrono::milliseconds(500));
+
+    std::vector<double> heaviest;
+    next = model.journal().snapshots.back();
+    auto index = static_cast<int>(model.journal().snapshots.size());
+    for (int check = 0; check < checks; ++check) {
+        next = bench::generatedSnapshot(shape, next, ++index);
+        clock.setNow(next.timestamp);
+        std::optional<QCoro::Task<>> capturing;
+        double turn = bench::mainThreadSecondsOf([&] { capturing.emplace(model.scan(false)); });
+        turn = std::max(turn, bench::longestTurnUntil([&] { return !model.isScanning(); }));
+        turn = std::max(turn, longestTurnsFor(std::chrono::milliseconds(300)));
+        if (model.journal().snapshots.back().id != next.id) {
+            result.checkLongestTurn = result.checkMedianTurn = -1; // not captured: no figure
+            return;
+        }
+        heaviest.push_back(turn);
+    }
+    std::sort(heaviest.begin(), heaviest.end());
+    result.checkLongestTurn = heaviest.back();
+    result.checkMedianTurn = heaviest[heaviest.size() / 2];
+}
+
 // `withWindow`: the main window is built and shown before the model starts.
 FreshResult loadModel(const std::string& path, bool withWindow) {
     bench::ensureWidgetApplication();
     const std::string folder = path.substr(0, path.rfind('/'));
+    // A person's start at full retention: the folder setup done long ago, the last capture a
+    // minute old, so the start captures nothing.
     MemoryPreferences preferences;
+    preferences.setBool(FolderAccess::folderSetupCompletedKey, true);
     FakeModelServices services;
+    ManualClock clock(Date(std::stod(std::getenv(nowVariable))));
+    bench::JournalShape shape;
+    if (const char* churn = std::getenv(churnVariable)) {
+        shape.storageChurn = std::stod(churn) / 100;
+    }
+    Snapshot next;
     AppModelArguments arguments;
     arguments.store = std::make_shared<JournalStore>(path);
     arguments.dataHome = folder;
     arguments.folderAccess = nullptr;
+    arguments.clock = &clock;
+    arguments.observe = [&](ObservationOptions) -> QCoro::Task<Snapshot> { co_return next; };
     AppModel model(preferences, services, std::move(arguments));
     model.setRange("all");
 
@@ -122,30 +200,41 @@ FreshResult loadModel(const std::string& path, bool withWindow) {
     std::unique_ptr<WorkspaceView> window;
     if (withWindow) {
         const auto building = Clock::now();
-        window = std::make_unique<WorkspaceView>(model, windowServices.services());
-        window->resize(1280, 780);
-        window->show();
+        result.buildTurn = bench::mainThreadSecondsOf([&] {
+            window = std::make_unique<WorkspaceView>(model, windowServices.services());
+            window->resize(1280, 780);
+            window->show();
+        });
         result.windowBuild = secondsSince(building);
         const auto painting = Clock::now();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        result.paintTurn = bench::mainThreadSecondsOf(
+            [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
         result.firstPaint = secondsSince(painting);
     }
-    QCoro::Task<> starting = model.start();
-    while (!shown && !model.error()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    std::optional<QCoro::Task<>> starting;
+    if (withWindow) {
+        result.rowsTurn = bench::mainThreadSecondsOf([&] { starting.emplace(model.start()); });
+        result.rowsTurn =
+            std::max(result.rowsTurn,
+                     bench::longestTurnUntil([&] { return shown || model.error().has_value(); }));
+    } else {
+        starting.emplace(model.start());
+        while (!shown && !model.error()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
     }
     // The turn that ends in the rows counts too, and with the window the list's later passes.
     result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
     if (withWindow) {
-        const auto settled = Clock::now() + std::chrono::milliseconds(1500);
-        while (Clock::now() < settled) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        result.laterTurn = longestTurnsFor(std::chrono::milliseconds(1500));
         result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
     }
     turns.stop();
     result.resident = residentBytes("VmRSS");
     result.residentPeak = residentBytes("VmHWM");
+    if (withWindow && !model.error()) {
+        useWindow(model, *window, clock, shape, next, result);
+    }
     return result;
 }
 
@@ -159,7 +248,10 @@ void FreshChild(benchmark::State& state) {
     }
     std::ofstream out(std::getenv(resultVariable));
     out << result.seconds << ' ' << result.longestStretch << ' ' << result.resident << ' '
-        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint << '\n';
+        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint << ' '
+        << result.buildTurn << ' ' << result.paintTurn << ' ' << result.rowsTurn << ' '
+        << result.laterTurn << ' ' << result.folderSizesTurn << ' ' << result.checkLongestTurn
+        << ' ' << result.checkMedianTurn << '\n';
     out.flush();
     std::fflush(nullptr);
     // Freeing the journal and the model is not part of any figure.
@@ -176,18 +268,22 @@ void FreshChild(benchmark::State& state) {
 
 class Fixture {
 public:
-    explicit Fixture(std::int64_t churnPercent) {
+    explicit Fixture(std::int64_t churnPercent) : churn(churnPercent) {
         path = folder.path() + "/journal.json";
         bench::JournalShape shape;
         shape.storageChurn = static_cast<double>(churnPercent) / 100;
-        const std::string text = encodeJson(bench::generatedJournal(shape));
+        const Journal generated = bench::generatedJournal(shape);
+        const std::string text = encodeJson(generated);
         fileBytes = static_cast<double>(text.size());
+        now = generated.snapshots.back().timestamp.addingSeconds(60);
         Files::writeAtomically(path, text);
     }
 
     bench::TemporaryFolder folder{"kestrune-startup-bench"};
     std::string path;
     double fileBytes = 0;
+    std::int64_t churn = 0;
+    Date now;
 };
 
 Fixture& fixture(std::int64_t churnPercent) {
@@ -203,10 +299,19 @@ Fixture& fixture(std::int64_t churnPercent) {
 std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {
     const std::string result = fixture.folder.path() + "/result-" + mode;
     std::remove(result.c_str());
+    // The window's captures save: they save into a copy, so every run starts from the same file.
+    std::string journal = fixture.path;
+    if (mode == "window") {
+        journal = fixture.folder.path() + "/journal-window.json";
+        std::filesystem::copy_file(fixture.path, journal,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv(modeVariable, mode.c_str(), 1);
-        ::setenv(journalVariable, fixture.path.c_str(), 1);
+        ::setenv(journalVariable, journal.c_str(), 1);
+        ::setenv(churnVariable, std::to_string(fixture.churn).c_str(), 1);
+        ::setenv(nowVariable, std::to_string(fixture.now.secondsSince2001).c_str(), 1);
         ::setenv(resultVariable, result.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^FreshChild",
@@ -221,7 +326,9 @@ std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& m
     FreshResult read;
     std::ifstream in(result);
     if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak >>
-          read.windowBuild >> read.firstPaint)) {
+          read.windowBuild >> read.firstPaint >> read.buildTurn >> read.paintTurn >>
+          read.rowsTurn >> read.laterTurn >> read.folderSizesTurn >> read.checkLongestTurn >>
+          read.checkMedianTurn)) {
         return std::nullopt;
     }
     return read;
@@ -275,10 +382,18 @@ void StartupWithWindow(benchmark::State& state) {
     double windowBuild = std::numeric_limits<double>::infinity();
     double firstPaint = std::numeric_limits<double>::infinity();
     double modelLongest = std::numeric_limits<double>::infinity();
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double buildTurn = none;
+    double paintTurn = none;
+    double rowsTurn = none;
+    double laterTurn = none;
+    double folderSizes = std::numeric_limits<double>::infinity();
+    double checkLongest = std::numeric_limits<double>::infinity();
+    double checkMedian = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const std::optional<FreshResult> window = runFresh(journal, "window");
         const std::optional<FreshResult> model = runFresh(journal, "model");
-        if (!window || !model) {
+        if (!window || !model || window->checkMedianTurn < 0) {
             state.SkipWithError("a fresh process failed");
             return;
         }
@@ -287,14 +402,35 @@ void StartupWithWindow(benchmark::State& state) {
         windowBuild = std::min(windowBuild, window->windowBuild);
         firstPaint = std::min(firstPaint, window->firstPaint);
         modelLongest = std::min(modelLongest, model->longestStretch);
+        buildTurn = std::min(buildTurn, window->buildTurn);
+        paintTurn = std::min(paintTurn, window->paintTurn);
+        rowsTurn = std::min(rowsTurn, window->rowsTurn);
+        laterTurn = std::min(laterTurn, window->laterTurn);
+        folderSizes = std::min(folderSizes, window->folderSizesTurn);
+        checkLongest = std::min(checkLongest, window->checkLongestTurn);
+        checkMedian = std::min(checkMedian, window->checkMedianTurn);
     }
     state.counters["file_MB"] = journal.fileBytes / 1e6;
     state.counters["window_longest_ms"] = windowLongest * 1e3;
     state.counters["window_build_ms"] = windowBuild * 1e3;
     state.counters["window_first_paint_ms"] = firstPaint * 1e3;
     state.counters["model_longest_ms"] = modelLongest * 1e3;
+    state.counters["build_turn_cpu_ms"] = buildTurn * 1e3;
+    state.counters["first_paint_turn_cpu_ms"] = paintTurn * 1e3;
+    state.counters["rows_turn_cpu_ms"] = rowsTurn * 1e3;
+    state.counters["later_turns_cpu_ms"] = laterTurn * 1e3;
+    state.counters["window_longest_turn_cpu_ms"] =
+        std::max({buildTurn, paintTurn, rowsTurn, laterTurn}) * 1e3;
+    state.counters["folder_sizes_turn_cpu_ms"] = folderSizes * 1e3;
+    state.counters["check_now_longest_turn_cpu_ms"] = checkLongest * 1e3;
+    state.counters["check_now_median_turn_cpu_ms"] = checkMedian * 1e3;
 }
-BENCHMARK(StartupWithWindow)->Arg(0)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartupWithWindow)
+    ->Arg(0)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

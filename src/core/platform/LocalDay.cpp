@@ -17,21 +17,35 @@ DayStarts::DayStarts(const icu::TimeZone& zone) {
 }
 
 Date DayStarts::startOfDay(Date date) {
+    if (date >= dayStart_ && date < nextDayStart_) {
+        return dayStart_;
+    }
     const double unixMillis = date.unixSeconds() * 1000.0;
     if (!calendar_ || !std::isfinite(unixMillis)) {
         return date;
     }
+    const auto midnight = [this](UErrorCode& status) {
+        calendar_->set(UCAL_HOUR_OF_DAY, 0);
+        calendar_->set(UCAL_MINUTE, 0);
+        calendar_->set(UCAL_SECOND, 0);
+        calendar_->set(UCAL_MILLISECOND, 0);
+        return calendar_->getTime(status);
+    };
     UErrorCode status = U_ZERO_ERROR;
     calendar_->setTime(unixMillis, status);
-    calendar_->set(UCAL_HOUR_OF_DAY, 0);
-    calendar_->set(UCAL_MINUTE, 0);
-    calendar_->set(UCAL_SECOND, 0);
-    calendar_->set(UCAL_MILLISECOND, 0);
-    const UDate start = calendar_->getTime(status);
+    const UDate start = midnight(status);
     if (U_FAILURE(status)) {
         return date;
     }
-    return Date::fromUnix(start / 1000.0);
+    const Date day = Date::fromUnix(start / 1000.0);
+    // The next day's start the same way, so the day is known whole.
+    calendar_->add(UCAL_DATE, 1, status);
+    const UDate next = midnight(status);
+    const Date nextDay = Date::fromUnix(next / 1000.0);
+    const bool known = U_SUCCESS(status) && day <= date && date < nextDay;
+    dayStart_ = known ? day : Date();
+    nextDayStart_ = known ? nextDay : Date();
+    return day;
 }
 
 Date startOfDay(Date date, const icu::TimeZone& zone) {

@@ -24,6 +24,10 @@ public:
     Date startOfDay(Date date);
 
 private:
+    // The day found last, [start, next day's start): a history sorted by time asks for the same
+    // day many times over, and the calendar is slow.
+    Date dayStart_;
+    Date nextDayStart_;
     std::unique_ptr<icu::Calendar> calendar_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace kestrune {
@@ -238,6 +239,24 @@ TEST_F(MemoryDayGroupingTests, DayWhoseMidnightRepeatsStartsAtTheFirstMidnight) 
         {at("before the change", 1699158600), at("late morning", 1699200000)}, *havana);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].day, firstMidnight);
+}
+
+TEST_F(MemoryDayGroupingTests, OneDayStartsAskedInTurnAgreesWithAFreshOneAtEveryStep) {
+    // A reused one remembers the day it found last: walking through the clock changes above,
+    // forwards and back, each answer is the one a fresh calculation gives.
+    const std::pair<const char*, double> changes[] = {{"America/Sao_Paulo", 1541300400},
+                                                      {"America/Havana", 1699156800},
+                                                      {"Europe/Berlin", 1679792400}};
+    for (const auto& [id, around] : changes) {
+        const auto local = zone(id);
+        for (const double step : {1799.0, -1799.0}) {
+            DayStarts days(*local);
+            for (double at = around - step * 80; std::abs(at - around) <= 1799.0 * 80; at += step) {
+                const Date date = Date::fromUnix(at);
+                EXPECT_EQ(days.startOfDay(date), startOfDay(date, *local)) << id << " " << at;
+            }
+        }
+    }
 }
 
 } // namespace KESTRUNE_THIS_FILE

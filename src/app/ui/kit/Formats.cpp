@@ -146,10 +146,20 @@ std::string relativeDate(Date date, Date now) {
 }
 
 std::string groupedInteger(std::int64_t value) {
+    // Building the formatter costs far more than formatting (the sidebar formats its counts at
+    // every change of the history): each thread keeps one per locale, which ICU also compiles
+    // once it is used again.
+    thread_local std::map<std::string, icu::number::LocalizedNumberFormatter> cache;
+    const std::string localeId = Text::locale();
+    auto kept = cache.find(localeId);
+    if (kept == cache.end()) {
+        kept = cache
+                   .emplace(localeId, icu::number::NumberFormatter::withLocale(currentLocale())
+                                          .grouping(UNUM_GROUPING_AUTO))
+                   .first;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatted = icu::number::NumberFormatter::withLocale(currentLocale())
-                               .grouping(UNUM_GROUPING_AUTO)
-                               .formatInt(value, status);
+    const auto formatted = kept->second.formatInt(value, status);
     if (U_FAILURE(status)) {
         return std::to_string(value);
     }

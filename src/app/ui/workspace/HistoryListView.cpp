@@ -125,8 +125,10 @@ void HistoryListView::doItemsLayout() {
 void HistoryListView::layOut(int last) {
     // Only fresh rows are laid out in batches: Qt leaves rows of an earlier layout where they
     // were until a batch reaches them, and starts over from the top when asked again while
-    // batches run. Any other layout is done whole, which also ends batches under way.
-    const bool fresh = std::exchange(freshRows_, false);
+    // batches run. A layout asked while their batches still run (the list shown or resized
+    // before they end) starts them over from the top, its first batch at once: done whole it would
+    // measure every row in one turn. Any other layout is done whole.
+    const bool fresh = std::exchange(freshRows_, false) || batchTimer_ != 0;
     if (fresh) {
         layOutBatches(last + 1);
         if (laidOut(last)) {
@@ -147,9 +149,10 @@ void HistoryListView::layOutBatches(int count) {
     };
     const int running = isIn(before, batchTimer_) ? batchTimer_ : 0;
     QListView::doItemsLayout();
-    if (running != 0 && !laidOut(count - 1)) {
+    if (running != 0) {
         // Batches of an earlier layout still run. Qt then only starts them over from the top in
-        // the timer's next turn, which would leave these rows unlaid: that turn runs now.
+        // the timer's next turn, which would leave these rows unlaid, or where an earlier width
+        // put them: that turn runs now.
         QTimerEvent batch(running);
         QListView::timerEvent(&batch);
     }

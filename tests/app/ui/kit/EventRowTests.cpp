@@ -168,6 +168,11 @@ TEST_F(FormatsTest, WritesDatesAndNumbersInTheLocaleAndZone) {
     EXPECT_EQ(Formats::groupedInteger(1234), "1,234");
     EXPECT_EQ(Formats::groupedInteger(22000), "22,000");
     EXPECT_EQ(Formats::groupedInteger(-5), "-5");
+    // The formatter kept for one locale is not used for another.
+    Text::setLocale("de_DE");
+    EXPECT_EQ(Formats::groupedInteger(22000), "22.000");
+    Text::setLocale("en_US");
+    EXPECT_EQ(Formats::groupedInteger(22000), "22,000");
 }
 
 using CompactEventRowTest = EnglishLocale;

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -323,6 +324,55 @@ TEST_F(HistoryWidgets, ARebuildWhileBatchesStillRunLaysOutItsFirstScreenAtOnceAn
     EXPECT_GE(laidOutBottom, list.viewport()->height()) << "the first screen is laid out at once";
     EXPECT_FALSE(laidOut(last)) << "the rest waits for later turns";
     EXPECT_TRUE(waitUntil([&] { return laidOut(last); }));
+}
+
+TEST_F(HistoryWidgets, FirstRowsShownWhileTheirBatchesRunEndCompleteAndInOrderKeepingASelection) {
+    // The window's start: the pane shows its empty state, then the loaded history comes, so the
+    // list is shown in the turn whose rebuild started its batches.
+    pane = std::make_unique<ContentPane>(*model, view, paths.services(), hostedViews());
+    pane->resize(500, 300);
+    model->setJournal(Journal{});
+    pane->show();
+    HistoryListView& list = *pane->historyList();
+    ASSERT_FALSE(list.isVisible());
+    const Journal journal = minuteJournal(600);
+    model->setJournal(journal);
+    ASSERT_TRUE(list.isVisible());
+
+    const auto laidOut = [&](int row) { return list.visualRect(list.rows().index(row)).isValid(); };
+    const int last = list.rows().rowCount() - 1;
+    ASSERT_GT(last, 500);
+    int row = 0;
+    while (row <= last && laidOut(row)) {
+        ++row;
+    }
+    ASSERT_GT(row, 0);
+    EXPECT_GE(list.visualRect(list.rows().index(row - 1)).bottom(), list.viewport()->height())
+        << "the first screen is laid out at once";
+    EXPECT_FALSE(laidOut(last)) << "the rest waits for later turns";
+
+    // Chosen while the rest is laid out: it stays chosen and current.
+    model->setSelected(journal.events[300]);
+    ASSERT_TRUE(waitUntil([&] { return laidOut(last); }));
+    EXPECT_EQ(selectedId(), "e300");
+    EXPECT_EQ(list.currentIndex().row(), list.rows().rowOf("e300"));
+
+    // Every event once, newest first, each row below the one before.
+    std::vector<std::string> shown;
+    int bottom = std::numeric_limits<int>::min();
+    for (int at = 0; at <= last; ++at) {
+        const QRect rect = list.visualRect(list.rows().index(at));
+        ASSERT_TRUE(rect.isValid()) << at;
+        EXPECT_GT(rect.top(), bottom) << at;
+        bottom = rect.bottom();
+        if (const Event* event = list.rows().eventAt(at)) {
+            shown.push_back(event->id);
+        }
+    }
+    ASSERT_EQ(shown.size(), journal.events.size());
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        EXPECT_EQ(shown[at], journal.events[at].id);
+    }
 }
 
 TEST_F(HistoryWidgets, UpWithNothingSelectedScrollsToTheLastRowBeforeItIsLaidOut) {
