@@ -3,6 +3,14 @@
 #include "core/platform/BlankTrim.h"
 #include "core/platform/Paths.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrune::PackageFiles {
 
 namespace {
@@ -24,8 +32,11 @@ bool sameField(std::string_view name, std::string_view field) {
 }
 
 std::string_view lastWord(std::string_view text) {
-    const std::size_t space = text.find_last_of(" \t");
-    return space == std::string_view::npos ? text : text.substr(space + 1);
+    std::size_t start = text.size();
+    while (start > 0 && text[start - 1] != ' ' && text[start - 1] != '\t') {
+        --start;
+    }
+    return text.substr(start);
 }
 
 std::string_view unquoted(std::string_view text) {
@@ -36,6 +47,74 @@ std::string_view unquoted(std::string_view text) {
     }
     return text;
 }
+
+// Bit i is set where bytes[i] is a line feed; count is at most 64.
+std::uint64_t lineFeeds(const char* bytes, std::size_t count) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        mask |= std::uint64_t{bytes[i] == '\n'} << i;
+    }
+    return mask;
+}
+
+// The same for 64 readable bytes, sixteen at a time where the processor can.
+std::uint64_t lineFeeds(const char* bytes) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        mask |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed)))}
+                << (16 * i);
+    }
+    return mask;
+#else
+    return lineFeeds(bytes, 64);
+#endif
+}
+
+// Finds the line feeds of a text in order, 64 bytes at a time: a status file's lines are short, and
+// looking for each one's end separately costs more than reading the file.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : text_(text), mask_(feedsAt(0)) {}
+
+    // The position of the first line feed at or after `from`, or the text's size. `from` never
+    // decreases from one call to the next.
+    std::size_t next(std::size_t from) {
+        if (from >= text_.size()) {
+            return text_.size();
+        }
+        if (from - block_ >= blockSize) {
+            block_ = from - from % blockSize;
+            mask_ = feedsAt(block_);
+        }
+        std::uint64_t pending = mask_ & (~std::uint64_t{0} << (from - block_));
+        while (pending == 0) {
+            block_ += blockSize;
+            if (block_ >= text_.size()) {
+                return text_.size();
+            }
+            mask_ = feedsAt(block_);
+            pending = mask_;
+        }
+        return block_ + static_cast<std::size_t>(std::countr_zero(pending));
+    }
+
+private:
+    static constexpr std::size_t blockSize = 64;
+
+    std::uint64_t feedsAt(std::size_t start) const {
+        const std::size_t count = std::min(blockSize, text_.size() - start);
+        return count == blockSize ? lineFeeds(text_.data() + start)
+                                  : lineFeeds(text_.data() + start, count);
+    }
+
+    std::string_view text_;
+    std::size_t block_ = 0;
+    std::uint64_t mask_;
+};
 
 } // namespace
 
@@ -54,10 +133,11 @@ bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)>
         open = false;
         return !named || each(done);
     };
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    LineEnds ends(text);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = ends.next(at);
+        const std::string_view line(text.data() + at, end - at);
+        at = end + 1;
         if (line.empty() || line.front() == ' ' || line.front() == '\t' || line.front() == '\r') {
             if (open && trimmedBlanks(line).empty() && !finish()) {
                 return false;
