@@ -4,8 +4,10 @@
 #include "core/platform/Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,6 +118,27 @@ private:
     std::uint64_t mask_;
 };
 
+// The fields of a stanza this reader keeps, lower case.
+constexpr std::pair<std::string_view, std::string_view DpkgPackage::*> wantedFields[] = {
+    {"architecture", &DpkgPackage::architecture},
+    {"multi-arch", &DpkgPackage::multiArch},
+    {"package", &DpkgPackage::name},
+    {"status", &DpkgPackage::status},
+    {"version", &DpkgPackage::version},
+};
+
+// Most lines are fields this reader skips: told apart by their first letter, without looking for
+// their colon. One more than the position in wantedFields of the field a line beginning with the
+// character can be, or 0.
+constexpr auto wantedFieldOf = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t i = 0; i < std::size(wantedFields); ++i) {
+        const auto first = static_cast<unsigned char>(wantedFields[i].first.front());
+        table[first] = table[first - 'a' + 'A'] = static_cast<std::uint8_t>(i + 1);
+    }
+    return table;
+}();
+
 } // namespace
 
 bool DpkgPackage::installed() const {
@@ -145,32 +168,14 @@ bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)>
             continue; // a continuation line, or blank lines between stanzas
         }
         open = true;
-        // Most lines are fields this reader skips: told apart by their first letter, without
-        // looking for their colon.
-        const auto field = [&](std::string_view wanted, std::string_view& target) {
-            if (line.size() > wanted.size() && line[wanted.size()] == ':' &&
-                sameField(line.substr(0, wanted.size()), wanted)) {
-                target = trimmedBlanks(line.substr(wanted.size() + 1));
-            }
-        };
-        switch (line.front() | 0x20) {
-        case 'a':
-            field("architecture", package.architecture);
-            break;
-        case 'm':
-            field("multi-arch", package.multiArch);
-            break;
-        case 'p':
-            field("package", package.name);
-            break;
-        case 's':
-            field("status", package.status);
-            break;
-        case 'v':
-            field("version", package.version);
-            break;
-        default:
-            break;
+        const std::uint8_t wanted = wantedFieldOf[static_cast<unsigned char>(line.front())];
+        if (wanted == 0) {
+            continue;
+        }
+        const auto& [name, target] = wantedFields[wanted - 1];
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            sameField(line.substr(0, name.size()), name)) {
+            package.*target = trimmedBlanks(line.substr(name.size() + 1));
         }
     }
     return !open || finish();

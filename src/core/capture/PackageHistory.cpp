@@ -188,26 +188,33 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
         // their architecture once the machine's is known.
         std::vector<ObservedMetadata> items;
         std::vector<std::size_t> architectureOf;
+        // dpkg's stanzas are about a kilobyte: room for twice as many entries, so that they are
+        // rarely moved while the file is read (room that is not used is not touched).
+        const std::size_t expected = std::min(status.size() / 512, packageLimit + 1);
+        items.reserve(expected);
+        architectureOf.reserve(expected);
         Architectures architectures;
         std::optional<std::size_t> dpkgArchitecture;
-        PackageFiles::readDpkgStatus(
-            {reinterpret_cast<const char*>(status.data()), status.size()},
-            [&](const PackageFiles::DpkgPackage& package) {
-                if (!package.installed() || package.version.empty()) {
-                    return true;
-                }
-                items.push_back(ObservedMetadata::make(
-                    ObservedMetadata::Kind::homebrew, fileList(info, package),
-                    std::string(package.name), std::string(package.version)));
-                architectureOf.push_back(architectures.add(package.architecture));
-                if (!dpkgArchitecture && package.name == "dpkg") {
-                    dpkgArchitecture = architectureOf.back();
-                }
-                if (items.size() % 256 == 0) {
-                    limits.checkEntry(items.size());
-                }
-                return true;
-            });
+        PackageFiles::readDpkgStatus({reinterpret_cast<const char*>(status.data()), status.size()},
+                                     [&](const PackageFiles::DpkgPackage& package) {
+                                         if (!package.installed() || package.version.empty()) {
+                                             return true;
+                                         }
+                                         ObservedMetadata& item = items.emplace_back();
+                                         item.kind = ObservedMetadata::Kind::homebrew;
+                                         item.path = fileList(info, package);
+                                         item.name = package.name;
+                                         item.value = package.version;
+                                         architectureOf.push_back(
+                                             architectures.add(package.architecture));
+                                         if (!dpkgArchitecture && package.name == "dpkg") {
+                                             dpkgArchitecture = architectureOf.back();
+                                         }
+                                         if (items.size() % 256 == 0) {
+                                             limits.checkEntry(items.size());
+                                         }
+                                         return true;
+                                     });
         limits.checkEntry(items.size());
 
         // The machine's architecture: dpkg's own, else the one most packages have.
