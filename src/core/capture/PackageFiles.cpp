@@ -76,47 +76,14 @@ std::uint64_t lineFeeds(const char* bytes) {
 #endif
 }
 
-// Finds the line feeds of a text in order, 64 bytes at a time: a status file's lines are short, and
-// looking for each one's end separately costs more than reading the file.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text) : text_(text), mask_(feedsAt(0)) {}
+constexpr std::size_t blockSize = 64;
 
-    // The position of the first line feed at or after `from`, or the text's size. `from` never
-    // decreases from one call to the next.
-    std::size_t next(std::size_t from) {
-        if (from >= text_.size()) {
-            return text_.size();
-        }
-        if (from - block_ >= blockSize) {
-            block_ = from - from % blockSize;
-            mask_ = feedsAt(block_);
-        }
-        std::uint64_t pending = mask_ & (~std::uint64_t{0} << (from - block_));
-        while (pending == 0) {
-            block_ += blockSize;
-            if (block_ >= text_.size()) {
-                return text_.size();
-            }
-            mask_ = feedsAt(block_);
-            pending = mask_;
-        }
-        return block_ + static_cast<std::size_t>(std::countr_zero(pending));
-    }
-
-private:
-    static constexpr std::size_t blockSize = 64;
-
-    std::uint64_t feedsAt(std::size_t start) const {
-        const std::size_t count = std::min(blockSize, text_.size() - start);
-        return count == blockSize ? lineFeeds(text_.data() + start)
-                                  : lineFeeds(text_.data() + start, count);
-    }
-
-    std::string_view text_;
-    std::size_t block_ = 0;
-    std::uint64_t mask_;
-};
+// The line feeds among the 64 bytes of text from `start` (fewer at its end), as bits.
+std::uint64_t feedsAt(std::string_view text, std::size_t start) {
+    const std::size_t count = std::min(blockSize, text.size() - start);
+    return count == blockSize ? lineFeeds(text.data() + start)
+                              : lineFeeds(text.data() + start, count);
+}
 
 // The fields of a stanza this reader keeps, lower case.
 constexpr std::pair<std::string_view, std::string_view DpkgPackage::*> wantedFields[] = {
@@ -127,14 +94,19 @@ constexpr std::pair<std::string_view, std::string_view DpkgPackage::*> wantedFie
     {"version", &DpkgPackage::version},
 };
 
-// Most lines are fields this reader skips: told apart by their first letter, without looking for
-// their colon. One more than the position in wantedFields of the field a line beginning with the
-// character can be, or 0.
-constexpr auto wantedFieldOf = [] {
+// What a line can be, told by its first character: most lines are fields this reader skips,
+// passed over without looking at more than that. A wanted field is one more than its position
+// in wantedFields.
+constexpr std::uint8_t skippedField = 0;
+constexpr std::uint8_t blankStart = 0xFF; // an empty line, a continuation line or one of blanks
+constexpr auto lineKinds = [] {
     std::array<std::uint8_t, 256> table{};
     for (std::size_t i = 0; i < std::size(wantedFields); ++i) {
         const auto first = static_cast<unsigned char>(wantedFields[i].first.front());
         table[first] = table[first - 'a' + 'A'] = static_cast<std::uint8_t>(i + 1);
+    }
+    for (const unsigned char blank : {'\n', ' ', '\t', '\r'}) {
+        table[blank] = blankStart;
     }
     return table;
 }();
@@ -148,6 +120,7 @@ bool DpkgPackage::installed() const {
 
 bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)> each) {
     DpkgPackage package;
+    // A field other than the skipped ones was read since the last stanza ended.
     bool open = false;
     const auto finish = [&] {
         const bool named = !package.name.empty();
@@ -156,27 +129,41 @@ bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)>
         open = false;
         return !named || each(done);
     };
-    LineEnds ends(text);
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = ends.next(at);
-        const std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        if (line.empty() || line.front() == ' ' || line.front() == '\t' || line.front() == '\r') {
-            if (open && trimmedBlanks(line).empty() && !finish()) {
-                return false;
-            }
-            continue; // a continuation line, or blank lines between stanzas
+    // Reads a line that is not a skipped field; false when `each` stopped the reading.
+    const auto read = [&](std::size_t start, std::size_t end, std::uint8_t kind) {
+        const std::string_view line = text.substr(start, end - start);
+        if (kind == blankStart) {
+            // A continuation line, or one that ends the stanza (blank lines between stanzas too).
+            return !open || !trimmedBlanks(line).empty() || finish();
         }
         open = true;
-        const std::uint8_t wanted = wantedFieldOf[static_cast<unsigned char>(line.front())];
-        if (wanted == 0) {
-            continue;
-        }
-        const auto& [name, target] = wantedFields[wanted - 1];
+        const auto& [name, target] = wantedFields[kind - 1];
         if (line.size() > name.size() && line[name.size()] == ':' &&
             sameField(line.substr(0, name.size()), name)) {
             package.*target = trimmedBlanks(line.substr(name.size() + 1));
         }
+        return true;
+    };
+    const auto kindAt = [&](std::size_t start) {
+        return start < text.size() ? lineKinds[static_cast<unsigned char>(text[start])]
+                                   : skippedField;
+    };
+    // Each line feed ends a line; only lines that can matter are looked at beyond their first
+    // character.
+    std::size_t start = 0;
+    std::uint8_t kind = kindAt(start);
+    for (std::size_t block = 0; block < text.size(); block += blockSize) {
+        for (std::uint64_t feeds = feedsAt(text, block); feeds != 0; feeds &= feeds - 1) {
+            const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(feeds));
+            if (kind != skippedField && !read(start, end, kind)) {
+                return false;
+            }
+            start = end + 1;
+            kind = kindAt(start);
+        }
+    }
+    if (kind != skippedField && !read(start, text.size(), kind)) {
+        return false;
     }
     return !open || finish();
 }
