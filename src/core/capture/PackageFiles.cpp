@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -115,7 +116,11 @@ constexpr auto lineKinds = [] {
 
 bool DpkgPackage::installed() const {
     const std::string_view state = lastWord(status);
-    return state == "installed" || state == "triggers-awaited" || state == "triggers-pending";
+    // Compared at a length known when compiling, without a call for each of 100,000 packages.
+    const auto is = [&]<std::size_t size>(const char(&word)[size]) {
+        return state.size() == size - 1 && std::memcmp(state.data(), word, size - 1) == 0;
+    };
+    return is("installed") || is("triggers-awaited") || is("triggers-pending");
 }
 
 bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)> each) {
