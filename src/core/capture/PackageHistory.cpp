@@ -101,28 +101,62 @@ std::optional<std::string> linkedName(FileSystem& files, const std::string& link
     }
 }
 
-std::string_view native(const std::vector<PackageFiles::DpkgPackage>& packages) {
-    for (const PackageFiles::DpkgPackage& package : packages) {
-        if (package.name == "dpkg") {
-            return package.architecture;
+// The architectures of a status file's installed packages, each held once with the number of
+// packages that have it: an entry keeps a position here instead of a view into the file, which is
+// long out of the cache when the machine's architecture is known.
+class Architectures {
+public:
+    std::size_t add(std::string_view architecture) {
+        // Packages of one architecture mostly follow each other.
+        if (last_ < found_.size() && found_[last_].name == architecture) {
+            ++found_[last_].count;
+            return last_;
         }
-    }
-    // Without dpkg itself, the architecture most packages have.
-    std::map<std::string_view, std::size_t> counts;
-    for (const PackageFiles::DpkgPackage& package : packages) {
-        if (package.architecture != "all") {
-            ++counts[package.architecture];
+        const auto [at, added] = positions_.try_emplace(architecture, found_.size());
+        if (added) {
+            found_.push_back({architecture, 0});
         }
+        last_ = at->second;
+        ++found_[last_].count;
+        return last_;
     }
-    std::string_view most;
-    std::size_t mostCount = 0;
-    for (const auto& [architecture, count] : counts) {
-        if (count > mostCount) {
-            most = architecture;
-            mostCount = count;
+
+    std::string_view name(std::size_t position) const { return found_[position].name; }
+
+    // The position of the architecture most packages have, "all" left out; of as many, the first
+    // in byte order. Nothing without packages.
+    std::optional<std::size_t> mostCommon() const {
+        std::optional<std::size_t> most;
+        for (const auto& [name, position] : positions_) {
+            if (name != "all" && (!most || found_[position].count > found_[*most].count)) {
+                most = position;
+            }
         }
+        return most;
     }
-    return most;
+
+private:
+    struct Found {
+        std::string_view name;
+        std::size_t count;
+    };
+    std::vector<Found> found_;
+    std::map<std::string_view, std::size_t> positions_;
+    std::size_t last_ = 0;
+};
+
+// The path of a package's file list, "<info>/<package>[:<arch>].list": the architecture is part of
+// the name when several can be installed at once.
+std::string fileList(const std::string& info, const PackageFiles::DpkgPackage& package) {
+    std::string list;
+    // The longest it can be: no reallocation while it is made.
+    list.reserve(info.size() + package.name.size() + package.architecture.size() + 7);
+    ((list += info) += '/') += package.name;
+    if (!package.architecture.empty() && package.multiArch == "same") {
+        (list += ':') += package.architecture;
+    }
+    list += ".list";
+    return list;
 }
 
 // One Flatpak deployment folder "<kind>/<id>/<arch>/<branch>" with an active deployment.
@@ -149,41 +183,48 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
         const ScopeLimits limits(access);
         // One open file: dpkg replaces the status file by renaming a new one over it.
         const Bytes status = Files::readBounded(scope, dpkgStatusByteLimit, *access.files);
-        std::vector<PackageFiles::DpkgPackage> installed;
+        const std::string info = Paths::appending(folder, "info");
+        // Entries are made while their stanza is in the cache; the names of foreign packages get
+        // their architecture once the machine's is known.
+        std::vector<ObservedMetadata> items;
+        std::vector<std::size_t> architectureOf;
+        // dpkg's stanzas are about a kilobyte: room for twice as many entries, so that they are
+        // rarely moved while the file is read (room that is not used is not touched).
+        const std::size_t expected = std::min(status.size() / 512, packageLimit + 1);
+        items.reserve(expected);
+        architectureOf.reserve(expected);
+        Architectures architectures;
+        std::optional<std::size_t> dpkgArchitecture;
         PackageFiles::readDpkgStatus({reinterpret_cast<const char*>(status.data()), status.size()},
                                      [&](const PackageFiles::DpkgPackage& package) {
-                                         if (package.installed() && !package.version.empty()) {
-                                             installed.push_back(package);
-                                             if (installed.size() % 256 == 0) {
-                                                 limits.checkEntry(installed.size());
-                                             }
+                                         if (!package.installed() || package.version.empty()) {
+                                             return true;
+                                         }
+                                         ObservedMetadata& item = items.emplace_back();
+                                         item.kind = ObservedMetadata::Kind::homebrew;
+                                         item.path = fileList(info, package);
+                                         item.name = package.name;
+                                         item.value = package.version;
+                                         architectureOf.push_back(
+                                             architectures.add(package.architecture));
+                                         if (!dpkgArchitecture && package.name == "dpkg") {
+                                             dpkgArchitecture = architectureOf.back();
+                                         }
+                                         if (items.size() % 256 == 0) {
+                                             limits.checkEntry(items.size());
                                          }
                                          return true;
                                      });
-        limits.checkEntry(installed.size());
+        limits.checkEntry(items.size());
 
-        const std::string_view nativeArchitecture = native(installed);
-        const std::string info = Paths::appending(folder, "info");
-        std::vector<ObservedMetadata> items;
-        items.reserve(installed.size());
-        for (const PackageFiles::DpkgPackage& package : installed) {
-            std::string name(package.name);
-            std::string list;
-            // The longest a file list's path can be: no reallocation while it is made.
-            list.reserve(info.size() + name.size() + package.architecture.size() + 7);
-            ((list += info) += '/') += name;
-            if (!package.architecture.empty()) {
-                if (package.multiArch == "same") {
-                    (list += ':') += package.architecture;
-                }
-                if (package.architecture != nativeArchitecture && package.architecture != "all") {
-                    (name += ':') += package.architecture;
-                }
+        // The machine's architecture: dpkg's own, else the one most packages have.
+        const std::optional<std::size_t> native =
+            dpkgArchitecture ? dpkgArchitecture : architectures.mostCommon();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string_view architecture = architectures.name(architectureOf[i]);
+            if (!architecture.empty() && architectureOf[i] != native && architecture != "all") {
+                (items[i].name += ':') += architecture;
             }
-            list += ".list";
-            items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew,
-                                                   std::move(list), std::move(name),
-                                                   std::string(package.version)));
         }
         return items;
     });

@@ -6,13 +6,17 @@ namespace kestrune {
 
 // The text without spaces, tabs and carriage returns at either end: how the line-based
 // configuration formats (desktop entries, dpkg's status, user-dirs.dirs) separate their values.
+// Looks at the characters themselves: find_first_not_of searches the set of blanks once for every
+// character, which shows over a status file's 100,000 lines.
 constexpr std::string_view trimmedBlanks(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    constexpr auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
     }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 } // namespace kestrune

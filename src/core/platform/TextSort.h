@@ -3,7 +3,10 @@
 #include "core/platform/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,59 +14,109 @@
 
 namespace kestrune::Text {
 
-// Sorts values in ascending text order of key(value) (code point by code point after NFC, as
-// codePointLess), normalising each key once instead of at every comparison. Keys that are
-// canonically equivalent but differ in bytes (two distinct files on Linux) are ordered by bytes,
-// so the order is total. key must return a view of text that the value holds, not a temporary.
-// Values already in that order (a listing read in order) are left as they are.
-template <typename T, typename Key> void sortByCodePoints(std::vector<T>& values, Key key) {
-    struct Keyed {
-        std::string_view normalized;
-        std::string_view original;
-        std::size_t index;
-    };
+// The positions 0…count−1 in ascending text order of key(position) (code point by code point
+// after NFC, as codePointLess), normalising each key once instead of at every comparison. Keys
+// that are canonically equivalent but differ in bytes (two distinct files on Linux) are ordered by
+// bytes, so the order is total. key must return a view of text that outlives the call, not a
+// temporary. Keys already in that order (a listing read in order) give 0…count−1.
+template <typename Key> std::vector<std::size_t> orderByCodePoints(std::size_t count, Key key) {
     // Only keys that NFC changes are held again; reserved, so that the views stay valid.
     std::vector<std::string> composed;
-    composed.reserve(values.size());
-    std::vector<Keyed> keyed;
-    keyed.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string_view original = key(values[i]);
+    // Each key's NFC form, after the beginning all of them share once that is known.
+    std::vector<std::string_view> normalized;
+    normalized.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view original = key(i);
         std::string storage;
-        std::string_view normalized = nfcOf(original, storage);
-        if (normalized.data() != original.data()) {
-            normalized = composed.emplace_back(std::move(storage));
+        const std::string_view form = nfcOf(original, storage);
+        if (form.data() == original.data()) {
+            normalized.push_back(form);
+        } else {
+            composed.reserve(count);
+            normalized.push_back(composed.emplace_back(std::move(storage)));
         }
-        keyed.push_back({normalized, original, i});
     }
     // Keys of one folder share its path: comparisons start after what every key begins with.
-    std::size_t common = keyed.empty() ? 0 : keyed.front().normalized.size();
-    for (const Keyed& entry : keyed) {
-        const std::string_view first = keyed.front().normalized.substr(0, common);
-        common =
-            static_cast<std::size_t>(std::mismatch(first.begin(), first.end(),
-                                                   entry.normalized.begin(), entry.normalized.end())
-                                         .first -
-                                     first.begin());
+    std::size_t common = normalized.empty() ? 0 : normalized.front().size();
+    for (const std::string_view form : normalized) {
+        const std::string_view first = normalized.front().substr(0, common);
+        if (!form.starts_with(first)) {
+            common = static_cast<std::size_t>(
+                std::mismatch(first.begin(), first.end(), form.begin(), form.end()).first -
+                first.begin());
+        }
     }
-    // UTF-8 byte order is code point order.
-    const auto before = [common](const Keyed& a, const Keyed& b) {
-        if (const int order = a.normalized.substr(common).compare(b.normalized.substr(common));
-            order != 0) {
+    // What is sorted: the first sixteen bytes after the common beginning as two big-endian
+    // numbers (zero-padded), which end most comparisons, and the key's position.
+    struct Keyed {
+        std::uint64_t head[2];
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view& form = normalized[i];
+        form.remove_prefix(common);
+        char head[sizeof Keyed::head] = {};
+        form.copy(head, sizeof head);
+        for (std::size_t word = 0; word < 2; ++word) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, head + word * sizeof bytes, sizeof bytes);
+            keyed[i].head[word] =
+                std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+        }
+        keyed[i].index = i;
+    }
+    // UTF-8 byte order is code point order. Equal heads are equal bytes where both keys have them,
+    // so a key that ends inside the head (its padding is zero, like a NUL byte) is compared whole.
+    const auto before = [&](const Keyed& a, const Keyed& b) {
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
+        }
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
+        const std::string_view first = normalized[a.index];
+        const std::string_view second = normalized[b.index];
+        constexpr std::size_t headSize = sizeof a.head;
+        const std::size_t skip =
+            first.size() >= headSize && second.size() >= headSize ? headSize : 0;
+        if (const int order = first.substr(skip).compare(second.substr(skip)); order != 0) {
             return order < 0;
         }
-        return a.original < b.original;
+        return key(a.index) < key(b.index);
     };
-    if (std::is_sorted(keyed.begin(), keyed.end(), before)) {
-        return;
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
+        std::sort(keyed.begin(), keyed.end(), before);
     }
-    std::sort(keyed.begin(), keyed.end(), before);
-    std::vector<T> sorted;
-    sorted.reserve(values.size());
+    std::vector<std::size_t> order;
+    order.reserve(count);
     for (const Keyed& entry : keyed) {
-        sorted.push_back(std::move(values[entry.index]));
+        order.push_back(entry.index);
     }
-    values = std::move(sorted);
+    return order;
+}
+
+// Sorts values in the order of orderByCodePoints; key must return a view of text that the value
+// holds. Values already in that order are left as they are.
+template <typename T, typename Key> void sortByCodePoints(std::vector<T>& values, Key key) {
+    std::vector<std::size_t> order =
+        orderByCodePoints(values.size(), [&](std::size_t i) { return key(values[i]); });
+    // Each value is moved once, along the cycles of the order, instead of into a second vector.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        T held = std::move(values[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            values[at] = std::move(values[from]);
+            order[at] = at;
+            at = from;
+        }
+        values[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 } // namespace kestrune::Text

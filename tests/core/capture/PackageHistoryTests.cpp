@@ -172,6 +172,29 @@ TEST(DpkgStatusTest, ReadingStopsWhenAsked) {
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(DpkgStatusTest, StanzasAreFoundWhereverTheirLinesFallInTheFile) {
+    // Lines of many lengths around the 64 bytes the reader looks at together, stanzas ended by an
+    // empty line or by one of blanks, moved through every position of such a block.
+    std::string stanzas;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < 70; ++i) {
+        const std::string number = std::to_string(i);
+        stanzas += "Package: p" + number + "\nDescription: " + std::string(i, 'd') + "\n ." +
+                   std::string(i % 7, 'x') + "\nVersion: " + number + "\n" +
+                   (i % 3 == 0 ? " \t\r\n" : "\n");
+        expected.push_back("p" + number + " " + number);
+    }
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+        std::vector<std::string> read;
+        PackageFiles::readDpkgStatus(
+            std::string(shift, '\n') + stanzas, [&](const PackageFiles::DpkgPackage& p) {
+                read.push_back(std::string(p.name) + " " + std::string(p.version));
+                return true;
+            });
+        EXPECT_EQ(read, expected) << "after " << shift << " blank lines";
+    }
+}
+
 TEST_F(PackageHistoryTest, ThisComputersDpkgDatabaseGivesACompleteReport) {
     if (!std::filesystem::exists("/var/lib/dpkg/status")) {
         GTEST_SKIP() << "no dpkg database here";

@@ -1,4 +1,5 @@
 #include "core/platform/Text.h"
+#include "core/platform/TextSort.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,55 @@ TEST(TextCodePointOrder, CanonicallyEquivalentTextsCompareEqual) {
     EXPECT_EQ(Text::codePointCompare("\u212B", "\u00C5"), 0);
     EXPECT_FALSE(Text::codePointLess(decomposedE, composedE));
     EXPECT_FALSE(Text::codePointLess(composedE, decomposedE));
+}
+
+TEST(TextCodePointOrder, SortsByCodePointWithBytesBreakingTies) {
+    // Keys of one folder, alike in their first sixteen bytes after it or ending inside them, with
+    // NUL bytes, canonically equivalent forms and a duplicate; then the same with a key that
+    // shortens what all of them begin with.
+    const std::string folder = "/var/lib/dpkg/info/";
+    std::vector<std::string> keys = {
+        folder + "libpackage-1234:amd64.list",
+        folder + "libpackage-1234:i386.list",
+        folder + "libpackage-1234.list",
+        folder + "libpackage-12345.list",
+        folder + "package-0123456789-b",
+        folder + "package-0123456789-a",
+        folder + "package-0123456789",
+        folder + "package-012345",
+        folder + "ab",
+        folder + std::string("ab\0x", 4),
+        folder + std::string("ab\0", 3),
+        folder + "ab",
+        folder + "z" + decomposedE,
+        folder + "z" + composedE,
+        folder + "f",
+        folder + composedE + "x",
+        folder,
+    };
+    for (const bool widerFolder : {false, true}) {
+        if (widerFolder) {
+            keys.emplace_back("/var/lib/dpkg/status");
+        }
+        std::vector<std::string> expected = keys;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            const int order = Text::codePointCompare(a, b);
+            return order != 0 ? order < 0 : a < b;
+        });
+        for (std::size_t start = 0; start < keys.size(); ++start) {
+            std::vector<std::string> values = keys;
+            std::rotate(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(start),
+                        values.end());
+            Text::sortByCodePoints(
+                values, [](const std::string& value) -> std::string_view { return value; });
+            EXPECT_EQ(values, expected) << "rotated by " << start;
+        }
+        const std::vector<std::size_t> order = Text::orderByCodePoints(
+            expected.size(), [&](std::size_t i) -> std::string_view { return expected[i]; });
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(order[i], i) << "keys in order keep their places";
+        }
+    }
 }
 
 // --- localized standard order --------------------------------------------------------------------
