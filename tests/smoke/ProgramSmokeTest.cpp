@@ -1,8 +1,8 @@
 // Starts the whole program the way main() does, on throwaway home and XDG folders holding the
 // sample journal with the tests' hostile events, with recording paused; checks that the main
 // window shows the journal's events newest first, keeps a screenshot (and, quitting by the Quit
-// command, one of every destination and of the inspector in dark and in light, in "views"),
-// quits and leaves the journal as it was. It quits through the
+// command, one of every destination, the inspector, the search panel, each sheet and the settings
+// in dark and in light, in "views"), quits and leaves the journal as it was. It quits through the
 // Quit command, or, given "--sigterm", by SIGTERM while a sheet that refuses the Quit command is
 // open. Given "--second-start", it runs a session bus of its own, hides the main window and starts
 // the program a second time in a process of its own ("--as-second-copy"): that one must show the
@@ -34,10 +34,13 @@
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/inspector/EventDetail.h"
+#include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/settings/PreferencesView.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/JournalStore.h"
@@ -80,6 +83,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -350,10 +354,10 @@ private:
 };
 
 // Walks the main window through every destination, in dark and then in light, opens the hostile
-// application's event in the inspector and shows the search panel, keeping a screenshot of each in
-// `folder` for a reviewer to look at without running the program. Ends on the light timeline, where
-// every filled pane must be light again with dark text. One step per look, so each view is painted
-// before its screenshot.
+// application's event in the inspector, shows the search panel, opens each sheet and the settings,
+// keeping a screenshot of each in `folder` for a reviewer to look at without running the program.
+// Ends on the light timeline, where every filled pane must be light again with dark text. One step
+// per look, so each view is painted before its screenshot.
 class ViewTour {
 public:
     ViewTour(AppDelegate& delegate, ApplicationWindows& windows, std::string folder)
@@ -404,6 +408,8 @@ public:
                 searchView()->window()->hide();
                 return true;
             });
+            addSheets(scheme);
+            addSettings(scheme);
         }
         add([this] {
             delegate_.model().setSelected(std::nullopt);
@@ -443,6 +449,68 @@ private:
         return name;
     }
 
+    // Each sheet of the main window opened from its flag, kept as it shows over the window, and
+    // closed again. Recording is paused, so the import and save-snapshot sheets read and capture
+    // nothing and show their first state.
+    void addSheets(const std::string& scheme) {
+        AppModel& model = delegate_.model();
+        struct Shown {
+            const char* name;
+            std::function<HostedSheet&()> hosted;
+            std::function<void(bool)> present;
+        };
+        const std::vector<Shown> sheets = {
+            {"coverage", [this]() -> HostedSheet& { return windows_.workspace()->coverageSheet(); },
+             [this](bool shown) { windows_.workspace()->viewState().setCoveragePresented(shown); }},
+            {"export", [this]() -> HostedSheet& { return windows_.workspace()->exportSheet(); },
+             [&model](bool shown) {
+                 if (shown) {
+                     QCoro::Task<> preparing = model.beginExport();
+                 } else {
+                     model.clearExportReport();
+                 }
+             }},
+            {"save-snapshot",
+             [this]() -> HostedSheet& { return windows_.workspace()->saveSnapshotSheet(); },
+             [&model](bool shown) { model.setSaveSnapshotPresented(shown); }},
+            {"import", [this]() -> HostedSheet& { return windows_.workspace()->importSheet(); },
+             [&model](bool shown) { model.setImportPresented(shown); }},
+            {"folder-setup",
+             [this]() -> HostedSheet& { return windows_.workspace()->folderSetupSheet(); },
+             [&model](bool shown) { model.setFolderManagerPresented(shown); }},
+        };
+        for (const Shown& sheet : sheets) {
+            addOpening([sheet] { sheet.present(true); },
+                       [sheet] {
+                           HostedSheet& hosted = sheet.hosted();
+                           auto* setup = qobject_cast<FolderManagerView*>(hosted.content());
+                           return hosted.sheet().isVisible() &&
+                                  (!setup || (!setup->requesting() && setup->isEnabled()));
+                       });
+            addTurn();
+            addShot(
+                scheme + "-sheet-" + sheet.name,
+                [sheet]() -> QWidget* { return &sheet.hosted().sheet(); },
+                [sheet] { sheet.present(false); });
+        }
+    }
+
+    // The settings window, its whole form also where it scrolls.
+    void addSettings(const std::string& scheme) {
+        addOpening([this] { windows_.scenes().openSettings(); },
+                   [this] {
+                       QWidget* settings = windows_.scenes().settingsWindow();
+                       return settings && settings->isVisible();
+                   });
+        addTurn();
+        addShot(
+            scheme + "-settings",
+            [this]() -> QWidget* {
+                return windows_.scenes().settingsWindow()->findChild<PreferencesView*>();
+            },
+            [this] { windows_.scenes().settingsWindow()->close(); });
+    }
+
     HistorySearchView* searchView() const {
         auto* controller = dynamic_cast<HistorySearchController*>(&delegate_.historySearch());
         return controller && controller->panel()
@@ -456,13 +524,27 @@ private:
         add([reached = false]() mutable { return std::exchange(reached, true); });
     }
     // A screenshot of `window`, the main window when absent.
-    void addShot(std::string name, std::function<QWidget*()> window = {}) {
-        add([this, name, window] {
+    // Then runs `then`, when given, in the same step.
+    void addShot(std::string name, std::function<QWidget*()> window = {},
+                 std::function<void()> then = {}) {
+        add([this, name, window, then] {
             const std::string path = Paths::appending(folder_, name + ".png");
             QWidget* shown = window ? window() : windows_.scenes().mainWindow();
             check(shown->grab().save(QString::fromStdString(path)),
                   "the screenshot " + path + " is saved");
+            if (then) {
+                then();
+            }
             return true;
+        });
+    }
+    // Opens once, then waits until `shown`.
+    void addOpening(std::function<void()> open, std::function<bool()> shown) {
+        add([open, shown, opened = false]() mutable {
+            if (!std::exchange(opened, true)) {
+                open();
+            }
+            return shown();
         });
     }
 

@@ -2,10 +2,15 @@
 
 #include "app/ui/kit/InspectorField.h"
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kestrune {
@@ -39,6 +44,41 @@ inline std::vector<QString> clippedInside(const QWidget& root) {
         }
     }
     return clipped;
+}
+
+inline double luminance(QColor colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    colour = colour.toRgb();
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+inline double contrast(QColor a, QColor b) {
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How well the chosen choice of `control`, drawn on `background`, is told from another one: the
+// strongest contrast between the two at the same place of their leading 8 pixels, where no title
+// is drawn.
+inline double choiceContrast(QWidget& control, const QAbstractButton& chosen,
+                             const QAbstractButton& other, QColor background) {
+    QImage image(control.size(), QImage::Format_RGB32);
+    image.fill(background);
+    control.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint a = chosen.mapTo(&control, QPoint());
+    const QPoint b = other.mapTo(&control, QPoint());
+    double strongest = 1;
+    for (int y = 0; y < std::min(chosen.height(), other.height()); ++y) {
+        for (int x = 0; x < 8; ++x) {
+            strongest = std::max(strongest, contrast(image.pixelColor(a + QPoint(x, y)),
+                                                     image.pixelColor(b + QPoint(x, y))));
+        }
+    }
+    return strongest;
 }
 
 } // namespace kestrune

@@ -7,6 +7,7 @@
 #include "app/ui/history/ImportHistoryView.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/workspace/HostedSheet.h"
@@ -14,12 +15,14 @@
 #include "app/ui/workspace/SidebarScanStatus.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/InstallationHistory.h"
+#include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 #include "support/ScriptedFilePanels.h"
 #include "support/TestHostedViews.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -181,6 +184,26 @@ TEST_F(SheetLayoutTest, EverySheetsConfirmingCommandLooksUnlikeItsCancel) {
         EXPECT_EQ(qobject_cast<ActionPushButton*>(each.cancel), nullptr);
         EXPECT_GT(distance(fillOf(*each.cancel), fillOf(*each.confirm)), 90);
     }
+}
+
+TEST_F(SheetLayoutTest, TheExportSheetsChosenFormatStandsOutInBothAppearances) {
+    HistoryExport report;
+    report.mode = "Timeline";
+    ExportHistoryView* view = nullptr;
+    open([&](Sheet& sheet) {
+        return view = new ExportHistoryView(std::make_shared<const HistoryExport>(report), sheet,
+                                            panels, files);
+    });
+    QAbstractButton& chosen = *view->formatButton(HistoryExport::Format::csv);
+    ASSERT_TRUE(chosen.isChecked());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QApplication::setPalette(Theme::palette(scheme));
+        EXPECT_GE(choiceContrast(*view, chosen, *view->formatButton(HistoryExport::Format::json),
+                                 Theme::canvas.resolve(scheme)),
+                  3.0);
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
 }
 
 TEST_F(SheetLayoutTest, TheImportSheetsDatesAndLocalNoteStayOnOneLine) {

@@ -5,13 +5,13 @@
 #include "app/platform/FilePanels.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetKeys.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Typography.h"
 #include "core/platform/Files.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -55,20 +55,14 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     auto* formatRow = new QHBoxLayout;
     formatRow->setSpacing(8);
     formatRow->addWidget(new QLabel(QStringLiteral("Format"), this));
-    auto* segments = new QWidget(this);
+    auto* segments = new SegmentedControl(this);
+    segments->setAccessibleName(QStringLiteral("Format"));
     segments->setFixedWidth(240);
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(this);
     for (HistoryExport::Format each : allHistoryExportFormats) {
-        QPushButton* segment = SheetParts::button(qt(toRaw(each)), segments);
-        segment->setCheckable(true);
+        QAbstractButton* segment = segments->addSegment(qt(toRaw(each)));
         segment->setChecked(each == format_);
-        group->addButton(segment);
-        segmentRow->addWidget(segment);
         (each == HistoryExport::Format::csv ? csv_ : json_) = segment;
-        connect(segment, &QPushButton::toggled, this, [this, each](bool on) {
+        connect(segment, &QAbstractButton::toggled, this, [this, each](bool on) {
             if (on) {
                 format_ = each;
             }

@@ -73,6 +73,17 @@ public:
         return labelTextSize(font(), text(), inner).height() + margins.top() + margins.bottom();
     }
 
+    // One line as this label draws it: QLabel's own hint measures the text as QLabel would, a
+    // little narrower than the isolated text, which then wrapped at its hint.
+    QSize sizeHint() const override {
+        if (!breaks()) {
+            return QLabel::sizeHint();
+        }
+        const QMargins margins = contentsMargins();
+        const int width = naturalLabelWidth(font(), text()) + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+
     QSize minimumSizeHint() const override {
         if (!breaks()) {
             return QLabel::minimumSizeHint();

@@ -77,6 +77,22 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control == CC_ScrollBar && bar && painter && bar->maximum > bar->minimum &&
+        (bar->state & State_Enabled)) {
+        // Fusion shades the handle from the button colour, which in the dark appearance is the
+        // groove's own: the handle has to be told from its groove to be found at all. A bar with
+        // nothing to scroll shows none.
+        const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (handle.isValid()) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(borderColour(*option));
+            painter->drawRoundedRect(QRectF(handle).adjusted(2, 2, -2, -2), 3, 3);
+            painter->restore();
+        }
+    }
     if (control == CC_SpinBox && option && painter && !focused(*option)) {
         outline(*painter, *option, [&](QRectF box) {
             painter->drawRoundedRect(box.adjusted(0, 0, -1, -1), cornerRadius, cornerRadius);

@@ -10,9 +10,9 @@ namespace kestrune {
 inline constexpr Adaptive controlBorder{0x7D828C, 0x7A8299};
 
 // The style every window is drawn in: Fusion, with the edges of check boxes, radio buttons, text
-// fields, spin boxes and push buttons in controlBorder. Fusion derives those edges from
-// the window colour, which leaves them nearly invisible on the theme's canvas in either
-// appearance; a control must stand out 3:1 from what it is drawn on.
+// fields, spin boxes and push buttons, and the handles of scroll bars, in controlBorder. Fusion
+// derives those from the window colour, which leaves them nearly invisible on the theme's canvas
+// in either appearance; a control must stand out 3:1 from what it is drawn on.
 class KitStyle final : public QProxyStyle {
     Q_OBJECT
 

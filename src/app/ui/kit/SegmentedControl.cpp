@@ -1,5 +1,6 @@
 #include "app/ui/kit/SegmentedControl.h"
 
+#include "app/ui/kit/KitStyle.h"
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
 
@@ -37,7 +38,8 @@ protected:
             const QRectF bounds(rect());
             painter.fillPath(roundedRect(bounds, segmentRadius),
                              dark ? withOpacity(ink, 0.24) : palette().color(QPalette::Base));
-            painter.setPen(QPen(withOpacity(ink, 0.12), 1));
+            // The raised fill alone hardly differs from the track: the edge tells the choice.
+            painter.setPen(QPen(controlBorder.resolve(schemeOf(*this)), 1));
             painter.drawPath(borderInside(bounds, segmentRadius, 1));
         } else if (isDown()) {
             painter.fillPath(roundedRect(QRectF(rect()), segmentRadius), withOpacity(ink, 0.08));

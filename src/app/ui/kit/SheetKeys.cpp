@@ -23,14 +23,16 @@ SheetKeys::SheetKeys(Sheet& sheet, QObject& owner, QAbstractButton* cancel,
 }
 
 bool SheetKeys::eventFilter(QObject* watched, QEvent* event) {
-    const bool dismissible = !dismissible_ || dismissible_();
+    // Asked only for the events it decides: the sheet also gets events while its content, which
+    // `dismissible_` reads, is being destroyed.
+    const auto dismissible = [this] { return !dismissible_ || dismissible_(); };
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier) {
             return false;
         }
         if (key->key() == Qt::Key_Escape) {
-            if (dismissible && pressable(cancel_)) {
+            if (pressable(cancel_) && dismissible()) {
                 cancel_->click();
             }
             return true;
@@ -41,7 +43,7 @@ bool SheetKeys::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-    } else if (event->type() == QEvent::Close && !dismissible) {
+    } else if (event->type() == QEvent::Close && !dismissible()) {
         event->ignore();
         return true;
     }

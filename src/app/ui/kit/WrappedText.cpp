@@ -87,7 +87,14 @@ bool fitsAtWords(const QFont& font, const QString& text, int width) {
 int naturalLabelWidth(const QFont& font, const QString& text) {
     constexpr int characters = 80;
     const QFontMetrics metrics(font);
-    return std::min(metrics.horizontalAdvance(text), characters * metrics.averageCharWidth());
+    const int widest = characters * metrics.averageCharWidth();
+    if (metrics.horizontalAdvance(text) >= widest) {
+        return widest;
+    }
+    // Measured as it is drawn, isolated and letter-spaced, which the advance leaves out, with the
+    // overhang past which a line wraps: at any less it would not stay on one line.
+    return std::min(widest, labelTextSize(font, text, QWIDGETSIZE_MAX).width() +
+                                std::max(0, -metrics.minRightBearing()));
 }
 
 int WrappedTextHeight::at(const QFont& font, const QString& text, int width) {

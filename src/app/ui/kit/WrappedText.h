@@ -26,7 +26,8 @@ void drawLabelText(QPainter& painter, const QRect& rect, const QString& text);
 // needs to show it whole.
 bool fitsAtWords(const QFont& font, const QString& text, int width);
 
-// The width `text` would like: one line, but no wider than about 80 characters.
+// The width `text` would like: one line as drawLabelText draws it, but no wider than about 80
+// characters.
 int naturalLabelWidth(const QFont& font, const QString& text);
 
 // labelTextSize's height of one text at the widths layouts ask for. The text is measured once

@@ -5,6 +5,7 @@
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/InspectorPathActions.h"
 #include "app/ui/kit/KitStyle.h"
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Theme.h"
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +203,10 @@ TEST(InspectorFitTest, AnInspectorWithHostileTextsNeverExceedsItsViewport) {
         EXPECT_EQ(window.width(), width.pixels);
         EXPECT_EQ(column->width(), detail->scrollArea()->viewport()->width());
         EXPECT_EQ(clippedInside(*column), std::vector<QString>{});
+        // A caption that fits its row stays on one line.
+        const QLabel& caption = *detail->sectionTitle();
+        EXPECT_EQ(caption.heightForWidth(caption.width()), caption.heightForWidth(QWIDGETSIZE_MAX))
+            << caption.width();
     }
 }
 
@@ -223,21 +229,6 @@ TEST(InspectorFitTest, PathActionsShowTheirSymbolsAloneBelowTheWidthOfTheirTitle
     EXPECT_EQ(actions->copyButton()->accessibleName(), QStringLiteral("Copy Path"));
     actions->resize(titled + 10, 28);
     EXPECT_FALSE(actions->isCompact());
-}
-
-double luminance(QColor colour) {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    colour = colour.toRgb();
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double x = luminance(a);
-    const double y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 // The strongest contrast any pixel of `widget` drawn on `background` makes with it.
@@ -296,6 +287,64 @@ TEST_F(ControlContrastTest, EveryControlStandsOutThreeToOneInBothAppearances) {
                 EXPECT_GE(strongestContrast(*widget, background), 3.0);
             }
         }
+    }
+}
+
+TEST_F(ControlContrastTest, ASegmentedControlsChoiceStandsOutThreeToOneInBothAppearances) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QApplication::setPalette(Theme::palette(scheme));
+        SegmentedControl control;
+        QAbstractButton* chosen = control.addSegment(QStringLiteral("Timeline"));
+        QAbstractButton* other = control.addSegment(QStringLiteral("States"));
+        chosen->setChecked(true);
+        control.resize(210, 24);
+        control.show();
+        control.layout()->activate();
+        EXPECT_GE(choiceContrast(control, *chosen, *other, Theme::canvas.resolve(scheme)), 3.0);
+    }
+}
+
+// Makes the scroll bar's style options public.
+class ShownScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::initStyleOption;
+    using QScrollBar::QScrollBar;
+};
+
+TEST_F(ControlContrastTest, AScrollBarsHandleStandsOutThreeToOneFromItsGrooveInBothAppearances) {
+    KitStyle style;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QApplication::setPalette(Theme::palette(scheme));
+        ShownScrollBar bar(Qt::Vertical);
+        bar.setStyle(&style);
+        bar.setRange(0, 100);
+        bar.setPageStep(25);
+        bar.resize(bar.sizeHint().width(), 300);
+        QImage image(bar.size(), QImage::Format_RGB32);
+        image.fill(Theme::canvas.resolve(scheme));
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QStyleOptionSlider option;
+        bar.initStyleOption(&option);
+        const QRect handle =
+            style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        const QRect groove =
+            style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+        ASSERT_LT(handle.bottom() + 20, groove.bottom());
+        const QColor inside = image.pixelColor(handle.center());
+        const QColor below = image.pixelColor(handle.center().x(), handle.bottom() + 10);
+        EXPECT_GE(contrast(inside, below), 3.0)
+            << inside.name().toStdString() << " on " << below.name().toStdString();
+
+        // Nothing to scroll: no handle stands in the groove.
+        bar.setRange(0, 0);
+        image.fill(Theme::canvas.resolve(scheme));
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor middle = image.pixelColor(groove.center());
+        const QColor end = image.pixelColor(groove.center().x(), groove.bottom() - 2);
+        EXPECT_LT(contrast(middle, end), 1.5)
+            << middle.name().toStdString() << " and " << end.name().toStdString();
     }
 }
 

@@ -1,9 +1,12 @@
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetBinding.h"
+#include "app/ui/kit/SheetKeys.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,44 @@ TEST_F(SheetTest, FinishingTheSheetWritesFalseBackOnce) {
     sheet->reject();
     sheet->reject();
     EXPECT_EQ(written, (std::vector<bool>{false, false}));
+}
+
+// Content that says when its destruction has begun. Its sheet is told meanwhile that the window
+// went inactive, as a desktop may tell it when the focus leaves with the content.
+class DyingContent final : public QWidget {
+public:
+    DyingContent(bool& dying, QWidget& sheet) : dying_(dying), sheet_(sheet) {}
+    ~DyingContent() override {
+        dying_ = true;
+        QEvent inactive(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&sheet_, &inactive);
+    }
+
+private:
+    bool& dying_;
+    QWidget& sheet_;
+};
+
+TEST_F(SheetTest, TheKeysAskNothingOfTheirContentOnceItIsBeingDestroyed) {
+    bool dying = false;
+    bool askedWhileDying = false;
+    QPointer<QWidget> content = new DyingContent(dying, *sheet);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    new SheetKeys(*sheet, *content, cancel, cancel, [&] {
+        askedWhileDying = askedWhileDying || dying;
+        return true;
+    });
+    sheet->setContent(content);
+    sheet->open();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    cancel->setFocus();
+
+    // As a hosted sheet ends: finished, then its content goes later.
+    sheet->reject();
+    content->deleteLater();
+    ASSERT_TRUE(waitUntil([&] { return content.isNull(); }));
+    EXPECT_TRUE(dying);
+    EXPECT_FALSE(askedWhileDying);
 }
 
 } // namespace KESTRUNE_THIS_FILE
