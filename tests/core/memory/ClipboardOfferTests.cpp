@@ -195,7 +195,7 @@ TEST(ClipboardRecording, AnyNameOfTheApplicationInFrontExcludes) {
     offer.activeAppID = "org.keepassxc.KeePassXC";
     offer.activeAppName = "KeePassXC";
     offer.activeAppAliases = {"KeePassXC-class", "keepassxc"};
-    for (const std::string& name :
+    for (const char* name :
          {"org.keepassxc.KeePassXC", "KeePassXC", "KeePassXC-class", "keepassxc"}) {
         EXPECT_FALSE(recordOf(offer, name)) << name;
     }
