@@ -1,5 +1,6 @@
 #include "core/platform/LocalDay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <unicode/gregocal.h>
@@ -21,6 +22,9 @@ Date DayStarts::startOfDay(Date date) {
     if (!calendar_ || !std::isfinite(unixMillis)) {
         return date;
     }
+    if (known_ && known_->start <= date && date <= known_->latest) {
+        return known_->start;
+    }
     UErrorCode status = U_ZERO_ERROR;
     calendar_->setTime(unixMillis, status);
     calendar_->set(UCAL_HOUR_OF_DAY, 0);
@@ -31,7 +35,13 @@ Date DayStarts::startOfDay(Date date) {
     if (U_FAILURE(status)) {
         return date;
     }
-    return Date::fromUnix(start / 1000.0);
+    const Date day = Date::fromUnix(start / 1000.0);
+    if (known_ && known_->start == day) {
+        known_->latest = std::max(known_->latest, date);
+    } else if (day <= date) {
+        known_ = KnownDay{day, date};
+    }
+    return day;
 }
 
 Date startOfDay(Date date, const icu::TimeZone& zone) {

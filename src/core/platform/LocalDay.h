@@ -3,6 +3,7 @@
 #include "core/platform/Date.h"
 
 #include <memory>
+#include <optional>
 
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
@@ -24,7 +25,15 @@ public:
     Date startOfDay(Date date);
 
 private:
+    // The calendar is slow, and callers ask for sorted dates, most of a day after one another:
+    // an instant between a day's start and one found in that day lies in that day too.
+    struct KnownDay {
+        Date start;
+        Date latest;
+    };
+
     std::unique_ptr<icu::Calendar> calendar_;
+    std::optional<KnownDay> known_;
 };
 
 // The first instant of the calendar day that holds `date` in `zone`.
