@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrune {
@@ -52,7 +53,9 @@ void CaptureSaveMainThread(benchmark::State& state) {
         JournalStore(file).save(generated);
     }
     malloc_trim(0);
-    Journal journal = JournalStore(file).load();
+    // On a thread of its own, as the program loads it on the store's thread.
+    Journal journal;
+    std::thread([&] { journal = JournalStore(file).load(); }).join();
     int index = shape.snapshots;
 
     MemoryPreferences preferences;

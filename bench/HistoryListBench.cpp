@@ -3,8 +3,13 @@
 // 700 × 900 screen into an image, (c) the rebuild after a one-character search change, which
 // keeps the event texts' measures and so shapes nothing, against a bare list of as many rows of
 // one constant size. Targets: (a) ≤ 2×, (b) ≤ 3×, (c) ≤ 2× the bare list.
-// The history list lays out in batches: the "Batched" cases time what a rebuild waits for (the
-// first batch), the "ToEnd" cases also every later batch, run as the event loop would.
+// A keystroke goes as in the program: the model presents some of the same stored events, the
+// rows go with the old presentation and are flattened from the new one, and the delegate keeps
+// what it measured (the events did not change).
+// The history list lays out in batches: the "Batched" cases time what a rebuild waits for at the
+// list's top (the first batch), the "ToEnd" cases also every later batch, run as the event loop
+// would. A list scrolled far down keeps its offset, so its first batch reaches every row above
+// it: (c) times that whole layout, the longest a keystroke holds the list.
 
 #include "support/HistoryList.h"
 #include "support/WidgetApplication.h"
@@ -98,9 +103,10 @@ void searchRebuildBatched(benchmark::State& state, bool toEnd) {
     EventList list(QListView::Batched);
     list.rebuild('\0');
     list.finishLayout();
+    const TimelinePresentation& fewer = bench::historyPresentation(eventCount, '7');
     bool flip = false;
     for (auto _ : state) {
-        list.rebuild(flip ? '7' : '\0');
+        list.show(flip ? fewer : presentation());
         if (toEnd) {
             list.finishLayout();
         } else {
@@ -165,10 +171,11 @@ void HistoryListSearchRebuild(benchmark::State& state) {
     }
     EventList list;
     list.rebuild('\0');
+    const TimelinePresentation& fewer = bench::historyPresentation(eventCount, '7');
     bool flip = false;
     for (auto _ : state) {
-        // One character more or less in the search: a few rows drop out or come back.
-        list.rebuild(flip ? '7' : '\0');
+        // One character more or less in the search: the model presents some of the same events.
+        list.show(flip ? fewer : presentation());
         flip = !flip;
     }
 }

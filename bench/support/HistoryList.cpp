@@ -1,28 +1,29 @@
 #include "support/HistoryList.h"
 
+#include "core/journal/TimelinePresenter.h"
+#include "core/platform/Uuid.h"
+
 #include <QCoreApplication>
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace kestrune::bench {
 
-const TimelinePresentation& historyPresentation(int count) {
-    // The presentation names the events where they are stored, so they stay with it.
-    struct Made {
-        std::vector<Event> events;
-        TimelinePresentation presentation;
-    };
-    static std::map<int, std::unique_ptr<Made>> made;
-    std::unique_ptr<Made>& kept = made[count];
-    if (!kept) {
-        kept = std::make_unique<Made>();
-        std::vector<Event>& events = kept->events;
+namespace {
+
+std::vector<Event>& historyEvents(int count) {
+    static std::map<int, std::vector<Event>> made;
+    std::vector<Event>& events = made[count];
+    if (events.empty()) {
         const char* words[] = {"Editor",    "Terminal",       "Backup agent",  "Network link",
                                "Downloads", "Photos library", "System update", "Printer"};
         for (int i = 0; i < count; ++i) {
             Event event;
-            event.id = "event-" + std::to_string(i);
+            // As a comparison names its events: the two snapshots' identifiers and an index.
+            event.id = "7c9e6679-7425-40de-944b-e07fc1f90ae7-" + Uuid::random().text() + "-" +
+                       std::to_string(i % 40);
             event.timestamp = Date(800'000'000.0 - i * (400 * 86'400.0 / 22'000));
             event.title = std::string(words[i % 8]) + " changed " + std::to_string(i);
             event.subtitle = "/home/ada/Documents/project-" + std::to_string(i % 97) + "/report " +
@@ -31,10 +32,26 @@ const TimelinePresentation& historyPresentation(int count) {
             event.symbol = "doc";
             events.push_back(std::move(event));
         }
-        kept->presentation = TimelinePresentation::build(
-            events, Date::distantPast(), Date::distantFuture(), std::nullopt, std::nullopt, "");
     }
-    return kept->presentation;
+    return events;
+}
+
+} // namespace
+
+const TimelinePresentation& historyPresentation(int count, char hidden) {
+    // The presentation names the events where they are stored, so they stay with it.
+    static std::map<std::pair<int, char>, std::unique_ptr<TimelinePresenter>> made;
+    std::unique_ptr<TimelinePresenter>& kept = made[{count, hidden}];
+    if (!kept) {
+        kept = std::make_unique<TimelinePresenter>();
+        kept->present(
+            storedEvents(historyEvents(count)),
+            [hidden](const Event& event) {
+                return hidden == '\0' || event.title.find(hidden) == std::string::npos;
+            },
+            Date::distantPast(), Date::distantFuture(), std::nullopt, "");
+    }
+    return kept->presentation();
 }
 
 HistoryEventList::HistoryEventList(const TimelinePresentation& presentation,
@@ -43,6 +60,7 @@ HistoryEventList::HistoryEventList(const TimelinePresentation& presentation,
     view.setLayoutMode(mode);
     view.setBatchSize(200);
     view.setItemDelegate(delegate);
+    delegate->setAddressesNameEvents(true);
     view.setModel(&rows);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.resize(700, 900);
@@ -55,6 +73,13 @@ void HistoryEventList::rebuild(char hidden) {
     rows.rebuild(events, [hidden](const Event& event) {
         return event.title.find(hidden) == std::string::npos;
     });
+    view.doItemsLayout();
+}
+
+void HistoryEventList::show(const TimelinePresentation& presentation) {
+    // As the history list: the rows go with the presentation they point into.
+    rows.clear();
+    rows.rebuild(presentation, [](const Event&) { return true; });
     view.doItemsLayout();
 }
 

@@ -336,8 +336,8 @@ std::shared_ptr<const MemoryArchive>
 MemoryHistoryService::merged(const std::shared_ptr<const MemoryArchive>& base,
                              std::vector<MemoryRecord> records, Date now,
                              std::int64_t clipboardDays) {
-    auto next = std::make_shared<MemoryArchive>(*base);
-    next->upsert(std::move(records), now, clipboardDays);
+    auto next = std::make_shared<MemoryArchive>(
+        MemoryArchive::upserted(*base, std::move(records), now, clipboardDays));
     if (*next == *base) {
         return base;
     }

@@ -23,10 +23,13 @@ std::int64_t clipboardSize(const MemoryRecord& record) {
     return Checked::add(payload, text);
 }
 
-// The retention walk over `walk`, pinned records first and each part newest first; moves out what
-// stays, newest first and, among equal timestamps, pinned first and otherwise in walk order.
-std::vector<MemoryRecord> takeRetainedWalk(const std::vector<MemoryRecord*>& walk, Date now,
-                                           std::int64_t clipboardDays) {
+// The retention walk over `walk`, pinned records first and each part newest first; takes out what
+// stays (moved by default), newest first and, among equal timestamps, pinned first and otherwise in
+// walk order.
+template <class Record, class Take = MemoryRecord (*)(Record*)>
+std::vector<MemoryRecord> takeRetainedWalk(
+    const std::vector<Record*>& walk, Date now, std::int64_t clipboardDays,
+    Take take = [](Record* record) { return std::move(*record); }) {
     // In double: a clipboard retention of billions of days must not overflow.
     const double days = static_cast<double>(std::max<std::int64_t>(clipboardDays, 1));
     const Date clipboardCutoff = now.addingSeconds(-days * 86'400);
@@ -35,9 +38,9 @@ std::vector<MemoryRecord> takeRetainedWalk(const std::vector<MemoryRecord*>& wal
     std::size_t clipboardCount = 0;
     std::int64_t clipboardBytes = 0;
     std::size_t otherCount = 0;
-    std::vector<MemoryRecord*> kept;
+    std::vector<Record*> kept;
     kept.reserve(walk.size());
-    for (MemoryRecord* record : walk) {
+    for (Record* record : walk) {
         if (record->kind != MemoryRecord::Kind::clipboard) {
             if (otherCount < MemoryArchive::maxOtherRecords && record->timestamp >= generalCutoff) {
                 ++otherCount;
@@ -65,8 +68,8 @@ std::vector<MemoryRecord> takeRetainedWalk(const std::vector<MemoryRecord*>& wal
 
     std::vector<MemoryRecord> result;
     result.reserve(kept.size());
-    for (MemoryRecord* record : kept) {
-        result.push_back(std::move(*record));
+    for (Record* record : kept) {
+        result.push_back(take(record));
     }
     return result;
 }
@@ -152,16 +155,19 @@ private:
 // Upsert of a batch into records an upsert has already ordered, with unique ids: the batch is
 // sorted and merged in, in time linear in the archive, with the result of the full merge. False,
 // with nothing changed, when the records are not in that order.
-bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items, Date now,
-                   std::int64_t clipboardDays) {
+// The retention walk of an upsert of `items` into `records`, with each item given the pin and
+// first observation of the record it replaces; nothing when the records are out of order or hold
+// an id twice.
+std::optional<std::vector<const MemoryRecord*>>
+orderedWalk(const std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items) {
     for (std::size_t i = 1; i < records.size(); ++i) {
         if (!storedBefore(records[i - 1], records[i])) {
-            return false;
+            return std::nullopt;
         }
     }
     IdIndex stored(records);
     if (!stored.unique()) {
-        return false;
+        return std::nullopt;
     }
     // The latest entry of each id of the batch; it keeps the pin and first observation of the
     // record it replaces, stored or earlier in the batch.
@@ -187,7 +193,7 @@ bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>
     std::sort(incoming.begin(), incoming.end(), walkedBefore);
 
     // The retention walk: pinned records, then the others, each newest first.
-    std::vector<MemoryRecord*> walk;
+    std::vector<const MemoryRecord*> walk;
     walk.reserve(records.size() + incoming.size());
     for (const bool pinned : {true, false}) {
         auto next = incoming.begin();
@@ -211,7 +217,19 @@ bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>
             walk.push_back(*next);
         }
     }
-    records = takeRetainedWalk(walk, now, clipboardDays);
+    return walk;
+}
+
+bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items, Date now,
+                   std::int64_t clipboardDays) {
+    const std::optional<std::vector<const MemoryRecord*>> walk = orderedWalk(records, items);
+    if (!walk) {
+        return false;
+    }
+    // Both lists are this archive's own to take from.
+    records = takeRetainedWalk(*walk, now, clipboardDays, [](const MemoryRecord* record) {
+        return std::move(*const_cast<MemoryRecord*>(record));
+    });
     return true;
 }
 
@@ -269,6 +287,27 @@ void MemoryArchive::upsert(std::vector<MemoryRecord> items, Date now, std::int64
         return a->id < b->id;
     });
     records = takeRetained(std::move(order), now, clipboardDays);
+}
+
+MemoryArchive MemoryArchive::upserted(const MemoryArchive& base, std::vector<MemoryRecord> items,
+                                      Date now, std::int64_t clipboardDays) {
+    MemoryArchive result;
+    result.version = base.version;
+    result.fileHistoryStarted = base.fileHistoryStarted;
+    const std::optional<std::vector<const MemoryRecord*>> walk = orderedWalk(base.records, items);
+    if (!walk) {
+        result.records = base.records;
+        result.upsert(std::move(items), now, clipboardDays);
+        return result;
+    }
+    // Only what stays is copied; the batch is moved.
+    const MemoryRecord* const first = items.data();
+    const MemoryRecord* const end = first + items.size();
+    result.records = takeRetainedWalk(*walk, now, clipboardDays, [&](const MemoryRecord* record) {
+        return record >= first && record < end ? std::move(*const_cast<MemoryRecord*>(record))
+                                               : MemoryRecord(*record);
+    });
+    return result;
 }
 
 void MemoryArchive::prune(Date now, std::int64_t clipboardDays) {

@@ -32,6 +32,10 @@ struct MemoryArchive {
     // in an archive it has already ordered. Records are moved, never copied: pass the batch as an
     // rvalue.
     void upsert(std::vector<MemoryRecord> items, Date now, std::int64_t clipboardDays);
+    // What a copy of `base` holds after upsert(items): of the stored records only those that stay
+    // are copied.
+    static MemoryArchive upserted(const MemoryArchive& base, std::vector<MemoryRecord> items,
+                                  Date now, std::int64_t clipboardDays);
 
     // Retention: pinned records are walked first, then newest first. At most 200 clipboard
     // records holding at most 20,000,000 bytes of payload and text, unpinned ones no older than

@@ -218,8 +218,9 @@ TEST(MemoryArchiveTests, BatchRecordsAreMovedNotCopied) {
 }
 
 // An archive that an upsert ordered takes a batch by merging it in; any other goes through the
-// full merge. Both give the same archive, for random archives and batches with many equal
-// timestamps, pins, ids given again and records past the age limits and the byte budget.
+// full merge. Both give the same archive, also made from an archive left as it was, for random
+// archives and batches with many equal timestamps, pins, ids given again and records past the age
+// limits and the byte budget.
 TEST(MemoryArchiveTests, OrderedAndShuffledArchivesMergeAlike) {
     std::mt19937 random(38);
     const auto pick = [&random](int count) { return static_cast<int>(random() % count); };
@@ -227,8 +228,7 @@ TEST(MemoryArchiveTests, OrderedAndShuffledArchivesMergeAlike) {
         const double ago = pick(6) * day;
         const bool pinned = pick(3) == 0;
         if (pick(2) == 0) {
-            return record(id, ago * 7, pick(2) == 0 ? Kind::appLaunched : Kind::fileOpened,
-                          pinned);
+            return record(id, ago * 7, pick(2) == 0 ? Kind::appLaunched : Kind::fileOpened, pinned);
         }
         return clip(id, ago, pick(8) == 0 ? 7'000'000 : 10 + pick(5), pinned);
     };
@@ -246,10 +246,19 @@ TEST(MemoryArchiveTests, OrderedAndShuffledArchivesMergeAlike) {
         }
         MemoryArchive shuffled = ordered;
         std::shuffle(shuffled.records.begin(), shuffled.records.end(), random);
+        // Made from a base left as it was, as the service makes each new archive.
+        const MemoryArchive orderedBase = ordered;
+        const MemoryArchive shuffledBase = shuffled;
+        const MemoryArchive fromOrdered = MemoryArchive::upserted(orderedBase, batch, now, 2);
+        const MemoryArchive fromShuffled = MemoryArchive::upserted(shuffledBase, batch, now, 2);
+        ASSERT_EQ(orderedBase, ordered) << "round " << round;
+        ASSERT_EQ(shuffledBase, shuffled) << "round " << round;
         ordered.upsert(batch, now, 2);
         shuffled.upsert(batch, now, 2);
         ASSERT_EQ(ids(ordered), ids(shuffled)) << "round " << round;
         ASSERT_EQ(ordered, shuffled) << "round " << round;
+        ASSERT_EQ(fromOrdered, ordered) << "round " << round;
+        ASSERT_EQ(fromShuffled, ordered) << "round " << round;
     }
 }
 

@@ -44,7 +44,7 @@ EventRowDelegate::EventRowDelegate(QObject* parent, const Icons& icons)
 void EventRowDelegate::setTextScale(qreal scale) {
     if (scale != scale_) {
         scale_ = scale;
-        kept_.clear();
+        forgetMeasures();
         metrics_.reset();
     }
 }
@@ -120,9 +120,47 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
     return measure;
 }
 
+EventRowDelegate::Known& EventRowDelegate::knownAt(const Event& event) const {
+    if (byAddressGeneration_ != generation_ || byAddress_.empty()) {
+        // Generation 0 is never current: a change that outdates the table sets it.
+        byAddress_.assign(1024, Known{});
+        byAddressCount_ = 0;
+        byAddressGeneration_ = generation_;
+    }
+    if (2 * (byAddressCount_ + 1) > byAddress_.size()) {
+        std::vector<Known> held(2 * byAddress_.size());
+        std::swap(held, byAddress_);
+        byAddressCount_ = 0;
+        for (const Known& known : held) {
+            if (known.event) {
+                knownAt(*known.event) = known;
+            }
+        }
+    }
+    const std::size_t mask = byAddress_.size() - 1;
+    // Events lie apart by their size: the multiplication spreads the address's higher bits.
+    std::size_t slot =
+        (reinterpret_cast<std::uintptr_t>(&event) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+    while (byAddress_[slot].event && byAddress_[slot].event != &event) {
+        slot = (slot + 1) & mask;
+    }
+    if (!byAddress_[slot].event) {
+        byAddress_[slot].event = &event;
+        ++byAddressCount_;
+    }
+    return byAddress_[slot];
+}
+
 EventRowDelegate::Kept& EventRowDelegate::keptFor(const Event& event) const {
+    Known* known = addressesNameEvents_ ? &knownAt(event) : nullptr;
+    if (known && known->kept) {
+        return *known->kept;
+    }
     auto [found, inserted] = kept_.try_emplace(event.id);
     Kept& kept = found->second;
+    if (known) {
+        known->kept = &kept;
+    }
     if (!inserted && kept.checked == generation_ &&
         kept.measure.timeAdvance.has_value() == showsTime_) {
         return kept;
@@ -148,6 +186,9 @@ EventRowDelegate::Kept& EventRowDelegate::decidedFor(const Event& event) const {
         measure.titleSlack = 0;
         measure.subtitleSlack = 0;
         kept.heightWidth = -1;
+        if (addressesNameEvents_) {
+            knownAt(event).heightWidth = -1;
+        }
     }
     return kept;
 }
@@ -181,11 +222,21 @@ QSize EventRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
         return QSize(width,
                      static_cast<int>(std::ceil(headerHeight() + EventRowLayout::gap)) + extra);
     }
+    Known* known = addressesNameEvents_ ? &knownAt(*event) : nullptr;
+    if (known && known->heightWidth == width_) {
+        return QSize(width, known->height + extra);
+    }
     Kept& kept = decidedFor(*event);
     if (kept.heightWidth != width_) {
         const qreal height = layoutEventRow(kept.measure, width_).height;
         kept.height = static_cast<int>(std::ceil(height + EventRowLayout::gap));
         kept.heightWidth = width_;
+    }
+    if (known) {
+        // Found again: making the kept measures may have grown the table.
+        known = &knownAt(*event);
+        known->heightWidth = width_;
+        known->height = kept.height;
     }
     return QSize(width, kept.height + extra);
 }

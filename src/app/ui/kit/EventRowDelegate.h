@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrune {
 
@@ -40,7 +41,10 @@ public:
     void setTextScale(qreal scale);
     qreal textScale() const { return scale_; }
     bool showsTime() const { return showsTime_; }
-    void setShowsTime(bool shows) { showsTime_ = shows; }
+    void setShowsTime(bool shows) {
+        byAddressGeneration_ = shows == showsTime_ ? byAddressGeneration_ : 0;
+        showsTime_ = shows;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -51,11 +55,23 @@ public:
     // The row's layout at the current width, from cached advances.
     EventRowLayout layoutFor(const Event& event) const;
 
-    // The events may have new texts under the same ids: each row compares its texts with the
-    // measured ones once, on its next use, and is measured again if they differ.
+    // The events may have new texts under the same ids, or be stored elsewhere: each row compares
+    // its texts with the measured ones once, on its next use, and is measured again if they
+    // differ. Until the next call, an event stays where it is stored.
     void eventsChanged() { ++generation_; }
+    // Whether an event's address names it until eventsChanged(): the history list's events stay
+    // where the model stores them, while another list may make its events in reused slots.
+    // Then the kept measures are found by address, which a rebuild of thousands of rows at a
+    // search keystroke needs (hashing and comparing their long ids costs more than the rest).
+    void setAddressesNameEvents(bool name) {
+        addressesNameEvents_ = name;
+        byAddressGeneration_ = 0;
+    }
     // Forgets the kept advances and heights.
-    void forgetMeasures() { kept_.clear(); }
+    void forgetMeasures() {
+        kept_.clear();
+        byAddressGeneration_ = 0;
+    }
 
     static constexpr qreal sideInset = 12;
     // Below the last row, in place of the gap.
@@ -86,6 +102,19 @@ private:
     bool showsTime_ = true;
     std::uint64_t generation_ = 1;
     mutable std::unordered_map<std::string, Kept> kept_;
+    // What kept_ holds for each event met in byAddressGeneration_, in an open table by address,
+    // with the row's height at one width, so a layout at that width reads nothing else.
+    struct Known {
+        const Event* event = nullptr;
+        Kept* kept = nullptr;
+        qreal heightWidth = -1;
+        int height = 0;
+    };
+    Known& knownAt(const Event& event) const;
+    bool addressesNameEvents_ = false;
+    mutable std::vector<Known> byAddress_;
+    mutable std::size_t byAddressCount_ = 0;
+    mutable std::uint64_t byAddressGeneration_ = 0;
     mutable std::optional<qreal> headerHeight_;
     struct Metrics {
         QFontMetricsF title;

@@ -51,12 +51,20 @@ const Event* HistoryListModel::eventAt(int row) const {
     return rows_.rows[static_cast<std::size_t>(row)].event;
 }
 
+QModelIndex HistoryListModel::index(int row, int column, const QModelIndex& parent) const {
+    // Asked for every row at each layout: the base checks through two more virtual calls.
+    if (row < 0 || column != 0 || parent.isValid() || row >= static_cast<int>(rows_.rows.size())) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
 int HistoryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.rows.size());
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.rows.size())) {
         return {};
     }
     const HistoryRow& row = rows_.rows[static_cast<std::size_t>(index.row())];

@@ -27,6 +27,7 @@ public:
     int rowOf(std::string_view id) const { return rows_.rowOf(id); }
     const Event* eventAt(int row) const;
 
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

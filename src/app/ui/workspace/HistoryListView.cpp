@@ -22,6 +22,8 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     : QListView(parent), model_(model), delegate_(new EventRowDelegate(this)) {
     setObjectName("historyList");
     setUpEventRowList(*this, delegate_, &rows_);
+    // The events stay where the model stores them while the source of the rows is the same.
+    delegate_->setAddressesNameEvents(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(&model_, &AppModel::selectedChanged, this, &HistoryListView::selectionChanged);

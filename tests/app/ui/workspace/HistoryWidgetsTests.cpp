@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -454,6 +455,64 @@ TEST_F(HistoryWidgets, NewTextUnderTheSameIdIsMeasuredAgain) {
     shown.title = "Short again";
     delegate.eventsChanged();
     EXPECT_EQ(delegate.layoutFor(shown).titleLines, 1);
+}
+
+TEST_F(HistoryWidgets, RowHeightsFoundByAddressAgreeWithThoseFoundById) {
+    // The history list finds its rows' measures by the events' addresses; after every change of
+    // what its rows show, the heights are those a delegate finding them by id gives.
+    std::vector<Event> events;
+    for (int i = 0; i < 40; ++i) {
+        events.push_back(event("e" + std::to_string(i), testNow.addingSeconds(-60.0 * i)));
+        events.back().title = "Changed " + std::string(static_cast<std::size_t>(4 + 5 * i), 'W');
+    }
+    EventRowDelegate byAddress;
+    byAddress.setAddressesNameEvents(true);
+    EventRowDelegate byId;
+    QStandardItemModel rows;
+    const auto show = [&](int step) {
+        rows.clear();
+        for (std::size_t i = 0; i < events.size(); i += static_cast<std::size_t>(step)) {
+            auto* item = new QStandardItem;
+            item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&events[i])),
+                          EventRowRole::event);
+            rows.appendRow(item);
+        }
+    };
+    const auto heights = [&](EventRowDelegate& delegate) {
+        std::vector<int> found;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            found.push_back(delegate.sizeHint({}, rows.index(row, 0)).height());
+        }
+        return found;
+    };
+    const auto both = [&](const std::function<void(EventRowDelegate&)>& change) {
+        change(byAddress);
+        change(byId);
+    };
+    both([](EventRowDelegate& delegate) { delegate.setRowWidth(300); });
+    show(1);
+    const std::vector<int> first = heights(byAddress);
+    EXPECT_EQ(first, heights(byId)) << "first layout";
+    show(3); // a search keystroke: some of the same events
+    EXPECT_EQ(heights(byAddress), heights(byId)) << "search";
+    show(1);
+    both([](EventRowDelegate& delegate) { delegate.setRowWidth(520); });
+    EXPECT_EQ(heights(byAddress), heights(byId)) << "wider";
+    both([](EventRowDelegate& delegate) { delegate.setRowWidth(300); });
+    for (Event& changed : events) {
+        changed.title = "Short";
+    }
+    both([](EventRowDelegate& delegate) { delegate.eventsChanged(); });
+    EXPECT_NE(heights(byAddress), first) << "new titles at the same addresses";
+    EXPECT_EQ(heights(byAddress), heights(byId)) << "new titles at the same addresses";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].title = "Again " + std::string(2 + 5 * i, 'W');
+    }
+    both([](EventRowDelegate& delegate) { delegate.eventsChanged(); });
+    both([](EventRowDelegate& delegate) { delegate.setShowsTime(false); });
+    EXPECT_EQ(heights(byAddress), heights(byId)) << "without the time";
+    both([](EventRowDelegate& delegate) { delegate.setTextScale(1.6); });
+    EXPECT_EQ(heights(byAddress), heights(byId)) << "larger text";
 }
 
 TEST_F(HistoryWidgets, EstimatedTitlesBreakWhereShapedOnesDo) {
