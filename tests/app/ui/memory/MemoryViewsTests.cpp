@@ -75,6 +75,17 @@ protected:
         return made;
     }
 
+    // Records an image clip `<prefix>-image`, then a newer one `<prefix>-damaged` whose PNG is
+    // cut off.
+    void recordImageAndDamagedClip(const std::string& prefix) {
+        const QByteArray png = pngOf(QSize(400, 200));
+        MemoryRecord image = clip(prefix + "-image", 60, "Image");
+        image.payload = Bytes(png.begin(), png.end());
+        MemoryRecord damaged = clip(prefix + "-damaged", 120, "Image");
+        damaged.payload = Bytes(png.begin(), png.begin() + 30);
+        record({image, damaged});
+    }
+
     static MemoryRecord file(std::string id, Kind kind, double ago, std::string path) {
         return memoryRecord(std::move(id), kind, testNow.addingSeconds(-ago), std::move(path),
                             Paths::lastComponent(path));
@@ -367,12 +378,7 @@ TEST_F(MemoryViewsTest, ClipboardRowsAreMadeAsTheyComeNearTheViewAndKeptAcrossKe
 }
 
 TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
-    const QByteArray png = pngOf(QSize(400, 200), Qt::red);
-    MemoryRecord image = clip("thumbnail-image", 60, "Image");
-    image.payload = Bytes(png.begin(), png.end());
-    MemoryRecord damaged = clip("thumbnail-damaged", 120, "Image");
-    damaged.payload = Bytes(png.begin(), png.begin() + 30);
-    record({image, damaged});
+    recordImageAndDamagedClip("thumbnail");
     open(D::clipboard);
     const std::vector<ClipboardHistoryRow*> rows = view->clipboardRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -387,12 +393,7 @@ TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
 }
 
 TEST_F(MemoryViewsTest, TheInspectorShowsAnImageOnceThePoolDecodedItAndNoneForADamagedOne) {
-    const QByteArray png = pngOf(QSize(400, 200), Qt::blue);
-    MemoryRecord image = clip("inspected-image", 60, "Image");
-    image.payload = Bytes(png.begin(), png.end());
-    MemoryRecord damaged = clip("inspected-damaged", 120, "Image");
-    damaged.payload = Bytes(png.begin(), png.begin() + 30);
-    record({image, damaged});
+    recordImageAndDamagedClip("inspected");
     MemoryInspector shown(*services.memory, "inspected-image", {}, paths.services());
     MemoryInspector broken(*services.memory, "inspected-damaged", {}, paths.services());
     shown.show();
