@@ -6,6 +6,7 @@
 #include "core/journal/Event.h"
 #include "core/journal/Journal.h"
 #include "core/platform/Clock.h"
+#include "support/BackgroundWorkEnd.h"
 #include "support/FakeModelServices.h"
 #include "support/MemoryPreferences.h"
 
@@ -61,6 +62,11 @@ inline Snapshot snapshot(Date timestamp) {
 // finishes. Members are declared so that the model goes first.
 class ModelTest : public ::testing::Test {
 protected:
+    ~ModelTest() override {
+        model.reset();
+        waitForBackgroundWork();
+    }
+
     AppModel& make(AppModelArguments arguments = {}) {
         arguments.dataHome = testDataHome;
         arguments.clock = &clock;

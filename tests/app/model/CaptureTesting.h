@@ -8,6 +8,7 @@
 #include "app/model/CaptureScheduler.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
+#include "support/BackgroundWorkEnd.h"
 #include "support/FakeModelServices.h"
 #include "support/FakeSystemEvents.h"
 #include "support/FaultyFiles.h"
@@ -98,6 +99,11 @@ private:
 // goes first and the capture's open runs end before the services they touch.
 class CaptureModelTest : public ::testing::Test {
 protected:
+    ~CaptureModelTest() override {
+        model.reset();
+        waitForBackgroundWork();
+    }
+
     // `scheduler`: the one start-up hands its check to; none when absent.
     AppModel& make(bool loaded = true, CaptureScheduler* scheduler = nullptr) {
         AppModelArguments arguments;
