@@ -5,13 +5,12 @@
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
 #include "support/FakeSystemEvents.h"
+#include "support/FixtureTree.h"
 #include "support/SettledMemory.h"
 
 #include <QCoroTask>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 namespace kestrune::testing {
 namespace {
@@ -265,20 +264,16 @@ TEST_P(DataFolders, FollowTheBuildIdentifier) {
               Paths::parent("/d/" + c.folder) + "/Wendle/journal.json");
 
     // The store reads the legacy journal only when it was given one: write one and load.
-    const std::string home = ::testing::TempDir() + "kestrune-folders-" + c.name;
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home + "/Wendle");
-    const std::string legacyText =
-        R"({"schemaVersion":1,"snapshots":[],"events":[],"baselines":[],)"
-        R"("lastChecked":12.0})";
-    { std::ofstream(home + "/Wendle/journal.json") << legacyText; }
+    FixtureTree tree;
+    const std::string& home = tree.root();
+    tree.file("Wendle/journal.json", R"({"schemaVersion":1,"snapshots":[],"events":[],)"
+                                     R"("baselines":[],"lastChecked":12.0})");
     AppModelArguments arguments{.sandboxed = c.sandboxed, .location = location};
     arguments.clock = &clock;
     arguments.dataHome = home;
     AppModel m(preferences, services, std::move(arguments));
     const Journal loaded = m.store().load();
     EXPECT_EQ(loaded.lastChecked.has_value(), c.readsLegacy);
-    std::filesystem::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(
