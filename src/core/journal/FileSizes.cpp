@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrune {
 
@@ -15,6 +16,20 @@ const std::shared_ptr<const FileSizes::Names>& noNames() {
 } // namespace
 
 FileSizes::FileSizes() : names_(noNames()) {}
+
+FileSizes::FileSizes(FileSizes&& other) noexcept
+    : names_(std::exchange(other.names_, noNames())), sizes_(std::move(other.sizes_)) {
+    other.sizes_.clear();
+}
+
+FileSizes& FileSizes::operator=(FileSizes&& other) noexcept {
+    if (this != &other) {
+        names_ = std::exchange(other.names_, noNames());
+        sizes_ = std::move(other.sizes_);
+        other.sizes_.clear();
+    }
+    return *this;
+}
 
 FileSizes::FileSizes(const std::map<std::string, std::int64_t>& sizes) {
     Names names;

@@ -96,6 +96,12 @@ public:
     using iterator = const_iterator;
 
     FileSizes();
+    FileSizes(const FileSizes&) = default;
+    FileSizes& operator=(const FileSizes&) = default;
+    // A moved-from value is empty, with a list of names still to search and grow.
+    FileSizes(FileSizes&& other) noexcept;
+    FileSizes& operator=(FileSizes&& other) noexcept;
+    ~FileSizes() = default;
     // Implicit, as a map goes where file sizes are expected.
     FileSizes(const std::map<std::string, std::int64_t>& sizes); // NOLINT
     FileSizes(std::map<std::string, std::int64_t>&& sizes);      // NOLINT

@@ -76,14 +76,19 @@ void removeBackupLeftovers(const std::string& parent, FileSystem& fs) {
         FileKind::directory, fs);
 }
 
-bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) {
-    // Only a missing file counts as absent: a file that cannot be examined must not be mistaken
-    // for no history at all, which the next save would then overwrite.
+// The status of `path`, none only when nothing is there: a file that cannot be examined must not
+// be mistaken for no history at all, which the next save would then overwrite.
+std::optional<FileStatus> statusAt(const std::string& path, FileSystem& fs,
+                                   bool followLinks = true) {
     try {
-        return fs.status(path, followLinks).has_value();
+        return fs.status(path, followLinks);
     } catch (const FileError& error) {
         throw FileError::fromCode(error.code, path, "Couldn’t read");
     }
+}
+
+bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) {
+    return statusAt(path, fs, followLinks).has_value();
 }
 
 // Moves a backup folder left without its completion file out of the way, never replacing
@@ -283,12 +288,7 @@ void JournalStore::finishBackup(PendingBackup* backup, const std::string& source
     const std::string sourceFolder = Paths::parent(source);
     for (const std::string_view name : {activityFileName, measurementsFileName}) {
         const std::string from = Paths::appending(sourceFolder, name);
-        std::optional<FileStatus> status;
-        try {
-            status = fs_.status(from, true);
-        } catch (const FileError& error) {
-            throw FileError::fromCode(error.code, from, "Couldn’t read");
-        }
+        const std::optional<FileStatus> status = statusAt(from, fs_);
         // A FIFO, a device or a folder in its place holds no history to keep (its own store
         // reports it): the journal must not stay unreadable for it.
         if (!status || status->kind != FileKind::regular) {

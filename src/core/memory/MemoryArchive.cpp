@@ -152,14 +152,12 @@ private:
     bool unique_ = true;
 };
 
-// Upsert of a batch into records an upsert has already ordered, with unique ids: the batch is
-// sorted and merged in, in time linear in the archive, with the result of the full merge. False,
-// with nothing changed, when the records are not in that order.
 // The retention walk of an upsert of `items` into `records`, with each item given the pin and
 // first observation of the record it replaces; nothing when the records are out of order or hold
-// an id twice.
-std::optional<std::vector<const MemoryRecord*>>
-orderedWalk(const std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items) {
+// an id twice. The walk points into both lists, mutably where `records` is.
+template <class Records>
+auto orderedWalk(Records& records, std::vector<MemoryRecord>& items)
+    -> std::optional<std::vector<decltype(records.data())>> {
     for (std::size_t i = 1; i < records.size(); ++i) {
         if (!storedBefore(records[i - 1], records[i])) {
             return std::nullopt;
@@ -193,7 +191,7 @@ orderedWalk(const std::vector<MemoryRecord>& records, std::vector<MemoryRecord>&
     std::sort(incoming.begin(), incoming.end(), walkedBefore);
 
     // The retention walk: pinned records, then the others, each newest first.
-    std::vector<const MemoryRecord*> walk;
+    std::vector<decltype(records.data())> walk;
     walk.reserve(records.size() + incoming.size());
     for (const bool pinned : {true, false}) {
         auto next = incoming.begin();
@@ -220,16 +218,17 @@ orderedWalk(const std::vector<MemoryRecord>& records, std::vector<MemoryRecord>&
     return walk;
 }
 
+// Upsert of a batch into records an upsert has already ordered, with unique ids: the batch is
+// sorted and merged in, in time linear in the archive, with the result of the full merge. False,
+// with nothing changed, when the records are not in that order.
 bool upsertOrdered(std::vector<MemoryRecord>& records, std::vector<MemoryRecord>& items, Date now,
                    std::int64_t clipboardDays) {
-    const std::optional<std::vector<const MemoryRecord*>> walk = orderedWalk(records, items);
+    const std::optional<std::vector<MemoryRecord*>> walk = orderedWalk(records, items);
     if (!walk) {
         return false;
     }
     // Both lists are this archive's own to take from.
-    records = takeRetainedWalk(*walk, now, clipboardDays, [](const MemoryRecord* record) {
-        return std::move(*const_cast<MemoryRecord*>(record));
-    });
+    records = takeRetainedWalk(*walk, now, clipboardDays);
     return true;
 }
 
@@ -300,12 +299,14 @@ MemoryArchive MemoryArchive::upserted(const MemoryArchive& base, std::vector<Mem
         result.upsert(std::move(items), now, clipboardDays);
         return result;
     }
-    // Only what stays is copied; the batch is moved.
+    // Only what stays is copied; the batch, this call's own, is moved.
     const MemoryRecord* const first = items.data();
     const MemoryRecord* const end = first + items.size();
     result.records = takeRetainedWalk(*walk, now, clipboardDays, [&](const MemoryRecord* record) {
-        return record >= first && record < end ? std::move(*const_cast<MemoryRecord*>(record))
-                                               : MemoryRecord(*record);
+        // std::less orders pointers into different lists, where < leaves it unspecified.
+        const bool inBatch = !std::less<>{}(record, first) && std::less<>{}(record, end);
+        return inBatch ? std::move(items[static_cast<std::size_t>(record - first)])
+                       : MemoryRecord(*record);
     });
     return result;
 }

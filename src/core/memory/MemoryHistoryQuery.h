@@ -3,6 +3,8 @@
 #include "core/memory/MemoryRecord.h"
 #include "core/platform/Date.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,10 @@ struct MemoryHistoryQuery {
     // empty); otherwise whether the title, text, path, application name and source address,
     // present ones joined by single spaces, contain the search, ignoring case.
     static bool matches(const MemoryRecord& record, Date cutoff, std::string_view search);
-    // The texts a search reads: the title, then the present ones among the copied text, path,
-    // application name and source address, joined by single spaces.
+    // The parts a search reads, in order: the title, then the copied text, path, application
+    // name and source address, each absent or viewing the record.
+    static std::array<std::optional<std::string_view>, 5> searchParts(const MemoryRecord& record);
+    // The present parts, joined by single spaces.
     static std::string searchText(const MemoryRecord& record);
 };
 

@@ -69,6 +69,24 @@ TEST(FileSizes, OtherSizesOverTheSameNamesShareThemAndChangingACopyLeavesTheOrig
     EXPECT_EQ(asMap(earlier), (Map{{"a", 1}, {"b", 2}}));
 }
 
+TEST(FileSizes, AMovedFromValueIsEmptyAndCanGrowAgain) {
+    FileSizes constructedFrom{{"a", 1}, {"b", 2}};
+    const FileSizes constructed(std::move(constructedFrom));
+    FileSizes assignedFrom{{"c", 3}};
+    FileSizes assigned;
+    assigned = std::move(assignedFrom);
+    for (FileSizes* movedFrom : {&constructedFrom, &assignedFrom}) {
+        EXPECT_TRUE(movedFrom->empty());
+        EXPECT_EQ(*movedFrom, FileSizes());
+        EXPECT_FALSE(movedFrom->contains("a"));
+        EXPECT_EQ(encodeJson(*movedFrom), "{}");
+        (*movedFrom)["d"] = 4;
+        EXPECT_EQ(asMap(*movedFrom), (Map{{"d", 4}}));
+    }
+    EXPECT_EQ(asMap(constructed), (Map{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(asMap(assigned), (Map{{"c", 3}}));
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

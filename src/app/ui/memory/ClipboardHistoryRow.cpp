@@ -32,12 +32,28 @@ namespace kestrune {
 
 namespace {
 
+// The row's layout, which the estimate of its height follows.
+constexpr int rowMargin = 10;
+constexpr int partSpacing = 8;
+constexpr int textSpacing = 4;
+constexpr int badgeSide = 26;
+constexpr int copyButtonWidth = 24;
+constexpr int titleLines = 3;
+
+QFont titleFont(qreal scale) {
+    return Typography::font(12 * scale, QFont::DemiBold);
+}
+
+QFont detailFont(qreal scale) {
+    return Typography::font(10 * scale);
+}
+
 // The row's symbol on its tinted square.
 class SymbolBadge final : public QWidget {
 public:
     SymbolBadge(std::string symbol, const Icons& icons, QWidget* parent)
         : QWidget(parent), symbol_(std::move(symbol)), icons_(icons) {
-        setFixedSize(26, 26);
+        setFixedSize(badgeSide, badgeSide);
     }
 
 protected:
@@ -149,10 +165,10 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     setCursor(Qt::PointingHandCursor);
     const qreal scale = Typography::listingTextScale(parent);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(rowMargin, rowMargin, rowMargin, rowMargin);
+    row->setSpacing(partSpacing);
     auto* content = new QHBoxLayout;
-    content->setSpacing(8);
+    content->setSpacing(partSpacing);
     row->addLayout(content, 1);
 
     icon_ = new SymbolBadge(record_.pinned ? "pin.fill" : "clipboard", icons, this);
@@ -178,13 +194,12 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     }
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    title_ = new LineLimitedText(plain(record_.title),
-                                 Typography::font(12 * scale, QFont::DemiBold), 3, this);
+    texts->setSpacing(textSpacing);
+    title_ = new LineLimitedText(plain(record_.title), titleFont(scale), titleLines, this);
     texts->addWidget(title_);
     detail_ =
         plainLabel(plain(clipboardDetail(record_, Formats::abbreviatedDateTime(record_.timestamp))),
-                   Typography::font(10 * scale), this);
+                   detailFont(scale), this);
     detail_->setWordWrap(true);
     tint(*detail_, QPalette::WindowText, Theme::secondaryText);
     texts->addWidget(detail_);
@@ -193,6 +208,7 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     copy_ = new QToolButton(this);
     copy_->setAutoRaise(true);
     copy_->setFocusPolicy(Qt::NoFocus);
+    copy_->setFixedWidth(copyButtonWidth);
     copy_->setToolTip(plainToolTip(QStringLiteral("Copy again")));
     copy_->setAccessibleName(QStringLiteral("Copy again"));
     tint(*copy_, QPalette::ButtonText, Theme::accent);
@@ -202,22 +218,22 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
 }
 
 int ClipboardHistoryRow::estimatedHeight(const MemoryRecord& record, int width, qreal scale) {
-    // The row's margins and spacings, the badge, the thumbnail and the copy button beside the
-    // texts, as the constructor lays them out.
-    constexpr int margins = 2 * 10;
-    constexpr int badge = 26;
-    constexpr int copyButton = 24;
+    // The badge, the thumbnail and the copy button beside the texts, as the constructor lays
+    // them out.
+    constexpr int margins = 2 * rowMargin;
     const bool image = ClipboardImages::isImageClip(record);
-    const int textWidth = std::max(1, width - margins - badge - 8 - 8 - copyButton -
-                                          (image ? thumbnailBox.width() + 8 : 0));
-    const QFontMetricsF title(Typography::font(12 * scale, QFont::DemiBold));
-    const QFontMetricsF detail(Typography::font(10 * scale));
-    // Only a preview's worth of the title: it shows at most three lines.
+    const int textWidth =
+        std::max(1, width - margins - badgeSide - 2 * partSpacing - copyButtonWidth -
+                        (image ? thumbnailBox.width() + partSpacing : 0));
+    const QFontMetricsF title(titleFont(scale));
+    const QFontMetricsF detail(detailFont(scale));
+    // Only a preview's worth of the title: it shows at most its line limit.
     const qreal advance = title.horizontalAdvance(plain(record.title).left(400));
     const int lines =
-        record.title.empty() ? 0 : std::clamp(int(std::ceil(advance / textWidth)), 1, 3);
-    const qreal texts = lines * title.height() + 4 + detail.height();
-    const qreal content = std::max({qreal(badge), image ? qreal(thumbnailBox.height()) : 0, texts});
+        record.title.empty() ? 0 : std::clamp(int(std::ceil(advance / textWidth)), 1, titleLines);
+    const qreal texts = lines * title.height() + textSpacing + detail.height();
+    const qreal content =
+        std::max({qreal(badgeSide), image ? qreal(thumbnailBox.height()) : 0, texts});
     return static_cast<int>(std::ceil(content)) + margins;
 }
 

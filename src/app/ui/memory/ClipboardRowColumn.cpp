@@ -137,12 +137,14 @@ void ClipboardRowColumn::arrange(bool keepInView) {
     const qreal scale = Typography::listingTextScale(this);
     int top = margin;
     for (Slot& slot : slots_) {
-        if (slot.measuredWidth != width) {
-            slot.height = slot.row
-                              ? heightOf(*slot.row, width)
-                              : ClipboardHistoryRow::estimatedHeight(*slot.record, width, scale);
+        if (slot.row && slot.measuredWidth != width) {
+            slot.height = heightOf(*slot.row, width);
+            slot.measuredWidth = width;
+        } else if (!slot.row && (slot.estimatedWidth != width || slot.estimatedScale != scale)) {
             // An estimate stands until the row is made.
-            slot.measuredWidth = slot.row ? width : 0;
+            slot.height = ClipboardHistoryRow::estimatedHeight(*slot.record, width, scale);
+            slot.estimatedWidth = width;
+            slot.estimatedScale = scale;
         }
         slot.top = top;
         if (slot.row) {

@@ -57,10 +57,15 @@ private:
         int height = 0;
         // The width `height` was measured at; 0: not measured.
         int measuredWidth = 0;
+        // The width and listing text scale `height` was estimated for while the row is not made;
+        // -1: none. setRows() keeps none: the record of a row not made may have changed.
+        int estimatedWidth = -1;
+        qreal estimatedScale = 0;
     };
 
     ClipboardHistoryRow* make(Slot& slot);
-    // Measures what is not measured at the present width, places the rows and sizes the column;
+    // Measures what is not measured at the present width, estimates what is not made and not
+    // estimated at the present width and scale, places the rows and sizes the column;
     // `keepInView`: the first row in view stays where it stood.
     void arrange(bool keepInView = true);
     // Makes the rows in view and those within half a screen of it, a few now and the others in

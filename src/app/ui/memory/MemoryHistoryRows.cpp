@@ -130,12 +130,14 @@ namespace {
 // The hash and length of a record's search text, read from its parts: most records of an archive
 // change are known already, and their texts need not be put together again.
 std::pair<std::size_t, std::size_t> searchTextHash(const MemoryRecord& record) {
-    std::size_t hash = std::hash<std::string_view>{}(record.title);
-    std::size_t length = record.title.size();
-    for (const auto* part : {&record.text, &record.path, &record.appName, &record.sourceURL}) {
-        if (*part) {
-            hash = hash * 1'000'003 ^ std::hash<std::string_view>{}(**part);
-            length += 1 + (*part)->size();
+    std::size_t hash = 0;
+    std::size_t length = 0;
+    bool first = true;
+    for (const std::optional<std::string_view>& part : MemoryHistoryQuery::searchParts(record)) {
+        if (part) {
+            hash = hash * 1'000'003 ^ std::hash<std::string_view>{}(*part);
+            length += (first ? 0 : 1) + part->size();
+            first = false;
         } else {
             hash = hash * 1'000'003 ^ 0x9e3779b9;
         }

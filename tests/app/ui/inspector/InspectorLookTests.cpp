@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrune::testing {
 namespace {
 namespace KESTRUNE_THIS_FILE {
@@ -186,7 +188,6 @@ protected:
         detail->resize(400, 900);
         detail->show();
         EXPECT_TRUE(waitUntil([&] { return detail->isComplete(); }));
-        QCoreApplication::processEvents();
         return *detail;
     }
 
@@ -218,8 +219,18 @@ TEST_F(InspectorLookTest, ActivityRowsStandWithoutSpaceBetweenThem) {
     }
     ASSERT_EQ(rows.size(), 3u);
     const auto top = [&](const QWidget* widget) { return widget->mapTo(&shown, QPoint()).y(); };
-    std::sort(rows.begin(), rows.end(),
-              [&](const QWidget* a, const QWidget* b) { return top(a) < top(b); });
+    const auto together = [&] {
+        std::sort(rows.begin(), rows.end(),
+                  [&](const QWidget* a, const QWidget* b) { return top(a) < top(b); });
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (!rows[i]->isVisible() || top(rows[i]) != top(rows[i - 1]) + rows[i - 1]->height()) {
+                return false;
+            }
+        }
+        return rows[0]->isVisible();
+    };
+    // The rows of the last step show and are placed in the turns after it.
+    EXPECT_TRUE(waitUntil(together));
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(top(rows[i]), top(rows[i - 1]) + rows[i - 1]->height())
             << rows[i]->titleText().toStdString();
@@ -305,12 +316,9 @@ TEST_F(InspectorLookTest, ACaptureKeepsTheOpenInspectorWhereItWasScrolled) {
         auto* remade = qobject_cast<EventDetail*>(pane.contentWidget());
         ASSERT_NE(remade, nullptr);
         ASSERT_NE(remade, first);
-        ASSERT_TRUE(waitUntil([&] { return settled(*remade); }));
-        for (int turn = 0; turn < 5; ++turn) {
-            QCoreApplication::processEvents();
-        }
-        EXPECT_EQ(remade->scrollArea()->verticalScrollBar()->value(), place)
-            << "range " << remade->scrollArea()->verticalScrollBar()->maximum();
+        QScrollBar* remadeBar = remade->scrollArea()->verticalScrollBar();
+        EXPECT_TRUE(waitUntil([&] { return settled(*remade) && remadeBar->value() == place; }))
+            << "at " << remadeBar->value() << " of " << remadeBar->maximum();
         model->setSelected(std::nullopt);
     }
 }
@@ -337,13 +345,23 @@ protected:
             *model, event, [] {}, [] {});
         view->resize(width, 700);
         view->show();
-        while (view->listPending()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        for (int turn = 0; turn < 4; ++turn) {
-            QCoreApplication::processEvents();
-        }
+        // The trees are built off the main thread.
+        EXPECT_TRUE(waitUntil([&] { return !view->listPending() && laidOut(); }));
         return *view;
+    }
+
+    // The list as wide as its view, and every row of every root shown across it: a widget added
+    // to a shown layout shows a turn later.
+    bool laidOut() const {
+        const QWidget* list = view->list();
+        const std::vector<std::string> paths = view->listedPaths();
+        return list->width() == list->parentWidget()->width() && !paths.empty() &&
+               std::ranges::all_of(paths, [&](const std::string& path) {
+                   return std::ranges::all_of(view->rowsOf(path), [&](const FolderSizeRow* row) {
+                       return row->isVisible() && row->mapTo(list, QPoint()).x() == 0 &&
+                              row->width() == list->width();
+                   });
+               });
     }
 
     std::unique_ptr<FolderInspectorView> view;
@@ -355,8 +373,10 @@ TEST_F(FolderLookTest, ClickingARootKeepsTheFocusOnIt) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     FolderSizeRow* root = view->rowsOf("/srv/data")[0];
     QTest::mouseClick(root, Qt::LeftButton, {}, QPoint(40, root->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return view->expanded().contains("/srv/data"); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] {
+        return view->expanded().contains("/srv/data") && view->rowsOf("/srv/data").size() > 1 &&
+               laidOut();
+    }));
     EXPECT_EQ(view->rowsOf("/srv/data")[0], root);
     EXPECT_EQ(root->look().disclosure, true);
     EXPECT_EQ(QApplication::focusWidget(), root);
@@ -372,9 +392,7 @@ TEST_F(FolderLookTest, TheSizeColumnsEndBeforeTheScrollBarUnderTheirHeads) {
         SCOPED_TRACE(width);
         open(width);
         view->toggleExpanded("/srv/data");
-        for (int turn = 0; turn < 4; ++turn) {
-            QCoreApplication::processEvents();
-        }
+        ASSERT_TRUE(waitUntil([&] { return view->rowsOf("/srv/data").size() > 1 && laidOut(); }));
         auto* area = qobject_cast<QScrollArea*>(view->list()->parentWidget()->parentWidget());
         ASSERT_NE(area, nullptr);
         const int barLeft = area->verticalScrollBar()->mapTo(view.get(), QPoint()).x();

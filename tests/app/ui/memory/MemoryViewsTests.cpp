@@ -6,6 +6,7 @@
 #include "app/ui/kit/InspectorNote.h"
 #include "app/ui/kit/InspectorPathActions.h"
 #include "app/ui/kit/PreviewPanel.h"
+#include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
@@ -404,6 +405,41 @@ TEST_F(MemoryViewsTest, TheInspectorShowsAnImageOnceThePoolDecodedItAndNoneForAD
     EXPECT_FALSE(shown.imagePreview()->pixmap().isNull());
     EXPECT_TRUE(shown.imagePreview()->isVisible());
     EXPECT_FALSE(broken.imagePreview()->isVisible());
+}
+
+// The estimate stands for a row not made yet: when the row comes, the rows below must not jump.
+TEST_F(MemoryViewsTest, AClipboardRowIsAsHighAsItsEstimate) {
+    const QByteArray png = pngOf(QSize(400, 200));
+    MemoryRecord image = clip("image", 60, "Image");
+    image.payload = Bytes(png.begin(), png.end());
+    MemoryRecord file = clip("file", 60, "File");
+    file.title = "Quarterly report.pdf";
+    file.path = "/home/me/Quarterly report.pdf";
+    file.appName = "Files";
+    MemoryRecord longText = clip("long", 60);
+    for (int i = 0; i < 60; ++i) {
+        longText.title += " and more words";
+    }
+    struct Case {
+        const char* kind;
+        MemoryRecord record;
+    };
+    const Case cases[] = {{"short text", clip("short", 60)},
+                          {"image", image},
+                          {"file", file},
+                          {"long text", longText}};
+    // Where the detail line fits on one line: the estimate does not wrap it.
+    const std::pair<qreal, int> sizes[] = {{1.0, 320}, {1.0, 640}, {1.5, 640}};
+    for (const auto& [scale, width] : sizes) {
+        QWidget list;
+        Typography::setListingTextScale(list, scale);
+        for (const Case& shown : cases) {
+            const ClipboardHistoryRow row(*services.memory, shown.record, false, {}, &list);
+            EXPECT_EQ(ClipboardHistoryRow::estimatedHeight(shown.record, width, scale),
+                      row.heightForWidth(width))
+                << shown.kind << " at " << width << ", scale " << scale;
+        }
+    }
 }
 
 TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
