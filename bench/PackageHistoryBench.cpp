@@ -12,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -23,23 +26,32 @@ constexpr int packageCount = 5000;
 constexpr int upgradeCount = 400;
 
 // Stanzas as dpkg writes them: long dependency lists, multi-line descriptions, conffiles, and
-// about half the libraries "Multi-Arch: same", some for a second architecture.
-std::string statusText(std::uint64_t seed) {
+// about half the libraries "Multi-Arch: same", some for a second architecture. dpkg keeps them
+// sorted by package name, then architecture; `interleaved` leaves libraries and tools alternating
+// instead, so that the entries' paths arrive far from their order.
+std::string statusText(std::uint64_t seed, bool interleaved) {
     std::mt19937_64 random(seed);
-    std::string text;
-    text.reserve(packageCount * 1100);
+    struct Stanza {
+        std::string name;
+        std::string architecture;
+        std::string text;
+    };
+    std::vector<Stanza> stanzas;
+    stanzas.reserve(packageCount);
     for (int i = 0; i < packageCount; ++i) {
         const bool library = i % 2 == 0;
         const bool foreign = i % 40 == 0;
         const std::string name =
             (library ? "lib" : "") + std::string("package-") + std::to_string(i % 4900);
+        const std::string architecture = foreign ? "i386" : "amd64";
+        std::string text;
         text += "Package: " + name + "\n";
         text +=
             i % 97 == 0 ? "Status: deinstall ok config-files\n" : "Status: install ok installed\n";
         text += "Priority: optional\nSection: " + std::string(library ? "libs" : "utils") + "\n";
         text += "Installed-Size: " + std::to_string(random() % 100000) + "\n";
         text += "Maintainer: Debian Maintainers <debian-devel@lists.debian.org>\n";
-        text += "Architecture: " + std::string(foreign ? "i386" : "amd64") + "\n";
+        text += "Architecture: " + architecture + "\n";
         if (library) {
             text += "Multi-Arch: same\n";
         }
@@ -59,22 +71,35 @@ std::string statusText(std::uint64_t seed) {
                 " holds and why one would install it, over several lines as most do.\n .\n"
                 " A second paragraph follows after a line holding a single dot.\n";
         text += "Homepage: https://example.org/" + name + "\n\n";
+        stanzas.push_back({name, architecture, std::move(text)});
+    }
+    if (!interleaved) {
+        std::stable_sort(stanzas.begin(), stanzas.end(), [](const Stanza& a, const Stanza& b) {
+            return std::tie(a.name, a.architecture) < std::tie(b.name, b.architecture);
+        });
+    }
+    std::string text;
+    text.reserve(packageCount * 1100);
+    for (const Stanza& stanza : stanzas) {
+        text += stanza.text;
     }
     return text;
 }
 
-const std::string& statusFolder() {
-    static const bench::TemporaryFolder folder("kestrune-dpkg");
+// The dpkg database folder holding the generated status file, in dpkg's order or interleaved.
+const std::string& statusFolder(bool interleaved = false) {
+    static const bench::TemporaryFolder sorted("kestrune-dpkg");
+    static const bench::TemporaryFolder mixed("kestrune-dpkg-interleaved");
     static const bool written = [] {
-        Files::writeAtomically(Paths::appending(folder.path(), "status"), statusText(1));
+        Files::writeAtomically(Paths::appending(sorted.path(), "status"), statusText(1, false));
+        Files::writeAtomically(Paths::appending(mixed.path(), "status"), statusText(1, true));
         return true;
     }();
     (void)written;
-    return folder.path();
+    return interleaved ? mixed.path() : sorted.path();
 }
 
-void PackageHistoryDpkgScope(benchmark::State& state) {
-    const std::string& folder = statusFolder();
+void readDpkgScope(benchmark::State& state, const std::string& folder) {
     std::size_t items = 0;
     for (auto _ : state) {
         const MetadataReport report = AdditionalObservations::dpkgPackages(folder);
@@ -85,6 +110,16 @@ void PackageHistoryDpkgScope(benchmark::State& state) {
         benchmark::DoNotOptimize(report);
     }
     state.counters["packages"] = static_cast<double>(items);
+}
+
+void PackageHistoryDpkgScope(benchmark::State& state) {
+    readDpkgScope(state, statusFolder());
+}
+
+// Entries whose paths arrive out of order: no target, it watches the sort that most status files
+// do not need.
+void PackageHistoryDpkgScopeInterleaved(benchmark::State& state) {
+    readDpkgScope(state, statusFolder(true));
 }
 
 // Baseline: the same file read in one piece and split into its stanzas.
@@ -146,6 +181,7 @@ void PackageHistoryBuildEvents(benchmark::State& state) {
 }
 
 BENCHMARK(PackageHistoryDpkgScope)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackageHistoryDpkgScopeInterleaved)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackageHistoryStatusReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackageHistoryCompare)->Unit(benchmark::kMillisecond);
 BENCHMARK(PackageHistoryBuildEvents)->Unit(benchmark::kMillisecond);

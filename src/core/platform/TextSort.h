@@ -17,8 +17,9 @@ namespace kestrune::Text {
 // The positions 0…count−1 in ascending text order of key(position) (code point by code point
 // after NFC, as codePointLess), normalising each key once instead of at every comparison. Keys
 // that are canonically equivalent but differ in bytes (two distinct files on Linux) are ordered by
-// bytes, so the order is total. key must return a view of text that outlives the call, not a
-// temporary. Keys already in that order (a listing read in order) give 0…count−1.
+// bytes, and identical keys by position, so the order is total and stable. key must return a view
+// of text that outlives the call, not a temporary. Keys already in that order (a listing read in
+// order) give 0…count−1, and keys nearly in order take little more than a pass over them.
 template <typename Key> std::vector<std::size_t> orderByCodePoints(std::size_t count, Key key) {
     // Only keys that NFC changes are held again; reserved, so that the views stay valid.
     std::vector<std::string> composed;
@@ -68,6 +69,7 @@ template <typename Key> std::vector<std::size_t> orderByCodePoints(std::size_t c
     }
     // UTF-8 byte order is code point order. Equal heads are equal bytes where both keys have them,
     // so a key that ends inside the head (its padding is zero, like a NUL byte) is compared whole.
+    // Identical keys keep their positions' order, so the order is total and stable.
     const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.head[0] != b.head[0]) {
             return a.head[0] < b.head[0];
@@ -83,15 +85,38 @@ template <typename Key> std::vector<std::size_t> orderByCodePoints(std::size_t c
         if (const int order = first.substr(skip).compare(second.substr(skip)); order != 0) {
             return order < 0;
         }
-        return key(a.index) < key(b.index);
+        if (const int order = key(a.index).compare(key(b.index)); order != 0) {
+            return order < 0;
+        }
+        return a.index < b.index;
     };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
-        std::sort(keyed.begin(), keyed.end(), before);
+    // Keys mostly come nearly in order (a folder listed in order, dpkg's database sorted by
+    // package name, where only names that extend another one fall out of place). Each key found
+    // out of place is set aside with the one before it; the rest stays in order, and only what
+    // was set aside is sorted and merged back.
+    std::vector<Keyed> aside;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (kept > 0 && before(keyed[i], keyed[kept - 1])) {
+            aside.push_back(keyed[--kept]);
+            aside.push_back(keyed[i]);
+        } else {
+            keyed[kept++] = keyed[i];
+        }
     }
+    std::sort(aside.begin(), aside.end(), before);
     std::vector<std::size_t> order;
     order.reserve(count);
-    for (const Keyed& entry : keyed) {
+    auto inOrder = keyed.begin();
+    const auto inOrderEnd = keyed.begin() + static_cast<std::ptrdiff_t>(kept);
+    for (const Keyed& entry : aside) {
+        for (; inOrder != inOrderEnd && before(*inOrder, entry); ++inOrder) {
+            order.push_back(inOrder->index);
+        }
         order.push_back(entry.index);
+    }
+    for (; inOrder != inOrderEnd; ++inOrder) {
+        order.push_back(inOrder->index);
     }
     return order;
 }

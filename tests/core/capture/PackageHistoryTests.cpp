@@ -115,6 +115,25 @@ TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
          "Package: b\nStatus: install ok installed\nArchitecture: arm64\nVersion: 1\n\n"
          "Package: c\nStatus: install ok installed\nArchitecture: armhf\nVersion: 1\n\n",
          {{"a", "info/a.list", "1"}, {"b", "info/b.list", "1"}, {"c:armhf", "info/c.list", "1"}}},
+        {"in dpkg's order by name, file lists sort otherwise; a package listed twice stays in "
+         "its order",
+         dpkgItself + "Package: gcc\nStatus: install ok installed\nVersion: 1\n\n"
+                      "Package: gcc-12\nStatus: install ok installed\nVersion: 2\n\n"
+                      "Package: gcc-12-base\nStatus: install ok installed\nArchitecture: amd64\n"
+                      "Multi-Arch: same\nVersion: 3\n\n"
+                      "Package: gcc-12-base\nStatus: install ok installed\nArchitecture: i386\n"
+                      "Multi-Arch: same\nVersion: 4\n\n"
+                      "Package: gcc12\nStatus: install ok installed\nVersion: 5\n\n"
+                      "Package: twice\nStatus: install ok installed\nVersion: 7\n\n"
+                      "Package: twice\nStatus: install ok installed\nVersion: 6\n\n",
+         {{"dpkg", "info/dpkg.list", "1.21.22"},
+          {"gcc-12-base", "info/gcc-12-base:amd64.list", "3"},
+          {"gcc-12-base:i386", "info/gcc-12-base:i386.list", "4"},
+          {"gcc-12", "info/gcc-12.list", "2"},
+          {"gcc", "info/gcc.list", "1"},
+          {"gcc12", "info/gcc12.list", "5"},
+          {"twice", "info/twice.list", "7"},
+          {"twice", "info/twice.list", "6"}}},
         {"an unterminated last stanza",
          "Package: last\nStatus: install ok installed\nVersion: 1.0",
          {{"last", "info/last.list", "1.0"}}},

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -173,6 +175,123 @@ TEST(TextCodePointOrder, SortsByCodePointWithBytesBreakingTies) {
         for (std::size_t i = 0; i < order.size(); ++i) {
             EXPECT_EQ(order[i], i) << "keys in order keep their places";
         }
+    }
+}
+
+// The order the sorts must give: code points after NFC, then bytes, then position.
+std::vector<std::size_t> referenceOrder(const std::vector<std::string>& keys) {
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int byCodePoints = Text::codePointCompare(keys[a], keys[b]);
+        return byCodePoints != 0 ? byCodePoints < 0 : keys[a] < keys[b];
+    });
+    return order;
+}
+
+void expectReferenceOrder(const std::vector<std::string>& keys, const std::string& what) {
+    const std::vector<std::size_t> expected = referenceOrder(keys);
+    EXPECT_EQ(Text::orderByCodePoints(
+                  keys.size(), [&](std::size_t i) -> std::string_view { return keys[i]; }),
+              expected)
+        << what;
+    std::vector<std::pair<std::string, std::size_t>> values;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        values.emplace_back(keys[i], i);
+    }
+    Text::sortByCodePoints(values, [](const auto& value) -> std::string_view {
+        return value.first;
+    });
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(values[i].second, expected[i]) << what << ", at " << i;
+    }
+}
+
+TEST(TextCodePointOrder, FileListsInPackageNameOrderSortByPath) {
+    // dpkg keeps its database in package name order; the file lists' paths differ where a name
+    // extends another one ("-", "+" and "." before ".list", digits and letters after it) or
+    // carries an architecture (":" after "."), and a package may be listed twice.
+    const std::string info = "/var/lib/dpkg/info/";
+    const struct {
+        const char* name;
+        std::vector<std::string> lists;
+    } cases[] = {
+        {"names extending others",
+         {"gcc.list", "gcc-12.list", "gcc-12-base:amd64.list", "gcc-12-base:i386.list",
+          "gcc+x.list", "gcc.d.list", "gcc12.list", "gccgo.list"}},
+        {"architectures before longer names",
+         {"libc6:amd64.list", "libc6:i386.list", "libc6-dev:amd64.list", "libc6.1.list",
+          "libc60.list", "libc6x.list"}},
+        {"one name at the end of a run of longer ones",
+         {"python3.list", "python3-apt.list", "python3-b.list", "python3-c.list",
+          "python3-d.list", "python3.11.list", "python3.11-minimal.list", "python3a.list"}},
+        {"the same path twice and NUL bytes",
+         {"a.list", "a.list", std::string("a\0.list", 7), "a-b.list", "a.list", "b.list",
+          std::string("b.list\0", 7), "b.list"}},
+        {"canonically equivalent names", {"z" + decomposedE + ".list", "f.list",
+                                          "z" + composedE + ".list", composedE + ".list"}},
+        {"everything in order", {"a.list", "b.list", "c.list"}},
+        {"everything reversed", {"c.list", "b.list", "a.list"}},
+        {"nothing", {}},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> paths;
+        for (const std::string& list : test.lists) {
+            paths.push_back(info + list);
+        }
+        expectReferenceOrder(paths, test.name);
+        expectReferenceOrder(test.lists, std::string(test.name) + ", without their folder");
+    }
+}
+
+TEST(TextCodePointOrder, SortsLikeTheFullComparisonWhateverTheStartingOrder) {
+    // Short keys over an alphabet that makes prefixes, NUL bytes, equal keys, canonically
+    // equivalent forms and long shared beginnings, starting shuffled, sorted, reversed or sorted
+    // with a few keys moved away.
+    const std::string pieces[] = {"a", "b", "-", ".", ":", std::string(1, '\0'), "B",
+                                  composedE, decomposedE, "\u4e00", "0123456789abcdef"};
+    std::mt19937 random(57);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> keys(random() % 200);
+        const std::string folder = round % 2 == 0 ? "/var/lib/dpkg/info/" : "";
+        for (std::string& key : keys) {
+            key = folder;
+            for (std::size_t length = random() % 5; length > 0; --length) {
+                key += pieces[random() % std::size(pieces)];
+            }
+        }
+        const std::vector<std::size_t> sorted = referenceOrder(keys);
+        std::vector<std::string> arranged;
+        switch (round % 4) {
+        case 0:
+            arranged = keys;
+            break;
+        case 1:
+        case 2:
+            for (const std::size_t i : sorted) {
+                arranged.push_back(keys[i]);
+            }
+            for (std::size_t moves = round % 4 == 2 ? random() % 4 : 0;
+                 moves > 0 && arranged.size() > 1; --moves) {
+                const auto from = arranged.begin() + random() % arranged.size();
+                std::string moved = std::move(*from);
+                arranged.erase(from);
+                arranged.insert(arranged.begin() + random() % (arranged.size() + 1),
+                                std::move(moved));
+            }
+            break;
+        default:
+            for (auto i = sorted.rbegin(); i != sorted.rend(); ++i) {
+                arranged.push_back(keys[*i]);
+            }
+        }
+        std::string shownKeys;
+        for (const std::string& key : arranged) {
+            shownKeys += " \"" + shown(key) + "\"";
+        }
+        expectReferenceOrder(arranged, "keys" + shownKeys);
     }
 }
 
