@@ -45,7 +45,6 @@ public:
     SymbolTile(const Event& event, const Icons& icons, QWidget* parent)
         : QWidget(parent), event_(event), icons_(icons) {
         setFixedSize(38, 38);
-        setAccessibleName(QString());
     }
 
 protected:
