@@ -121,12 +121,34 @@ EventRowMeasure EventRowDelegate::measure(const std::string& titleText,
 }
 
 EventRowDelegate::Known& EventRowDelegate::knownAt(const Event& event) const {
-    if (byAddressGeneration_ != generation_) {
+    if (byAddressGeneration_ != generation_ || byAddress_.empty()) {
         // Generation 0 is never current: a change that outdates the table sets it.
-        byAddress_.clear();
+        byAddress_.assign(1024, Known{});
+        byAddressCount_ = 0;
         byAddressGeneration_ = generation_;
     }
-    return byAddress_[&event];
+    if (2 * (byAddressCount_ + 1) > byAddress_.size()) {
+        std::vector<Known> held(2 * byAddress_.size());
+        std::swap(held, byAddress_);
+        byAddressCount_ = 0;
+        for (const Known& known : held) {
+            if (known.event) {
+                knownAt(*known.event) = known;
+            }
+        }
+    }
+    const std::size_t mask = byAddress_.size() - 1;
+    // Events lie apart by their size: the multiplication spreads the address's higher bits.
+    std::size_t slot =
+        (reinterpret_cast<std::uintptr_t>(&event) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+    while (byAddress_[slot].event && byAddress_[slot].event != &event) {
+        slot = (slot + 1) & mask;
+    }
+    if (!byAddress_[slot].event) {
+        byAddress_[slot].event = &event;
+        ++byAddressCount_;
+    }
+    return byAddress_[slot];
 }
 
 EventRowDelegate::Kept& EventRowDelegate::keptFor(const Event& event) const {
@@ -211,6 +233,8 @@ QSize EventRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
         kept.heightWidth = width_;
     }
     if (known) {
+        // Found again: making the kept measures may have grown the table.
+        known = &knownAt(*event);
         known->heightWidth = width_;
         known->height = kept.height;
     }

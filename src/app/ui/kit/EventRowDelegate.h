@@ -102,16 +102,18 @@ private:
     bool showsTime_ = true;
     std::uint64_t generation_ = 1;
     mutable std::unordered_map<std::string, Kept> kept_;
-    // What kept_ holds for each event met in byAddressGeneration_, by address, with the row's
-    // height at one width, so a layout at that width reads nothing else.
+    // What kept_ holds for each event met in byAddressGeneration_, in an open table by address,
+    // with the row's height at one width, so a layout at that width reads nothing else.
     struct Known {
+        const Event* event = nullptr;
         Kept* kept = nullptr;
         qreal heightWidth = -1;
         int height = 0;
     };
     Known& knownAt(const Event& event) const;
     bool addressesNameEvents_ = false;
-    mutable std::unordered_map<const Event*, Known> byAddress_;
+    mutable std::vector<Known> byAddress_;
+    mutable std::size_t byAddressCount_ = 0;
     mutable std::uint64_t byAddressGeneration_ = 0;
     mutable std::optional<qreal> headerHeight_;
     struct Metrics {
