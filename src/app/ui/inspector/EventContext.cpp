@@ -60,10 +60,11 @@ DetailRows rows(const Event& event, bool isStateComparison) {
                     "update, its previous version, or whether the software is still present. "
                     "Package history does not cover every installation method.")};
     }
-    return {DetailRow::field(isStateComparison ? "Compared at" : "First observed",
-                             date(event.timestamp)),
+    // Formatted once: a date costs more than the rest of these rows.
+    const std::string at = date(event.timestamp);
+    return {DetailRow::field(isStateComparison ? "Compared at" : "First observed", at),
             DetailRow::field(isStateComparison ? "Compared snapshots" : "Observation interval",
-                             date(event.intervalStart) + " – " + date(event.timestamp)),
+                             date(event.intervalStart) + " – " + at),
             DetailRow::note(isStateComparison
                                 ? "This is a difference between two saved observations, not an "
                                   "individual event or its installation time."

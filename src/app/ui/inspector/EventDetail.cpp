@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,7 +45,6 @@ public:
     SymbolTile(const Event& event, const Icons& icons, QWidget* parent)
         : QWidget(parent), event_(event), icons_(icons) {
         setFixedSize(38, 38);
-        setAccessibleName(QString());
     }
 
 protected:
@@ -74,9 +74,9 @@ constexpr int rowsPerStep = 160;
 EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     : QWidget(parent), event_(std::move(inputs.event)), close_action_(std::move(inputs.close)),
       services_(inputs.services) {
-    // Tinted while it has no children: the palette then has nothing to pass down yet.
-    setAutoFillBackground(true);
-    tint(*this, QPalette::Window, Theme::detailBackground);
+    // The background is painted (paintEvent), never set in the palette: a palette of its own would
+    // be resolved again by every widget made inside, and an event makes hundreds of them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     scroll_ = new QScrollArea(this);
     column_ = new QWidget;
     context_.icons = &icons;
@@ -211,6 +211,11 @@ void EventDetail::buildSome() {
         return;
     }
     QTimer::singleShot(0, this, [this] { buildSome(); });
+}
+
+void EventDetail::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Theme::detailBackground.resolve(*this));
 }
 
 void EventDetail::finish() {

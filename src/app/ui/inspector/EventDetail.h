@@ -67,6 +67,9 @@ public:
 signals:
     void completed();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void buildSome();
     void finish();

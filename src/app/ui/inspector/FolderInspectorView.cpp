@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -418,8 +420,9 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
       showAll_(std::move(showAll)), close_action_(std::move(close)), icons_(icons),
       comparison_(FI::previousCapture) {
     setFont(Typography::secondary());
-    setAutoFillBackground(true);
-    tint(*this, QPalette::Window, Theme::detailBackground);
+    // Painted, as the event inspector's: a palette of its own would be resolved again by each of
+    // the rows made inside.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -846,6 +849,11 @@ void FolderInspectorView::showList(const Roots& roots) {
         sections_.push_back(section);
     }
     emit listShown();
+}
+
+void FolderInspectorView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Theme::detailBackground.resolve(*this));
 }
 
 } // namespace kestrune

@@ -85,6 +85,9 @@ signals:
     // The list shows what the inspector compares now.
     void listShown();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     using Tree = std::shared_ptr<const FolderInspectionNode>;
     struct Roots;

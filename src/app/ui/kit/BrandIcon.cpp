@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
+
 // At global scope, as the resource's initialiser must be named.
 static void startBrandResource() {
     Q_INIT_RESOURCE(brand);
@@ -87,8 +90,16 @@ BrandIcon::BrandIcon(int size, QWidget* parent, const Icons& icons)
 }
 
 void BrandIcon::paintEvent(QPaintEvent*) {
+    // Drawn at the size shown: rendering the large artwork costs many times more, and the
+    // window's first paint waited for it.
+    const int side = static_cast<int>(std::ceil(std::max(width(), height()) * devicePixelRatioF()));
+    if (artworkSide_ != side) {
+        artwork_ = brandArtworkAt(side);
+        artworkSide_ = side;
+    }
     QPainter painter(this);
-    paintBrandIcon(painter, QRectF(rect()), brandArtwork(), Theme::accent.resolve(*this), icons_);
+    paintBrandIcon(painter, QRectF(rect()), artwork_.isNull() ? nullptr : &artwork_,
+                   Theme::accent.resolve(*this), icons_);
 }
 
 } // namespace kestrune

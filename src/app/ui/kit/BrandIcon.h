@@ -44,6 +44,9 @@ protected:
 
 private:
     const Icons& icons_;
+    // The artwork at the size shown, in pixels; null when it cannot be read.
+    QImage artwork_;
+    int artworkSide_ = 0;
 };
 
 } // namespace kestrune

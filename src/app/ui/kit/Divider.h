@@ -22,9 +22,9 @@ protected:
 
 // QFrame::HLine across, QFrame::VLine down.
 inline QFrame* dividerLine(QFrame::Shape shape, QWidget* parent) {
+    // Plain, as a frame is made: setting the shadow again would only recompute its style.
     auto* line = new DividerLine(parent);
     line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Plain);
     if (shape == QFrame::HLine) {
         line->setFixedHeight(1);
     } else {

@@ -64,13 +64,15 @@ class BreakingLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // Layouts ask for the height at several widths, and again at each pass: the text is measured
+    // once per text and font (QLabel's own measures it at every call).
     int heightForWidth(int width) const override {
         if (!breaks()) {
             return QLabel::heightForWidth(width);
         }
         const QMargins margins = contentsMargins();
         const int inner = width - margins.left() - margins.right();
-        return labelTextSize(font(), text(), inner).height() + margins.top() + margins.bottom();
+        return height_.at(font(), text(), inner) + margins.top() + margins.bottom();
     }
 
     // One line as this label draws it: QLabel's own hint measures the text as QLabel would, a
@@ -80,7 +82,7 @@ public:
             return QLabel::sizeHint();
         }
         const QMargins margins = contentsMargins();
-        const int width = naturalLabelWidth(font(), text()) + margins.left() + margins.right();
+        const int width = height_.naturalWidth(font(), text()) + margins.left() + margins.right();
         return {width, heightForWidth(width)};
     }
 
@@ -114,6 +116,8 @@ private:
                (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
                (alignment() & Qt::AlignVertical_Mask) == Qt::AlignTop;
     }
+
+    mutable WrappedTextHeight height_;
 };
 
 } // namespace
@@ -198,7 +202,8 @@ int InspectorField::heightForWidth(int width) const {
 
 QSize InspectorField::sizeHint() const {
     if (!sizeHint_) {
-        const int natural = naturalLabelWidth(valueFont(), value_);
+        // From the measure the value's height keeps: no second layout of the text.
+        const int natural = valueHeight_.naturalWidth(valueFont(), value_);
         const int width = fullWidth_ ? natural : titleColumn + columnSpacing + natural;
         sizeHint_ = QSize(width, heightForWidth(width));
     }

@@ -46,7 +46,7 @@ int PaintedText::heightForWidth(int width) const {
 }
 
 QSize PaintedText::sizeHint() const {
-    const int width = naturalLabelWidth(textFont(), text_);
+    const int width = height_.naturalWidth(textFont(), text_);
     return {width, heightForWidth(width)};
 }
 

@@ -9,7 +9,10 @@
 #include <QFontMetricsF>
 #include <QLabel>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -45,8 +48,33 @@ public:
 
     QSize minimumSizeHint() const override { return QSize(0, QFontMetrics(font()).height()); }
 
+    // QLabel measures the text at every call, and a layout pass asks for a few widths several
+    // times each (the first paint of the window among them): those widths are kept, for this
+    // text and font.
+    int heightForWidth(int width) const override {
+        if (!measured_ || text() != text_ || font() != font_) {
+            measured_ = true;
+            text_ = text();
+            font_ = font();
+            heights_.fill({-1, 0});
+        }
+        for (const auto& [kept, height] : heights_) {
+            if (kept == width) {
+                return height;
+            }
+        }
+        std::rotate(heights_.rbegin(), heights_.rbegin() + 1, heights_.rend());
+        heights_.front() = {width, QLabel::heightForWidth(width)};
+        return heights_.front().second;
+    }
+
 private:
     int limit_;
+    mutable bool measured_ = false;
+    mutable QString text_;
+    mutable QFont font_;
+    // The last widths asked for, newest first, and the heights at them.
+    mutable std::array<std::pair<int, int>, 4> heights_{};
 };
 
 // A centred label in a row of its own: an alignment flag in the column would give the label the

@@ -84,26 +84,50 @@ bool fitsAtWords(const QFont& font, const QString& text, int width) {
                                      .width() <= width;
 }
 
-int naturalLabelWidth(const QFont& font, const QString& text) {
+namespace {
+
+// naturalLabelWidth's limit: about 80 characters.
+int widestNatural(const QFontMetrics& metrics) {
     constexpr int characters = 80;
+    return characters * metrics.averageCharWidth();
+}
+
+// The least width at which `unwrapped` (the text's size on one line) stays on one line: a line
+// wraps once its last glyph's overhang passes the edge, not only its advance.
+int unwrappedLineWidth(const QFontMetrics& metrics, QSize unwrapped) {
+    return unwrapped.width() + std::max(0, -metrics.minRightBearing());
+}
+
+} // namespace
+
+int naturalLabelWidth(const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
-    const int widest = characters * metrics.averageCharWidth();
+    const int widest = widestNatural(metrics);
     if (metrics.horizontalAdvance(text) >= widest) {
         return widest;
     }
     // Measured as it is drawn, isolated and letter-spaced, which the advance leaves out, with the
     // overhang past which a line wraps: at any less it would not stay on one line.
-    return std::min(widest, labelTextSize(font, text, QWIDGETSIZE_MAX).width() +
-                                std::max(0, -metrics.minRightBearing()));
+    return std::min(widest,
+                    unwrappedLineWidth(metrics, labelTextSize(font, text, QWIDGETSIZE_MAX)));
+}
+
+void WrappedTextHeight::measure(const QFont& font, const QString& text) {
+    if (unwrappedWidth_ >= 0 && text == text_ && font == font_) {
+        return;
+    }
+    font_ = font;
+    text_ = text;
+    width_ = -1;
+    const QFontMetrics metrics(font);
+    const QSize unwrapped = labelTextSize(font, text, QWIDGETSIZE_MAX);
+    unwrappedWidth_ = unwrappedLineWidth(metrics, unwrapped);
+    unwrappedHeight_ = unwrapped.height();
+    widest_ = widestNatural(metrics);
 }
 
 int WrappedTextHeight::at(const QFont& font, const QString& text, int width) {
-    if (unwrappedWidth_ < 0) {
-        const QSize unwrapped = labelTextSize(font, text, QWIDGETSIZE_MAX);
-        // A line wraps once its last glyph's overhang passes the edge, not only its advance.
-        unwrappedWidth_ = unwrapped.width() + std::max(0, -QFontMetrics(font).minRightBearing());
-        unwrappedHeight_ = unwrapped.height();
-    }
+    measure(font, text);
     if (width >= unwrappedWidth_) {
         return unwrappedHeight_;
     }
@@ -112,6 +136,11 @@ int WrappedTextHeight::at(const QFont& font, const QString& text, int width) {
         height_ = labelTextSize(font, text, width).height();
     }
     return height_;
+}
+
+int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
+    measure(font, text);
+    return std::min(widest_, unwrappedWidth_);
 }
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {

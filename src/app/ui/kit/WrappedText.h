@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
-class QFont;
 class QPainter;
 
 namespace kestrune {
@@ -33,17 +33,27 @@ int naturalLabelWidth(const QFont& font, const QString& text);
 // labelTextSize's height of one text at the widths layouts ask for. The text is measured once
 // unwrapped, and that height serves at every width where no line wraps: one pass over a scrolling
 // column asks for several widths (the area's, its full width, the column's natural one), and most
-// texts of an inspector fit on a line at all of them.
+// texts of an inspector fit on a line at all of them. The same measure gives the text's
+// naturalLabelWidth, which layouts ask for as often. A text or font other than the last measured
+// is measured afresh.
 class WrappedTextHeight {
 public:
     int at(const QFont& font, const QString& text, int width);
+    // naturalLabelWidth(font, text).
+    int naturalWidth(const QFont& font, const QString& text);
     // After the font changed.
     void forget() { *this = {}; }
 
 private:
+    void measure(const QFont& font, const QString& text);
+
+    QFont font_;
+    QString text_;
     // The least width that takes every line unwrapped, and the height there; -1 until measured.
     int unwrappedWidth_ = -1;
     int unwrappedHeight_ = 0;
+    // naturalLabelWidth's limit for the font.
+    int widest_ = 0;
     // The last width at which the text wraps.
     int width_ = -1;
     int height_ = 0;

@@ -50,6 +50,8 @@ std::optional<std::string> selectedId(const AppModel& model) {
 WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services)) {
     setMinimumSize(1180, 520);
+    // paintEvent covers the whole window: Qt need not fill it with the palette's colour first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(Typography::font(12));
     tint(*this, QPalette::Highlight, Theme::accent);
     Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);

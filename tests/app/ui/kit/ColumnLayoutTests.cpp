@@ -1,7 +1,9 @@
 #include "app/ui/kit/CachedColumnLayout.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/ScrollColumnFit.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/kit/WrappedText.h"
 
 #include "support/WaitUntil.h"
@@ -12,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kestrune {
 namespace {
@@ -45,6 +49,78 @@ TEST(WrappedTextHeightTest, EveryWidthGivesTheHeightALayoutThere) {
         for (int width = std::max(0, natural - 8); width <= natural + 8; ++width) {
             EXPECT_EQ(height.at(font, text, width), labelTextSize(font, text, width).height())
                 << text.toStdString() << " at " << width;
+        }
+    }
+}
+
+// One measure kept across texts and fonts, as a label keeps it across setText and setFont.
+TEST(WrappedTextHeightTest, FollowsTheTextAndFontItIsGiven) {
+    const QFont font = Typography::body();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    const struct {
+        QFont font;
+        QString text;
+    } steps[] = {
+        {font, QStringLiteral("App 12")}, {font, longText},  {larger, longText},
+        {larger, QString()},              {font, longText},  {font, QStringLiteral("App 12")},
+    };
+    WrappedTextHeight height;
+    for (const auto& [font, text] : steps) {
+        EXPECT_EQ(height.naturalWidth(font, text), naturalLabelWidth(font, text))
+            << text.toStdString() << " at " << font.pointSizeF();
+        for (int width : {600, 120, 40}) {
+            EXPECT_EQ(height.at(font, text, width), labelTextSize(font, text, width).height())
+                << text.toStdString() << " at " << font.pointSizeF() << ", " << width;
+        }
+    }
+}
+
+// The kit's wrapped labels keep their measures; a new text or font is measured again, as a label
+// made with it measures it.
+TEST(WrappedLabelTest, MeasuresFollowANewTextAndFont) {
+    using Make = std::function<QLabel*(const QString& text, QWidget& parent)>;
+    const struct {
+        const char* name;
+        Make make;
+    } labels[] = {
+        {"plain label",
+         [](const QString& text, QWidget& parent) {
+             return plainLabel(text, Typography::body(), &parent);
+         }},
+        {"empty state's title",
+         [](const QString& text, QWidget& parent) {
+             return (new WorkspaceEmptyState("clock", text, QStringLiteral("Detail"),
+                                             Theme::secondaryText, &parent))
+                 ->titleLabel();
+         }},
+    };
+    QFont larger = Typography::body();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    for (const auto& [name, make] : labels) {
+        QWidget parent;
+        QLabel* label = make(QStringLiteral("short"), parent);
+        // Measured first as it was made.
+        label->sizeHint();
+        for (int width : {300, 120}) {
+            label->heightForWidth(width);
+        }
+        label->setText(longText);
+        QWidget freshParent;
+        QLabel* fresh = make(longText, freshParent);
+        EXPECT_EQ(label->sizeHint(), fresh->sizeHint()) << name;
+        for (int width : {300, 120}) {
+            EXPECT_EQ(label->heightForWidth(width), fresh->heightForWidth(width))
+                << name << " at " << width;
+        }
+        const int smaller = label->heightForWidth(120);
+        label->setFont(larger);
+        fresh->setFont(larger);
+        EXPECT_GT(label->heightForWidth(120), smaller) << name;
+        EXPECT_EQ(label->sizeHint(), fresh->sizeHint()) << name;
+        for (int width : {300, 120}) {
+            EXPECT_EQ(label->heightForWidth(width), fresh->heightForWidth(width))
+                << name << " at " << width;
         }
     }
 }
