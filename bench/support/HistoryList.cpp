@@ -61,6 +61,7 @@ HistoryEventList::HistoryEventList(const TimelinePresentation& presentation,
     view.setBatchSize(200);
     view.setItemDelegate(delegate);
     delegate->setAddressesNameEvents(true);
+    delegate->setEventCarryingRows(&rows);
     view.setModel(&rows);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.resize(700, 900);

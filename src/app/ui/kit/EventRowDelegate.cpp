@@ -19,10 +19,6 @@ namespace kestrune {
 
 namespace {
 
-const Event* eventAt(const QModelIndex& index) {
-    return reinterpret_cast<const Event*>(index.data(EventRowRole::event).value<quintptr>());
-}
-
 QFont titleFont(qreal scale) {
     return Typography::font(eventRowFonts(scale).title, QFont::DemiBold);
 }
@@ -40,6 +36,13 @@ QFont headerFont() {
 
 EventRowDelegate::EventRowDelegate(QObject* parent, const Icons& icons)
     : QStyledItemDelegate(parent), icons_(icons) {}
+
+const Event* EventRowDelegate::eventAt(const QModelIndex& index) const {
+    if (index.model() == eventCarryingRows_ && eventCarryingRows_ != nullptr) {
+        return static_cast<const Event*>(index.internalPointer());
+    }
+    return reinterpret_cast<const Event*>(index.data(EventRowRole::event).value<quintptr>());
+}
 
 void EventRowDelegate::setTextScale(qreal scale) {
     if (scale != scale_) {

@@ -67,6 +67,9 @@ public:
         addressesNameEvents_ = name;
         byAddressGeneration_ = 0;
     }
+    // `rows` makes its indexes with their row's event as the internal pointer (null for a day
+    // header): the delegate reads it there instead of through a QVariant at every row's use.
+    void setEventCarryingRows(const QAbstractItemModel* rows) { eventCarryingRows_ = rows; }
     // Forgets the kept advances and heights.
     void forgetMeasures() {
         kept_.clear();
@@ -111,7 +114,10 @@ private:
         int height = 0;
     };
     Known& knownAt(const Event& event) const;
+    // The row's event; null for a day header.
+    const Event* eventAt(const QModelIndex& index) const;
     bool addressesNameEvents_ = false;
+    const QAbstractItemModel* eventCarryingRows_ = nullptr;
     mutable std::vector<Known> byAddress_;
     mutable std::size_t byAddressCount_ = 0;
     mutable std::uint64_t byAddressGeneration_ = 0;

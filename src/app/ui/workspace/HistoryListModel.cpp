@@ -56,7 +56,8 @@ QModelIndex HistoryListModel::index(int row, int column, const QModelIndex& pare
     if (row < 0 || column != 0 || parent.isValid() || row >= static_cast<int>(rows_.rows.size())) {
         return {};
     }
-    return createIndex(row, column);
+    // The row's event rides in the index (see EventRowDelegate::setEventCarryingRows).
+    return createIndex(row, column, rows_.rows[static_cast<std::size_t>(row)].event);
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const {

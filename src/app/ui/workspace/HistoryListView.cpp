@@ -24,6 +24,7 @@ HistoryListView::HistoryListView(AppModel& model, QWidget* parent)
     setUpEventRowList(*this, delegate_, &rows_);
     // The events stay where the model stores them while the source of the rows is the same.
     delegate_->setAddressesNameEvents(true);
+    delegate_->setEventCarryingRows(&rows_);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(&model_, &AppModel::selectedChanged, this, &HistoryListView::selectionChanged);
