@@ -173,6 +173,18 @@ bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)>
     return !open || finish();
 }
 
+std::string dpkgFileList(std::string_view info, const DpkgPackage& package) {
+    std::string list;
+    // The longest it can be: no reallocation while it is made.
+    list.reserve(info.size() + package.name.size() + package.architecture.size() + 7);
+    ((list += info) += '/') += package.name;
+    if (!package.architecture.empty() && package.multiArch == "same") {
+        (list += ':') += package.architecture;
+    }
+    list += ".list";
+    return list;
+}
+
 std::optional<std::string> metainfoRelease(std::string_view xml) {
     for (std::size_t at = xml.find("<release"); at != std::string_view::npos;
          at = xml.find("<release", at + 1)) {

@@ -31,6 +31,10 @@ struct DpkgPackage {
 // in file order, until `each` returns false. Returns false when `each` stopped the reading.
 bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)> each);
 
+// The path of a package's file list, "<info>/<name>[:<arch>].list": dpkg puts the architecture in
+// the name when several can be installed at once (Multi-Arch: same).
+std::string dpkgFileList(std::string_view info, const DpkgPackage& package);
+
 // The version attribute of the first <release> element of an AppStream metainfo file (AppStream
 // lists the newest first), or nothing.
 std::optional<std::string> metainfoRelease(std::string_view xml);

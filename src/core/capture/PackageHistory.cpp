@@ -145,20 +145,6 @@ private:
     std::size_t last_ = 0;
 };
 
-// The path of a package's file list, "<info>/<package>[:<arch>].list": the architecture is part of
-// the name when several can be installed at once.
-std::string fileList(const std::string& info, const PackageFiles::DpkgPackage& package) {
-    std::string list;
-    // The longest it can be: no reallocation while it is made.
-    list.reserve(info.size() + package.name.size() + package.architecture.size() + 7);
-    ((list += info) += '/') += package.name;
-    if (!package.architecture.empty() && package.multiArch == "same") {
-        (list += ':') += package.architecture;
-    }
-    list += ".list";
-    return list;
-}
-
 // One Flatpak deployment folder "<kind>/<id>/<arch>/<branch>" with an active deployment.
 std::optional<ObservedMetadata> deployment(FileSystem& files, const std::string& folder,
                                            const std::string& id, std::string name) {
@@ -202,7 +188,7 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
                                          }
                                          ObservedMetadata& item = items.emplace_back();
                                          item.kind = ObservedMetadata::Kind::homebrew;
-                                         item.path = fileList(info, package);
+                                         item.path = PackageFiles::dpkgFileList(info, package);
                                          item.name = package.name;
                                          item.value = package.version;
                                          architectureOf.push_back(

@@ -21,14 +21,6 @@ std::string_view asText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-template <class Each> void forEachLine(std::string_view text, Each each) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        each(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-}
-
 } // namespace
 
 PackageVersions::PackageVersions(std::string dpkgFolder, std::string snapFolder, FileSystem& fs,
@@ -69,7 +61,7 @@ void PackageVersions::loadDpkg() {
     dpkgLoaded_ = true;
     static std::mutex mutex;
     static DpkgStamp cachedStamp;
-    static std::shared_ptr<const DpkgIndex> cached;
+    static std::shared_ptr<DpkgOwners> cached;
 
     DpkgStamp stamp{dpkgFolder_, std::nullopt, std::nullopt};
     try {
@@ -84,124 +76,41 @@ void PackageVersions::loadDpkg() {
     const bool stampable = stamp.status && stamp.info && stamp.status->modified &&
                            stamp.info->modified && *stamp.status->modified < settled &&
                            *stamp.info->modified < settled && &fs_ == &FileSystem::real();
+    std::shared_ptr<DpkgOwners> owners;
     if (stampable) {
         const std::lock_guard lock(mutex);
         if (cached && cachedStamp == stamp) {
             dpkg_ = cached;
             return;
         }
-    }
-    std::shared_ptr<const DpkgIndex> previous;
-    if (stampable) {
-        const std::lock_guard lock(mutex);
-        if (cachedStamp.folder == dpkgFolder_) {
-            previous = cached;
+        // Brought up to date in place when no other inventory still reads it; it is taken out
+        // of the cache meanwhile, and goes back only when the refresh read everything.
+        if (cached && cachedStamp.folder == dpkgFolder_ && cached.use_count() == 1) {
+            owners = std::move(cached);
+            cached.reset();
         }
     }
-    bool complete = true;
-    auto index = std::make_shared<const DpkgIndex>(readDpkg(previous.get(), complete));
-    dpkg_ = index;
+    if (!owners) {
+        owners = std::make_shared<DpkgOwners>();
+    }
+    const bool complete = owners->refresh(dpkgFolder_, fs_, stop_, maxListBytes);
+    dpkg_ = owners;
     if (stampable && complete) {
         const std::lock_guard lock(mutex);
         cachedStamp = std::move(stamp);
-        cached = std::move(index);
+        cached = std::move(owners);
     }
-}
-
-PackageVersions::DpkgIndex PackageVersions::readDpkg(const DpkgIndex* previous, bool& complete) {
-    DpkgIndex index;
-    // The status file first: it says which packages changed since `previous`.
-    Bytes status;
-    try {
-        status = Files::readBounded(Paths::appending(dpkgFolder_, "status"), maxListBytes, fs_);
-    } catch (const std::exception&) {
-        complete = false;
-        return index;
-    }
-    PackageFiles::readDpkgStatus(asText(status), [&](const PackageFiles::DpkgPackage& package) {
-        const std::string name(package.name);
-        if (!package.version.empty() && package.installed()) {
-            index.installed.insert_or_assign(name, std::string(package.version));
-        }
-        // Every architecture's state, so that a change of any of them reads the lists again.
-        std::string& state = index.states[name];
-        state.append(package.architecture).append(" ").append(package.status);
-        state.append("\n").append(package.version).append("\n");
-        return true;
-    });
-
-    const auto unchanged = [&](const std::string& owner) {
-        if (previous == nullptr) {
-            return false;
-        }
-        const auto now = index.states.find(owner);
-        const auto before = previous->states.find(owner);
-        return now != index.states.end() && before != previous->states.end() &&
-               now->second == before->second;
-    };
-    const std::string info = Paths::appending(dpkgFolder_, "info");
-    std::vector<std::string> names;
-    try {
-        names = fs_.list(info);
-    } catch (const std::exception&) {
-        complete = false;
-        return index;
-    }
-    std::size_t budget = maxListBytes;
-    for (const std::string& name : names) {
-        if (stop_.stop_requested() || budget == 0) {
-            complete = false;
-            break;
-        }
-        if (!name.ends_with(".list") || name.size() <= 5) {
-            continue;
-        }
-        const std::string_view stem(name.data(), name.size() - 5);
-        const std::string owner(stem.substr(0, stem.find(':')));
-        std::vector<std::string> entries;
-        const std::vector<std::string>* kept = nullptr;
-        if (unchanged(owner)) {
-            const auto found = previous->listEntries.find(name);
-            kept = found != previous->listEntries.end() ? &found->second : nullptr;
-        }
-        if (kept != nullptr) {
-            entries = *kept;
-        } else {
-            Bytes contents;
-            try {
-                contents = Files::readBounded(Paths::appending(info, name), budget, fs_);
-            } catch (const std::exception&) {
-                complete = false;
-                continue;
-            }
-            budget -= contents.size();
-            forEachLine(asText(contents), [&](std::string_view line) {
-                if (line.ends_with(".desktop")) {
-                    entries.emplace_back(line);
-                }
-            });
-        }
-        for (const std::string& entry : entries) {
-            index.owners.emplace(entry, owner);
-        }
-        index.listEntries.emplace(name, std::move(entries));
-    }
-    return index;
 }
 
 std::optional<PackageVersions::Version> PackageVersions::dpkgVersion(const std::string& path) {
     if (!dpkgLoaded_) {
         loadDpkg();
     }
-    const auto owner = dpkg_->owners.find(path);
-    if (owner == dpkg_->owners.end()) {
+    const std::string* version = dpkg_->versionOwning(path);
+    if (version == nullptr) {
         return std::nullopt;
     }
-    const auto version = dpkg_->installed.find(owner->second);
-    if (version == dpkg_->installed.end()) {
-        return std::nullopt;
-    }
-    return splitDebianVersion(version->second);
+    return splitDebianVersion(*version);
 }
 
 std::optional<PackageVersions::Version> PackageVersions::flatpakVersion(const std::string& path,

@@ -51,7 +51,8 @@ protected:
         }
         tree_.file("var/lib/dpkg/info/" + package + ".list", list);
         status_ += "Package: " + package.substr(0, package.find(':')) + "\nStatus: " + status +
-                   "\nPriority: optional\nVersion: " + version + "\nDescription: x\n more\n\n";
+                   "\nPriority: optional\nArchitecture: amd64\nVersion: " + version +
+                   "\nDescription: x\n more\n\n";
         tree_.file("var/lib/dpkg/status", status_);
     }
 

@@ -1,0 +1,310 @@
+#include "core/capture/DpkgOwners.h"
+
+#include "core/capture/PackageFiles.h"
+#include "core/platform/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kestrune {
+
+namespace {
+
+std::string_view asText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+template <class Each> void forEachLine(std::string_view text, Each each) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        each(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+// A stanza as a line of a package's state: what names its file list, and what says its files
+// changed. The status file's values never hold tabs or line feeds in their own right.
+void appendState(std::string& state, const PackageFiles::DpkgPackage& stanza) {
+    state.append(stanza.architecture).append(1, '\t').append(stanza.multiArch).append(1, '\t');
+    state.append(stanza.version).append(1, '\t').append(stanza.status).append(1, '\n');
+}
+
+// Reads the desktop entries of one file list into `entries`: false when it is missing.
+bool readList(const std::string& path, FileSystem& fs, std::size_t& budget,
+              std::vector<std::string>& entries) {
+    Bytes contents;
+    try {
+        contents = Files::readBounded(path, budget, fs);
+    } catch (const FileError& error) {
+        if (error.code == ENOENT) {
+            return false;
+        }
+        throw;
+    }
+    budget -= contents.size();
+    forEachLine(asText(contents), [&](std::string_view line) {
+        if (line.ends_with(".desktop")) {
+            entries.emplace_back(line);
+        }
+    });
+    return true;
+}
+
+// How many bytes a and b share at their start; memcmp finds the block that differs.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    constexpr std::size_t block = 4096;
+    const std::size_t size = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at + block <= size && std::memcmp(a.data() + at, b.data() + at, block) == 0) {
+        at += block;
+    }
+    while (at < size && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
+// How many bytes a and b share at their end, at most `limit`.
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
+    constexpr std::size_t block = 4096;
+    const char* endA = a.data() + a.size();
+    const char* endB = b.data() + b.size();
+    std::size_t shared = 0;
+    while (shared + block <= limit &&
+           std::memcmp(endA - shared - block, endB - shared - block, block) == 0) {
+        shared += block;
+    }
+    while (shared < limit && endA[-1 - static_cast<std::ptrdiff_t>(shared)] ==
+                                 endB[-1 - static_cast<std::ptrdiff_t>(shared)]) {
+        ++shared;
+    }
+    return shared;
+}
+
+// Whether a stanza may begin at `at`, after an empty line: the status reader ends a stanza at
+// every empty line, so a part cut there reads as it does within the whole file.
+bool afterEmptyLine(std::string_view text, std::size_t at) {
+    return at >= 2 && text[at - 2] == '\n' && text[at - 1] == '\n';
+}
+
+} // namespace
+
+bool DpkgOwners::begin(Package& package, unsigned refresh) {
+    if (package.refreshed == refresh) {
+        return false;
+    }
+    package.refreshed = refresh;
+    package.readState.clear();
+    package.readVersion.clear();
+    package.readStanzas = 0;
+    package.replacedStanzas = 0;
+    return true;
+}
+
+void DpkgOwners::readStanza(const PackageFiles::DpkgPackage& stanza, unsigned refresh,
+                            std::vector<Record*>* touched) {
+    auto found = packages_.find(stanza.name);
+    if (found == packages_.end()) {
+        found = packages_.try_emplace(std::string(stanza.name)).first;
+    }
+    Package& package = found->second;
+    if (begin(package, refresh) && touched != nullptr) {
+        touched->push_back(&*found);
+    }
+    appendState(package.readState, stanza);
+    if (!stanza.version.empty() && stanza.installed()) {
+        package.readVersion.assign(stanza.version);
+    }
+    ++package.readStanzas;
+}
+
+void DpkgOwners::readAllStanzas(std::string_view status, unsigned refresh) {
+    PackageFiles::readDpkgStatus(status, [&](const PackageFiles::DpkgPackage& stanza) {
+        readStanza(stanza, refresh, nullptr);
+        return true;
+    });
+}
+
+bool DpkgOwners::readChangedStanzas(std::string_view last, std::string_view status,
+                                    unsigned refresh, std::vector<Record*>& touched) {
+    const std::size_t prefix = commonPrefix(last, status);
+    if (prefix == last.size() && prefix == status.size()) {
+        return true;
+    }
+    const std::size_t suffix =
+        commonSuffix(last, status, std::min(last.size(), status.size()) - prefix);
+    // The part begins at the last bound within the shared start, the same in both texts...
+    std::size_t start = prefix;
+    while (start > 0 && !afterEmptyLine(status, start)) {
+        --start;
+    }
+    // ...and ends at the first bound whose empty line lies wholly in the shared end, at the
+    // same distance from the end of both.
+    const std::size_t empty = status.find("\n\n", status.size() - suffix);
+    const std::size_t fromEnd = empty == std::string_view::npos ? 0 : status.size() - empty - 2;
+
+    bool known = true;
+    PackageFiles::readDpkgStatus(last.substr(start, last.size() - fromEnd - start),
+                                 [&](const PackageFiles::DpkgPackage& stanza) {
+                                     const auto found = packages_.find(stanza.name);
+                                     if (found == packages_.end()) {
+                                         known = false;
+                                         return false;
+                                     }
+                                     if (begin(found->second, refresh)) {
+                                         touched.push_back(&*found);
+                                     }
+                                     ++found->second.replacedStanzas;
+                                     return true;
+                                 });
+    if (!known) {
+        return false;
+    }
+    PackageFiles::readDpkgStatus(status.substr(start, status.size() - fromEnd - start),
+                                 [&](const PackageFiles::DpkgPackage& stanza) {
+                                     readStanza(stanza, refresh, &touched);
+                                     return true;
+                                 });
+    // A package with a stanza outside the part would have only part of its state.
+    return std::all_of(touched.begin(), touched.end(), [](const Record* record) {
+        return record->second.replacedStanzas == record->second.stanzas;
+    });
+}
+
+bool DpkgOwners::refresh(const std::string& dpkgFolder, FileSystem& fs, std::stop_token stop,
+                         std::size_t maxListBytes) {
+    Bytes status;
+    try {
+        status = Files::readBounded(Paths::appending(dpkgFolder, "status"), maxListBytes, fs);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::vector<Record*> touched;
+    unsigned refresh = ++refreshes_;
+    const bool partial =
+        !status_.empty() && readChangedStanzas(asText(status_), asText(status), refresh, touched);
+    if (!partial) {
+        refresh = ++refreshes_;
+        readAllStanzas(asText(status), refresh);
+    }
+
+    const std::string info = Paths::appending(dpkgFolder, "info");
+    std::size_t budget = maxListBytes;
+    bool complete = true;
+    bool ownersChanged = false;
+    // Brings a record up to date with what was read of it; false when it left the database.
+    const auto update = [&](Record& record) {
+        Package& package = record.second;
+        if (package.refreshed != refresh || package.readStanzas == 0) {
+            ownersChanged = ownersChanged || !package.entries.empty();
+            return false;
+        }
+        package.version = package.readVersion;
+        package.stanzas = package.readStanzas;
+        if (package.readState == package.state) {
+            return true;
+        }
+        // Only an installed package's owners can give a version; a package left unread keeps its
+        // last state, so the next refresh reads it.
+        std::vector<std::string> entries;
+        bool read = package.version.empty();
+        if (!read && complete && !stop.stop_requested()) {
+            try {
+                read = readLists(record, info, fs, budget, entries);
+            } catch (const std::exception&) {
+            }
+        }
+        if (read) {
+            package.state = package.readState;
+            ownersChanged = ownersChanged || entries != package.entries;
+            package.entries = std::move(entries);
+        } else {
+            complete = false;
+        }
+        return true;
+    };
+    if (partial) {
+        for (Record* record : touched) {
+            if (!update(*record)) {
+                packages_.erase(packages_.find(record->first));
+            }
+        }
+    } else {
+        for (auto record = packages_.begin(); record != packages_.end();) {
+            record = update(*record) ? std::next(record) : packages_.erase(record);
+        }
+    }
+    if (ownersChanged) {
+        findOwners();
+    }
+    // A package left unread must be read by the next refresh, which only a whole read does.
+    status_ = complete ? std::move(status) : Bytes();
+    return complete;
+}
+
+bool DpkgOwners::readLists(const Record& record, const std::string& info, FileSystem& fs,
+                           std::size_t& budget, std::vector<std::string>& entries) {
+    const std::string& name = record.first;
+    if (name.find('/') != std::string::npos) {
+        return true; // no file list can be named so
+    }
+    std::vector<std::string> read;
+    std::vector<std::string> missing;
+    const auto among = [](const std::vector<std::string>& lists, const std::string& list) {
+        return std::find(lists.begin(), lists.end(), list) != lists.end();
+    };
+    bool withinBudget = true;
+    forEachLine(record.second.readState, [&](std::string_view line) {
+        PackageFiles::DpkgPackage stanza;
+        stanza.name = name;
+        const std::size_t tab = line.find('\t');
+        stanza.architecture = line.substr(0, tab);
+        stanza.multiArch = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        if (!withinBudget || stanza.architecture.find('/') != std::string_view::npos) {
+            return;
+        }
+        // The name dpkg gives the list, then the other form, for a database written otherwise.
+        for (int form = 0; form < 2; ++form) {
+            const std::string list = PackageFiles::dpkgFileList(info, stanza);
+            if (among(read, list)) {
+                return;
+            }
+            if (!among(missing, list)) {
+                if (budget == 0) {
+                    withinBudget = false;
+                    return;
+                }
+                if (readList(list, fs, budget, entries)) {
+                    read.push_back(list);
+                    return;
+                }
+                missing.push_back(list);
+            }
+            stanza.multiArch = stanza.multiArch == "same" ? "" : "same";
+        }
+    });
+    return withinBudget;
+}
+
+void DpkgOwners::findOwners() {
+    owners_.clear();
+    for (const Record& record : packages_) {
+        for (const std::string& entry : record.second.entries) {
+            const auto [owner, added] = owners_.try_emplace(entry, &record);
+            if (!added && record.first < owner->second->first) {
+                owner->second = &record;
+            }
+        }
+    }
+}
+
+const std::string* DpkgOwners::versionOwning(const std::string& path) const {
+    const auto owner = owners_.find(path);
+    if (owner == owners_.end() || owner->second->second.version.empty()) {
+        return nullptr;
+    }
+    return &owner->second->second.version;
+}
+
+} // namespace kestrune

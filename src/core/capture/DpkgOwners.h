@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/capture/PackageFiles.h"
+#include "core/platform/Files.h"
+
+#include <cstddef>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+// Which installed dpkg package owns each desktop entry, and at what version, as dpkg's database
+// in one folder says. A refresh reads the status file and the file lists of the packages whose
+// status changed since the last refresh (every installed package's at the first), and keeps what
+// it knew of the others. Only the part of the status file that differs from the last one read is
+// parsed (dpkg rewrites the whole file, but an upgrade changes a few stanzas of it), so after an
+// upgrade a refresh costs one read of the status file and of one or two lists, whatever the
+// database's size.
+class DpkgOwners {
+public:
+    DpkgOwners() = default;
+    // The owners point into the packages: a copy would point into the original's.
+    DpkgOwners(const DpkgOwners&) = delete;
+    DpkgOwners& operator=(const DpkgOwners&) = delete;
+
+    // False when the database could not be read whole (stopped, a file unreadable, the lists
+    // beyond `maxListBytes`). The owners then hold what was read; a later refresh reads again
+    // the lists of every package left behind.
+    bool refresh(const std::string& dpkgFolder, FileSystem& fs, std::stop_token stop,
+                 std::size_t maxListBytes);
+
+    // The installed version of the package whose file list holds `path`, or null.
+    const std::string* versionOwning(const std::string& path) const;
+
+private:
+    struct Package {
+        // Each of its stanzas' architecture, status and version, in file order: any change of
+        // them reads its lists again. Empty until its lists were read.
+        std::string state;
+        // The version of its last installed stanza; empty when none is installed.
+        std::string version;
+        // The desktop entries its file lists hold.
+        std::vector<std::string> entries;
+
+        // How many stanzas name it.
+        unsigned stanzas = 0;
+
+        // What the refresh under way read of it: its stanzas in the new status file, and how
+        // many of the last one's the part parsed again held.
+        unsigned refreshed = 0;
+        std::string readState;
+        std::string readVersion;
+        unsigned readStanzas = 0;
+        unsigned replacedStanzas = 0;
+    };
+    using Record = std::pair<const std::string, Package>;
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    // Starts the refresh `refresh` of a record, once; true the first time.
+    static bool begin(Package& package, unsigned refresh);
+    // Adds a stanza to its package's record (made when new), which joins `touched` the first time
+    // this refresh reads it.
+    void readStanza(const PackageFiles::DpkgPackage& stanza, unsigned refresh,
+                    std::vector<Record*>* touched);
+    // Reads every stanza of the status file.
+    void readAllStanzas(std::string_view status, unsigned refresh);
+    // Reads the stanzas of the part of `status` that differs from `last`, and of the same part
+    // of `last`, into `touched`: false when that cannot tell every change (a package with
+    // stanzas on both sides of the part's bounds, a stanza of `last` unknown), and the whole
+    // file must be read.
+    bool readChangedStanzas(std::string_view last, std::string_view status, unsigned refresh,
+                            std::vector<Record*>& touched);
+    // The desktop entries of the record's file lists as its stanzas just read name them.
+    static bool readLists(const Record& record, const std::string& info, FileSystem& fs,
+                          std::size_t& budget, std::vector<std::string>& entries);
+    void findOwners();
+
+    std::unordered_map<std::string, Package, TextHash, std::equal_to<>> packages_;
+    // Desktop entry → its package (the first in name order when several lists hold it).
+    std::unordered_map<std::string, const Record*> owners_;
+    // The status file of the last complete refresh, which the next one is compared with.
+    Bytes status_;
+    unsigned refreshes_ = 0;
+};
+
+} // namespace kestrune
