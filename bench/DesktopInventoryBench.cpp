@@ -5,11 +5,10 @@
 // - the database changed since the last capture (a package was upgraded: dpkg rewrote the status
 //   file and the package's file list): the collector reads the status file, parses only the part
 //   that differs from the one it last read, and reads the file lists of the packages whose status
-//   changed (target: within 1.5× of the unchanged case, so that a change costs less than half of
-//   what the inventory costs anyway);
+//   changed. Its baseline reads the entries after the same upgrade, since the writes before each
+//   run leave caches that cost a reader of 400 files about a third more (target ≤ 1.5×);
 // - the database is unchanged: the collector reuses the index it kept. This is the inventory's
-//   floor, about 1.5× the entries alone: its walk also looks at each entry's status and makes its
-//   record.
+//   floor: its walk also looks at each entry's status and makes its record.
 // The first inventory of a run reads every file list (DesktopInventoryFirstRead), next to the
 // entries and the same files read with bare system calls.
 #include "core/capture/ApplicationsCollector.h"
@@ -226,7 +225,7 @@ void DesktopInventoryFirstReadCollector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entryCount);
 }
 
-// The baseline of both later cases.
+// The baseline of the unchanged database.
 void DesktopInventoryEntriesBaseline(benchmark::State& state) {
     const GeneratedDesktop& files = tree();
     for (auto _ : state) {
@@ -238,7 +237,8 @@ void DesktopInventoryEntriesBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entryCount);
 }
 
-void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
+// One package upgraded between timed runs, as dpkg would, before each.
+template <class Timed> void afterEachUpgrade(benchmark::State& state, Timed timed) {
     GeneratedDesktop& files = tree();
     collectAll(state, files); // keeps the index of the database as it stands
     int upgraded = 0;
@@ -247,11 +247,27 @@ void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
         files.upgrade(upgraded);
         upgraded = (upgraded + 7) % packageCount;
         state.ResumeTiming();
-        if (!collectAll(state, files)) {
+        if (!timed(files)) {
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * entryCount);
+}
+
+// The baseline of the changed database: the same writes before each run leave the same caches.
+void DesktopInventoryEntriesAfterUpgradeBaseline(benchmark::State& state) {
+    afterEachUpgrade(state, [&](const GeneratedDesktop& files) {
+        if (bareEntries(files.applications) != entryCount) {
+            state.SkipWithError("the listing missed part of the tree");
+            return false;
+        }
+        return true;
+    });
+}
+
+void DesktopInventoryChangedDatabaseCollector(benchmark::State& state) {
+    afterEachUpgrade(state,
+                     [&](const GeneratedDesktop& files) { return collectAll(state, files); });
 }
 
 void DesktopInventoryUnchangedDatabaseCollector(benchmark::State& state) {
@@ -268,6 +284,7 @@ void DesktopInventoryUnchangedDatabaseCollector(benchmark::State& state) {
 BENCHMARK(DesktopInventoryFirstReadBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryFirstReadCollector)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryEntriesBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopInventoryEntriesAfterUpgradeBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryChangedDatabaseCollector)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopInventoryUnchangedDatabaseCollector)->Unit(benchmark::kMillisecond);
 
