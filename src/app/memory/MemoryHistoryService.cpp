@@ -309,9 +309,18 @@ void MemoryHistoryService::setCollectionAllowed(std::function<bool()> allowed) {
 }
 
 QCoro::Task<> MemoryHistoryService::finishWrites() {
-    flushSave();
-    QFuture<void> earlier = executor_.run([] {});
-    co_await earlier;
+    QPointer<MemoryHistoryService> self(this);
+    // A save queued while this waits (the retention of a load that was still reading, a last
+    // clip) is waited for too: the quit ends the process once this returns.
+    for (;;) {
+        flushSave();
+        const std::uint64_t started = savesStarted_;
+        QFuture<void> earlier = executor_.run([] {});
+        co_await earlier;
+        if (!self || (savesStarted_ == started && !saveDelay_.isActive())) {
+            co_return;
+        }
+    }
 }
 
 void MemoryHistoryService::update(std::vector<MemoryRecord> records, bool persist) {
@@ -388,6 +397,7 @@ void MemoryHistoryService::flushSave() {
 
 void MemoryHistoryService::startSave() {
     lastSaveStarted_ = clock_.now();
+    ++savesStarted_;
     QFuture<SaveOutcome> saving =
         executor_.run([store = store_, blocked = blocked_, queued = queued_] {
             std::shared_ptr<const MemoryArchive> archive;

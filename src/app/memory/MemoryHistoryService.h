@@ -210,6 +210,7 @@ private:
     // A save waiting for a second to pass since the last one started.
     QTimer saveDelay_;
     Date lastSaveStarted_ = Date::distantPast();
+    std::uint64_t savesStarted_ = 0;
 
     std::shared_ptr<const MemoryArchive> archive_;
     std::shared_ptr<const MemoryArchive> lastEnqueued_;

@@ -58,7 +58,7 @@ public:
     virtual void stop() = 0;
     // Asked before every new record; while false, new records are dropped.
     virtual void setCollectionAllowed(std::function<bool()> allowed) = 0;
-    // Waits for every queued archive write; never fails.
+    // Waits for every queued archive write, those queued while it waits included; never fails.
     virtual QCoro::Task<> finishWrites() = 0;
     // The storage failure, or why the history is off.
     virtual const std::optional<std::string>& failure() const = 0;

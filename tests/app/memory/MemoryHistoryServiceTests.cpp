@@ -187,6 +187,34 @@ TEST_F(MemoryServiceTest, ChangesWhileASaveRunsAreWrittenTogetherByTheNextOne) {
     EXPECT_EQ(again->records().size(), 6U) << "the newest archive is the one on disk";
 }
 
+// The quit ends the process once the last wait ends: a save queued during it must be in it.
+TEST_F(MemoryServiceTest, TheLastWaitTakesInTheSaveOfALoadThatWasStillReading) {
+    auto service = make();
+    std::binary_semaphore writing{0};
+    std::binary_semaphore released{0};
+    files.beforeNext("open", [&] {
+        writing.release();
+        released.acquire();
+    });
+    QCoro::Task<> loading = service->load();
+    bool finished = false;
+    QCoro::Task<> last = [](MemoryHistoryService& memory, bool& done) -> QCoro::Task<> {
+        co_await memory.finishWrites();
+        done = true;
+    }(*service, finished);
+    // The load's end queues its save, which then waits in its first open.
+    ASSERT_TRUE(waitUntil([&] { return writing.try_acquire(); }));
+    // Whatever the store's thread finished before that save is taken in.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished) << "the wait ended while the load's save was being written";
+    released.release();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(saves(), 1);
+    ASSERT_FALSE(files.openedPaths().empty());
+    EXPECT_NE(files.openedPaths().front().find("/.memory-history.json.tmp-"), std::string::npos)
+        << "the held open was the save's";
+}
+
 TEST_F(MemoryServiceTest, ASaveWithinASecondOfTheLastWaitsForItThenRunsByItself) {
     auto service = started();
     const int before = saves();
