@@ -15,7 +15,7 @@
 // ("--as-held-program"), recording into a granted folder whose walk never returns, as on a mount
 // that never answers: once a capture waits in it, Quit must end the process within the limit,
 // without a crash and with the data folder's lock let go and the journal as it was. Needs a
-// display (run under xvfb-run with the xcb platform).
+// display (run under tests/support/on-virtual-display with the xcb platform).
 // Exit code 0 when it passes.
 
 #include "app/access/FolderAccess.h"

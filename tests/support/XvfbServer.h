@@ -8,7 +8,8 @@
 namespace kestrune {
 
 // An Xvfb server of the caller's own; the display it took is read from its first line. No display
-// when Xvfb is not installed.
+// when Xvfb is not installed. It never resets: a client connecting while it resets, after its last
+// one left, would be refused.
 class XvfbServer {
 public:
     XvfbServer() {
@@ -17,7 +18,8 @@ public:
         }
         process_.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset")});
         while (process_.state() != QProcess::NotRunning && !process_.canReadLine()) {
             process_.waitForReadyRead(60'000);
         }
