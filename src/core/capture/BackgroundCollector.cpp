@@ -35,10 +35,6 @@ bool isWantsFolderName(std::string_view name) {
 // Unit files and desktop entries are small; anything larger is not one.
 constexpr std::size_t maxServiceFileBytes = 1024 * 1024;
 
-std::string_view asText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 const std::string* textUnder(const PlistValue::Dictionary& definition, const std::string& key) {
     const auto found = definition.find(key);
     return found == definition.end() ? nullptr : found->second.text();

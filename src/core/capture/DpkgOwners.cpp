@@ -1,6 +1,7 @@
 #include "core/capture/DpkgOwners.h"
 
 #include "core/capture/PackageFiles.h"
+#include "core/platform/Lines.h"
 #include "core/platform/Paths.h"
 
 #include <algorithm>
@@ -10,18 +11,6 @@
 namespace kestrune {
 
 namespace {
-
-std::string_view asText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-template <class Each> void forEachLine(std::string_view text, Each each) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        each(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-}
 
 // A stanza as a line of a package's state: what names its file list, and what says its files
 // changed. The status file's values never hold tabs or line feeds in their own right.
@@ -47,6 +36,7 @@ bool readList(const std::string& path, FileSystem& fs, std::size_t& budget,
         if (line.ends_with(".desktop")) {
             entries.emplace_back(line);
         }
+        return true;
     });
     return true;
 }
@@ -261,28 +251,29 @@ bool DpkgOwners::readLists(const Record& record, const std::string& info, FileSy
         const std::size_t tab = line.find('\t');
         stanza.architecture = line.substr(0, tab);
         stanza.multiArch = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
-        if (!withinBudget || stanza.architecture.find('/') != std::string_view::npos) {
-            return;
+        if (stanza.architecture.find('/') != std::string_view::npos) {
+            return true;
         }
         // The name dpkg gives the list, then the other form, for a database written otherwise.
         for (int form = 0; form < 2; ++form) {
             const std::string list = PackageFiles::dpkgFileList(info, stanza);
             if (among(read, list)) {
-                return;
+                return true;
             }
             if (!among(missing, list)) {
                 if (budget == 0) {
                     withinBudget = false;
-                    return;
+                    return false;
                 }
                 if (readList(list, fs, budget, entries)) {
                     read.push_back(list);
-                    return;
+                    return true;
                 }
                 missing.push_back(list);
             }
             stanza.multiArch = stanza.multiArch == "same" ? "" : "same";
         }
+        return true;
     });
     return withinBudget;
 }

@@ -17,10 +17,6 @@ constexpr double settleSeconds = 3.0;
 constexpr std::string_view flatpakExports = "/exports/share/applications/";
 constexpr std::string_view snapExports = "/snapd/desktop/applications/";
 
-std::string_view asText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 } // namespace
 
 PackageVersions::PackageVersions(std::string dpkgFolder, std::string snapFolder, FileSystem& fs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/Date.h"
+#include "core/platform/Lines.h"
 
 #include <memory>
 #include <optional>
@@ -88,20 +89,5 @@ std::unordered_set<std::string> readAptAutoInstalled(std::string_view text);
 
 // The start of the first transaction of APT's history that has a readable one.
 std::optional<Date> firstAptEntry(std::string_view text, LocalTimes& times);
-
-// Calls `line` for each line of `text`, without its line break ("\n", or "\r\n").
-template <class F> void forEachLine(std::string_view text, F&& line) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view current = text.substr(0, end);
-        if (!current.empty() && current.back() == '\r') {
-            current.remove_suffix(1);
-        }
-        if (!line(current)) {
-            return;
-        }
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-}
 
 } // namespace kestrune

@@ -31,10 +31,6 @@ std::string_view messageFor(MemoryHistoryStore::StoreError::Code code) {
     return "The memory history couldn’t be saved.";
 }
 
-std::string_view asText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // A name the store gives its payload files: 64 lower-case hex digits, then ".data" or ".text".
 bool isBlobName(std::string_view name) {
     if (name.size() != digestDigits + payloadSuffix.size()) {

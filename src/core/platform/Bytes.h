@@ -11,6 +11,10 @@ namespace kestrune {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(std::string_view text);
+// The bytes as text, viewing them.
+inline std::string_view asText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 // Standard alphabet with padding, no line breaks.
 std::string base64Encode(const Bytes& bytes);
