@@ -1,5 +1,5 @@
-// Clipboard contents and unit names from other programs: any bytes give a record or nothing,
-// always valid UTF-8 in its texts, never a crash.
+// Clipboard contents, unit names and window properties from other programs: any bytes give a
+// record or nothing, always valid UTF-8 in its texts, never a crash.
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/platform/Text.h"
@@ -22,6 +22,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto id = ApplicationUnit::desktopFileID(bytes); id && !Text::isValidUtf8(*id)) {
         std::abort();
     }
+    if (const auto id = ApplicationUnit::gtkApplicationID(bytes); id && !Text::isValidUtf8(*id)) {
+        std::abort();
+    }
+    if (ApplicationUnit::propertyWords(bytes).size() != size / 4) {
+        std::abort();
+    }
+    // The halves as a window's properties and as an exclusion entry against a name.
+    const std::string_view first = bytes.substr(0, size / 2);
+    const std::string_view second = bytes.substr(size / 2);
+    (void)ApplicationUnit::onThisMachine(first, second);
+    (void)ApplicationUnit::entryNames(first, second);
+    WindowProperties window{std::string(first), std::string(second), std::string(first),
+                            ApplicationUnit::applicationIDOfCgroup(second)};
+    const ApplicationNames names = ApplicationUnit::applicationNames({window, window});
+    if ((!names.known() && !names.aliases.empty()) || (names.id && !Text::isValidUtf8(*names.id))) {
+        std::abort();
+    }
+    for (const std::string& alias : names.aliases) {
+        if (alias.empty() || !Text::isValidUtf8(alias)) {
+            std::abort();
+        }
+    }
 
     // The first byte picks the type the rest is offered as.
     static constexpr std::string_view types[] = {
@@ -41,8 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (type != ClipboardOffer::textType) {
         offer.contents.emplace(std::string(ClipboardOffer::textType), Bytes(data + 1, data + size));
     }
-    const auto record = ClipboardRecording::record(
-        offer, Date(0), [](const std::optional<std::string>&) { return false; });
+    offer.owner = names;
+    ClipboardRecording::RecordingRules rules;
+    rules.excluded = [](const std::string&) { return false; };
+    rules.unidentified = (data[0] & 0x40) != 0;
+    const auto record = ClipboardRecording::record(offer, Date(0), rules);
+    const Bytes* marker = offer.content(ClipboardOffer::sourceType);
+    if (record && !names.known() && !rules.unidentified && (marker == nullptr || marker->empty())) {
+        std::abort();
+    }
     if (record && offer.announces(ClipboardOffer::passwordHintType) &&
         !offer.content(ClipboardOffer::passwordHintType)) {
         std::abort();

@@ -37,11 +37,21 @@ public:
         }
         return offer.change;
     }
-    std::uint64_t copyText(const std::string& text) {
+    // A text copied in `source`: by default a text editor that names itself.
+    std::uint64_t copyText(const std::string& text) { return copyText(text, editor()); }
+    std::uint64_t copyText(const std::string& text, ApplicationNames source) {
         ClipboardOffer offer;
         offer.types = {std::string(ClipboardOffer::textType)};
         offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf(text));
+        offer.owner = std::move(source);
         return copy(std::move(offer));
+    }
+    static ApplicationNames editor() {
+        ApplicationNames names;
+        names.id = "org.gnome.TextEditor";
+        names.name = "Text Editor";
+        names.entry = true;
+        return names;
     }
     // A change that overtakes what is being read: the next offer will carry a newer number.
     void changeUnseen() { ++change_; }

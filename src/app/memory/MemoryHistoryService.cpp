@@ -6,6 +6,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/RecentFiles.h"
 #include "app/platform/SystemEvents.h"
+#include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Paths.h"
@@ -95,6 +96,7 @@ MemorySettings MemoryHistoryService::readSettings(const Preferences& preferences
     settings.filesEnabled = preferences.boolValue(filesKey).value_or(true);
     settings.appsEnabled = preferences.boolValue(appsKey).value_or(true);
     settings.clipboardEnabled = preferences.boolValue(clipboardKey).value_or(false);
+    settings.recordUnidentified = preferences.boolValue(unidentifiedKey).value_or(false);
     settings.clipboardDays =
         std::max<std::int64_t>(1, preferences.integer(clipboardDaysKey).value_or(7));
     settings.excludedApps = preferences.text(excludedAppsKey).value_or(defaultExcludedApps());
@@ -120,15 +122,13 @@ bool MemoryHistoryService::excludes(const std::string& list, const std::optional
     if (!id) {
         return false;
     }
-    const std::string wanted = Text::caseless(*id);
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(',', start);
         if (end == std::string::npos) {
             end = list.size();
         }
-        const std::string piece = Text::trimmed(std::string_view(list).substr(start, end - start));
-        if (!piece.empty() && Text::caseless(piece) == wanted) {
+        if (ApplicationUnit::entryNames(std::string_view(list).substr(start, end - start), *id)) {
             return true;
         }
         start = end + 1;
@@ -559,12 +559,11 @@ void MemoryHistoryService::clipboardOffered(const ClipboardOffer& offer) {
         return;
     }
     const std::string& excludedApps = settings_.excludedApps;
-    std::optional<MemoryRecord> record = ClipboardRecording::record(
-        offer, clock_.now(),
-        [&excludedApps](const std::optional<std::string>& id) {
-            return excludes(excludedApps, id);
-        },
-        clock_);
+    ClipboardRecording::RecordingRules rules;
+    rules.excluded = [&excludedApps](const std::string& id) { return excludes(excludedApps, id); };
+    rules.unidentified = settings_.recordUnidentified;
+    std::optional<MemoryRecord> record =
+        ClipboardRecording::record(offer, clock_.now(), rules, clock_);
     if (!record) {
         return;
     }
@@ -625,6 +624,9 @@ void MemoryHistoryService::writeSettings(const MemorySettings& previous) {
     }
     if (previous.clipboardEnabled != now.clipboardEnabled) {
         preferences_.setBool(clipboardKey, now.clipboardEnabled);
+    }
+    if (previous.recordUnidentified != now.recordUnidentified) {
+        preferences_.setBool(unidentifiedKey, now.recordUnidentified);
     }
     if (previous.clipboardDays != now.clipboardDays) {
         preferences_.set(clipboardDaysKey, {now.clipboardDays});

@@ -47,6 +47,7 @@ public:
     static constexpr const char* filesKey = "memoryFiles";
     static constexpr const char* appsKey = "memoryApps";
     static constexpr const char* clipboardKey = "memoryClipboard";
+    static constexpr const char* unidentifiedKey = "memoryClipboardUnidentified";
     static constexpr const char* clipboardDaysKey = "memoryClipboardDays";
     static constexpr const char* excludedAppsKey = "memoryExcludedApps";
     static constexpr const char* foldersKey = "memoryFolders";
@@ -155,7 +156,8 @@ public:
     static MemorySettings readSettings(const Preferences& preferences,
                                        std::vector<std::string> defaultFolders = {});
     static std::string defaultExcludedApps();
-    // Whether an application ID or name is on a comma-separated exclusion list, ignoring case.
+    // Whether an application ID or name is on a comma-separated exclusion list, as
+    // ApplicationUnit::entryNames compares them.
     static bool excludes(const std::string& list, const std::optional<std::string>& id);
 
 private:

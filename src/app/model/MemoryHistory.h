@@ -19,6 +19,8 @@ struct MemorySettings {
     bool filesEnabled = true;
     bool appsEnabled = true;
     bool clipboardEnabled = false;
+    // Whether a copy is recorded when nothing names the application it came from.
+    bool recordUnidentified = false;
     // Days an unpinned clipboard item stays; at least 1 when read.
     std::int64_t clipboardDays = 7;
     // Comma-separated application IDs that are never recorded.

@@ -21,12 +21,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
+#include <unordered_map>
 
 namespace kestrune {
 
@@ -64,12 +63,47 @@ const std::vector<Wanted>& wantedContents() {
     return wanted;
 }
 
+// What one window says of its application, with the windows it names.
+struct WindowReading {
+    WindowProperties properties;
+    xcb_window_t leader = XCB_WINDOW_NONE;
+    xcb_window_t transientFor = XCB_WINDOW_NONE;
+};
+
+// A change of the clipboard's owner, with who copied and who was in front when it was announced.
+struct Announcement {
+    std::uint64_t number = 0;
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    ApplicationNames owner;
+    ApplicationNames active;
+};
+
+// Longer values name no application: they are left out rather than read cut short.
+constexpr std::uint32_t nameWords = 256;
+constexpr std::size_t maxCgroupBytes = 65'536;
+// Windows of one client looked at when its owner window names nothing.
+constexpr std::size_t maxClientWindows = 64;
+// Atom names kept for later TARGETS lists; past this many they are asked again.
+constexpr std::size_t maxKnownAtomNames = 8'192;
+
+std::string textOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}
+
 } // namespace
 
 class XcbClipboard::Reader {
 public:
-    Reader(XcbClipboard& owner, std::string display)
-        : owner_(&owner), display_(std::move(display)) {
+    Reader(XcbClipboard& owner, std::string display, std::string processes)
+        : owner_(&owner), display_(std::move(display)), processes_(std::move(processes)) {
         if (display_.empty()) {
             if (const char* set = std::getenv("DISPLAY"); set != nullptr) {
                 display_ = set;
@@ -89,6 +123,7 @@ public:
     }
 
     bool hasDisplay() const { return !display_.empty() && !failed_; }
+    bool ready() const { return ready_ && !failed_; }
 
     void setWatching(bool watching) {
         watching_ = watching;
@@ -115,10 +150,18 @@ private:
             xcb_disconnect(connection_);
             return;
         }
+        ready_ = true;
         while (!stopping_) {
+            // Events that came while a read waited for replies sit in xcb's queue, where poll()
+            // does not see them: they are taken first.
+            takeEvents();
+            if (announced_ && watching_) {
+                readAnnounced();
+                continue;
+            }
             pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0},
                              {wakeFd_, POLLIN, 0}};
-            if (pending_.empty() && ::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
                 break;
             }
             if (fds[1].revents != 0) {
@@ -129,38 +172,68 @@ private:
                 failed_ = true;
                 break;
             }
-            while (auto* event = xcb_poll_for_event(connection_)) {
-                pending_.emplace_back(event, &std::free);
-            }
-            handlePending();
         }
         xcb_disconnect(connection_);
     }
 
+    // Anything but an owner change is left over from a read that ended.
+    void takeEvents() {
+        while (auto* raw = xcb_poll_for_event(connection_)) {
+            const Owned<xcb_generic_event_t> event(raw, &std::free);
+            if (isOwnerChange(*event)) {
+                announce(*event);
+            }
+        }
+    }
+
     bool setUp() {
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        screen_ = xcb_setup_roots_iterator(setup).data;
         const xcb_query_extension_reply_t* fixes =
             xcb_get_extension_data(connection_, &xcb_xfixes_id);
         if (screen_ == nullptr || fixes == nullptr || fixes->present == 0) {
             return false;
         }
+        // Every XID a client makes carries its client's base: the bits outside this mask.
+        clientBits_ = ~setup->resource_id_mask;
         xfixesEvent_ = fixes->first_event;
         own(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0),
                                            nullptr));
-        window_ = xcb_generate_id(connection_);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen_->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_EVENT_MASK,
-                          &mask);
+        // Owner changes are selected on a window that lives as long as the reader; contents are
+        // asked for on another, replaced whenever a transfer is left unfinished.
+        const xcb_window_t watcher = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, watcher, screen_->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        makeRequestor();
         clipboard_ = atom("CLIPBOARD");
         property_ = atom("KESTRUNE_CLIPBOARD");
+        host_ = hostName();
         xcb_xfixes_select_selection_input(
-            connection_, window_, clipboard_,
+            connection_, watcher, clipboard_,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        xcb_flush(connection_);
+        // Once the server has answered, it reports every later owner change.
+        own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         return true;
+    }
+
+    void makeRequestor() {
+        requestor_ = xcb_generate_id(connection_);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, requestor_, screen_->root, 0, 0, 1, 1,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_EVENT_MASK,
+                          &mask);
+    }
+
+    // Ends a transfer that did not finish. By ICCCM an owner goes on writing to the window and
+    // property it was given: the next piece of an INCR transfer each time the property is deleted,
+    // a late answer whenever it comes. Another window keeps all of it from later reads; the owner
+    // meets a window that is gone, as when any reader quits.
+    void abandonTransfer() {
+        xcb_destroy_window(connection_, requestor_);
+        makeRequestor();
+        xcb_flush(connection_);
     }
 
     xcb_atom_t atom(std::string_view name) {
@@ -176,64 +249,81 @@ private:
         return value;
     }
 
-    std::string atomName(xcb_atom_t value) {
-        for (const auto& [name, known] : atoms_) {
-            if (known == value) {
-                return name;
+    // The names of atoms, all asked for at once: an owner may offer thousands of targets.
+    std::vector<std::string> atomNames(const std::vector<std::uint32_t>& values) {
+        if (atomNames_.size() > maxKnownAtomNames) {
+            atomNames_.clear();
+        }
+        std::map<xcb_atom_t, xcb_get_atom_name_cookie_t> asked;
+        for (const xcb_atom_t value : values) {
+            if (value != XCB_ATOM_NONE && !atomNames_.contains(value) && !asked.contains(value)) {
+                asked.emplace(value, xcb_get_atom_name(connection_, value));
             }
         }
-        const auto reply = own(
-            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
-        if (!reply) {
-            return {};
+        for (const auto& [value, cookie] : asked) {
+            const auto reply = own(xcb_get_atom_name_reply(connection_, cookie, nullptr));
+            atomNames_[value] = reply ? std::string(xcb_get_atom_name_name(reply.get()),
+                                                    static_cast<std::size_t>(
+                                                        xcb_get_atom_name_name_length(reply.get())))
+                                      : std::string();
         }
-        std::string name(xcb_get_atom_name_name(reply.get()),
-                         static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-        atoms_.emplace(name, value);
-        return name;
+        std::vector<std::string> names;
+        for (const xcb_atom_t value : values) {
+            if (const auto found = atomNames_.find(value);
+                found != atomNames_.end() && !found->second.empty()) {
+                names.push_back(found->second);
+            }
+        }
+        return names;
     }
 
     bool isOwnerChange(const xcb_generic_event_t& event) const {
         return (event.response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY;
     }
 
-    // Handles the events that came; of several owner changes only the newest is read.
-    void handlePending() {
-        const xcb_xfixes_selection_notify_event_t* newest = nullptr;
-        Owned<xcb_generic_event_t> kept(nullptr, &std::free);
-        while (!pending_.empty()) {
-            Owned<xcb_generic_event_t> event = std::move(pending_.front());
-            pending_.pop_front();
-            if (isOwnerChange(*event)) {
-                if (!counted_.erase(event.get())) {
-                    ++change_;
-                }
-                kept = std::move(event);
-                newest = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(kept.get());
-            }
-        }
-        if (newest == nullptr || !watching_ || newest->owner == XCB_WINDOW_NONE) {
+    // Counts a change and notes who copied, at once. An earlier change not read yet is passed
+    // over: its owner no longer holds the clipboard, so its contents cannot be read any more.
+    void announce(const xcb_generic_event_t& event) {
+        const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        ++change_;
+        announced_.reset();
+        if (!watching_ || notify.owner == XCB_WINDOW_NONE) {
             return;
         }
-        const std::uint64_t number = change_;
-        std::optional<ClipboardOffer> offer = read(newest->selection_timestamp);
-        if (!offer) {
-            return;
-        }
-        offer->change = number;
-        QPointer<XcbClipboard> owner(owner_);
-        QMetaObject::invokeMethod(
-            owner_,
-            [owner, offer = std::move(*offer)] {
-                if (owner) {
-                    emit owner->offered(offer);
-                }
-            },
-            Qt::QueuedConnection);
+        Announcement next;
+        next.number = change_;
+        next.time = notify.selection_timestamp;
+        next.owner = applicationOf(notify.owner, true);
+        next.active = activeApplication();
+        announced_ = std::move(next);
     }
 
-    // Waits for an event that `matches`, keeping the others for later; owner changes that come
-    // meanwhile are counted at once, so the main thread sees the offer being read as outdated.
+    // Reads the newest announced change and offers it, unless another came while it was read.
+    void readAnnounced() {
+        while (announced_ && watching_) {
+            Announcement current = std::move(*announced_);
+            announced_.reset();
+            std::optional<ClipboardOffer> offer = read(current.number, current.time);
+            if (!offer || change_ != current.number) {
+                continue;
+            }
+            offer->change = current.number;
+            offer->owner = named(std::move(current.owner));
+            offer->active = named(std::move(current.active));
+            QPointer<XcbClipboard> owner(owner_);
+            QMetaObject::invokeMethod(
+                owner_,
+                [owner, offer = std::move(*offer)] {
+                    if (owner) {
+                        emit owner->offered(offer);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    // Waits for an event that `matches`. An owner change that comes meanwhile is announced and
+    // ends the wait: what the read still asks for would come from the new owner.
     template <class Match>
     Owned<xcb_generic_event_t> waitFor(Match matches, SteadyClock::time_point end) {
         while (!stopping_) {
@@ -243,10 +333,9 @@ private:
                     return event;
                 }
                 if (isOwnerChange(*event)) {
-                    ++change_;
-                    counted_.insert(event.get());
+                    announce(*event);
+                    return {nullptr, &std::free};
                 }
-                pending_.push_back(std::move(event));
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now())
@@ -267,30 +356,36 @@ private:
 
     // The content of one target, when the owner gives it in time and within the limit.
     std::optional<Bytes> fetch(xcb_atom_t target, std::size_t limit, xcb_timestamp_t time) {
-        xcb_delete_property(connection_, window_, property_);
-        xcb_convert_selection(connection_, window_, clipboard_, target, property_, time);
+        xcb_delete_property(connection_, requestor_, property_);
+        xcb_convert_selection(connection_, requestor_, clipboard_, target, property_, time);
         xcb_flush(connection_);
+        const xcb_window_t requestor = requestor_;
         const auto notified = waitFor(
             [&](const xcb_generic_event_t& event) {
                 if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
                     return false;
                 }
                 const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-                return notify.requestor == window_ && notify.selection == clipboard_ &&
+                return notify.requestor == requestor && notify.selection == clipboard_ &&
                        notify.target == target;
             },
             deadline());
-        if (!notified ||
-            reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property ==
-                XCB_ATOM_NONE) {
+        if (!notified) {
+            abandonTransfer();
+            return std::nullopt;
+        }
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property ==
+            XCB_ATOM_NONE) {
             return std::nullopt;
         }
         // Only the size and type first: a content over the limit is never transferred.
-        const auto head = own(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
-            nullptr));
+        const auto head =
+            own(xcb_get_property_reply(connection_,
+                                       xcb_get_property(connection_, 0, requestor_, property_,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                                       nullptr));
         if (!head) {
+            abandonTransfer();
             return std::nullopt;
         }
         if (head->type == atom("INCR")) {
@@ -299,8 +394,8 @@ private:
                 std::memcpy(&announced, xcb_get_property_value(head.get()), 4);
             }
             if (announced > limit) {
-                xcb_delete_property(connection_, window_, property_);
-                xcb_flush(connection_);
+                // Deleting the property would ask the owner for the first piece.
+                abandonTransfer();
                 return std::nullopt;
             }
             return incremental(limit);
@@ -308,13 +403,13 @@ private:
         const std::size_t size =
             head->bytes_after + static_cast<std::size_t>(xcb_get_property_value_length(head.get()));
         if (size > limit) {
-            xcb_delete_property(connection_, window_, property_);
+            xcb_delete_property(connection_, requestor_, property_);
             xcb_flush(connection_);
             return std::nullopt;
         }
         const auto whole = own(xcb_get_property_reply(
             connection_,
-            xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
+            xcb_get_property(connection_, 1, requestor_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
                              static_cast<std::uint32_t>((size + 3) / 4)),
             nullptr));
         if (!whole) {
@@ -325,32 +420,35 @@ private:
         return Bytes(bytes, bytes + std::min<std::size_t>(static_cast<std::size_t>(length), size));
     }
 
-    // The INCR transfer: deleting the property asks for the next chunk; an empty one ends it.
+    // The INCR transfer: deleting the property asks for the next piece; an empty one ends it.
     std::optional<Bytes> incremental(std::size_t limit) {
         Bytes content;
-        xcb_delete_property(connection_, window_, property_);
+        const xcb_window_t requestor = requestor_;
+        xcb_delete_property(connection_, requestor_, property_);
         xcb_flush(connection_);
         while (true) {
-            const auto chunk = waitFor(
+            const auto piece = waitFor(
                 [&](const xcb_generic_event_t& event) {
                     if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
                         return false;
                     }
                     const auto& notify =
                         reinterpret_cast<const xcb_property_notify_event_t&>(event);
-                    return notify.window == window_ && notify.atom == property_ &&
+                    return notify.window == requestor && notify.atom == property_ &&
                            notify.state == XCB_PROPERTY_NEW_VALUE;
                 },
                 deadline());
-            if (!chunk) {
+            if (!piece) {
+                abandonTransfer();
                 return std::nullopt;
             }
             const auto part = own(xcb_get_property_reply(
                 connection_,
-                xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                 static_cast<std::uint32_t>(limit / 4 + 1)),
+                xcb_get_property(connection_, 1, requestor_, property_, XCB_GET_PROPERTY_TYPE_ANY,
+                                 0, static_cast<std::uint32_t>(limit / 4 + 1)),
                 nullptr));
             if (!part) {
+                abandonTransfer();
                 return std::nullopt;
             }
             const int length = xcb_get_property_value_length(part.get());
@@ -361,26 +459,22 @@ private:
                 static_cast<const std::uint8_t*>(xcb_get_property_value(part.get()));
             content.insert(content.end(), bytes, bytes + length);
             if (content.size() > limit || part->bytes_after > 0) {
+                abandonTransfer();
                 return std::nullopt;
             }
             xcb_flush(connection_);
         }
     }
 
-    std::optional<ClipboardOffer> read(xcb_timestamp_t time) {
-        const std::optional<Bytes> targets = fetch(atom("TARGETS"), 4 * 1024, time);
-        if (!targets) {
+    // The contents of an announced change; nothing when its owner no longer holds the clipboard
+    // or gives no TARGETS.
+    std::optional<ClipboardOffer> read(std::uint64_t number, xcb_timestamp_t time) {
+        const std::optional<Bytes> targets = fetch(atom("TARGETS"), maxTargetsBytes, time);
+        if (!targets || change_ != number) {
             return std::nullopt;
         }
         ClipboardOffer offer;
-        const std::size_t count = targets->size() / 4;
-        for (std::size_t i = 0; i < count; ++i) {
-            xcb_atom_t value = 0;
-            std::memcpy(&value, targets->data() + i * 4, 4);
-            if (std::string name = atomName(value); !name.empty()) {
-                offer.types.push_back(std::move(name));
-            }
-        }
+        offer.types = atomNames(ApplicationUnit::propertyWords(textOf(*targets)));
         // A content that asks to stay out of histories is not even fetched.
         if (!ClipboardRecording::excludesClipboard(offer.types) &&
             !offer.announces(ClipboardOffer::ownType)) {
@@ -401,78 +495,144 @@ private:
                     }
                     break;
                 }
+                if (change_ != number) {
+                    return std::nullopt;
+                }
             }
         }
-        readActiveApplication(offer);
         return offer;
     }
 
-    std::optional<Bytes> property(xcb_window_t window, xcb_atom_t name, std::uint32_t words) {
-        const auto reply = own(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
-            nullptr));
-        if (!reply || reply->type == XCB_ATOM_NONE) {
-            return std::nullopt;
-        }
-        const auto* bytes = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-        return Bytes(bytes, bytes + xcb_get_property_value_length(reply.get()));
+    // The value of a property a window has, asked for now and read later.
+    xcb_get_property_cookie_t ask(xcb_window_t window, xcb_atom_t name, std::uint32_t words) {
+        return xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, words);
     }
 
-    // The active window's names: its process's app unit, the desktop entry it names and both
-    // parts of its WM_CLASS. The first of them, in that order, names the application in front;
-    // every one of them counts for the exclusions.
-    void readActiveApplication(ClipboardOffer& offer) {
-        const auto active = property(screen_->root, atom("_NET_ACTIVE_WINDOW"), 1);
-        if (!active || active->size() < 4) {
-            return;
+    // The value asked for; nothing when the window has none, is gone, or holds more than asked.
+    std::optional<std::string> value(xcb_get_property_cookie_t cookie) {
+        const auto reply = own(xcb_get_property_reply(connection_, cookie, nullptr));
+        if (!reply || reply->type == XCB_ATOM_NONE || reply->bytes_after > 0) {
+            return std::nullopt;
         }
-        xcb_window_t window = 0;
-        std::memcpy(&window, active->data(), 4);
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
+
+    static std::uint32_t firstWord(const std::optional<std::string>& property) {
+        if (!property) {
+            return 0;
+        }
+        const std::vector<std::uint32_t> words = ApplicationUnit::propertyWords(*property);
+        return words.empty() ? 0 : words.front();
+    }
+
+    // What a window's properties say, all asked for at once.
+    WindowReading readWindow(xcb_window_t window) {
+        const auto wmClass = ask(window, XCB_ATOM_WM_CLASS, nameWords);
+        const auto gtk = ask(window, atom("_GTK_APPLICATION_ID"), nameWords);
+        const auto kde = ask(window, atom("_KDE_NET_WM_DESKTOP_FILE"), nameWords);
+        const auto pid = ask(window, atom("_NET_WM_PID"), 1);
+        const auto machine = ask(window, XCB_ATOM_WM_CLIENT_MACHINE, nameWords);
+        const auto leader = ask(window, atom("WM_CLIENT_LEADER"), 1);
+        const auto transient = ask(window, XCB_ATOM_WM_TRANSIENT_FOR, 1);
+        WindowReading reading;
+        reading.properties.wmClass = value(wmClass);
+        reading.properties.gtkApplicationID = value(gtk);
+        reading.properties.kdeDesktopFile = value(kde);
+        const std::optional<std::string> process = value(pid);
+        const std::optional<std::string> clientMachine = value(machine);
+        reading.leader = firstWord(value(leader));
+        reading.transientFor = firstWord(value(transient));
+        // A process number names a process here only when the window's client runs here.
+        if (const std::uint32_t number = firstWord(process);
+            number != 0 && clientMachine && ApplicationUnit::onThisMachine(*clientMachine, host_)) {
+            reading.properties.unit = unitOf(number);
+        }
+        return reading;
+    }
+
+    // The application ID of a process's app unit.
+    std::optional<std::string> unitOf(std::uint32_t process) {
+        std::ifstream file(processes_ + "/" + std::to_string(process) + "/cgroup",
+                           std::ios::binary);
+        std::string text(maxCgroupBytes, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
+        return ApplicationUnit::applicationIDOfCgroup(text);
+    }
+
+    // The names of the application a window belongs to: its own, with those of its client leader
+    // or, without one, of the window it is transient for. With `client`, when none of them names
+    // anything, those of the other top-level windows its X client made.
+    ApplicationNames applicationOf(xcb_window_t window, bool client) {
+        std::vector<WindowProperties> windows;
+        const WindowReading own = readWindow(window);
+        windows.push_back(own.properties);
+        xcb_window_t related = own.leader != XCB_WINDOW_NONE ? own.leader : own.transientFor;
+        if (related != XCB_WINDOW_NONE && related != window) {
+            const WindowReading next = readWindow(related);
+            windows.push_back(next.properties);
+            if (next.leader != XCB_WINDOW_NONE && next.leader != related && next.leader != window) {
+                windows.push_back(readWindow(next.leader).properties);
+            }
+        }
+        ApplicationNames names = ApplicationUnit::applicationNames(windows);
+        if (!names.known() && client) {
+            names = ApplicationUnit::applicationNames(clientWindows(window));
+        }
+        return names;
+    }
+
+    // What the other top-level windows of the client that made `window` say: the windows the
+    // window manager lists, and those it does not (withdrawn or never shown). The window
+    // manager's own windows tell nothing of who copied: an XWayland bridge is one of them.
+    std::vector<WindowProperties> clientWindows(xcb_window_t window) {
+        const std::uint32_t client = window & clientBits_;
+        const auto check = ask(screen_->root, atom("_NET_SUPPORTING_WM_CHECK"), 1);
+        const auto listed = ask(screen_->root, atom("_NET_CLIENT_LIST"), 4096);
+        const auto tree = xcb_query_tree(connection_, screen_->root);
+        const xcb_window_t manager = firstWord(value(check));
+        std::vector<std::uint32_t> candidates;
+        if (const std::optional<std::string> list = value(listed)) {
+            candidates = ApplicationUnit::propertyWords(*list);
+        }
+        if (const auto children = own(xcb_query_tree_reply(connection_, tree, nullptr))) {
+            const xcb_window_t* first = xcb_query_tree_children(children.get());
+            candidates.insert(candidates.end(), first,
+                              first + xcb_query_tree_children_length(children.get()));
+        }
+        std::vector<WindowProperties> windows;
+        if (manager != XCB_WINDOW_NONE && (manager & clientBits_) == client) {
+            return windows;
+        }
+        std::set<xcb_window_t> seen = {window};
+        for (const xcb_window_t candidate : candidates) {
+            if ((candidate & clientBits_) != client || !seen.insert(candidate).second) {
+                continue;
+            }
+            windows.push_back(readWindow(candidate).properties);
+            if (windows.size() == maxClientWindows) {
+                break;
+            }
+        }
+        return windows;
+    }
+
+    ApplicationNames activeApplication() {
+        const auto active = ask(screen_->root, atom("_NET_ACTIVE_WINDOW"), 1);
+        const xcb_window_t window = firstWord(value(active));
         if (window == XCB_WINDOW_NONE) {
-            return;
+            return {};
         }
-        std::vector<std::string> names;
-        const auto add = [&names](std::optional<std::string> name) {
-            if (name && std::find(names.begin(), names.end(), *name) == names.end()) {
-                names.push_back(std::move(*name));
-            }
-        };
-        if (const auto pid = property(window, atom("_NET_WM_PID"), 1); pid && pid->size() >= 4) {
-            std::uint32_t process = 0;
-            std::memcpy(&process, pid->data(), 4);
-            std::ifstream cgroup("/proc/" + std::to_string(process) + "/cgroup");
-            std::stringstream text;
-            text << cgroup.rdbuf();
-            add(ApplicationUnit::applicationIDOfCgroup(text.str()));
+        return applicationOf(window, false);
+    }
+
+    // The names with the one shown: an application ID by its desktop entry's name.
+    ApplicationNames named(ApplicationNames names) {
+        if (names.id) {
+            names.name = names.entry ? entryName(*names.id).value_or(*names.id) : *names.id;
         }
-        for (const std::string_view name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
-            if (const auto value = property(window, atom(name), 64)) {
-                add(ApplicationUnit::desktopFileID(
-                    std::string_view(reinterpret_cast<const char*>(value->data()), value->size())));
-            }
-        }
-        const std::size_t entries = names.size();
-        if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, 64)) {
-            std::vector<std::string> parts = ApplicationUnit::windowClassNames(
-                std::string_view(reinterpret_cast<const char*>(wmClass->data()), wmClass->size()));
-            // The class part names the application; the instance part is often the command.
-            std::reverse(parts.begin(), parts.end());
-            for (std::string& part : parts) {
-                add(std::move(part));
-            }
-        }
-        if (names.empty()) {
-            return;
-        }
-        offer.activeAppID = names.front();
-        if (entries == 0) {
-            offer.activeAppName = names.front();
-        } else {
-            // An app unit or a window's desktop entry names the application by its entry.
-            offer.activeAppName = entryName(names.front());
-        }
-        offer.activeAppAliases.assign(names.begin() + 1, names.end());
+        return names;
     }
 
     // The name in an application ID's desktop entry, read once per ID.
@@ -482,6 +642,9 @@ private:
         }
         auto known = entryNames_.find(id);
         if (known == entryNames_.end()) {
+            if (entryNames_.size() > maxKnownAtomNames) {
+                entryNames_.clear();
+            }
             known =
                 entryNames_
                     .emplace(id, SystemdApplicationLaunches::describe(id, applicationFolders_).name)
@@ -492,30 +655,35 @@ private:
 
     XcbClipboard* owner_;
     std::string display_;
+    const std::string processes_;
     std::thread thread_;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> watching_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> ready_{false};
     std::atomic<std::uint64_t> change_{0};
 
     // Reader thread only.
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
-    xcb_window_t window_ = 0;
+    xcb_window_t requestor_ = 0;
     xcb_atom_t clipboard_ = 0;
     xcb_atom_t property_ = 0;
+    std::uint32_t clientBits_ = 0;
     std::uint8_t xfixesEvent_ = 0;
+    std::string host_;
     std::map<std::string, xcb_atom_t> atoms_;
+    std::unordered_map<xcb_atom_t, std::string> atomNames_;
     std::vector<std::string> applicationFolders_;
     std::map<std::string, std::optional<std::string>> entryNames_;
-    std::deque<Owned<xcb_generic_event_t>> pending_;
-    // Owner changes already counted while a read waited.
-    std::set<const xcb_generic_event_t*> counted_;
+    // The newest change not read yet.
+    std::optional<Announcement> announced_;
 };
 
-XcbClipboard::XcbClipboard(std::string display, QObject* parent)
-    : Clipboard(parent), reader_(std::make_unique<Reader>(*this, std::move(display))) {}
+XcbClipboard::XcbClipboard(std::string display, std::string processes, QObject* parent)
+    : Clipboard(parent),
+      reader_(std::make_unique<Reader>(*this, std::move(display), std::move(processes))) {}
 
 XcbClipboard::~XcbClipboard() = default;
 
@@ -533,6 +701,10 @@ void XcbClipboard::start() {
 
 void XcbClipboard::stop() {
     reader_->setWatching(false);
+}
+
+bool XcbClipboard::ready() const {
+    return reader_->ready();
 }
 
 std::uint64_t XcbClipboard::change() const {

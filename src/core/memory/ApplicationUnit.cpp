@@ -3,6 +3,7 @@
 #include "core/platform/Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrune::ApplicationUnit {
 
@@ -27,6 +28,40 @@ std::optional<std::string> unescaped(std::string_view text) {
         i += 3;
     }
     return result;
+}
+
+// A property's text up to its first NUL; nothing when empty or not UTF-8.
+std::optional<std::string> propertyText(std::string_view property) {
+    property = property.substr(0, property.find('\0'));
+    if (property.empty() || !Text::isValidUtf8(property)) {
+        return std::nullopt;
+    }
+    return std::string(property);
+}
+
+void addOnce(std::vector<std::string>& names, std::optional<std::string> name) {
+    if (name && std::find(names.begin(), names.end(), *name) == names.end()) {
+        names.push_back(std::move(*name));
+    }
+}
+
+// The forms a name is compared in: caseless, a path by its file name, as given and without a
+// trailing ".desktop".
+std::vector<std::string> comparedForms(std::string_view name) {
+    std::string folded = Text::caseless(Text::trimmed(name));
+    if (const std::size_t slash = folded.rfind('/'); slash != std::string::npos) {
+        folded.erase(0, slash + 1);
+    }
+    std::vector<std::string> forms;
+    if (folded.empty()) {
+        return forms;
+    }
+    constexpr std::string_view suffix = ".desktop";
+    if (folded.size() > suffix.size() && folded.ends_with(suffix)) {
+        forms.push_back(folded.substr(0, folded.size() - suffix.size()));
+    }
+    forms.push_back(std::move(folded));
+    return forms;
 }
 
 } // namespace
@@ -103,6 +138,10 @@ std::vector<std::string> windowClassNames(std::string_view wmClass) {
     return names;
 }
 
+std::optional<std::string> gtkApplicationID(std::string_view property) {
+    return propertyText(property);
+}
+
 std::optional<std::string> desktopFileID(std::string_view property) {
     property = property.substr(0, property.find('\0'));
     if (const std::size_t slash = property.rfind('/'); slash != std::string_view::npos) {
@@ -116,6 +155,82 @@ std::optional<std::string> desktopFileID(std::string_view property) {
         return std::nullopt;
     }
     return std::string(property);
+}
+
+ApplicationNames applicationNames(const std::vector<WindowProperties>& windows) {
+    std::vector<std::string> entries;
+    for (const WindowProperties& window : windows) {
+        addOnce(entries, window.unit);
+    }
+    for (const WindowProperties& window : windows) {
+        if (window.gtkApplicationID) {
+            addOnce(entries, gtkApplicationID(*window.gtkApplicationID));
+        }
+    }
+    for (const WindowProperties& window : windows) {
+        if (window.kdeDesktopFile) {
+            addOnce(entries, desktopFileID(*window.kdeDesktopFile));
+        }
+    }
+    std::vector<std::string> classes;
+    for (const WindowProperties& window : windows) {
+        if (window.wmClass) {
+            std::vector<std::string> parts = windowClassNames(*window.wmClass);
+            // The class part names the application; the instance part is often the command.
+            std::reverse(parts.begin(), parts.end());
+            for (std::string& part : parts) {
+                addOnce(classes, std::move(part));
+            }
+        }
+    }
+    ApplicationNames names;
+    names.entry = !entries.empty();
+    std::vector<std::string> all = std::move(entries);
+    for (std::string& name : classes) {
+        addOnce(all, std::move(name));
+    }
+    if (all.empty()) {
+        return names;
+    }
+    names.id = all.front();
+    names.aliases.assign(std::make_move_iterator(all.begin() + 1),
+                         std::make_move_iterator(all.end()));
+    return names;
+}
+
+bool entryNames(std::string_view entry, std::string_view name) {
+    const std::vector<std::string> entryForms = comparedForms(entry);
+    const std::vector<std::string> nameForms = comparedForms(name);
+    if (entryForms.empty() || nameForms.empty()) {
+        return false;
+    }
+    for (const std::string& form : nameForms) {
+        if (std::find(entryForms.begin(), entryForms.end(), form) != entryForms.end()) {
+            return true;
+        }
+    }
+    // A plain name is the last part of a reverse-DNS ID; an ID on the list matches only whole.
+    const std::string& plain = entryForms.front();
+    if (plain.find('.') != std::string::npos) {
+        return false;
+    }
+    return std::any_of(nameForms.begin(), nameForms.end(), [&plain](const std::string& form) {
+        const std::size_t dot = form.rfind('.');
+        return dot != std::string::npos && std::string_view(form).substr(dot + 1) == plain;
+    });
+}
+
+std::vector<std::uint32_t> propertyWords(std::string_view value) {
+    std::vector<std::uint32_t> words(value.size() / 4);
+    if (!words.empty()) {
+        std::memcpy(words.data(), value.data(), words.size() * 4);
+    }
+    return words;
+}
+
+bool onThisMachine(std::string_view clientMachine, std::string_view hostName) {
+    const std::optional<std::string> machine = propertyText(clientMachine);
+    return machine && !hostName.empty() && Text::caseless(*machine) == Text::caseless(hostName);
 }
 
 } // namespace kestrune::ApplicationUnit

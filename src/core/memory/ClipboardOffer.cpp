@@ -143,19 +143,36 @@ bool excludesClipboard(const std::vector<std::string>& types) {
     });
 }
 
-std::optional<MemoryRecord>
-record(const ClipboardOffer& offer, Date now,
-       const std::function<bool(const std::optional<std::string>&)>& excluded, const Clock& clock) {
+namespace {
+
+// Whether any name of an application is excluded.
+bool excludesAny(const ApplicationNames& names, const RecordingRules& rules) {
+    const auto excluded = [&rules](const std::optional<std::string>& name) {
+        return name && rules.excluded(*name);
+    };
+    return excluded(names.id) || excluded(names.name) ||
+           std::any_of(names.aliases.begin(), names.aliases.end(),
+                       [&rules](const std::string& alias) { return rules.excluded(alias); });
+}
+
+} // namespace
+
+std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
+                                   const RecordingRules& rules, const Clock& clock) {
     std::optional<std::string> source;
     if (const Bytes* named = offer.content(ClipboardOffer::sourceType);
         named != nullptr && !named->empty()) {
         source = Text::repairedUtf8(textOf(*named));
+    } else if (offer.owner.known()) {
+        source = offer.owner.id;
     } else {
-        source = offer.activeAppID;
+        source = offer.active.id;
     }
-    if (excluded(source) || excluded(offer.activeAppID) || excluded(offer.activeAppName) ||
-        std::any_of(offer.activeAppAliases.begin(), offer.activeAppAliases.end(),
-                    [&excluded](const std::string& alias) { return excluded(alias); })) {
+    if ((source && rules.excluded(*source)) || excludesAny(offer.owner, rules) ||
+        excludesAny(offer.active, rules)) {
+        return std::nullopt;
+    }
+    if (!source && !rules.unidentified) {
         return std::nullopt;
     }
     if (excludesClipboard(offer.types)) {
@@ -169,10 +186,14 @@ record(const ClipboardOffer& offer, Date now,
         return std::nullopt;
     }
 
-    const std::optional<std::string> appName =
-        offer.activeAppID == source ? offer.activeAppName : source;
+    std::optional<std::string> appName = source;
+    if (source && source == offer.owner.id) {
+        appName = offer.owner.name.value_or(*source);
+    } else if (source && source == offer.active.id) {
+        appName = offer.active.name.value_or(*source);
+    }
     MemoryRecord record = MemoryRecord::make(MemoryRecord::Kind::clipboard, now, "", std::nullopt,
-                                             appName, source, clock);
+                                             std::move(appName), source, clock);
     record.observedAt = now;
 
     const Bytes* uris = offer.content(ClipboardOffer::uriListType);
@@ -240,6 +261,10 @@ Bytes utf8FromLatin1(const Bytes& latin1) {
         }
     }
     return utf8;
+}
+
+std::string shownSource(const MemoryRecord& record) {
+    return record.appName.value_or(record.appID.value_or(std::string(unknownApplication)));
 }
 
 bool repeats(const MemoryRecord& record, const MemoryRecord* newest) {

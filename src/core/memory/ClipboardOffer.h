@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/memory/ApplicationUnit.h"
 #include "core/memory/MemoryRecord.h"
 #include "core/platform/Bytes.h"
 #include "core/platform/Clock.h"
@@ -16,8 +17,9 @@
 namespace kestrune {
 
 // One content of the desktop clipboard as its reader saw it: every type (MIME target) the owner
-// announced, and the contents of those the reader fetched. A content too large for the limits
-// below is never fetched, so it is simply absent.
+// announced, the contents of those the reader fetched, and who copied it as the desktop said when
+// the copy was announced. A content too large for the limits below is never fetched, so it is
+// simply absent.
 struct ClipboardOffer {
     // MIME types that stand for the clipboard's kinds of content.
     static constexpr std::string_view textType = "text/plain;charset=utf-8";
@@ -40,12 +42,10 @@ struct ClipboardOffer {
     std::uint64_t change = 0;
     std::vector<std::string> types;
     std::map<std::string, Bytes, std::less<>> contents;
-    // The application in front when the change was seen, when known.
-    std::optional<std::string> activeAppID;
-    std::optional<std::string> activeAppName;
-    // Every other name the application in front goes by (its app unit, the desktop entry its
-    // window names, both parts of its WM_CLASS): an exclusion of any of them holds.
-    std::vector<std::string> activeAppAliases;
+    // The application that owns the clipboard, and the one in front, both as they were when the
+    // change was announced, before any content was read. Either is unknown when nothing names it.
+    ApplicationNames owner;
+    ApplicationNames active;
 
     const Bytes* content(std::string_view type) const;
     bool announces(std::string_view type) const;
@@ -57,14 +57,27 @@ namespace ClipboardRecording {
 // True when a type asks clipboard histories to stay away: a marker, or a marker followed by ".".
 bool excludesClipboard(const std::vector<std::string>& types);
 
-// The clipboard record of an offer; nothing when the writer or the application in front (by any
-// of its names) is excluded, a marker is present, the password hint says "secret" or is announced
-// but could not be read, or no content fits the limits. A text that
-// is not UTF-8 is repaired first, so the archive only ever holds UTF-8.
-std::optional<MemoryRecord>
-record(const ClipboardOffer& offer, Date now,
-       const std::function<bool(const std::optional<std::string>&)>& excluded,
-       const Clock& clock = systemClock());
+// What the user chose about recording copies.
+struct RecordingRules {
+    // Whether an application ID or name is on the exclusion list.
+    std::function<bool(const std::string&)> excluded;
+    // Whether a copy that nothing names the source of is recorded.
+    bool unidentified = false;
+};
+
+// The clipboard record of an offer. Its source is the application the owner names in the
+// writer's marker, else the owner's application, else the one in front. Nothing when the writer,
+// the owner or the application in front (by any of its names) is excluded, when nothing names
+// the source and the rules leave such copies out, when a marker is present, the password hint
+// says "secret" or is announced but could not be read, or no content fits the limits. A text
+// that is not UTF-8 is repaired first, so the archive only ever holds UTF-8.
+std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
+                                   const RecordingRules& rules, const Clock& clock = systemClock());
+
+// Shown where a clipboard item names its source and nothing named it.
+inline constexpr std::string_view unknownApplication = "Unknown application";
+// The source a clipboard item shows: its application's name, else "Unknown application".
+std::string shownSource(const MemoryRecord& record);
 
 // The UTF-8 form of a Latin-1 text: what an owner gives for the X11 target STRING, by ICCCM.
 Bytes utf8FromLatin1(const Bytes& latin1);

@@ -1,6 +1,7 @@
 // The conversion of a memory record into the timeline event that shows it.
 
 #include "core/journal/Event.h"
+#include "core/memory/ClipboardOffer.h"
 #include "core/memory/MemoryRecord.h"
 #include "core/platform/Paths.h"
 
@@ -49,12 +50,10 @@ std::string clipboardSubtitle(const MemoryRecord& record) {
     if (record.contentType) {
         subtitle = *record.contentType;
     }
-    if (record.appName) {
-        if (record.contentType) {
-            subtitle += separator;
-        }
-        subtitle += *record.appName;
+    if (record.contentType) {
+        subtitle += separator;
     }
+    subtitle += ClipboardRecording::shownSource(record);
     return subtitle;
 }
 

@@ -30,6 +30,7 @@ TEST_F(MemoryServiceTest, FirstStartReadsDefaultSettings) {
     EXPECT_TRUE(settings.filesEnabled);
     EXPECT_TRUE(settings.appsEnabled);
     EXPECT_FALSE(settings.clipboardEnabled);
+    EXPECT_FALSE(settings.recordUnidentified);
     EXPECT_EQ(settings.clipboardDays, 7);
     EXPECT_TRUE(settings.allIndexedFiles);
     EXPECT_EQ(settings.folders,
@@ -68,7 +69,10 @@ TEST_F(MemoryServiceTest, ExclusionListMatchesWholeTrimmedIdentifiersIgnoringCas
         {std::string("ORG.A.APP"), true},
         {std::string("org.a.App.Extra"), false},
         {std::string(""), false},
-        {std::nullopt, false}};
+        {std::nullopt, false},
+        // Desktop files name the same IDs with ".desktop" and in folders.
+        {std::string("org.b.App.desktop"), true},
+        {std::string("/usr/share/applications/org.c.App.desktop"), true}};
     for (const auto& [id, excluded] : cases) {
         EXPECT_EQ(MemoryHistoryService::excludes(list, id), excluded) << id.value_or("(none)");
     }
@@ -359,7 +363,7 @@ TEST_F(MemoryServiceTest, EditingExcludedAppsOnlyStoresThem) {
     ClipboardOffer offer;
     offer.types = {std::string(ClipboardOffer::textType)};
     offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("secret"));
-    offer.activeAppID = "org.example.Vault";
+    offer.active.id = "org.example.Vault";
     clipboard.copy(offer);
     EXPECT_EQ(clipCount(*service), 0U);
 }
@@ -430,6 +434,7 @@ TEST_F(MemoryServiceTest, ClipboardActions) {
     rich.types = {std::string(ClipboardOffer::textType), std::string(ClipboardOffer::rtfType)};
     rich.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("bold"));
     rich.contents.emplace(std::string(ClipboardOffer::rtfType), bytesOf("{\\rtf1 \\b bold}"));
+    rich.owner = FakeClipboard::editor();
     clipboard.copy(rich);
     ASSERT_EQ(clipCount(*service), 1U);
     const MemoryRecord stored = service->records()[0];
@@ -468,6 +473,7 @@ TEST_F(MemoryServiceTest, OfferOvertakenByANewerChangeIsNotRecorded) {
     ClipboardOffer offer;
     offer.types = {std::string(ClipboardOffer::textType)};
     offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf("stale"));
+    offer.owner = FakeClipboard::editor();
     offer.change = clipboard.change() + 1;
     clipboard.changeUnseen();
     clipboard.changeUnseen();
@@ -475,6 +481,30 @@ TEST_F(MemoryServiceTest, OfferOvertakenByANewerChangeIsNotRecorded) {
     EXPECT_EQ(clipCount(*service), 0U);
     clipboard.copyText("same");
     clipboard.copyText("same");
+    EXPECT_EQ(clipCount(*service), 1U);
+}
+
+TEST_F(MemoryServiceTest, CopiesNothingNamesAreRecordedOnlyWhenTheUserChoseSo) {
+    auto service = started();
+    clipboard.copyText("from nowhere", ApplicationNames{});
+    EXPECT_EQ(clipCount(*service), 0U);
+
+    MemorySettings settings = service->settings();
+    settings.recordUnidentified = true;
+    const int starts = clipboard.starts;
+    service->setSettings(settings);
+    EXPECT_EQ(clipboard.starts, starts);
+    EXPECT_EQ(preferences.boolValue(MemoryHistoryService::unidentifiedKey), true);
+    EXPECT_TRUE(MemoryHistoryService::readSettings(preferences).recordUnidentified);
+    clipboard.copyText("from nowhere again", ApplicationNames{});
+    ASSERT_EQ(clipCount(*service), 1U);
+    EXPECT_FALSE(service->records()[0].appName);
+    EXPECT_EQ(ClipboardRecording::shownSource(service->records()[0]), "Unknown application");
+
+    // The choice never lets an excluded application in.
+    ApplicationNames vault;
+    vault.id = "com.bitwarden.desktop";
+    clipboard.copyText("hunter2", vault);
     EXPECT_EQ(clipCount(*service), 1U);
 }
 

@@ -5,11 +5,14 @@
 #include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedX11Owner.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbServer.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -17,48 +20,29 @@ namespace kestrune {
 namespace {
 namespace KESTRUNE_THIS_FILE {
 
-// A window of another program, made the active one, with the properties a test gives it.
-class ActiveWindow {
-public:
-    ActiveWindow(const std::string& display,
-                 const std::vector<std::pair<std::string, std::string>>& properties) {
-        connection_ = xcb_connect(display.c_str(), nullptr);
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        for (const auto& [name, value] : properties) {
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name),
-                                name == "WM_CLASS" ? xcb_atom_t(XCB_ATOM_STRING)
-                                                   : atom("UTF8_STRING"),
-                                8, static_cast<std::uint32_t>(value.size()), value.data());
-        }
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen->root,
-                            atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
-        // The properties are set once the server has answered a request made after them.
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-    ~ActiveWindow() { xcb_disconnect(connection_); }
+using namespace std::string_literals;
+using Contents = std::vector<std::pair<std::string, std::string>>;
+using Behaviour = ScriptedX11Owner::Behaviour;
 
-private:
-    xcb_atom_t atom(const std::string& name) { return internAtom(connection_, name); }
-
-    xcb_connection_t* connection_ = nullptr;
-};
+std::string thisHost() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
 
 class XcbClipboardTest : public ::testing::Test {
 protected:
-    XcbClipboardTest() {
+    void SetUp() override {
         if (server.display().empty()) {
             return;
         }
-        clipboard = std::make_unique<XcbClipboard>(server.display());
+        clipboard = std::make_unique<XcbClipboard>(server.display(), tree.path("proc"));
         spy = std::make_unique<QSignalSpy>(clipboard.get(), &Clipboard::offered);
         offers = std::make_shared<std::vector<ClipboardOffer>>();
         QObject::connect(clipboard.get(), &Clipboard::offered,
                          [list = offers](const ClipboardOffer& offer) { list->push_back(offer); });
         clipboard->start();
+        ASSERT_TRUE(waitUntil([this] { return clipboard->ready(); }));
     }
 
     // Waits for the next offer; the wait's limit only guards against a hang.
@@ -73,11 +57,39 @@ protected:
         return offers->back();
     }
 
+    // Waits for an offer, from now on, whose text is `copied`.
+    const ClipboardOffer& offerOf(const std::string& copied) {
+        static const ClipboardOffer none;
+        std::size_t next = offers->size();
+        while (!::testing::Test::HasFailure()) {
+            for (; next < offers->size(); ++next) {
+                if (text((*offers)[next], ClipboardOffer::textType) == copied) {
+                    return (*offers)[next];
+                }
+            }
+            nextOffer();
+        }
+        return none;
+    }
+
     static std::string text(const ClipboardOffer& offer, std::string_view type) {
         const Bytes* content = offer.content(type);
         return content ? std::string(content->begin(), content->end()) : std::string("(none)");
     }
 
+    // The record the memory history makes of an offer under the default exclusions.
+    static std::optional<MemoryRecord> recorded(const ClipboardOffer& offer,
+                                                bool unidentified = false) {
+        const std::string list = MemoryHistoryService::defaultExcludedApps();
+        ClipboardRecording::RecordingRules rules;
+        rules.excluded = [&list](const std::string& id) {
+            return MemoryHistoryService::excludes(list, id);
+        };
+        rules.unidentified = unidentified;
+        return ClipboardRecording::record(offer, Date(0), rules);
+    }
+
+    FixtureTree tree;
     XvfbServer server;
     std::unique_ptr<XcbClipboard> clipboard;
     std::unique_ptr<QSignalSpy> spy;
@@ -92,16 +104,11 @@ protected:
 TEST_F(XcbClipboardTest, ReadsTheOwnersTargetsAndTheContentsItUses) {
     NEEDS_X_SERVER();
     EXPECT_FALSE(clipboard->unavailable());
-    // The reader connects on its own thread; the first owner may come before it watches.
-    std::unique_ptr<ScriptedX11Owner> owner;
-    do {
-        owner = std::make_unique<ScriptedX11Owner>(server.display(),
-                                                   std::vector<std::pair<std::string, std::string>>{
-                                                       {"UTF8_STRING", "copied text"},
-                                                       {"text/uri-list", "file:///tmp/a.txt\r\n"},
-                                                       {"application/x-other", "ignored"}});
-    } while (!spy->wait(2'000) && offers->empty());
-    const ClipboardOffer& offer = offers->back();
+    const ScriptedX11Owner owner(server.display(),
+                                 Contents{{"UTF8_STRING", "copied text"},
+                                          {"text/uri-list", "file:///tmp/a.txt\r\n"},
+                                          {"application/x-other", "ignored"}});
+    const ClipboardOffer& offer = nextOffer();
     EXPECT_TRUE(offer.announces("application/x-other"));
     EXPECT_EQ(text(offer, ClipboardOffer::textType), "copied text");
     EXPECT_EQ(text(offer, ClipboardOffer::uriListType), "file:///tmp/a.txt\r\n");
@@ -111,73 +118,56 @@ TEST_F(XcbClipboardTest, ReadsTheOwnersTargetsAndTheContentsItUses) {
 
 TEST_F(XcbClipboardTest, SlowHugeAndVanishingOwnersCostOneOfferEach) {
     NEEDS_X_SERVER();
-    std::unique_ptr<ScriptedX11Owner> owner;
-    do {
+    std::unique_ptr<ScriptedX11Owner> owner =
+        std::make_unique<ScriptedX11Owner>(server.display(), Contents{{"UTF8_STRING", "x"}});
+    nextOffer();
+    for (const auto behaviour : {Behaviour::huge, Behaviour::silent}) {
         owner = std::make_unique<ScriptedX11Owner>(
-            server.display(),
-            std::vector<std::pair<std::string, std::string>>{{"UTF8_STRING", "x"}});
-    } while (!spy->wait(2'000) && offers->empty());
-
-    for (const auto behaviour :
-         {ScriptedX11Owner::Behaviour::huge, ScriptedX11Owner::Behaviour::silent,
-          ScriptedX11Owner::Behaviour::vanishes}) {
-        owner = std::make_unique<ScriptedX11Owner>(
-            server.display(),
-            std::vector<std::pair<std::string, std::string>>{{"image/png", "not fetched"}},
-            behaviour);
+            server.display(), Contents{{"image/png", "not fetched"}}, behaviour);
         const ClipboardOffer& offer = nextOffer();
         EXPECT_TRUE(offer.announces(ClipboardOffer::pngType));
         EXPECT_FALSE(offer.content(ClipboardOffer::pngType));
     }
+    // An owner that goes away while it is read leaves an empty clipboard: nothing to offer.
     owner = std::make_unique<ScriptedX11Owner>(
-        server.display(),
-        std::vector<std::pair<std::string, std::string>>{{"text/plain;charset=utf-8", "later"}});
-    while (text(nextOffer(), ClipboardOffer::textType) != "later") {
-    }
+        server.display(), Contents{{"image/png", "not fetched"}}, Behaviour::vanishes);
+    ASSERT_TRUE(waitUntil([&owner] { return owner->requests() >= 2; }));
+    const std::uint64_t vanished = clipboard->change();
+    owner = std::make_unique<ScriptedX11Owner>(server.display(),
+                                               Contents{{"text/plain;charset=utf-8", "later"}});
+    EXPECT_GT(offerOf("later").change, vanished);
 }
 
 TEST_F(XcbClipboardTest, MarkedOffersAreNotFetched) {
     NEEDS_X_SERVER();
-    std::unique_ptr<ScriptedX11Owner> owner;
-    do {
-        owner = std::make_unique<ScriptedX11Owner>(
-            server.display(),
-            std::vector<std::pair<std::string, std::string>>{
-                {"UTF8_STRING", "password"}, {"org.nspasteboard.ConcealedType", ""}});
-    } while (!spy->wait(2'000) && offers->empty());
-    EXPECT_TRUE(offers->back().announces("org.nspasteboard.ConcealedType"));
-    EXPECT_TRUE(offers->back().contents.empty());
+    const ScriptedX11Owner owner(
+        server.display(),
+        Contents{{"UTF8_STRING", "password"}, {"org.nspasteboard.ConcealedType", ""}});
+    const ClipboardOffer& offer = nextOffer();
+    EXPECT_TRUE(offer.announces("org.nspasteboard.ConcealedType"));
+    EXPECT_TRUE(offer.contents.empty());
 }
 
 TEST_F(XcbClipboardTest, TextIsReadInTheEncodingOfItsTarget) {
     NEEDS_X_SERVER();
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const Contents cases = {
         // ICCCM's STRING is Latin-1.
         {"STRING", "caf\xe9 \xa3"},
         {"UTF8_STRING", "caf\xc3\xa9 \xc2\xa3"},
         {"text/plain;charset=utf-8", "caf\xc3\xa9 \xc2\xa3"},
     };
     std::unique_ptr<ScriptedX11Owner> owner;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const std::vector<std::pair<std::string, std::string>> contents = {cases[i]};
-        if (i == 0) {
-            do {
-                owner = std::make_unique<ScriptedX11Owner>(server.display(), contents);
-            } while (!spy->wait(2'000) && offers->empty());
-        } else {
-            owner = std::make_unique<ScriptedX11Owner>(server.display(), contents);
-            nextOffer();
-        }
-        EXPECT_EQ(text(offers->back(), ClipboardOffer::textType), "caf\xc3\xa9 \xc2\xa3")
-            << cases[i].first;
+    for (const auto& content : cases) {
+        owner = std::make_unique<ScriptedX11Owner>(server.display(), Contents{content});
+        EXPECT_EQ(text(nextOffer(), ClipboardOffer::textType), "caf\xc3\xa9 \xc2\xa3")
+            << content.first;
     }
 }
 
 TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindowGives) {
     NEEDS_X_SERVER();
-    using namespace std::string_literals;
     struct Case {
-        std::vector<std::pair<std::string, std::string>> properties;
+        std::vector<WindowProperty> properties;
         std::optional<std::string> recordedAs;
     };
     const std::vector<Case> cases = {
@@ -199,40 +189,219 @@ TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindo
          "org.example.Notes"},
     };
     // The desktop entry names an application found by its ID.
-    FixtureTree tree;
     tree.file("data/applications/org.example.Notes.desktop",
               "[Desktop Entry]\nType=Application\nName=Pocket Notes\nExec=notes\n");
     const EnvironmentGuard dataHome("XDG_DATA_HOME", tree.path("data"));
     const EnvironmentGuard dataDirs("XDG_DATA_DIRS", tree.path("none"));
-    const std::string list = MemoryHistoryService::defaultExcludedApps();
-    const auto excluded = [&list](const std::optional<std::string>& id) {
-        return MemoryHistoryService::excludes(list, id);
-    };
     std::unique_ptr<ScriptedX11Owner> owner;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const ActiveWindow window(server.display(), cases[i].properties);
+        const X11TestWindow window(server.display(), cases[i].properties);
+        window.activate(server.display());
         const std::string copied = "copied " + std::to_string(i);
-        const std::vector<std::pair<std::string, std::string>> contents = {{"UTF8_STRING", copied}};
-        if (i == 0) {
-            // The reader connects on its own thread; the first owner may come before it watches.
-            do {
-                owner = std::make_unique<ScriptedX11Owner>(server.display(), contents);
-            } while (!spy->wait(2'000) && offers->empty());
-        } else {
-            owner = std::make_unique<ScriptedX11Owner>(server.display(), contents);
-        }
-        const ClipboardOffer* offer = &offers->back();
-        while (text(*offer, ClipboardOffer::textType) != copied) {
-            offer = &nextOffer();
-        }
-        const std::optional<MemoryRecord> record =
-            ClipboardRecording::record(*offer, Date(0), excluded);
+        owner =
+            std::make_unique<ScriptedX11Owner>(server.display(), Contents{{"UTF8_STRING", copied}});
+        const std::optional<MemoryRecord> record = recorded(offerOf(copied));
         EXPECT_EQ(record ? record->appID : std::nullopt, cases[i].recordedAs)
             << cases[i].properties.front().second;
         if (record && record->appID == "org.example.Notes") {
             EXPECT_EQ(record->appName, "Pocket Notes");
         }
     }
+}
+
+// A password manager copies while another owner keeps the reader waiting, and the user turns to
+// an editor before the reader comes to the copy: the copy is judged by who made it, not by the
+// window in front when its contents are read.
+TEST_F(XcbClipboardTest, ACopyIsJudgedByWhoCopiedWhenItWasAnnounced) {
+    NEEDS_X_SERVER();
+    const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
+    const X11TestWindow vaultWindow(server.display(), {{"WM_CLASS", "bitwarden\0Bitwarden\0"s}});
+    struct Case {
+        const char* name;
+        ScriptedX11Owner::Windows windows;
+    };
+    const std::vector<Case> cases = {
+        {"the owner window names it", {{{"WM_CLASS", "bitwarden\0Bitwarden\0"s}}, {}, {}, false}},
+        // As Electron and Qt own the clipboard: a window without names, made by the same client
+        // as the application's named window.
+        {"another window of its client names it",
+         {{}, {}, {{"WM_CLASS", "bitwarden\0Bitwarden\0"s}}, false}},
+    };
+    for (const Case& c : cases) {
+        const ScriptedX11Owner hung(server.display(), Contents{{"UTF8_STRING", "held"}},
+                                    Behaviour::silent);
+        // The reader has the targets and waits for a content that never comes.
+        ASSERT_TRUE(waitUntil([&hung] { return hung.requests() >= 2; })) << c.name;
+        vaultWindow.activate(server.display());
+        const ScriptedX11Owner vault(server.display(), Contents{{"UTF8_STRING", "hunter2"}},
+                                     Behaviour::answers, c.windows);
+        editor.activate(server.display());
+        const ClipboardOffer& offer = offerOf("hunter2");
+        EXPECT_FALSE(recorded(offer, true)) << c.name;
+        EXPECT_EQ(offer.owner.id, "Bitwarden") << c.name;
+    }
+    // The control: the same owner without names, in front of nothing, is recorded.
+    X11TestWindow::activate(server.display(), XCB_WINDOW_NONE);
+    const ScriptedX11Owner plain(server.display(), Contents{{"UTF8_STRING", "plain"}});
+    EXPECT_TRUE(recorded(offerOf("plain"), true));
+}
+
+TEST_F(XcbClipboardTest, AnExcludedOwnerIsLeftOutWhateverWindowIsInFront) {
+    NEEDS_X_SERVER();
+    const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
+    const std::vector<std::pair<const char*, xcb_window_t>> fronts = {
+        {"an editor in front", editor.window()}, {"nothing in front", XCB_WINDOW_NONE}};
+    std::unique_ptr<ScriptedX11Owner> owner;
+    for (const auto& [name, front] : fronts) {
+        X11TestWindow::activate(server.display(), front);
+        const std::string copied = std::string("from the vault, ") + name;
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers,
+            ScriptedX11Owner::Windows{{{"WM_CLASS", "keepassxc\0KeePassXC\0"s}}, {}, {}, false});
+        EXPECT_FALSE(recorded(offerOf(copied), true)) << name;
+        const std::string notes = std::string("from notes, ") + name;
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", notes}}, Behaviour::answers,
+            ScriptedX11Owner::Windows{{{"WM_CLASS", "notes\0Notes\0"s}}, {}, {}, false});
+        const std::optional<MemoryRecord> record = recorded(offerOf(notes));
+        ASSERT_TRUE(record) << name;
+        EXPECT_EQ(record->appID, "Notes") << name;
+    }
+}
+
+TEST_F(XcbClipboardTest, ACopyNothingNamesIsRecordedOnlyWhenChosenAsAnUnknownApplication) {
+    NEEDS_X_SERVER();
+    X11TestWindow::activate(server.display(), XCB_WINDOW_NONE);
+    struct Case {
+        const char* name;
+        ScriptedX11Owner::Windows windows;
+    };
+    const std::vector<Case> cases = {
+        {"an owner window with no names", {}},
+        // The window manager's windows name nothing of a Wayland application's copy.
+        {"an XWayland bridge", {{}, {}, {{"WM_CLASS", "mutter\0Mutter\0"s}}, true}},
+    };
+    std::unique_ptr<ScriptedX11Owner> owner;
+    for (const Case& c : cases) {
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", c.name}}, Behaviour::answers, c.windows);
+        const ClipboardOffer& offer = offerOf(c.name);
+        EXPECT_FALSE(offer.owner.known()) << c.name;
+        EXPECT_FALSE(recorded(offer)) << c.name;
+        const std::optional<MemoryRecord> chosen = recorded(offer, true);
+        ASSERT_TRUE(chosen) << c.name;
+        EXPECT_EQ(ClipboardRecording::shownSource(*chosen), "Unknown application");
+    }
+}
+
+TEST_F(XcbClipboardTest, TheBitwardenIDIsExcludedInEveryPropertyAndForm) {
+    NEEDS_X_SERVER();
+    const std::vector<std::string> forms = {
+        "com.bitwarden.desktop", "com.bitwarden.desktop.desktop",
+        "/usr/share/applications/com.bitwarden.desktop.desktop",
+        "/var/lib/flatpak/exports/share/applications/com.bitwarden.desktop.desktop",
+        "COM.Bitwarden.Desktop"};
+    const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
+    struct Case {
+        std::string name;
+        std::vector<WindowProperty> properties;
+        // Where the properties are: the owner window, its client leader or the window in front.
+        enum { owner, leader, front } on;
+        bool recorded = false;
+    };
+    std::vector<Case> cases;
+    for (const std::string property :
+         {"WM_CLASS", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        for (const std::string& form : forms) {
+            const std::string value = property == "WM_CLASS" ? form + '\0' + form + '\0' : form;
+            for (const auto on : {Case::owner, Case::leader, Case::front}) {
+                cases.push_back(
+                    {property + " " + form + " on " + std::to_string(on), {{property, value}}, on});
+            }
+        }
+    }
+    // The app unit of the window's process, when the process runs on this machine.
+    const std::string slice = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    tree.file("proc/4242/cgroup", slice + "app-flatpak-com.bitwarden.desktop-1234.scope\n");
+    tree.file("proc/4243/cgroup", slice + "app-gnome-com.bitwarden.desktop-99.scope\n");
+    tree.file("proc/4244/cgroup", slice + "app-com.bitwarden.desktop@f00d.service\n");
+    for (const char* pid : {"4242", "4243", "4244"}) {
+        for (const auto on : {Case::owner, Case::leader, Case::front}) {
+            cases.push_back({std::string("unit of ") + pid + " on " + std::to_string(on),
+                             {{"_NET_WM_PID", pid}, {"WM_CLIENT_MACHINE", thisHost()}},
+                             on});
+        }
+    }
+    // A process number of another machine names no process here; the class still names it.
+    cases.push_back({"unit of another machine",
+                     {{"WM_CLASS", "xterm\0XTerm\0"s},
+                      {"_NET_WM_PID", "4242"},
+                      {"WM_CLIENT_MACHINE", thisHost() + ".elsewhere"}},
+                     Case::owner,
+                     true});
+    cases.push_back(
+        {"an editor", {{"_GTK_APPLICATION_ID", "org.gnome.TextEditor"}}, Case::owner, true});
+
+    std::unique_ptr<ScriptedX11Owner> owner;
+    std::unique_ptr<X11TestWindow> front;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ScriptedX11Owner::Windows windows;
+        if (c.on == Case::front) {
+            front = std::make_unique<X11TestWindow>(server.display(), c.properties);
+            front->activate(server.display());
+        } else {
+            editor.activate(server.display());
+            (c.on == Case::owner ? windows.owner : windows.leader) = c.properties;
+            if (c.on == Case::leader) {
+                windows.owner = {{"WM_CLASS", "electron\0Electron\0"s}};
+            }
+        }
+        const std::string copied = "copy " + std::to_string(i);
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, windows);
+        EXPECT_EQ(recorded(offerOf(copied)).has_value(), c.recorded) << c.name;
+    }
+}
+
+TEST_F(XcbClipboardTest, AnOwnerOfMoreThanAThousandTargetsIsRead) {
+    NEEDS_X_SERVER();
+    Contents contents = {{"UTF8_STRING", "many targets"}};
+    for (int i = 0; i < 1'100; ++i) {
+        contents.emplace_back("application/x-target-" + std::to_string(i), "");
+    }
+    const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
+    editor.activate(server.display());
+    const ScriptedX11Owner owner(server.display(), contents);
+    const ClipboardOffer& offer = offerOf("many targets");
+    EXPECT_EQ(offer.types.size(), 1'102U);
+    EXPECT_TRUE(offer.announces("application/x-target-1099"));
+    const std::optional<MemoryRecord> record = recorded(offer);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->appID, "Gedit");
+}
+
+TEST_F(XcbClipboardTest, EveryCopyAfterARefusedLargeOneIsRead) {
+    NEEDS_X_SERVER();
+    // Sent in pieces as GTK and Qt send a large content; it goes on sending while it lives.
+    const ScriptedX11Owner large(server.display(),
+                                 Contents{{"image/png", std::string(2'000'000, 'p')},
+                                          {"UTF8_STRING", std::string(100'000, 't')}},
+                                 Behaviour::incremental);
+    const ClipboardOffer& refused = nextOffer();
+    EXPECT_TRUE(refused.announces(ClipboardOffer::pngType));
+    EXPECT_FALSE(refused.content(ClipboardOffer::pngType));
+    EXPECT_FALSE(refused.content(ClipboardOffer::textType));
+    std::unique_ptr<ScriptedX11Owner> owner;
+    for (int i = 0; i < 6; ++i) {
+        const std::string copied = "small " + std::to_string(i);
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", copied}, {"text/plain", copied}});
+        const std::string read = text(nextOffer(), ClipboardOffer::textType);
+        EXPECT_EQ(read.substr(0, 40), copied) << read.size() << " bytes";
+    }
+    // The refusal never asked the large owner for a piece.
+    EXPECT_EQ(large.piecesSent(), 0);
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -65,6 +65,91 @@ TEST(ApplicationUnit, NamesAWindowGivesItself) {
     }
 }
 
+TEST(ApplicationUnit, GtkApplicationIDsAreWhole) {
+    EXPECT_EQ(ApplicationUnit::gtkApplicationID("com.bitwarden.desktop"), "com.bitwarden.desktop");
+    EXPECT_EQ(ApplicationUnit::gtkApplicationID(std::string("org.gnome.TextEditor\0", 21)),
+              "org.gnome.TextEditor");
+    EXPECT_EQ(ApplicationUnit::gtkApplicationID(""), std::nullopt);
+    EXPECT_EQ(ApplicationUnit::gtkApplicationID("\xff"), std::nullopt);
+}
+
+TEST(ApplicationUnit, EntriesNameApplicationsInEveryForm) {
+    struct Case {
+        std::string entry;
+        std::string name;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        // With and without ".desktop", on either side, ignoring case.
+        {"com.bitwarden.desktop", "com.bitwarden.desktop", true},
+        {"com.bitwarden.desktop", "com.bitwarden", true},
+        {"com.bitwarden.desktop", "com.bitwarden.desktop.desktop", true},
+        {"com.bitwarden", "com.bitwarden.desktop", true},
+        {"com.bitwarden.desktop", "COM.Bitwarden.Desktop", true},
+        {" org.keepassxc.KeePassXC ", "org.keepassxc.keepassxc", true},
+        // A path by its file name.
+        {"com.bitwarden.desktop", "/usr/share/applications/com.bitwarden.desktop.desktop", true},
+        {"/usr/share/applications/org.gnome.Seahorse.desktop", "org.gnome.Seahorse", true},
+        // A plain name is the last part of an ID; an ID matches only whole.
+        {"Bitwarden", "com.bitwarden.desktop", true},
+        {"KeePassXC", "org.keepassxc.KeePassXC", true},
+        {"KeePassXC", "keepassxc", true},
+        {"org.keepassxc.KeePassXC", "KeePassXC", false},
+        {"org.example.Notes", "org.other.Notes", false},
+        {"org.a.App", "org.a.App.Extra", false},
+        {"App", "org.a.AppStore", false},
+        {"Notes", "Notes-editor", false},
+        {"", "anything", false},
+        {"anything", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ApplicationUnit::entryNames(c.entry, c.name), c.names)
+            << "\"" << c.entry << "\" names \"" << c.name << "\"";
+    }
+}
+
+TEST(ApplicationUnit, NamesOfAnApplicationFromItsWindows) {
+    using namespace std::string_literals;
+    WindowProperties owner;
+    owner.wmClass = "electron\0Electron\0"s;
+    WindowProperties leader;
+    leader.wmClass = "bitwarden\0Bitwarden\0"s;
+    leader.kdeDesktopFile = "/usr/share/applications/com.bitwarden.desktop.desktop";
+    leader.unit = "com.bitwarden.desktop";
+    ApplicationNames names = ApplicationUnit::applicationNames({owner, leader});
+    EXPECT_EQ(names.id, "com.bitwarden.desktop");
+    EXPECT_TRUE(names.entry);
+    EXPECT_EQ(names.aliases,
+              (std::vector<std::string>{"Electron", "electron", "Bitwarden", "bitwarden"}));
+
+    names = ApplicationUnit::applicationNames({owner});
+    EXPECT_EQ(names.id, "Electron");
+    EXPECT_FALSE(names.entry);
+    EXPECT_EQ(names.aliases, std::vector<std::string>{"electron"});
+
+    WindowProperties silent;
+    silent.wmClass = ""s;
+    silent.gtkApplicationID = "\xff"s;
+    EXPECT_FALSE(ApplicationUnit::applicationNames({silent, silent}).known());
+    EXPECT_FALSE(ApplicationUnit::applicationNames({}).known());
+}
+
+TEST(ApplicationUnit, X11PropertyValues) {
+    const std::uint32_t words[] = {7, 0x1400003, 42};
+    std::string value(reinterpret_cast<const char*>(words), sizeof words);
+    EXPECT_EQ(ApplicationUnit::propertyWords(value),
+              (std::vector<std::uint32_t>{7, 0x1400003, 42}));
+    value.pop_back();
+    EXPECT_EQ(ApplicationUnit::propertyWords(value), (std::vector<std::uint32_t>{7, 0x1400003}));
+    EXPECT_TRUE(ApplicationUnit::propertyWords("").empty());
+
+    EXPECT_TRUE(ApplicationUnit::onThisMachine("laptop", "laptop"));
+    EXPECT_TRUE(ApplicationUnit::onThisMachine(std::string("Laptop\0", 7), "laptop"));
+    EXPECT_FALSE(ApplicationUnit::onThisMachine("laptop.elsewhere", "laptop"));
+    EXPECT_FALSE(ApplicationUnit::onThisMachine("", ""));
+    EXPECT_FALSE(ApplicationUnit::onThisMachine("laptop", ""));
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

@@ -23,10 +23,23 @@ ClipboardOffer textOffer(const std::string& text) {
     return offerOf({{ClipboardOffer::textType, bytesOf(text)}});
 }
 
-std::optional<MemoryRecord> recordOf(const ClipboardOffer& offer,
-                                     const std::string& excluded = "") {
-    return ClipboardRecording::record(
-        offer, now, [&](const std::optional<std::string>& id) { return id && *id == excluded; });
+ApplicationNames namesOf(std::string id, std::optional<std::string> name = std::nullopt,
+                         std::vector<std::string> aliases = {}) {
+    ApplicationNames names;
+    names.id = std::move(id);
+    names.name = std::move(name);
+    names.aliases = std::move(aliases);
+    return names;
+}
+
+// Recorded unless `excluded` is named, with copies from unnamed sources recorded too unless the
+// test says otherwise.
+std::optional<MemoryRecord> recordOf(const ClipboardOffer& offer, const std::string& excluded = "",
+                                     bool unidentified = true) {
+    ClipboardRecording::RecordingRules rules;
+    rules.excluded = [&](const std::string& id) { return id == excluded; };
+    rules.unidentified = unidentified;
+    return ClipboardRecording::record(offer, now, rules);
 }
 
 TEST(ClipboardRecording, TextKinds) {
@@ -58,8 +71,7 @@ TEST(ClipboardRecording, TextKinds) {
 TEST(ClipboardRecording, TextRecordFields) {
     const std::string text = "first line\nsecond line " + std::string(200, 'x');
     ClipboardOffer offer = textOffer(text);
-    offer.activeAppID = "org.gnome.TextEditor";
-    offer.activeAppName = "Text Editor";
+    offer.owner = namesOf("org.gnome.TextEditor", "Text Editor");
     const auto record = recordOf(offer);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->kind, MemoryRecord::Kind::clipboard);
@@ -148,14 +160,13 @@ TEST(ClipboardRecording, MarkersHintsAndExcludedApplicationsSkip) {
     EXPECT_FALSE(recordOf(secret));
 
     ClipboardOffer fromVault = textOffer("x");
-    fromVault.activeAppID = "org.example.Vault";
+    fromVault.active = namesOf("org.example.Vault");
     EXPECT_FALSE(recordOf(fromVault, "org.example.Vault"));
 
     // The writer names itself: both fields hold its ID, and its exclusion counts.
     ClipboardOffer named = offerOf({{ClipboardOffer::textType, bytesOf("x")},
                                     {ClipboardOffer::sourceType, bytesOf("org.example.Writer")}});
-    named.activeAppID = "org.gnome.Terminal";
-    named.activeAppName = "Terminal";
+    named.active = namesOf("org.gnome.Terminal", "Terminal");
     const auto record = recordOf(named);
     EXPECT_EQ(record->appID, "org.example.Writer");
     EXPECT_EQ(record->appName, "org.example.Writer");
@@ -190,16 +201,59 @@ TEST(ClipboardRecording, PasswordHintsThatCannotBeReadSkip) {
     }
 }
 
-TEST(ClipboardRecording, AnyNameOfTheApplicationInFrontExcludes) {
-    ClipboardOffer offer = textOffer("x");
-    offer.activeAppID = "org.keepassxc.KeePassXC";
-    offer.activeAppName = "KeePassXC";
-    offer.activeAppAliases = {"KeePassXC-class", "keepassxc"};
-    for (const char* name :
-         {"org.keepassxc.KeePassXC", "KeePassXC", "KeePassXC-class", "keepassxc"}) {
-        EXPECT_FALSE(recordOf(offer, name)) << name;
+TEST(ClipboardRecording, AnyNameOfTheOwnerOrTheApplicationInFrontExcludes) {
+    const ApplicationNames vault =
+        namesOf("org.keepassxc.KeePassXC", "KeePassXC", {"KeePassXC-class", "keepassxc"});
+    ClipboardOffer owned = textOffer("x");
+    owned.owner = vault;
+    owned.active = namesOf("org.gnome.TextEditor", "Text Editor");
+    ClipboardOffer inFront = textOffer("x");
+    inFront.owner = namesOf("org.gnome.TextEditor", "Text Editor");
+    inFront.active = vault;
+    for (const ClipboardOffer& offer : {owned, inFront}) {
+        for (const char* name :
+             {"org.keepassxc.KeePassXC", "KeePassXC", "KeePassXC-class", "keepassxc"}) {
+            EXPECT_FALSE(recordOf(offer, name)) << name;
+        }
+        EXPECT_TRUE(recordOf(offer, "org.example.Other"));
     }
-    EXPECT_TRUE(recordOf(offer, "org.gnome.TextEditor"));
+}
+
+TEST(ClipboardRecording, TheOwnerNamesTheSourceBeforeTheApplicationInFront) {
+    struct Case {
+        const char* name;
+        std::optional<ApplicationNames> owner;
+        std::optional<ApplicationNames> active;
+        bool unidentified;
+        std::optional<std::string> appID;
+        std::optional<std::string> appName;
+        bool recorded;
+    };
+    const ApplicationNames notes = namesOf("org.example.Notes", "Pocket Notes");
+    const ApplicationNames terminal = namesOf("org.gnome.Terminal", "Terminal");
+    const std::vector<Case> cases = {
+        {"owner named", notes, terminal, false, "org.example.Notes", "Pocket Notes", true},
+        {"owner silent, window in front named", std::nullopt, terminal, false, "org.gnome.Terminal",
+         "Terminal", true},
+        {"nothing named, left out", std::nullopt, std::nullopt, false, std::nullopt, std::nullopt,
+         false},
+        {"nothing named, recorded as chosen", std::nullopt, std::nullopt, true, std::nullopt,
+         std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        ClipboardOffer offer = textOffer("x");
+        offer.owner = c.owner.value_or(ApplicationNames{});
+        offer.active = c.active.value_or(ApplicationNames{});
+        const auto record = recordOf(offer, "", c.unidentified);
+        ASSERT_EQ(record.has_value(), c.recorded) << c.name;
+        if (record) {
+            EXPECT_EQ(record->appID, c.appID) << c.name;
+            EXPECT_EQ(record->appName, c.appName) << c.name;
+            EXPECT_EQ(ClipboardRecording::shownSource(*record),
+                      c.appName.value_or("Unknown application"))
+                << c.name;
+        }
+    }
 }
 
 TEST(ClipboardRecording, RepeatsOnlyTheNewestEqualItem) {

@@ -39,7 +39,7 @@ TEST(MemoryRecordEventTests, EachKindGivesItsCategorySymbolAndSubtitle) {
         {Kind::appLaunched, EventCategory::applications, "play", "Launched"},
         {Kind::appClosed, EventCategory::applications, "stop", "Closed"},
         {Kind::appUsage, EventCategory::applications, "clock", "0m 0s in foreground"},
-        {Kind::clipboard, EventCategory::clipboard, "clipboard", ""},
+        {Kind::clipboard, EventCategory::clipboard, "clipboard", "com.example.app"},
     };
     for (const Case& c : cases) {
         MemoryRecord source = record(c.kind, "/Users/a/Documents/Report.pdf");
@@ -114,8 +114,11 @@ TEST(MemoryRecordEventTests, ClipboardSubtitleJoinsContentTypeAndApplication) {
         const char* subtitle;
     };
     const Case cases[] = {
-        {"Text", "Safari", "Text · Safari"}, {std::nullopt, "Safari", "Safari"},
-        {"Image", std::nullopt, "Image"},    {std::nullopt, std::nullopt, ""},
+        {"Text", "Safari", "Text · Safari"},
+        {std::nullopt, "Safari", "Safari"},
+        // Nothing named the source.
+        {"Image", std::nullopt, "Image · Unknown application"},
+        {std::nullopt, std::nullopt, "Unknown application"},
         {"", "Safari", " · Safari"},
     };
     for (const Case& c : cases) {

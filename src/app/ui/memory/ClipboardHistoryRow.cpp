@@ -12,6 +12,7 @@
 #include "app/ui/kit/WrappedText.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
+#include "core/memory/ClipboardOffer.h"
 #include "core/platform/ShownName.h"
 
 #include <QContextMenuEvent>
@@ -88,8 +89,9 @@ ClipboardRowLook clipboardRowLook(bool selected, bool hovered) {
 std::string clipboardDetail(const MemoryRecord& record, const std::string& time) {
     std::string detail;
     // The application's name comes from outside: isolated, its controls cannot reorder the time.
+    const std::string source = ClipboardRecording::shownSource(record);
     const std::optional<std::string> app =
-        record.appName ? std::optional(isolated(*record.appName)) : std::nullopt;
+        record.appName || record.appID ? isolated(source) : source;
     for (const std::optional<std::string>& part : {record.contentType, app, std::optional(time)}) {
         if (!part) {
             continue;
@@ -226,12 +228,16 @@ int ClipboardHistoryRow::estimatedHeight(const MemoryRecord& record, int width, 
         std::max(1, width - margins - badgeSide - 2 * partSpacing - copyButtonWidth -
                         (image ? thumbnailBox.width() + partSpacing : 0));
     const QFontMetricsF title(titleFont(scale));
-    const QFontMetricsF detail(detailFont(scale));
     // Only a preview's worth of the title: it shows at most its line limit.
     const qreal advance = title.horizontalAdvance(plain(record.title).left(400));
     const int lines =
         record.title.empty() ? 0 : std::clamp(int(std::ceil(advance / textWidth)), 1, titleLines);
-    const qreal texts = lines * title.height() + textSpacing + detail.height();
+    // The detail wraps where the application's name makes it long.
+    WrappedTextHeight wrapped;
+    const int detailHeight = wrapped.at(
+        detailFont(scale),
+        plain(clipboardDetail(record, Formats::abbreviatedDateTime(record.timestamp))), textWidth);
+    const qreal texts = lines * title.height() + textSpacing + detailHeight;
     const qreal content =
         std::max({qreal(badgeSide), image ? qreal(thumbnailBox.height()) : 0, texts});
     return static_cast<int>(std::ceil(content)) + margins;

@@ -69,6 +69,9 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
         "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
         "clipboard and application tracking.",
         section));
+    unidentified_ = new QCheckBox(unidentifiedTitle, section);
+    section->addRow(unidentified_);
+    section->addRow(new SecondaryLabel(unidentifiedCaption, section));
     // Titled above the field: a placeholder alone is gone once the list has text.
     auto* excludedTitle = new QLabel("Excluded application IDs or names, comma separated", section);
     excluded_ = new QLineEdit(section);
@@ -99,6 +102,8 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
             [this](bool on) { change([on](MemorySettings& s) { s.appsEnabled = on; }); });
     connect(clipboard_, &QCheckBox::toggled, this,
             [this](bool on) { change([on](MemorySettings& s) { s.clipboardEnabled = on; }); });
+    connect(unidentified_, &QCheckBox::toggled, this,
+            [this](bool on) { change([on](MemorySettings& s) { s.recordUnidentified = on; }); });
     // Stored once editing ends: a half-typed ID is never stored.
     connect(excluded_, &QLineEdit::editingFinished, this, [this] {
         change(
@@ -128,14 +133,15 @@ void MemoryHistorySettings::change(const std::function<void(MemorySettings&)>& e
 
 void MemoryHistorySettings::refresh() {
     const MemorySettings& settings = memory_.settings();
-    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_}) {
+    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_, unidentified_}) {
         box->blockSignals(true);
     }
     files_->setChecked(settings.filesEnabled);
     allFiles_->setChecked(settings.allIndexedFiles);
     apps_->setChecked(settings.appsEnabled);
     clipboard_->setChecked(settings.clipboardEnabled);
-    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_}) {
+    unidentified_->setChecked(settings.recordUnidentified);
+    for (QCheckBox* box : {files_, allFiles_, apps_, clipboard_, unidentified_}) {
         box->blockSignals(false);
     }
     if (excluded_->text().toStdString() != settings.excludedApps) {

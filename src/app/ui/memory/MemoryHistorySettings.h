@@ -35,7 +35,8 @@ inline constexpr RetentionOption clipboardRetentionOptions[] = {
 int clipboardRetentionIndex(std::int64_t days);
 
 // The "Activity History" section of the settings: the three collectors' switches, the file scope
-// with its folders, the excluded applications, the clipboard retention, clearing the clipboard
+// with its folders, whether copies from unidentified applications are recorded, the excluded
+// applications, the clipboard retention, clearing the clipboard
 // history after a confirmation, why a collector cannot run here, and the service's failure. Every
 // control writes the service at once, the excluded applications when their editing ends; the
 // section follows the service as it changes.
@@ -46,6 +47,12 @@ public:
     explicit MemoryHistorySettings(MemoryHistory& memory, QWidget* parent = nullptr,
                                    const Icons& icons = standardIcons());
 
+    static constexpr const char* unidentifiedTitle = "Record copies from unidentified applications";
+    static constexpr const char* unidentifiedCaption =
+        "A copy is unidentified when neither the window that holds the clipboard nor the window "
+        "in front names an application, as with Wayland applications seen through XWayland; "
+        "excluded applications can’t be recognized in such copies.";
+
     QCheckBox* filesSwitch() const { return files_; }
     QCheckBox* allFilesSwitch() const { return allFiles_; }
     QWidget* folderList() const { return folders_; }
@@ -55,6 +62,7 @@ public:
     QLabel* appsUnavailable() const { return appsUnavailable_; }
     QLabel* clipboardUnavailable() const { return clipboardUnavailable_; }
     QCheckBox* clipboardSwitch() const { return clipboard_; }
+    QCheckBox* unidentifiedSwitch() const { return unidentified_; }
     QLineEdit* excludedApps() const { return excluded_; }
     QComboBox* retention() const { return retention_; }
     QPushButton* clearButton() const { return clear_; }
@@ -83,6 +91,7 @@ private:
     QLabel* appsUnavailable_;
     QCheckBox* clipboard_;
     QLabel* clipboardUnavailable_;
+    QCheckBox* unidentified_;
     QLineEdit* excluded_;
     QComboBox* retention_;
     QPushButton* clear_;

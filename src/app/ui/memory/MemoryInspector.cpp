@@ -15,6 +15,7 @@
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/memory/ClipboardOffer.h"
 #include "core/platform/Text.h"
 
 #include <QHBoxLayout>
@@ -138,7 +139,9 @@ std::vector<MemoryInspectorField> memoryInspectorFields(const MemoryRecord& reco
         fields.push_back(
             {"Last used metadata", Formats::abbreviatedDateTime(*record.lastOpened, zone)});
     }
-    if (record.appName) {
+    if (record.kind == MemoryRecord::Kind::clipboard) {
+        fields.push_back({"Application", ClipboardRecording::shownSource(record)});
+    } else if (record.appName) {
         fields.push_back({"Application", *record.appName});
     }
     if (record.duration) {

@@ -365,6 +365,15 @@ TEST_F(MemoryRowsTest, InspectorFieldsAndTexts) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Recorded time", "Observed by Kestrune",
                                                 "Foreground time"}));
 
+    // A copy nothing named the source of says so.
+    MemoryRecord copied = memoryRecord("c", Kind::clipboard, testNow);
+    const std::vector<MemoryInspectorField> copyFields = memoryInspectorFields(copied, *utc);
+    const auto source = std::find_if(copyFields.begin(), copyFields.end(), [](const auto& field) {
+        return field.title == "Application";
+    });
+    ASSERT_NE(source, copyFields.end());
+    EXPECT_EQ(source->value, "Unknown application");
+
     EXPECT_EQ(foregroundTime(125.7), "2m 5s");
     EXPECT_EQ(foregroundTime(59), "0m 59s");
     EXPECT_EQ(foregroundTime(3600), "60m 0s");

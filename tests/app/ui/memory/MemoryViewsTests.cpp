@@ -424,11 +424,14 @@ TEST_F(MemoryViewsTest, AClipboardRowIsAsHighAsItsEstimate) {
         const char* kind;
         MemoryRecord record;
     };
+    // The detail line wraps where the application's name is long.
+    MemoryRecord named = clip("named", 60);
+    named.appName = "An Application With A Name Long Enough To Wrap The Detail Line";
     const Case cases[] = {{"short text", clip("short", 60)},
                           {"image", image},
                           {"file", file},
-                          {"long text", longText}};
-    // Where the detail line fits on one line: the estimate does not wrap it.
+                          {"long text", longText},
+                          {"long application name", named}};
     const std::pair<qreal, int> sizes[] = {{1.0, 320}, {1.0, 640}, {1.5, 640}};
     for (const auto& [scale, width] : sizes) {
         QWidget list;
@@ -448,7 +451,7 @@ TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
     EXPECT_EQ(clipboardRowLook(false, false), (ClipboardRowLook{0.045, 0.18}));
     MemoryRecord bare = clip("b", 0);
     bare.contentType.reset();
-    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "9:05 AM");
+    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "Unknown application · 9:05 AM");
     bare.appName = "Edit\u202Eor";
     EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "\u2068Edit\u202Eor\u2069 · 9:05 AM");
 
@@ -582,6 +585,17 @@ TEST_F(MemoryViewsTest, SettingsSwitchTheCollectorsAndKeepFoldersWhileHidden) {
     EXPECT_TRUE(settings.allFilesSwitch()->isEnabled());
     settings.clipboardSwitch()->click();
     EXPECT_TRUE(services.memory->settings().clipboardEnabled);
+    // Off until the user chooses it, and said in one sentence.
+    EXPECT_FALSE(settings.unidentifiedSwitch()->isChecked());
+    EXPECT_EQ(settings.unidentifiedSwitch()->text(),
+              "Record copies from unidentified applications");
+    settings.unidentifiedSwitch()->click();
+    EXPECT_TRUE(services.memory->settings().recordUnidentified);
+    const QList<QLabel*> captions = settings.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [](QLabel* label) {
+        return label->isVisible() &&
+               label->text() == QString::fromUtf8(MemoryHistorySettings::unidentifiedCaption);
+    }));
     // The field keeps a visible title, also once it holds a list.
     const QList<QLabel*> labels = settings.findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&settings](QLabel* label) {
