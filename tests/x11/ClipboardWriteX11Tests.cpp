@@ -3,8 +3,12 @@
 #include "core/memory/ClipboardOffer.h"
 #include "support/ScriptedX11Owner.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QTest>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +16,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -130,6 +135,31 @@ TEST(ClipboardX11, CopiedBackTextReadsUnderEveryTargetInItsEncoding) {
         EXPECT_EQ(reply.type, c.expected.type) << c.target;
         EXPECT_EQ(reply.bytes, c.expected.bytes) << c.target;
     }
+}
+
+// A real Qt program as the clipboard's owner: Qt owns it through a window of its own with no
+// names, made by the same X client as the program's named windows, which name the copy.
+TEST(ClipboardX11, AQtProgramsCopyIsNamedByItsOwnWindows) {
+    XcbClipboard reader;
+    std::vector<ClipboardOffer> offers;
+    QObject::connect(&reader, &Clipboard::offered,
+                     [&offers](const ClipboardOffer& offer) { offers.push_back(offer); });
+    reader.start();
+    ASSERT_TRUE(QTest::qWaitFor([&reader] { return reader.ready(); }, 60'000));
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied in Qt"));
+    const auto copied = [&offers] {
+        return !offers.empty() && offers.back().content(ClipboardOffer::textType) != nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(copied, 60'000));
+    const ClipboardOffer& offer = offers.back();
+    ASSERT_TRUE(offer.owner.known());
+    std::vector<std::string> names = offer.owner.aliases;
+    names.push_back(*offer.owner.id);
+    EXPECT_NE(std::find(names.begin(), names.end(), "kestrune_x11_tests"), names.end())
+        << *offer.owner.id;
 }
 
 } // namespace

@@ -293,8 +293,9 @@ private:
         Announcement next;
         next.number = change_;
         next.time = notify.selection_timestamp;
-        next.owner = applicationOf(notify.owner, true);
+        // The window in front first: it is the one that changes soonest after a copy.
         next.active = activeApplication();
+        next.owner = applicationOf(notify.owner, true);
         announced_ = std::move(next);
     }
 
