@@ -14,9 +14,10 @@
 namespace kestrune {
 
 // The desktop's clipboard as the memory history reads it: only the clipboard selection, never
-// the primary selection of highlighted text. A reader watches it off the main thread, fetches
-// each new content within the offer's limits, and delivers it on the main thread with offered().
-// Writes go to the clipboard on the main thread.
+// the primary selection of highlighted text. A reader watches it off the main thread, notes who
+// copied each new content when the copy is announced, fetches the content within the offer's
+// limits, and delivers it on the main thread with offered(). Writes go to the clipboard on the
+// main thread.
 class Clipboard : public QObject {
     Q_OBJECT
 

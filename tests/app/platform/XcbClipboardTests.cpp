@@ -305,18 +305,20 @@ TEST_F(XcbClipboardTest, TheBitwardenIDIsExcludedInEveryPropertyAndForm) {
     struct Case {
         std::string name;
         std::vector<WindowProperty> properties;
-        // Where the properties are: the owner window, its client leader or the window in front.
-        enum { owner, leader, front } on;
+        // Where the properties are: the owner window, its client leader, a window of another
+        // client that the owner window is transient for, or the window in front.
+        enum Where { owner, leader, transient, front } on;
         bool recorded = false;
     };
+    const char* where[] = {"the owner", "its leader", "what it is transient for", "the front"};
     std::vector<Case> cases;
     for (const std::string property :
          {"WM_CLASS", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
         for (const std::string& form : forms) {
             const std::string value = property == "WM_CLASS" ? form + '\0' + form + '\0' : form;
-            for (const auto on : {Case::owner, Case::leader, Case::front}) {
+            for (const auto on : {Case::owner, Case::leader, Case::transient, Case::front}) {
                 cases.push_back(
-                    {property + " " + form + " on " + std::to_string(on), {{property, value}}, on});
+                    {property + " " + form + " on " + where[on], {{property, value}}, on});
             }
         }
     }
@@ -326,8 +328,8 @@ TEST_F(XcbClipboardTest, TheBitwardenIDIsExcludedInEveryPropertyAndForm) {
     tree.file("proc/4243/cgroup", slice + "app-gnome-com.bitwarden.desktop-99.scope\n");
     tree.file("proc/4244/cgroup", slice + "app-com.bitwarden.desktop@f00d.service\n");
     for (const char* pid : {"4242", "4243", "4244"}) {
-        for (const auto on : {Case::owner, Case::leader, Case::front}) {
-            cases.push_back({std::string("unit of ") + pid + " on " + std::to_string(on),
+        for (const auto on : {Case::owner, Case::leader, Case::transient, Case::front}) {
+            cases.push_back({std::string("unit of ") + pid + " on " + where[on],
                              {{"_NET_WM_PID", pid}, {"WM_CLIENT_MACHINE", thisHost()}},
                              on});
         }
@@ -343,13 +345,17 @@ TEST_F(XcbClipboardTest, TheBitwardenIDIsExcludedInEveryPropertyAndForm) {
         {"an editor", {{"_GTK_APPLICATION_ID", "org.gnome.TextEditor"}}, Case::owner, true});
 
     std::unique_ptr<ScriptedX11Owner> owner;
-    std::unique_ptr<X11TestWindow> front;
+    std::unique_ptr<X11TestWindow> other;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         ScriptedX11Owner::Windows windows;
         if (c.on == Case::front) {
-            front = std::make_unique<X11TestWindow>(server.display(), c.properties);
-            front->activate(server.display());
+            other = std::make_unique<X11TestWindow>(server.display(), c.properties);
+            other->activate(server.display());
+        } else if (c.on == Case::transient) {
+            other = std::make_unique<X11TestWindow>(server.display(), c.properties);
+            editor.activate(server.display());
+            windows.owner = {{"WM_TRANSIENT_FOR", std::to_string(other->window())}};
         } else {
             editor.activate(server.display());
             (c.on == Case::owner ? windows.owner : windows.leader) = c.properties;
