@@ -104,11 +104,6 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
 
 QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFolder> folders,
                                                       ReadabilityCheck check) {
-    if (sandboxed_) {
-        setMessage("This edition requires individual folder approval. Full Disk Access does not "
-                   "override its sandbox.");
-        co_return;
-    }
     if (!check) {
         check = defaultCheck();
     }

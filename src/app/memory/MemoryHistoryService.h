@@ -71,9 +71,10 @@ public:
     static constexpr const char* chooseAFolder = "Choose a folder to record file metadata.";
     static constexpr const char* readingFiles = "Reading the recent-files list…";
     static constexpr const char* filesUnavailable =
-        "Recent-files list unavailable. Check folder access and the desktop’s recent-files list.";
-    static constexpr const char* noFileMatches =
-        "No recent files. Check folder access and the desktop’s recent-files list.";
+        "The desktop’s recent-files list could not be read.";
+    // Only while the history holds no file: a reading that finds nothing new leaves the stored
+    // files listed.
+    static constexpr const char* noFileMatches = "No recent files recorded yet.";
     static constexpr const char* allFilesStatus = "Recent files across this computer";
     static constexpr const char* folderFilesStatus = "Recent files in included folders";
     static constexpr const char* matchesPerUpdate = " · up to 2,000 matches per update";

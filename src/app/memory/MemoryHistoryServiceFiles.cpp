@@ -124,9 +124,13 @@ void MemoryHistoryService::filesConverted(FileConversion conversion) {
         publish(std::move(next));
         update({}, true);
     }
+    const auto holdsFiles = [this] {
+        return std::ranges::any_of(archive_->records,
+                                   [](const MemoryRecord& record) { return record.isFile(); });
+    };
     if (conversion.unavailable) {
         setFileStatus(filesUnavailable);
-    } else if (conversion.count == 0) {
+    } else if (conversion.count == 0 && !holdsFiles()) {
         setFileStatus(noFileMatches);
     } else {
         setFileStatus(std::string(settings_.allIndexedFiles ? allFilesStatus : folderFilesStatus) +

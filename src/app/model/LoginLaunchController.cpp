@@ -8,15 +8,21 @@ namespace kestrune {
 
 LoginLaunchController::LoginLaunchController(LoginItems& items, QObject* parent)
     : QObject(parent), items_(items) {
-    status_ = items_.status();
+    QCoro::Task<> reading = refreshStatus();
 }
 
 bool LoginLaunchController::enabled() const {
     return status_ == LoginItemStatus::enabled || status_ == LoginItemStatus::requiresApproval;
 }
 
-void LoginLaunchController::refreshStatus() {
-    setStatus(items_.status());
+QCoro::Task<> LoginLaunchController::refreshStatus() {
+    const std::uint64_t reading = ++readings_;
+    QPointer<LoginLaunchController> self(this);
+    QCoro::Task<LoginItemStatus> asking = items_.status();
+    const LoginItemStatus status = co_await asking;
+    if (self && reading == readings_) {
+        setStatus(status);
+    }
 }
 
 QCoro::Task<> LoginLaunchController::setEnabled(bool wanted) {
@@ -28,12 +34,8 @@ QCoro::Task<> LoginLaunchController::setEnabled(bool wanted) {
     std::optional<std::string> failure;
     QPointer<LoginLaunchController> self(this);
     try {
-        if (wanted) {
-            items_.registerItem();
-        } else {
-            auto unregistering = items_.unregisterItem();
-            co_await unregistering;
-        }
+        QCoro::Task<> changing = wanted ? items_.registerItem() : items_.unregisterItem();
+        co_await changing;
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -43,8 +45,11 @@ QCoro::Task<> LoginLaunchController::setEnabled(bool wanted) {
     if (failure) {
         setError("Couldn’t change Open at Login. " + *failure);
     }
-    refreshStatus();
-    setBusy(false);
+    QCoro::Task<> reading = refreshStatus();
+    co_await reading;
+    if (self) {
+        setBusy(false);
+    }
 }
 
 void LoginLaunchController::setStatus(LoginItemStatus status) {

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,12 +13,14 @@ namespace kestrune {
 
 // The "Open at Login" switch of the settings window: the login-item status the system reports,
 // whether a change is under way and the last failure. Bound to the main thread; observes nothing
-// itself, so the status changes only at construction, on refreshStatus() and after a change.
+// itself, so the status changes only after construction, on refreshStatus() and after a change.
+// The status is read off the main thread; only the newest reading is shown.
 class LoginLaunchController final : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the status once. `items` must outlive the controller.
+    // Starts reading the status; until it comes the status is notRegistered. `items` must
+    // outlive the controller.
     explicit LoginLaunchController(LoginItems& items, QObject* parent = nullptr);
 
     LoginItemStatus status() const { return status_; }
@@ -26,11 +29,11 @@ public:
     const std::optional<std::string>& error() const { return error_; }
     bool busy() const { return busy_; }
 
-    void refreshStatus();
+    // Reads the status again; ends once it is shown, or overtaken by a newer reading.
+    QCoro::Task<> refreshStatus();
     // Registers or unregisters; a request made while one runs is dropped. Ends with the status
     // the system reports after the attempt, whatever was wanted.
     QCoro::Task<> setEnabled(bool wanted);
-    void openSystemSettings() { items_.openSystemSettings(); }
 
 signals:
     void statusChanged();
@@ -46,6 +49,8 @@ private:
     LoginItemStatus status_ = LoginItemStatus::notRegistered;
     std::optional<std::string> error_;
     bool busy_ = false;
+    // Numbers the readings: an older one that ends later is not shown.
+    std::uint64_t readings_ = 0;
 };
 
 } // namespace kestrune

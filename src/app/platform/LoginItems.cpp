@@ -1,5 +1,7 @@
 #include "app/platform/LoginItems.h"
 
+#include "app/platform/BackgroundWork.h"
+
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
@@ -9,8 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
+
+#include <QCoroFuture>
 
 namespace kestrune {
 
@@ -57,16 +63,52 @@ std::optional<std::filesystem::path> foundOnPath(std::string_view name,
     return std::nullopt;
 }
 
+// The file an Exec's program names: an absolute path as it stands, a bare name as PATH finds
+// it. A relative path would depend on the folder the session starts in: none.
+std::optional<std::filesystem::path> programFile(std::string_view program,
+                                                 std::string_view searchPath) {
+    if (program.starts_with('/')) {
+        return std::filesystem::path(program);
+    }
+    if (program.empty() || program.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return foundOnPath(program, searchPath);
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code failure;
+    return std::filesystem::equivalent(a, b, failure) && !failure;
+}
+
 } // namespace
+
+struct XdgAutostartLoginItems::Entry {
+    std::string path;
+    std::optional<std::string> executable;
+    std::string searchPath;
+    FileSystem& files;
+    // One operation on the entry at a time: a reading that rewrites the entry must not meet a
+    // removal.
+    mutable std::mutex lock;
+
+    // The Exec we write; only with an executable.
+    std::string exec() const { return execFor(*executable, searchPath); }
+    LoginItemStatus readStatus() const;
+    void write() const;
+    void remove() const;
+};
 
 XdgAutostartLoginItems::XdgAutostartLoginItems(std::string entryPath,
                                                std::optional<std::string> executable,
-                                               FileSystem& files)
-    : entryPath_(std::move(entryPath)), executable_(std::move(executable)), files_(files) {
-    if (executable_) {
-        const char* searchPath = std::getenv("PATH");
-        exec_ = execFor(*executable_, searchPath ? searchPath : "");
+                                               FileSystem& files,
+                                               std::optional<std::string> searchPath) {
+    if (!searchPath) {
+        const char* path = std::getenv("PATH");
+        searchPath = path ? path : "";
     }
+    entry_ = std::make_shared<const Entry>(std::move(entryPath), std::move(executable),
+                                           std::move(*searchPath), files);
 }
 
 std::string XdgAutostartLoginItems::entryPathFor(std::string_view identifier) {
@@ -84,7 +126,15 @@ std::optional<std::string> XdgAutostartLoginItems::runningExecutable() {
     if (failure || target.empty()) {
         return std::nullopt;
     }
-    return target.string();
+    return executableFromLink(target.string());
+}
+
+std::string XdgAutostartLoginItems::executableFromLink(std::string_view target) {
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) {
+        target.remove_suffix(deleted.size());
+    }
+    return std::string(target);
 }
 
 std::string XdgAutostartLoginItems::execValue(std::string_view executable) {
@@ -124,29 +174,53 @@ std::string XdgAutostartLoginItems::execFor(std::string_view executable,
     return execValue(executable);
 }
 
-LoginItemStatus XdgAutostartLoginItems::status() const {
-    if (!executable_) {
+LoginItemStatus XdgAutostartLoginItems::Entry::readStatus() const {
+    if (!executable) {
         return LoginItemStatus::notFound;
     }
     Bytes contents;
     try {
-        contents = Files::readBounded(entryPath_, entryReadLimit, files_);
+        contents = Files::readBounded(path, entryReadLimit, files);
     } catch (const FileError&) {
         return LoginItemStatus::notRegistered;
     }
-    const DesktopEntryKeys keys = readDesktopEntry(
-        std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
-    if (keys.exec == exec_ && !keys.hidden) {
+    const std::string_view text(reinterpret_cast<const char*>(contents.data()), contents.size());
+    const DesktopEntryKeys keys = readDesktopEntry(text);
+    const DesktopEntryGroup group = readDesktopEntryGroup(text);
+    const std::string* autostart = group.value("X-GNOME-Autostart-enabled");
+    if (!keys.exec || keys.hidden || (autostart && *autostart == "false")) {
+        return LoginItemStatus::notRegistered;
+    }
+    const std::string ours = exec();
+    if (*keys.exec == ours) {
         return LoginItemStatus::enabled;
     }
-    return LoginItemStatus::notRegistered;
+    const std::vector<std::string> arguments = splitDesktopExec(*keys.exec);
+    if (arguments.empty()) {
+        return LoginItemStatus::notRegistered;
+    }
+    const std::optional<std::filesystem::path> program = programFile(arguments[0], searchPath);
+    if (!program || !sameFile(*program, *executable)) {
+        return LoginItemStatus::notRegistered;
+    }
+    // It starts this program. Named by a path while PATH finds it under its name alone, it is
+    // given the name alone; arguments of someone's own are never dropped.
+    if (arguments.size() == 1 && arguments[0].find('/') != std::string::npos &&
+        ours.find('/') == std::string::npos) {
+        try {
+            write();
+        } catch (const std::exception&) {
+            // The entry still starts this program as it stands.
+        }
+    }
+    return LoginItemStatus::enabled;
 }
 
-void XdgAutostartLoginItems::registerItem() {
-    if (!executable_) {
+void XdgAutostartLoginItems::Entry::write() const {
+    if (!executable) {
         throw Error("The location of Kestrune’s program file is unknown.");
     }
-    if (hasControlCharacter(*executable_)) {
+    if (hasControlCharacter(*executable)) {
         throw Error("The location of Kestrune’s program file can’t be written to an autostart "
                     "entry.");
     }
@@ -154,24 +228,84 @@ void XdgAutostartLoginItems::registerItem() {
                                  "Type=Application\n"
                                  "Name=Kestrune\n"
                                  "Exec=" +
-                                 *exec_ +
+                                 exec() +
                                  "\n"
                                  "X-GNOME-Autostart-enabled=true\n";
-    Files::createDirectories(Paths::parent(entryPath_), files_);
+    Files::createDirectories(Paths::parent(path), files);
     // A write killed earlier may have left its temporary file in the autostart folder.
-    Files::removeTemporaryFiles(entryPath_, files_);
-    Files::writeAtomically(entryPath_, std::string_view(contents), files_);
+    Files::removeTemporaryFiles(path, files);
+    Files::writeAtomically(path, std::string_view(contents), files);
 }
 
-QCoro::Task<> XdgAutostartLoginItems::unregisterItem() {
+void XdgAutostartLoginItems::Entry::remove() const {
     try {
-        files_.unlink(entryPath_);
+        files.unlink(path);
     } catch (const FileError& failure) {
         if (failure.code != ENOENT) {
             throw;
         }
     }
-    co_return;
+}
+
+LoginItemStatus XdgAutostartLoginItems::readStatus() const {
+    const std::lock_guard held(entry_->lock);
+    return entry_->readStatus();
+}
+
+void XdgAutostartLoginItems::writeEntry() const {
+    const std::lock_guard held(entry_->lock);
+    entry_->write();
+}
+
+void XdgAutostartLoginItems::removeEntry() const {
+    const std::lock_guard held(entry_->lock);
+    entry_->remove();
+}
+
+// After each wait the tasks touch only what they hold themselves: the object may be gone.
+QCoro::Task<LoginItemStatus> XdgAutostartLoginItems::status() {
+    QFuture<LoginItemStatus> reading = BackgroundWork::run([entry = entry_] {
+        const std::lock_guard held(entry->lock);
+        return entry->readStatus();
+    });
+    const LoginItemStatus read = co_await reading;
+    co_return read;
+}
+
+namespace {
+
+// Runs one change of the entry on the background pool and throws its failure on the caller's
+// thread: the work itself must not throw.
+QCoro::Task<> changed(std::function<void()> change) {
+    QFuture<std::optional<std::string>> changing =
+        BackgroundWork::run([change = std::move(change)]() -> std::optional<std::string> {
+            try {
+                change();
+            } catch (const std::exception& failure) {
+                return std::string(failure.what());
+            }
+            return std::nullopt;
+        });
+    const std::optional<std::string> failure = co_await changing;
+    if (failure) {
+        throw Error(*failure);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> XdgAutostartLoginItems::registerItem() {
+    return changed([entry = entry_] {
+        const std::lock_guard held(entry->lock);
+        entry->write();
+    });
+}
+
+QCoro::Task<> XdgAutostartLoginItems::unregisterItem() {
+    return changed([entry = entry_] {
+        const std::lock_guard held(entry->lock);
+        entry->remove();
+    });
 }
 
 } // namespace kestrune

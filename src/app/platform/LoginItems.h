@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ enum class LoginItemStatus {
     notFound,
 };
 
-// The desktop's list of applications started at login. Bound to the main thread.
+// The desktop's list of applications started at login. Bound to the main thread; what touches
+// files runs off it, so each operation is a task. A task may outlive the object that started it.
 class LoginItems {
 public:
     LoginItems() = default;
@@ -29,31 +31,37 @@ public:
     LoginItems& operator=(const LoginItems&) = delete;
 
     // Reading the status never fails.
-    virtual LoginItemStatus status() const = 0;
-    // Throws Error when the system refuses; the message is shown to the user.
-    virtual void registerItem() = 0;
+    virtual QCoro::Task<LoginItemStatus> status() = 0;
+    // The task throws Error when the system refuses; the message is shown to the user.
+    virtual QCoro::Task<> registerItem() = 0;
     // The task throws Error when the system refuses.
     virtual QCoro::Task<> unregisterItem() = 0;
-    // Shows the system's own list of login items, where it has one.
-    virtual void openSystemSettings() = 0;
 };
 
 // An XDG autostart entry: a desktop file whose Exec runs this executable. The entry is ours when
-// its Exec is exactly the one we write and it is not hidden; any other file at the path counts as
-// not registered and is replaced by registering (an entry naming where the program was before it
-// moved among them). Linux asks for no approval and has no settings pane to open.
+// it is not hidden or switched off and its program is this very file: the Exec we write, or any
+// Exec whose program, found by its absolute path or on PATH, is the same file as the executable.
+// Any other file at the path counts as not registered and is replaced by registering (an entry
+// naming where the program was before it moved among them). Reading the status rewrites our
+// entry, silently, when it names the program by a path while PATH finds this very file under
+// the name alone, so that the entry keeps working once the program moves. Linux asks for no
+// approval. The file work runs on the background pool, one operation at a time.
 class XdgAutostartLoginItems final : public LoginItems {
 public:
     // `executable` absent: the status is notFound and registering fails. The Exec names it as
-    // execFor does with the PATH of the process.
+    // execFor does with `searchPath`, by default the PATH of the process.
     XdgAutostartLoginItems(std::string entryPath, std::optional<std::string> executable,
-                           FileSystem& files = FileSystem::real());
+                           FileSystem& files = FileSystem::real(),
+                           std::optional<std::string> searchPath = std::nullopt);
 
     // $XDG_CONFIG_HOME/autostart/<identifier>.desktop ($XDG_CONFIG_HOME when absolute, else
     // ~/.config).
     static std::string entryPathFor(std::string_view identifier);
     // The running executable (/proc/self/exe); absent when it cannot be read.
     static std::optional<std::string> runningExecutable();
+    // The executable a /proc/self/exe link names: its target, without the " (deleted)" the
+    // kernel adds once the file was replaced (an upgrade installs the program anew at its place).
+    static std::string executableFromLink(std::string_view target);
     // The Exec value that runs `executable`: quoted and escaped as desktop files require.
     static std::string execValue(std::string_view executable);
     // The Exec value the entry gets: the program's name alone when `searchPath` (a PATH value)
@@ -62,17 +70,21 @@ public:
     // absolute path.
     static std::string execFor(std::string_view executable, std::string_view searchPath);
 
-    LoginItemStatus status() const override;
-    void registerItem() override;
+    QCoro::Task<LoginItemStatus> status() override;
+    QCoro::Task<> registerItem() override;
     QCoro::Task<> unregisterItem() override;
-    void openSystemSettings() override {}
+
+    // The blocking work behind the tasks, for a worker thread (and tests that kill a write
+    // half-way): each holds the entry's lock. readStatus() never fails; writeEntry() throws Error,
+    // removeEntry() FileError.
+    LoginItemStatus readStatus() const;
+    void writeEntry() const;
+    void removeEntry() const;
 
 private:
-    std::string entryPath_;
-    std::optional<std::string> executable_;
-    // The Exec value of our entry, when the executable is known.
-    std::optional<std::string> exec_;
-    FileSystem& files_;
+    struct Entry;
+    // Shared with the work under way.
+    std::shared_ptr<const Entry> entry_;
 };
 
 } // namespace kestrune

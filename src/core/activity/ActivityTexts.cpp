@@ -88,8 +88,8 @@ std::string activityTitle(const SystemActivity& record, NameForm names) {
         return record.batteryActivity ? std::string(record.batteryActivity->title())
                                       : "Battery Changed";
     case Kind::lowPowerModeChanged:
-        return record.lowPowerModeEnabled == true ? "Low Power Mode Enabled"
-                                                  : "Low Power Mode Disabled";
+        return record.lowPowerModeEnabled == true ? "Power-Saver Profile Enabled"
+                                                  : "Power-Saver Profile Disabled";
     }
     return {};
 }
@@ -160,7 +160,7 @@ std::string_view SystemActivity::source() const {
     case Kind::batteryChanged:
         return "UPower power-source notification";
     case Kind::lowPowerModeChanged:
-        return "power-profiles-daemon power-mode notification";
+        return "power-profiles-daemon power-profile notification";
     }
     return {};
 }
@@ -211,10 +211,9 @@ std::string_view SystemActivity::explanation() const {
                "does not necessarily mean the battery is charging. Small percentage changes are "
                "not timeline events.";
     case Kind::lowPowerModeChanged:
-        return "power-profiles-daemon reported that Low Power Mode became enabled or disabled. "
-               "This records the "
-               "effective mode, not who changed it or whether it changed automatically with the "
-               "power source.";
+        return "power-profiles-daemon reported that the power-saver profile became enabled or "
+               "disabled. This records the effective profile, not who changed it or whether it "
+               "changed automatically with the power source.";
     }
     return {};
 }

@@ -77,9 +77,11 @@ std::string_view MemoryRecord::explanation() const {
                "identify which application opened the file.";
     case Kind::fileModified:
     case Kind::fileCreated:
-        return "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
-               "Listed files only; "
-               "times may precede Kestrune's observation.";
+        // Files at the top of the download folder count too, whether or not the list names
+        // them.
+        return "Metadata from the desktop's recent-files list and the download folder, not a "
+               "complete filesystem audit. Listed files only; times may precede Kestrune's "
+               "observation.";
     case Kind::downloaded:
         // A download is seen in the download folder (its arrival and the origin the browser
         // stored); only its later use comes from the recent-files list.

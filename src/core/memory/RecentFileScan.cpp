@@ -121,9 +121,10 @@ bool RecentFileQuery::includes(std::string_view path) const {
 }
 
 bool RecentFileScan::skipped(std::string_view path) {
-    if (path.find("/Library/") != std::string_view::npos ||
-        path.find(".app/") != std::string_view::npos || path.ends_with(".app") ||
-        path.ends_with(".download") || path.ends_with(".crdownload") || path.ends_with(".part")) {
+    // What Linux browsers write while a download is under way: Firefox, Chromium and WebKitGTK.
+    // Application data lives in hidden folders here (~/.config, ~/.cache, ~/.local), so a folder
+    // named Library or ending in .app is an ordinary folder.
+    if (path.ends_with(".part") || path.ends_with(".crdownload") || path.ends_with(".wkdownload")) {
         return true;
     }
     std::size_t start = 0;

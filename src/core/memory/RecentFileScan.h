@@ -59,8 +59,8 @@ public:
                                      std::string_view mounts, const RecentFileQuery& query,
                                      const std::atomic<bool>& stop);
 
-    // Paths that are never recorded: hidden files and folders, application bundles and
-    // libraries, and partial downloads.
+    // Paths that are never recorded: hidden files and folders, where applications keep their
+    // own data, and the partial files of downloads under way.
     static bool skipped(std::string_view path);
     // The newest of the used, modified and added dates: the order of the cap.
     static std::optional<Date> latestActivity(const IndexedFileObservation& observation);

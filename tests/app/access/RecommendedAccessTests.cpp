@@ -45,20 +45,30 @@ protected:
     std::unique_ptr<FolderAccess> access;
 };
 
-TEST_F(RecommendedAccessTest, SandboxedNeitherRestoresNorChecks) {
+TEST_F(RecommendedAccessTest, SandboxedRestoresNothingAtLaunch) {
     world.preferences.setBool(FolderAccess::diskAccessSetupPendingKey, true);
     world.storeGrants({grantOf("/data", {storage})});
     access = world.makeAccess(true);
 
     EXPECT_FALSE(restore());
-    enable(RecommendedFolder::current());
-
-    EXPECT_EQ(access->message(), "This edition requires individual folder approval. Full Disk "
-                                 "Access does not override its sandbox.");
-    EXPECT_FALSE(access->messageIsSuccess());
     EXPECT_TRUE(access->accessStatus().empty());
     EXPECT_EQ(pathsOf(access->grants()), std::vector<std::string>{"/data"});
     EXPECT_TRUE(world.probe.probed().empty());
+}
+
+TEST_F(RecommendedAccessTest, CheckingNeverSpeaksOfASandboxedEdition) {
+    // Linux has no sandboxed edition: whatever the flag, the check reads the folders and says
+    // what it found.
+    for (const bool sandboxed : {false, true}) {
+        SCOPED_TRACE(sandboxed);
+        world.storeGrants({grantOf("/data", {storage})});
+        world.probe.open("/data");
+        access = world.makeAccess(sandboxed);
+        enable({});
+        const std::string message = access->message().value_or("");
+        EXPECT_EQ(message, "All selected folders are ready.");
+        EXPECT_EQ(access->accessStatus().at("/data"), Status::readable);
+    }
 }
 
 TEST_F(RecommendedAccessTest, LaunchReadsTheRecommendedFoldersWithTheUserDirsDownloadFolder) {

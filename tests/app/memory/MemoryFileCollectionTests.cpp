@@ -112,8 +112,28 @@ TEST_F(MemoryFileCollectionTest, ConvertsMatchesAndKeepsADownloadsLastUseCurrent
     EXPECT_EQ(stored->lastOpened, clock.now());
     EXPECT_EQ(stored->sourceURL, "https://example.org/r.pdf");
     EXPECT_EQ(count(*service, Kind::fileOpened), 2u);
+}
 
+TEST_F(MemoryFileCollectionTest, TheStatusSaysNoFilesOnlyWhileNoneAreStored) {
+    auto service = running();
     recentFiles.setObservations({});
+    convert(*service);
+    EXPECT_EQ(service->fileStatus(), MemoryHistoryService::noFileMatches);
+
+    recentFiles.setObservations({opened("/home/a/notes.txt", clock.now())});
+    convert(*service);
+    const std::string reading =
+        std::string(MemoryHistoryService::allFilesStatus) + MemoryHistoryService::matchesPerUpdate;
+    EXPECT_EQ(service->fileStatus(), reading);
+
+    // A later reading with nothing new leaves the stored file listed: the status stays.
+    recentFiles.setObservations({});
+    convert(*service);
+    EXPECT_EQ(count(*service, Kind::fileOpened), 1u);
+    EXPECT_EQ(service->fileStatus(), reading);
+
+    // With the file deleted, nothing is stored again.
+    service->remove(service->records().front().id);
     convert(*service);
     EXPECT_EQ(service->fileStatus(), MemoryHistoryService::noFileMatches);
 }

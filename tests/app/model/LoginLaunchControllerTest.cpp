@@ -41,7 +41,7 @@ TEST(LoginLaunchController, ASuccessfulChangeEndsOnTheReportedStatus) {
 
     // An item awaiting approval is switched off by unregistering it.
     items.scripted = Status::requiresApproval;
-    controller.refreshStatus();
+    QCoro::waitFor(controller.refreshStatus());
     QCoro::waitFor(controller.setEnabled(false));
     EXPECT_EQ(items.unregisters, 1);
     EXPECT_EQ(controller.status(), Status::notRegistered);
@@ -82,6 +82,41 @@ TEST(LoginLaunchController, ARequestWhileAnUnregisterIsPendingIsDropped) {
     EXPECT_TRUE(waitUntil([&] { return !controller.busy(); }));
     EXPECT_FALSE(controller.busy());
     EXPECT_EQ(controller.status(), Status::notRegistered);
+}
+
+TEST(LoginLaunchController, AReadingThatAnswersLateNeverOvertakesANewerOne) {
+    FakeLoginItems items;
+    items.holdStatus = true;
+    LoginLaunchController controller(items);
+    // Until the first reading answers, the switch reads off.
+    ASSERT_EQ(items.statusReadsPending(), 1u);
+    EXPECT_EQ(controller.status(), Status::notRegistered);
+
+    // A second reading starts while the first still waits; the first answers last.
+    items.scripted = Status::enabled;
+    QCoro::Task<> second = controller.refreshStatus();
+    ASSERT_EQ(items.statusReadsPending(), 2u);
+    items.finishStatus(1);
+    ASSERT_TRUE(waitUntil([&] { return controller.status() == Status::enabled; }));
+    items.scripted = Status::notRegistered;
+    items.finishStatus(0);
+    ASSERT_TRUE(waitUntil([&] { return items.statusAnswers == 2; }));
+    EXPECT_EQ(controller.status(), Status::enabled);
+    QCoro::waitFor(std::move(second));
+}
+
+TEST(LoginLaunchController, TheSwitchStaysBusyUntilTheStatusAfterTheChangeIsRead) {
+    FakeLoginItems items;
+    LoginLaunchController controller(items);
+    items.holdStatus = true;
+    QCoro::Task<> changing = controller.setEnabled(true);
+    EXPECT_EQ(items.registers, 1);
+    ASSERT_EQ(items.statusReadsPending(), 1u);
+    EXPECT_TRUE(controller.busy());
+    EXPECT_FALSE(controller.enabled());
+    items.finishStatus();
+    EXPECT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_TRUE(controller.enabled());
 }
 
 } // namespace KESTRUNE_THIS_FILE

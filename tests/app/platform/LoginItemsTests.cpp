@@ -1,9 +1,11 @@
+#include "app/model/LoginLaunchController.h"
 #include "app/platform/LoginItems.h"
 #include "core/platform/Error.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "support/CrashHarness.h"
 #include "support/EnvironmentGuard.h"
+#include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 
 #include <QCoroTask>
@@ -12,9 +14,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace kestrune {
 namespace {
@@ -55,6 +59,20 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    static Status statusOf(XdgAutostartLoginItems& items) { return QCoro::waitFor(items.status()); }
+    // The message of the error a change ends with, if any.
+    static std::optional<std::string> refusalOf(QCoro::Task<> change) {
+        return QCoro::waitFor([](QCoro::Task<> change) -> QCoro::Task<std::optional<std::string>> {
+            std::optional<std::string> refusal;
+            try {
+                co_await change;
+            } catch (const Error& error) {
+                refusal = error.what();
+            }
+            co_return refusal;
+        }(std::move(change)));
+    }
+
     FixtureTree tree;
     const std::string program = "/opt/kestrune/bin/kestrune";
 };
@@ -66,16 +84,16 @@ TEST_F(AutostartLoginItems, TheEntryLiesInTheConfiguredAutostartFolder) {
 
 TEST_F(AutostartLoginItems, RegisteringWritesAnEntryThatRunsThisProgram) {
     XdgAutostartLoginItems items(entry(), program);
-    EXPECT_EQ(items.status(), Status::notRegistered);
-    items.registerItem();
-    EXPECT_EQ(items.status(), Status::enabled);
+    EXPECT_EQ(statusOf(items), Status::notRegistered);
+    QCoro::waitFor(items.registerItem());
+    EXPECT_EQ(statusOf(items), Status::enabled);
     const std::string written = readEntry();
     EXPECT_NE(written.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(written.find("\nExec=\"/opt/kestrune/bin/kestrune\"\n"), std::string::npos);
 
     QCoro::waitFor(items.unregisterItem());
     EXPECT_FALSE(Files::exists(entry()));
-    EXPECT_EQ(items.status(), Status::notRegistered);
+    EXPECT_EQ(statusOf(items), Status::notRegistered);
     // Unregistering what is not there succeeds.
     QCoro::waitFor(items.unregisterItem());
 }
@@ -89,31 +107,44 @@ TEST_F(AutostartLoginItems, OnlyAVisibleEntryWithOurExecCountsAsEnabled) {
         {"ours", "[Desktop Entry]\nExec=\"/opt/kestrune/bin/kestrune\"\n", Status::enabled},
         {"hidden", "[Desktop Entry]\nExec=\"/opt/kestrune/bin/kestrune\"\nHidden=true\n",
          Status::notRegistered},
+        {"switched off by the desktop",
+         "[Desktop Entry]\nExec=\"/opt/kestrune/bin/kestrune\"\nX-GNOME-Autostart-enabled=false\n",
+         Status::notRegistered},
         {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n", Status::notRegistered},
         {"exec in another group", "[Desktop Action x]\nExec=\"/opt/kestrune/bin/kestrune\"\n",
          Status::notRegistered},
+        {"no program", "[Desktop Entry]\nExec=%U\n", Status::notRegistered},
         {"not a desktop file", "\x01\x02garbage", Status::notRegistered},
     };
     XdgAutostartLoginItems items(entry(), program);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeEntry(c.contents);
-        EXPECT_EQ(items.status(), c.status);
+        EXPECT_EQ(statusOf(items), c.status);
     }
     // Registering replaces a foreign or hidden entry with ours.
-    items.registerItem();
-    EXPECT_EQ(items.status(), Status::enabled);
+    QCoro::waitFor(items.registerItem());
+    EXPECT_EQ(statusOf(items), Status::enabled);
 }
 
 TEST_F(AutostartLoginItems, AnUnknownProgramIsNotFoundAndCannotRegister) {
     XdgAutostartLoginItems items(entry(), std::nullopt);
-    EXPECT_EQ(items.status(), Status::notFound);
-    EXPECT_THROW(items.registerItem(), Error);
+    EXPECT_EQ(statusOf(items), Status::notFound);
+    EXPECT_EQ(refusalOf(items.registerItem()),
+              "The location of Kestrune’s program file is unknown.");
     EXPECT_FALSE(Files::exists(entry()));
 
     XdgAutostartLoginItems broken(entry(), "/opt/kest\nrune");
-    EXPECT_THROW(broken.registerItem(), Error);
+    EXPECT_EQ(refusalOf(broken.registerItem()),
+              "The location of Kestrune’s program file can’t be written to an autostart entry.");
     EXPECT_FALSE(Files::exists(entry()));
+
+    // The switch shows the refusal.
+    LoginLaunchController controller(items);
+    QCoro::waitFor(controller.setEnabled(true));
+    EXPECT_EQ(controller.error(), "Couldn’t change Open at Login. The location of Kestrune’s "
+                                  "program file is unknown.");
+    EXPECT_EQ(controller.status(), Status::notFound);
 }
 
 TEST_F(AutostartLoginItems, TheExecValueQuotesAndEscapesThePath) {
@@ -170,15 +201,104 @@ TEST_F(AutostartLoginItems, TheExecNamesTheProgramAloneOnlyWhenPathFindsThisVery
     }
 }
 
-TEST_F(AutostartLoginItems, AnEntryForTheProgramWhereItWasIsRewrittenToTheNameOnPath) {
+TEST_F(AutostartLoginItems, AnEntryReadsOnWhenItsProgramIsThisVeryFileInEveryForm) {
+    // Folders with spaces and quotes in their names, as a home folder or a build folder may have.
     const std::string installed = executableFile(tree, "usr \"local\"/bin/kestrune");
-    EnvironmentGuard path("PATH", Paths::parent(installed));
+    const std::string onPath = Paths::parent(installed);
+    const std::string built = executableFile(tree, "my 'build'/src/app/kestrune");
+    const std::string other = executableFile(tree, "other bin/kestrune");
+    const std::string link = tree.symlink("link bin/kestrune", installed);
+    const std::string renamed = tree.symlink("short/kst", installed);
+    const std::string plainPath = executableFile(tree, "plain/bin/kestrune");
+    const std::string installedExec = XdgAutostartLoginItems::execValue(installed);
+    const struct {
+        const char* name;
+        std::string executable;
+        std::string searchPath;
+        std::string exec;
+        Status status;
+        // The Exec afterwards: the entry's own unless it should change.
+        std::string execAfter;
+    } cases[] = {
+        {"the name alone, found on PATH", installed, onPath, "kestrune", Status::enabled,
+         "kestrune"},
+        {"the quoted path, while PATH finds it by name", installed, onPath, installedExec,
+         Status::enabled, "kestrune"},
+        {"the plain path, while PATH finds it by name", plainPath, Paths::parent(plainPath),
+         plainPath, Status::enabled, "kestrune"},
+        {"a link to it, while PATH finds it by name", installed, onPath,
+         XdgAutostartLoginItems::execValue(link), Status::enabled, "kestrune"},
+        {"the quoted path, not on PATH", built, onPath, XdgAutostartLoginItems::execValue(built),
+         Status::enabled, XdgAutostartLoginItems::execValue(built)},
+        {"the plain path, not on PATH", plainPath, onPath, plainPath, Status::enabled, plainPath},
+        {"another name on PATH for the same file", installed, Paths::parent(renamed), "kst",
+         Status::enabled, "kst"},
+        {"arguments of its own", installed, onPath, installedExec + " --verbose", Status::enabled,
+         installedExec + " --verbose"},
+        {"a field code", installed, onPath, "kestrune %U", Status::enabled, "kestrune %U"},
+        {"the name alone, PATH finding another program first", installed,
+         Paths::parent(other) + ":" + onPath, "kestrune", Status::notRegistered, "kestrune"},
+        {"the name alone, not on PATH", built, onPath, "kestrune", Status::notRegistered,
+         "kestrune"},
+        {"the name alone, empty PATH", installed, "", "kestrune", Status::notRegistered,
+         "kestrune"},
+        {"a relative path", installed, onPath, "bin/kestrune", Status::notRegistered,
+         "bin/kestrune"},
+        {"a path where the program was", installed, onPath,
+         XdgAutostartLoginItems::execValue(tree.path("gone/kestrune")), Status::notRegistered,
+         XdgAutostartLoginItems::execValue(tree.path("gone/kestrune"))},
+        {"another program of the same name by path", installed, onPath,
+         XdgAutostartLoginItems::execValue(other), Status::notRegistered,
+         XdgAutostartLoginItems::execValue(other)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeEntry("[Desktop Entry]\nType=Application\nName=Kestrune\nExec=" + c.exec + "\n");
+        XdgAutostartLoginItems items(entry(), c.executable, FileSystem::real(), c.searchPath);
+        EXPECT_EQ(statusOf(items), c.status);
+        const std::string after = readEntry();
+        EXPECT_NE(after.find("\nExec=" + c.execAfter + "\n"), std::string::npos) << after;
+        // Switching it on writes the form of this run.
+        QCoro::waitFor(items.registerItem());
+        EXPECT_EQ(statusOf(items), Status::enabled);
+        EXPECT_NE(
+            readEntry().find(
+                "\nExec=" + XdgAutostartLoginItems::execFor(c.executable, c.searchPath) + "\n"),
+            std::string::npos);
+    }
+}
+
+TEST_F(AutostartLoginItems, AProgramReplacedWhileRunningIsTheFileNowAtItsPlace) {
+    const struct {
+        const char* link;
+        const char* executable;
+    } cases[] = {
+        {"/usr/bin/kestrune", "/usr/bin/kestrune"},
+        {"/usr/bin/kestrune (deleted)", "/usr/bin/kestrune"},
+        {"/home/a/my (deleted) build/kestrune", "/home/a/my (deleted) build/kestrune"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XdgAutostartLoginItems::executableFromLink(c.link), c.executable) << c.link;
+    }
+}
+
+TEST_F(AutostartLoginItems, TheEntryIsReadAndRewrittenOffTheMainThread) {
+    const std::string installed = executableFile(tree, "bin/kestrune");
     writeEntry("[Desktop Entry]\nExec=" + XdgAutostartLoginItems::execValue(installed) + "\n");
-    XdgAutostartLoginItems items(entry(), installed);
-    EXPECT_EQ(items.status(), Status::notRegistered);
-    items.registerItem();
-    EXPECT_EQ(items.status(), Status::enabled);
-    EXPECT_NE(readEntry().find("\nExec=kestrune\n"), std::string::npos) << readEntry();
+    FaultyFiles files;
+    std::set<std::thread::id> threads;
+    std::mutex held;
+    const auto note = [&] {
+        const std::lock_guard lock(held);
+        threads.insert(std::this_thread::get_id());
+    };
+    files.beforeNext("open", note);
+    files.beforeNext("rename", note);
+    XdgAutostartLoginItems items(entry(), installed, files, Paths::parent(installed));
+    EXPECT_EQ(statusOf(items), Status::enabled);
+    EXPECT_NE(readEntry().find("\nExec=kestrune\n"), std::string::npos);
+    ASSERT_FALSE(threads.empty());
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
 TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNextRemovesLeftovers) {
@@ -192,18 +312,17 @@ TEST_F(AutostartLoginItems, AKilledRegistrationLeavesNoEntryOrAWholeOneAndTheNex
     };
     const int kills = killAfterEveryCall({
         .prepare = [&] { Files::removeTree(tree.path("config")); },
-        .write =
-            [&](FileSystem& fs) { XdgAutostartLoginItems(entry(), program, fs).registerItem(); },
+        .write = [&](FileSystem& fs) { XdgAutostartLoginItems(entry(), program, fs).writeEntry(); },
         .check =
             [&](const CrashOutcome& outcome) {
                 SCOPED_TRACE(outcome.description());
                 XdgAutostartLoginItems items(entry(), program);
                 if (Files::exists(entry())) {
-                    EXPECT_EQ(items.status(), Status::enabled);
+                    EXPECT_EQ(items.readStatus(), Status::enabled);
                 } else {
                     EXPECT_FALSE(outcome.completed());
                 }
-                items.registerItem();
+                items.writeEntry();
                 EXPECT_EQ(names(), std::set<std::string>{"org.example.Test.desktop"});
             },
     });

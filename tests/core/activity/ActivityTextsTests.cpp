@@ -186,11 +186,11 @@ TEST(ActivityTexts, Titles) {
         {"battery without payload", record(Kind::batteryChanged), "Battery Changed"},
         {"low power on",
          record(Kind::lowPowerModeChanged, [](auto& r) { r.lowPowerModeEnabled = true; }),
-         "Low Power Mode Enabled"},
+         "Power-Saver Profile Enabled"},
         {"low power off",
          record(Kind::lowPowerModeChanged, [](auto& r) { r.lowPowerModeEnabled = false; }),
-         "Low Power Mode Disabled"},
-        {"low power unknown", record(Kind::lowPowerModeChanged), "Low Power Mode Disabled"},
+         "Power-Saver Profile Disabled"},
+        {"low power unknown", record(Kind::lowPowerModeChanged), "Power-Saver Profile Disabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -416,11 +416,10 @@ TEST(ActivityTexts, FixedTextsByKind) {
          "settle for 2 seconds. Initial, missing, and post-sleep observations establish a new "
          "starting point. Low battery is recorded below 20%, then rearmed after recovery to at "
          "least 25% on external power."},
-        {Kind::lowPowerModeChanged, "power-profiles-daemon power-mode notification",
-         "power-profiles-daemon reported that Low Power Mode became enabled or disabled. This "
-         "records the "
-         "effective mode, not who changed it or whether it changed automatically with the power "
-         "source.",
+        {Kind::lowPowerModeChanged, "power-profiles-daemon power-profile notification",
+         "power-profiles-daemon reported that the power-saver profile became enabled or "
+         "disabled. This records the effective profile, not who changed it or whether it changed "
+         "automatically with the power source.",
          "Recorded while Kestrune is awake and running with power and battery history enabled. "
          "Initial observations, relaunch, and wake establish a new starting point. Duplicate "
          "notifications do not create events."},

@@ -183,8 +183,9 @@ TEST(MemoryRecordTests, KindsKnowTheirActivityAndWhetherTheyAreFiles) {
     MemoryRecord created;
     created.kind = Kind::fileCreated;
     EXPECT_EQ(created.explanation(),
-              "Metadata from the desktop's recent-files list, not a complete filesystem audit. "
-              "Listed files only; times may precede Kestrune's observation.");
+              "Metadata from the desktop's recent-files list and the download folder, not a "
+              "complete filesystem audit. Listed files only; times may precede Kestrune's "
+              "observation.");
     // A download is seen in the download folder, not in the recent-files list.
     MemoryRecord download;
     download.kind = Kind::downloaded;

@@ -134,7 +134,7 @@ TEST(RecentFileScanTests, MatchesOnlyActivityAfterTheCutoffInsideTheIncludedFold
     list.entries = {used("/net/home/Documents/a.txt", 5000),
                     used("/net/home/Documents2/b.txt", 5000), used("/net/home/Desktop/c.txt", 100),
                     used("/net/home/.config/d.txt", 5000),
-                    used("/net/home/Documents/Tool.app/x", 5000)};
+                    used("/net/home/Documents/big.iso.part", 5000)};
     const std::atomic<bool> stop = false;
     const RecentFileQuery query{.cutoff = Date::fromUnix(1000),
                                 .allFiles = false,
@@ -170,19 +170,24 @@ TEST(RecentFileScanTests, AMissingListIsEmptyButAnUnreadableOneIsUnavailable) {
     EXPECT_EQ(halfWritten.observations[0].bytes, 1);
 }
 
-TEST(RecentFileScanTests, SkipsHiddenBundlesLibrariesAndPartialDownloads) {
+TEST(RecentFileScanTests, SkipsHiddenFilesAndPartialDownloadsOnly) {
     struct Case {
         const char* path;
         bool skipped;
     };
     const Case cases[] = {
-        {"/home/a/Library/Caches/x.dat", true},
         {"/home/a/.config/app.json", true},
-        {"/home/a/Downloads/file.zip.download", true},
-        {"/home/a/Downloads/file.crdownload", true},
+        {"/home/a/.cache/thumbnails/x.png", true},
+        {"/home/a/Documents/.draft.txt", true},
         {"/home/a/Downloads/file.iso.part", true},
-        {"/opt/Tool.app/Contents/Info.plist", true},
-        {"/opt/Tool.app", true},
+        {"/home/a/Downloads/file.crdownload", true},
+        {"/home/a/Downloads/file.zip.wkdownload", true},
+        // Another platform's rules: on Linux these are ordinary files.
+        {"/home/a/Music/Library/set.flac", false},
+        {"/home/a/Library/notes.txt", false},
+        {"/home/a/Projects/site.app/index.html", false},
+        {"/home/a/Projects/site.app", false},
+        {"/home/a/Downloads/file.zip.download", false},
         {"/home/a/Documents/LibraryNotes.txt", false},
         {"/home/a/Documents/partial.txt", false},
         {"/home/a/x.y/z", false},
@@ -190,6 +195,32 @@ TEST(RecentFileScanTests, SkipsHiddenBundlesLibrariesAndPartialDownloads) {
     for (const Case& c : cases) {
         EXPECT_EQ(RecentFileScan::skipped(c.path), c.skipped) << c.path;
     }
+}
+
+TEST(RecentFileScanTests, FilesUnderLibraryAndAppFoldersAreRecorded) {
+    FixtureTree tree;
+    const std::string flac = tree.file("Music/Library/set.flac", "flac");
+    const std::string page = tree.file("Projects/site.app/index.html", "<p>");
+    const std::string bundle = tree.file("Projects/Tool.app", "x");
+    const std::string downloads = tree.folder("Downloads");
+    const std::string installer = tree.file("Downloads/Library Setup.app", "x");
+    setOrigin(installer, "user.xdg.origin.url", "https://example.org/setup");
+
+    RecentFilesList list;
+    list.entries = {used(flac, 1'900'000'000), used(page, 1'900'000'000),
+                    used(bundle, 1'900'000'000)};
+    const RecentFileSources sources{.listPath = "", .downloadsFolder = downloads};
+    const std::atomic<bool> stop = false;
+    const RecentFileMatches matches =
+        RecentFileScan::collect(list, sources, mounts, RecentFileQuery{}, stop);
+    EXPECT_EQ(matches.count, 4u);
+    for (const std::string& path : {flac, page, bundle, installer}) {
+        const IndexedFileObservation* found = find(matches, path);
+        ASSERT_NE(found, nullptr) << path;
+        EXPECT_TRUE(found->bytes.has_value()) << path;
+    }
+    EXPECT_EQ(find(matches, installer)->origins,
+              std::vector<std::string>{"https://example.org/setup"});
 }
 
 TEST(RecentFileScanTests, CredentialsLeaveTheAddressAndNothingElseDoes) {

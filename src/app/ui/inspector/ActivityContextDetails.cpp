@@ -158,8 +158,8 @@ DetailRows sessionDetails(const ObservedSession& session, std::string_view label
 DetailRows rows(const SystemActivity& activity) {
     DetailRows rows;
     if (activity.lowPowerModeEnabled) {
-        rows.push_back(
-            contextField("Low Power Mode", *activity.lowPowerModeEnabled ? "Enabled" : "Disabled"));
+        rows.push_back(contextField("Power-saver profile",
+                                    *activity.lowPowerModeEnabled ? "Enabled" : "Disabled"));
     }
     const auto& batteryActivity = activity.batteryActivity;
     if (batteryActivity && batteryActivity->before) {

@@ -30,9 +30,13 @@ constexpr const char* caveat =
 } // namespace
 
 std::string storageSummary(const StorageMeasurementReport& report, std::int64_t extraBytes) {
-    return byteString(Checked::add(report.knownBytes(), extraBytes)) + " · " +
-           std::to_string(report.measuredCount()) + " of " + std::to_string(report.records.size()) +
-           " measured";
+    std::string summary = byteString(Checked::add(report.knownBytes(), extraBytes));
+    // A folder without child folders has nothing to count.
+    if (!report.records.empty()) {
+        summary += " · " + std::to_string(report.measuredCount()) + " of " +
+                   std::to_string(report.records.size()) + " measured";
+    }
+    return summary;
 }
 
 std::optional<std::string> measuredLine(const StorageMeasurementRecord& record) {
@@ -57,10 +61,12 @@ StorageMeasurementsView::StorageMeasurementsView(QString title,
     column->addWidget(summary_);
     column->addWidget(SheetParts::text(QString::fromUtf8(caveat), Typography::secondary(),
                                        Theme::secondaryText, this));
-    group_ = new DisclosureGroup(
-        QStringLiteral("Individual measurements"),
-        [this](QWidget* parent) { return makeRows(parent); }, this);
-    column->addWidget(group_);
+    if (!report_->records.empty()) {
+        group_ = new DisclosureGroup(
+            QStringLiteral("Individual measurements"),
+            [this](QWidget* parent) { return makeRows(parent); }, this);
+        column->addWidget(group_);
+    }
 }
 
 QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {

@@ -14,8 +14,9 @@ struct StorageMeasurementReport;
 
 // The last measured sizes of a group of items (application bundles, or the child folders of one
 // storage root): a title, the total of the known sizes with how many items have one, a caveat,
-// and a collapsed list of the items with their size, date and problem. Measures nothing and has
-// no actions; the list's rows are made when it is first expanded.
+// and a collapsed list of the items with their size, date and problem. Without items there is
+// neither a count nor a list. Measures nothing and has no actions; the list's rows are made when
+// it is first expanded.
 class StorageMeasurementsView final : public QWidget {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
                             std::int64_t extraBytes, QWidget* parent = nullptr);
 
     QLabel* summaryLabel() const { return summary_; }
+    // Absent without items.
     DisclosureGroup* measurements() const { return group_; }
 
 private:

@@ -327,10 +327,24 @@ MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t ro
                     std::to_string(clipboardDays) +
                     "-day retention, except pins · 200 items / 20 MB maximum"};
     }
-    return {"No matching recorded files",
-            std::string(fileStatus) +
-                " Coverage depends on the desktop’s recent-files list and file access. Scope and "
-                "recording options are in Settings.",
+    // The status is one line, some of whose forms end without a full stop.
+    std::string detail(fileStatus);
+    if (!detail.empty() && !detail.ends_with('.') && !detail.ends_with("…")) {
+        detail += '.';
+    }
+    if (!detail.empty()) {
+        detail += ' ';
+    }
+    // A download is a file arriving at the top of the download folder with the address the
+    // browser recorded for it; the scan finds no other kind.
+    detail += destination == WorkspaceDestination::downloads
+                  ? "Downloads lists files that arrive in the download folder with the web address "
+                    "they came from, which not every browser records. Other files there are "
+                    "listed under Recent Files."
+                  : "Recent Files lists the files desktop applications record as used and what "
+                    "arrives in the download folder.";
+    detail += " Scope and recording options are in Settings.";
+    return {"No matching recorded files", std::move(detail),
             std::to_string(rowCount) + " files · " + std::string(fileStatus)};
 }
 

@@ -96,7 +96,8 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
 // A day header's label: "Today", "Yesterday" or the abbreviated date.
 std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone);
 
-// The texts of the empty list and of the footer's count line.
+// The texts of the empty list and of the footer's count line. The empty list says what the
+// destination lists: for downloads, which files count as one and where the others are.
 struct MemoryListTexts {
     std::string emptyTitle;
     std::string emptyDetail;

@@ -1,6 +1,8 @@
 #include "app/ui/menubar/ObservationCoverageView.h"
 
+#include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/ui/inspector/FolderInspectorState.h"
 #include "app/ui/inspector/StorageMeasurementsView.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/DisclosureGroup.h"
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace kestrune {
 
@@ -126,7 +129,8 @@ void writeLatest(ReportWriter& out, const Snapshot* latest) {
     }
 }
 
-void writeStorage(ReportWriter& out, const Snapshot& latest) {
+void writeStorage(ReportWriter& out, const Snapshot& latest,
+                  const std::vector<RecommendedFolder>& recommended) {
     // An earlier capture may have stored a report of no bundles: it measured nothing.
     if (latest.applicationStorage && !latest.applicationStorage->records.empty()) {
         out.divider();
@@ -134,10 +138,19 @@ void writeStorage(ReportWriter& out, const Snapshot& latest) {
                                                *latest.applicationStorage, 0, &out.report()));
     }
     if (latest.folderStorage) {
+        // Named as Folder Sizes names them: by the titles of folder setup, by path where two
+        // would read alike.
+        std::vector<std::string> paths;
+        for (const FolderStorageReport& folder : *latest.folderStorage) {
+            paths.push_back(FolderInspector::normalisedPath(folder.path));
+        }
+        const std::map<std::string, std::string> labels =
+            FolderInspector::rootLabels(paths, recommended);
         for (const FolderStorageReport& folder : *latest.folderStorage) {
             out.divider();
-            out.widget(new StorageMeasurementsView(qt(folder.name), folder.children,
-                                                   folder.directFileBytes, &out.report()));
+            out.widget(new StorageMeasurementsView(
+                qt(labels.at(FolderInspector::normalisedPath(folder.path))), folder.children,
+                folder.directFileBytes, &out.report()));
         }
     }
     if (latest.coverage.notes && !latest.coverage.notes->empty()) {
@@ -237,6 +250,8 @@ ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
           &AppModel::navigationChanged, &AppModel::snapshotViewModeChanged}) {
         connect(&model_, signal, this, &ObservationCoverageView::rebuild);
     }
+    connect(&model_.folderAccess(), &FolderAccess::recommendedFoldersChanged, this,
+            &ObservationCoverageView::rebuild);
     new SheetKeys(sheet, *this, done_, done_);
     rebuild();
 }
@@ -255,7 +270,7 @@ void ObservationCoverageView::rebuild() {
     const Snapshot* latest = model_.latest();
     writeLatest(out, latest);
     if (latest) {
-        writeStorage(out, *latest);
+        writeStorage(out, *latest, model_.folderAccess().recommendedFolders());
     }
     out.divider();
     out.heading(QStringLiteral("History Limitations"));

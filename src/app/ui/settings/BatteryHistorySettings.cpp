@@ -16,8 +16,8 @@ BatteryHistorySettings::BatteryHistorySettings(BatteryActivityMonitor& monitor, 
     status_ = new SecondaryLabel(QString(), section);
     section->addRow(toggle_);
     section->addRow(status_);
-    section->addRow(
-        new SecondaryLabel("Includes Low Power Mode, charging, and low battery.", section));
+    section->addRow(new SecondaryLabel(
+        "Includes the power-saver profile, charging, and low battery.", section));
 
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { monitor_.setEnabled(on); });
     connect(&monitor_, &BatteryActivityMonitor::enabledChanged, this,

@@ -77,8 +77,4 @@ std::string searchShortcutValue(bool shortcutAvailable) {
                              : "Shortcut unavailable; use the tray icon or Search History…";
 }
 
-bool showsLoginApprovalNote(LoginItemStatus status) {
-    return status == LoginItemStatus::requiresApproval;
-}
-
 } // namespace kestrune

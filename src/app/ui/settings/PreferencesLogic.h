@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/model/CaptureSchedule.h"
-#include "app/platform/LoginItems.h"
 #include "core/platform/Date.h"
 
 #include <unicode/timezone.h>
@@ -66,8 +65,5 @@ bool importSheetShownHere(bool importPresented, bool importInSettings);
 
 // The value of the search-shortcut line.
 std::string searchShortcutValue(bool shortcutAvailable);
-
-// The approval note and its button show only while the system waits for approval.
-bool showsLoginApprovalNote(LoginItemStatus status);
 
 } // namespace kestrune

@@ -182,17 +182,6 @@ QWidget* PreferencesView::observationSection() {
     });
     section->addRow(openAtLogin_);
 
-    approval_ = new QWidget(section);
-    auto* approvalRows = new QVBoxLayout(approval_);
-    approvalRows->setContentsMargins(0, 0, 0, 0);
-    approvalRows->addWidget(new SecondaryLabel(
-        "Allow Kestrune in Login Items to finish enabling this setting.", approval_));
-    auto* openLoginItems = new ActionButton("Open Login Items", approval_);
-    connect(openLoginItems, &QAbstractButton::clicked, this,
-            [this] { loginLaunch_->openSystemSettings(); });
-    approvalRows->addWidget(openLoginItems, 0, Qt::AlignLeft);
-    section->addRow(approval_);
-
     loginError_ = new ErrorNote(section);
     section->addRow(loginError_);
 
@@ -310,11 +299,11 @@ void PreferencesView::showImportSheet(bool shown) {
 
 void PreferencesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    loginLaunch_->refreshStatus();
+    QCoro::Task<> reading = loginLaunch_->refreshStatus();
 }
 
 void PreferencesView::applicationBecameActive() {
-    loginLaunch_->refreshStatus();
+    QCoro::Task<> reading = loginLaunch_->refreshStatus();
     if (inputs_.resumePermissionSetup) {
         inputs_.resumePermissionSetup();
     }
@@ -345,7 +334,6 @@ void PreferencesView::refreshLogin() {
         openAtLogin_->setChecked(loginLaunch_->enabled());
     }
     openAtLogin_->setEnabled(!loginLaunch_->busy());
-    approval_->setVisible(showsLoginApprovalNote(loginLaunch_->status()));
     loginError_->setError(loginLaunch_->error());
 }
 

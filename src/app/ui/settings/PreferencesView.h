@@ -95,7 +95,6 @@ private:
 
     QAbstractButton* folders_ = nullptr;
     QCheckBox* openAtLogin_ = nullptr;
-    QWidget* approval_ = nullptr;
     ErrorNote* loginError_ = nullptr;
     QComboBox* schedule_ = nullptr;
     QLabel* scheduleFooter_ = nullptr;

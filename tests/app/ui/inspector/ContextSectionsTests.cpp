@@ -38,7 +38,9 @@ TEST(ActivityContextTest, PowerAndIntervals) {
     EXPECT_EQ(rows(record()), Rows{});
     SystemActivity lowPower = record(Kind::lowPowerModeChanged);
     lowPower.lowPowerModeEnabled = false;
-    EXPECT_EQ(rows(lowPower), Rows{"Low Power Mode = Disabled"});
+    EXPECT_EQ(rows(lowPower), Rows{"Power-saver profile = Disabled"});
+    lowPower.lowPowerModeEnabled = true;
+    EXPECT_EQ(rows(lowPower), Rows{"Power-saver profile = Enabled"});
 
     SystemActivity battery = record();
     battery.powerObservation = BatteryObservation::make(false, 10);

@@ -334,11 +334,45 @@ TEST_F(MemoryRowsTest, FileEventSubtitles) {
 }
 
 TEST_F(MemoryRowsTest, EmptyStatesAndFooters) {
-    EXPECT_EQ(memoryListTexts(D::downloads, 0, "Not observing", 7),
-              (MemoryListTexts{"No matching recorded files",
-                               "Not observing Coverage depends on the desktop’s recent-files list "
-                               "and file access. Scope and recording options are in Settings.",
-                               "0 files · Not observing"}));
+    const std::string downloads =
+        " Downloads lists files that arrive in the download folder with the web address they "
+        "came from, which not every browser records. Other files there are listed under Recent "
+        "Files. Scope and recording options are in Settings.";
+    const std::string files = " Recent Files lists the files desktop applications record as "
+                              "used and what arrives in the download folder. Scope and recording "
+                              "options are in Settings.";
+    const struct {
+        D destination;
+        std::size_t rows;
+        const char* status;
+        std::string detail;
+        std::string footer;
+    } cases[] = {
+        {D::downloads, 0, "Not observing", "Not observing." + downloads, "0 files · Not observing"},
+        {D::downloads, 0, "The desktop’s recent-files list could not be read.",
+         "The desktop’s recent-files list could not be read." + downloads,
+         "0 files · The desktop’s recent-files list could not be read."},
+        {D::downloads, 2, "Recent files across this computer · up to 2,000 matches per update",
+         "Recent files across this computer · up to 2,000 matches per update." + downloads,
+         "2 files · Recent files across this computer · up to 2,000 matches per update"},
+        {D::files, 0, "Reading the recent-files list…", "Reading the recent-files list…" + files,
+         "0 files · Reading the recent-files list…"},
+        {D::files, 0, "No recent files recorded yet.", "No recent files recorded yet." + files,
+         "0 files · No recent files recorded yet."},
+        {D::files, 0, "", files.substr(1), "0 files · "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const MemoryListTexts texts = memoryListTexts(c.destination, c.rows, c.status, 7);
+        EXPECT_EQ(texts.emptyTitle, "No matching recorded files");
+        EXPECT_EQ(texts.emptyDetail, c.detail);
+        EXPECT_EQ(texts.footer, c.footer);
+        // The download texts send nobody to folder access, and name the list at most in the
+        // status.
+        EXPECT_EQ(texts.emptyDetail.find("folder access"), std::string::npos);
+        EXPECT_EQ(texts.emptyDetail.find("recent-files list", std::string(c.status).size()),
+                  std::string::npos);
+    }
     EXPECT_EQ(memoryListTexts(D::clipboard, 0, "ignored", 7).footer,
               "0 items · local only · 7-day retention, except pins · 200 items / 20 MB maximum");
     EXPECT_EQ(memoryListTexts(D::clipboard, 1234, "", 30).footer,

@@ -134,7 +134,8 @@ TEST_F(MemoryViewsTest, EmptyListsSayWhyAndCountInTheFooter) {
     ASSERT_NE(view->emptyState(), nullptr);
     EXPECT_EQ(view->shownContent(), view->emptyState());
     EXPECT_EQ(view->emptyState()->titleLabel()->text(), "No matching recorded files");
-    EXPECT_TRUE(view->emptyState()->detailLabel()->text().startsWith("Not observing Coverage"));
+    EXPECT_TRUE(view->emptyState()->detailLabel()->text().startsWith(
+        "Not observing. Downloads lists files that arrive in the download folder"));
     EXPECT_EQ(view->footer()->text(), "0 files · Not observing");
     EXPECT_TRUE(view->sortMenu()->isVisible());
     EXPECT_FALSE(view->recordClipboard()->isVisible());

@@ -8,6 +8,8 @@
 #include "app/ui/menubar/ObservationCoverageView.h"
 #include "core/history/HistoryTimeWindow.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/platform/Paths.h"
+#include "support/EnvironmentGuard.h"
 #include "support/SheetHost.h"
 
 #include <QLabel>
@@ -132,6 +134,54 @@ TEST_F(CoverageSheetTest, AnEmptyBundleReportIsNotListed) {
     EXPECT_FALSE(shows("Application Bundle Sizes"));
 }
 
+TEST_F(CoverageSheetTest, FolderSizesAreNamedByTheirSetupTitlesAndCountOnlyChildFolders) {
+    const Paths::ScopedHome home("/home/u");
+    const EnvironmentGuard config("XDG_CONFIG_HOME", std::nullopt);
+    const EnvironmentGuard data("XDG_DATA_HOME", std::nullopt);
+    const auto folder = [](std::string path, std::int64_t direct, std::size_t children) {
+        FolderStorageReport report;
+        report.path = std::move(path);
+        report.name = Paths::lastComponent(report.path);
+        report.directFileBytes = direct;
+        for (std::size_t i = 0; i < children; ++i) {
+            StorageMeasurementRecord child;
+            child.item.path = report.path + "/c" + std::to_string(i);
+            child.bytes = 1000;
+            report.children.records.push_back(child);
+        }
+        return report;
+    };
+    Snapshot latest = snapshot(testNow.addingSeconds(-60));
+    latest.folderStorage = std::vector<FolderStorageReport>{
+        folder("/home/u/.config/autostart", 405, 0), folder("/etc/xdg/autostart", 0, 0),
+        folder("/data/a/build", 0, 2), folder("/data/b/build/", 0, 1), folder("/srv/media", 0, 1)};
+    Journal journal;
+    journal.append(latest, false);
+    model->setJournal(journal);
+    open();
+    const auto sizesTexts = [&] {
+        QStringList texts = view->reportTexts();
+        const qsizetype start = texts.indexOf(QStringLiteral("History Limitations"));
+        return start < 0 ? texts : texts.mid(0, start);
+    };
+
+    // The setup's titles come once the recommended folders have been read.
+    QCoro::waitFor(model->folderAccess().readRecommendedFolders());
+    const QStringList texts = sizesTexts();
+    for (const char* title : {"Your background agents", "System background agents", "/data/a/build",
+                              "/data/b/build", "media"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
+    }
+    EXPECT_FALSE(texts.contains("autostart"));
+    EXPECT_FALSE(texts.contains("build"));
+    // A folder without child folders shows its total alone.
+    EXPECT_TRUE(texts.contains(QString::fromStdString(byteString(405))));
+    EXPECT_TRUE(texts.contains(QString::fromStdString(byteString(2000) + " · 2 of 2 measured")));
+    EXPECT_TRUE(texts.filter("0 of 0").isEmpty());
+    // Only folders with child folders have a list of them.
+    EXPECT_EQ(view->report()->findChildren<DisclosureGroup*>().size(), 3);
+}
+
 TEST_F(CoverageSheetTest, TwentyGapsAreAllShownNewestFirstAndMoreAreCut) {
     captures(21);
     open();
@@ -166,7 +216,8 @@ TEST_F(CoverageSheetTest, SettingsOpenWithoutClosingAndDoneCloses) {
 
 TEST(StorageSummary, AddsTheExtraBytesAndCountsTheMeasuredRecords) {
     StorageMeasurementReport report;
-    EXPECT_EQ(storageSummary(report, 0), byteString(0) + " · 0 of 0 measured");
+    EXPECT_EQ(storageSummary(report, 0), byteString(0));
+    EXPECT_EQ(storageSummary(report, 405), byteString(405));
     StorageMeasurementRecord measured;
     measured.bytes = 2'000'000'000;
     StorageMeasurementRecord pending;

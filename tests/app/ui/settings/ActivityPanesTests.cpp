@@ -56,8 +56,8 @@ TEST_F(ActivityPanesTest, TheBatterySwitchWritesTheMonitorAndTheStatusRowFollows
     toggle->click();
     EXPECT_FALSE(monitor.enabled());
     EXPECT_EQ(visibleTexts(pane),
-              (QStringList{"Battery History", "Includes Low Power Mode, charging, and low "
-                                              "battery."}));
+              (QStringList{"Battery History", "Includes the power-saver profile, charging, and "
+                                              "low battery."}));
     toggle->click();
     EXPECT_TRUE(monitor.enabled());
     EXPECT_TRUE(visibleTexts(pane).contains(QString::fromStdString(monitor.status())));

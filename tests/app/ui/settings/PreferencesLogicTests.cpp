@@ -76,15 +76,10 @@ TEST(PreferencesLogic, SectionsKeepTheirOrderAndTheUpdatesSectionNeedsAnUpdater)
                               S::history}));
 }
 
-TEST(PreferencesLogic, TheSearchShortcutAndApprovalTexts) {
+TEST(PreferencesLogic, TheSearchShortcutTexts) {
     EXPECT_EQ(searchShortcutValue(true), "Ctrl+Shift+Space");
     EXPECT_EQ(searchShortcutValue(false),
               "Shortcut unavailable; use the tray icon or Search History…");
-    EXPECT_TRUE(showsLoginApprovalNote(LoginItemStatus::requiresApproval));
-    for (const LoginItemStatus other :
-         {LoginItemStatus::enabled, LoginItemStatus::notRegistered, LoginItemStatus::notFound}) {
-        EXPECT_FALSE(showsLoginApprovalNote(other));
-    }
 }
 
 TEST(ActivityPaneRows, TheBatteryStatusShowsOnlyWhenItExplainsSomething) {

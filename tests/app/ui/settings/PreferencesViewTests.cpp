@@ -119,6 +119,39 @@ TEST_F(PreferencesViewTest, TheLoginSwitchAndActivationFollowTheSystem) {
     EXPECT_EQ(view->loginLaunch().error(), "Couldn’t change Open at Login. Denied.");
 }
 
+TEST_F(PreferencesViewTest, NoStatusOffersLoginItemsApproval) {
+    // Linux asks for no approval: no status shows a text or button about it, whatever the
+    // login items report.
+    for (const LoginItemStatus status :
+         {LoginItemStatus::requiresApproval, LoginItemStatus::enabled,
+          LoginItemStatus::notRegistered, LoginItemStatus::notFound}) {
+        loginItems.scripted = status;
+        makeView();
+        view->show();
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains("Login Items")) << label->text().toStdString();
+        }
+        for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+            EXPECT_FALSE(button->text().contains("Login Items")) << button->text().toStdString();
+        }
+        EXPECT_EQ(child<QCheckBox>("openAtLogin").isChecked(),
+                  status == LoginItemStatus::requiresApproval ||
+                      status == LoginItemStatus::enabled);
+        view.reset();
+    }
+}
+
+TEST_F(PreferencesViewTest, TheLoginSwitchFollowsAReadingThatAnswersLate) {
+    loginItems.holdStatus = true;
+    loginItems.scripted = LoginItemStatus::enabled;
+    makeView();
+    auto& toggle = child<QCheckBox>("openAtLogin");
+    EXPECT_FALSE(toggle.isChecked());
+    loginItems.finishStatus();
+    EXPECT_TRUE(waitUntil([&] { return toggle.isChecked(); }));
+    loginItems.holdStatus = false;
+}
+
 TEST_F(PreferencesViewTest, TheSearchLineAppearsOnlyWithASearchController) {
     makeView();
     EXPECT_EQ(view->findChild<SearchShortcutStatus*>(), nullptr);
