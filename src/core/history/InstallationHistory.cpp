@@ -4,7 +4,9 @@
 #include "core/history/PackageLogs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_set>
+#include <utility>
 
 namespace kestrune::InstallationHistory {
 
@@ -105,9 +107,47 @@ void markAutomaticByAptStates(InstallationPreview& preview, InstallationLogs& lo
     }
 }
 
+// Keeps the newest maximumRecords records that are not routine, then routine ones as room
+// allows, and counts the others.
+void keepAtMostTheLimit(InstallationPreview& preview) {
+    std::vector<InstallationRecord>& records = preview.records;
+    if (records.size() <= maximumRecords) {
+        return;
+    }
+    // Newest first already: a stable partition keeps that order on each side.
+    const auto firstRoutine =
+        std::stable_partition(records.begin(), records.end(),
+                              [](const InstallationRecord& record) { return !record.isRoutine(); });
+    const bool keepsRoutine =
+        firstRoutine - records.begin() < static_cast<std::ptrdiff_t>(maximumRecords);
+    preview.leftOutRecords += static_cast<std::int64_t>(records.size() - maximumRecords);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(maximumRecords), records.end());
+    if (keepsRoutine) {
+        sortByRecordingTime(records, RecordingOrder::newestFirst);
+    }
+    records.shrink_to_fit();
+}
+
 } // namespace
 
 ImportError::ImportError(Code code) : Error(messageFor(code)), code(code) {}
+
+DamagedLogError::DamagedLogError(std::string path)
+    : ImportError(Code::invalidReport), path(std::move(path)) {}
+
+std::string skippedLogsText(const std::vector<std::string>& damagedLogs) {
+    if (damagedLogs.empty()) {
+        return {};
+    }
+    if (damagedLogs.size() == 1) {
+        return "The package log “" + damagedLogs.front() +
+               "” is damaged and was skipped; the other logs were read.";
+    }
+    const std::size_t others = damagedLogs.size() - 1;
+    return std::to_string(damagedLogs.size()) + " package logs are damaged and were skipped: “" +
+           damagedLogs.front() + "” and " + std::to_string(others) +
+           (others == 1 ? " other" : " others") + ". The other logs were read.";
+}
 
 InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                           const icu::TimeZone& zone) {
@@ -153,10 +193,19 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     const Date from = now.addingSeconds(-windowSeconds);
     LocalTimes times(zone);
     PackageLogTexts texts;
+    std::vector<std::string> damaged;
     std::size_t budget = maximumLogBytes;
     auto readLog = [&](InstallationLogs::Log log, std::vector<std::string>& into) {
         for (int generation = 0;; ++generation) {
-            auto text = logs.read(log, generation, budget);
+            std::optional<std::string> text;
+            try {
+                text = logs.read(log, generation, budget);
+            } catch (const DamagedLogError& error) {
+                // One damaged file must not cost the others: its dates are unknown, so the
+                // reading goes on to the next older one.
+                damaged.push_back(error.path);
+                continue;
+            }
             if (!text) {
                 if (log == InstallationLogs::Log::dpkg && generation == 0) {
                     throw ImportError(ImportError::Code::reportFailed);
@@ -178,8 +227,11 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     };
     readLog(InstallationLogs::Log::dpkg, texts.dpkg);
     readLog(InstallationLogs::Log::apt, texts.apt);
-    InstallationPreview preview = parse(texts, from, now, zone);
+    // The texts go once parsed: the records are what the reading returns.
+    InstallationPreview preview = parse(std::exchange(texts, {}), from, now, zone);
     markAutomaticByAptStates(preview, logs, budget);
+    keepAtMostTheLimit(preview);
+    preview.damagedLogs = std::move(damaged);
     return preview;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/ui/kit/ToolTips.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 ElidingLabel::ElidingLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
@@ -24,7 +26,16 @@ void ElidingLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidingLabel::elide() {
-    setText(fontMetrics().elidedText(full_, mode_, width()));
+    // Only what one line can hold is elided: a name from outside may be megabytes long. An
+    // elision at the start or middle keeps the end, so both ends are kept then.
+    const qsizetype fits = std::max(width(), 0) + 1;
+    QString shown = full_;
+    if (full_.size() > 2 * fits + 1) {
+        shown = mode_ == Qt::ElideRight  ? full_.left(fits) + QChar(0x2026)
+                : mode_ == Qt::ElideLeft ? QChar(0x2026) + full_.right(fits)
+                                         : full_.left(fits) + QChar(0x2026) + full_.right(fits);
+    }
+    setText(fontMetrics().elidedText(shown, mode_, width()));
 }
 
 } // namespace kestrune
