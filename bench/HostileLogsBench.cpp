@@ -1,10 +1,11 @@
 // Hostile package logs, each timed in wall and processor time (Google Benchmark's Time and CPU):
 // (a) painting one history row whose title holds a 10 MB package name, against the same row with
-// an ordinary name: only what the row shows is laid out, so the two should cost about the same
-// (target: within 2×; before the bound one paint took about 30 s); (b) the import sheet's reading
-// of a dpkg log of 260,000 distinct lines (15 MB, within the reading's byte limit), with its 10,000
-// kept records merged into an empty journal and the journal encoded, against reading the same file
-// and splitting it into lines, the least any reader does.
+// the longest name a log line may hold (255 bytes, already more than the row shows) and with an
+// ordinary one: only what the row can show is laid out, so the first two should cost about the
+// same (target: within 1.5×; before the bound one paint took about 30 s); (b) the import sheet's
+// reading of a dpkg log of 260,000 distinct lines (15 MB, within the reading's byte limit), with
+// its 10,000 kept records merged into an empty journal and the journal encoded, against reading
+// the same file and splitting it into lines, the least any reader does.
 
 #include "app/ui/kit/EventRowDelegate.h"
 #include "core/history/InstallationHistory.h"
@@ -73,6 +74,12 @@ void BM_OrdinaryTitleRowPaint(benchmark::State& state) {
     paintRow(state, 12);
 }
 BENCHMARK(BM_OrdinaryTitleRowPaint)->Unit(benchmark::kMicrosecond);
+
+// The longest name a log line may now hold: already more than the row shows.
+void BM_LongestNameRowPaint(benchmark::State& state) {
+    paintRow(state, 255);
+}
+BENCHMARK(BM_LongestNameRowPaint)->Unit(benchmark::kMicrosecond);
 
 constexpr int logLines = 260'000;
 

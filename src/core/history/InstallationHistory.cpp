@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -108,24 +111,31 @@ void markAutomaticByAptStates(InstallationPreview& preview, InstallationLogs& lo
 }
 
 // Keeps the newest maximumRecords records that are not routine, then routine ones as room
-// allows, and counts the others.
+// allows, in their order, and counts the others.
 void keepAtMostTheLimit(InstallationPreview& preview) {
     std::vector<InstallationRecord>& records = preview.records;
     if (records.size() <= maximumRecords) {
         return;
     }
-    // Newest first already: a stable partition keeps that order on each side.
-    const auto firstRoutine =
-        std::stable_partition(records.begin(), records.end(),
-                              [](const InstallationRecord& record) { return !record.isRoutine(); });
-    const bool keepsRoutine =
-        firstRoutine - records.begin() < static_cast<std::ptrdiff_t>(maximumRecords);
-    preview.leftOutRecords += static_cast<std::int64_t>(records.size() - maximumRecords);
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(maximumRecords), records.end());
-    if (keepsRoutine) {
-        sortByRecordingTime(records, RecordingOrder::newestFirst);
+    const auto routine = static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [](const InstallationRecord& record) { return record.isRoutine(); }));
+    const std::size_t plain = records.size() - routine;
+    const std::size_t routineRoom = plain < maximumRecords ? maximumRecords - plain : 0;
+    std::vector<InstallationRecord> kept;
+    kept.reserve(maximumRecords);
+    std::size_t keptPlain = 0;
+    std::size_t keptRoutine = 0;
+    // Newest first already: each side keeps its newest.
+    for (InstallationRecord& record : records) {
+        std::size_t& count = record.isRoutine() ? keptRoutine : keptPlain;
+        if (count < (&count == &keptRoutine ? routineRoom : maximumRecords)) {
+            ++count;
+            kept.push_back(std::move(record));
+        }
     }
-    records.shrink_to_fit();
+    preview.leftOutRecords += static_cast<std::int64_t>(records.size() - kept.size());
+    records = std::move(kept);
 }
 
 } // namespace
@@ -156,7 +166,25 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
     InstallationPreview preview;
     preview.from = from;
     preview.through = through;
-    std::unordered_set<std::string> seen;
+    // Records by what their identity is made of (the same fields give the same identity), so
+    // that a long log costs no digest per line.
+    const auto fields = [&](std::size_t index) {
+        const InstallationRecord& r = preview.records[index];
+        return std::tuple(std::string_view(r.name), std::string_view(r.version),
+                          r.recordedAt.unixSeconds(), std::string_view(r.packageSource));
+    };
+    const auto hash = [&](std::size_t index) {
+        const auto [name, version, seconds, source] = fields(index);
+        std::size_t h = std::hash<std::string_view>{}(name);
+        for (const std::size_t part :
+             {std::hash<std::string_view>{}(version), std::hash<double>{}(seconds),
+              std::hash<std::string_view>{}(source)}) {
+            h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    };
+    const auto same = [&](std::size_t a, std::size_t b) { return fields(a) == fields(b); };
+    std::unordered_set<std::size_t, decltype(hash), decltype(same)> seen(64, hash, same);
     for (const std::string& text : texts.dpkg) {
         forEachLine(text, [&](std::string_view line) {
             const DpkgLine read = readDpkgLine(line, times);
@@ -179,8 +207,9 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                     std::string(transactions.sourceOf(entry.package, entry.version, entry.at)),
                 .importedAt = through,
             };
-            if (seen.insert(record.id()).second) {
-                preview.records.push_back(std::move(record));
+            preview.records.push_back(std::move(record));
+            if (!seen.insert(preview.records.size() - 1).second) {
+                preview.records.pop_back();
             }
             return true;
         });

@@ -1,6 +1,7 @@
 #include "app/ui/kit/ElidingLabel.h"
 
 #include "app/ui/kit/ToolTips.h"
+#include "app/ui/kit/WrappedText.h"
 
 #include <algorithm>
 
@@ -31,9 +32,13 @@ void ElidingLabel::elide() {
     const qsizetype fits = std::max(width(), 0) + 1;
     QString shown = full_;
     if (full_.size() > 2 * fits + 1) {
-        shown = mode_ == Qt::ElideRight  ? full_.left(fits) + QChar(0x2026)
-                : mode_ == Qt::ElideLeft ? QChar(0x2026) + full_.right(fits)
-                                         : full_.left(fits) + QChar(0x2026) + full_.right(fits);
+        QString tail = full_.right(fits);
+        if (tail.front().isLowSurrogate()) {
+            tail.remove(0, 1);
+        }
+        shown = mode_ == Qt::ElideRight  ? shownPart(full_, fits)
+                : mode_ == Qt::ElideLeft ? QChar(0x2026) + tail
+                                         : shownPart(full_, fits) + tail;
     }
     setText(fontMetrics().elidedText(shown, mode_, width()));
 }
