@@ -69,6 +69,7 @@ public:
         }
         co_return;
     }
+    std::optional<std::string> loadIssue() const override { return loadNotice; }
     void start() override { ++starts; }
     void stopCollectors() override { ++collectorStops; }
     void stop() override { ++stops; }
@@ -136,6 +137,8 @@ public:
     std::function<bool()> collectionAllowed;
     // Set: load() throws an error with this text.
     std::optional<std::string> loadFailure;
+    // What loadIssue() says: what a load that succeeded could not use.
+    std::optional<std::string> loadNotice;
     int writerReads = 0;
     int loads = 0;
     int starts = 0;
@@ -209,7 +212,7 @@ public:
     }
     RecentHistoryReader recentHistory() override {
         calls.push_back("recentHistory");
-        return []() -> QCoro::Task<std::vector<InstallationRecord>> { co_return {}; };
+        return []() -> QCoro::Task<InstallationPreview> { co_return {}; };
     }
 
     // The preview reader hands out what `preview` gives; absent, an empty preview.

@@ -28,11 +28,19 @@ constexpr std::string_view sleepReason = "sleep";
 constexpr std::string_view screenReason = "screen";
 constexpr std::string_view sessionReason = "session";
 
-// The archive with what the load could not read of its payloads.
+// The archive with what the load could not read of its payloads, or where it kept a history it
+// could not read.
 struct LoadedArchive {
     MemoryArchive archive;
     std::optional<std::string> payloadIssue;
+    std::optional<MemoryHistoryStore::KeptAside> keptAside;
 };
+
+std::string keptAsideText(const std::string& url, const MemoryHistoryStore::KeptAside& kept) {
+    return "The memory history in “" + url + "” couldn’t be read, so a new one was started. " +
+           "The old one was kept as “" + kept.file + "”" +
+           (kept.payloads ? ", its copied items as “" + *kept.payloads + "”" : std::string()) + ".";
+}
 using LoadOutcome = std::variant<LoadedArchive, std::exception_ptr>;
 
 std::size_t pinnedClips(const MemoryArchive& archive) {
@@ -50,7 +58,7 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
     : MemoryHistory(parent), preferences_(preferences), observeLive_(observeLive),
       facilities_(std::move(facilities)), clock_(clock),
       store_(std::make_shared<MemoryHistoryStore>(
-          std::move(url), facilities_.files ? *facilities_.files : FileSystem::real())),
+          std::move(url), facilities_.files ? *facilities_.files : FileSystem::real(), clock)),
       blocked_(std::make_shared<std::atomic<bool>>(false)),
       archive_(std::make_shared<const MemoryArchive>()),
       settings_(readSettings(preferences, facilities_.defaultFolders)) {
@@ -145,7 +153,7 @@ QCoro::Task<> MemoryHistoryService::load() {
     QFuture<LoadOutcome> reading = executor_.run([store = store_]() -> LoadOutcome {
         try {
             MemoryArchive archive = store->load();
-            return LoadedArchive{std::move(archive), store->payloadIssue()};
+            return LoadedArchive{std::move(archive), store->payloadIssue(), store->keptAside()};
         } catch (...) {
             return std::current_exception();
         }
@@ -153,10 +161,12 @@ QCoro::Task<> MemoryHistoryService::load() {
     LoadOutcome outcome = co_await reading;
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) {
         // The JSON's own reason may name no file: say which, so the intact journal is not
-        // suspected. The history stays off and its file is never written.
+        // suspected. The history stays off and its file is never written; one that was read but
+        // did not decode was kept aside instead, so this is a file that cannot be read at all.
         const std::string text = "The memory history couldn’t be read from “" + url +
-                                 "”, so it is off until Kestrune starts again. The file has not "
-                                 "been overwritten. " +
+                                 "”, so it is off. The file has not been overwritten: make it "
+                                 "readable, or move it away to start a new history, and start "
+                                 "Kestrune again. " +
                                  describeFailure(*failure);
         if (self) {
             failure_ = text;
@@ -168,7 +178,8 @@ QCoro::Task<> MemoryHistoryService::load() {
         co_return;
     }
     LoadedArchive& loaded = std::get<LoadedArchive>(outcome);
-    loadIssue_ = std::move(loaded.payloadIssue);
+    loadIssue_ =
+        loaded.keptAside ? keptAsideText(url, *loaded.keptAside) : std::move(loaded.payloadIssue);
     publish(std::make_shared<const MemoryArchive>(std::move(loaded.archive)));
     loaded_ = true;
     retention_.start();

@@ -295,6 +295,8 @@ public:
     bool isImportingInitialHistory() const { return isImportingInitialHistory_; }
     // The identities of the records the journal holds.
     std::set<std::string> importedIDs() const;
+    // The identities of the preview's records that package events of the journal already show.
+    std::set<std::string> recordedByPackageEvents() const;
     // The automatic import of a brand-new journal.
     QCoro::Task<> importInitialHistoryIfNeeded();
     // Opens the import sheet and reads the preview into it.

@@ -2,6 +2,7 @@
 
 #include "app/model/FailureText.h"
 #include "core/history/HistoryTimeWindow.h"
+#include "core/history/InstallationHistory.h"
 #include "core/history/JournalInstallations.h"
 #include "core/journal/JournalStore.h"
 
@@ -19,16 +20,24 @@ constexpr const char* initialImportFailed =
     "Recent history couldn’t be imported. New changes will still be recorded. You can retry "
     "using Import recent history…";
 
-std::string addedMessage(std::int64_t added) {
-    if (added == 0) {
-        return "No recent installation records were available. Kestrune will record changes from "
-               "now on.";
+std::string leftOutText(std::int64_t leftOut) {
+    return "An import takes at most " + std::to_string(InstallationHistory::maximumRecords) +
+           " records: " + std::to_string(leftOut) + (leftOut == 1 ? " other was" : " others were") +
+           " left out, routine ones and the oldest first.";
+}
+
+std::string addedMessage(std::int64_t added, std::int64_t leftOut) {
+    std::string message =
+        added == 0 ? "No recent installation records were available. Kestrune will record "
+                     "changes from now on."
+                   : "Added " + std::to_string(added) + " recent installation " +
+                         (added == 1 ? "record" : "records") +
+                         " from the package history. This partial history covers the last 7 "
+                         "days; future captures will reveal new changes.";
+    if (leftOut > 0) {
+        message += " " + leftOutText(leftOut);
     }
-    return "Added " + std::to_string(added) + " recent installation " +
-           (added == 1 ? "record" : "records") +
-           " from the package history. This partial history covers the last 7 days; future "
-           "captures will "
-           "reveal new changes.";
+    return message;
 }
 
 bool holdsNothing(const Journal& journal) {
@@ -75,6 +84,13 @@ void AppModel::endInitialImport(std::optional<std::string> message) {
     setIsImportingInitialHistory(false);
 }
 
+std::set<std::string> AppModel::recordedByPackageEvents() const {
+    if (!importPreview_) {
+        return {};
+    }
+    return kestrune::recordedByPackageEvents(*journal_, importPreview_->records);
+}
+
 std::set<std::string> AppModel::importedIDs() const {
     std::set<std::string> ids;
     if (journal_->importedInstallations) {
@@ -94,21 +110,28 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
     setIsReadingImport(true);
     setIsImportingInitialHistory(true);
 
-    std::vector<InstallationRecord> records;
-    bool read = true;
+    std::optional<InstallationPreview> preview;
+    std::string failure;
     try {
-        QCoro::Task<std::vector<InstallationRecord>> reading = recentHistory_();
-        records = co_await reading;
+        QCoro::Task<InstallationPreview> reading = recentHistory_();
+        preview = co_await reading;
     } catch (...) {
-        read = false;
+        failure = describeFailure(std::current_exception());
     }
     if (!self) {
         co_return;
     }
-    if (!read) {
-        endInitialImport(std::string(initialImportFailed));
+    if (!preview) {
+        endInitialImport(std::string(initialImportFailed) + " " + failure);
         co_return;
     }
+    // The records came without what was skipped: the person is told at once.
+    if (!preview->damagedLogs.empty()) {
+        addNotice(InstallationHistory::skippedLogsText(preview->damagedLogs));
+    }
+    std::vector<InstallationRecord> records = std::move(preview->records);
+    const std::int64_t leftOut = preview->leftOutRecords;
+    preview.reset();
     std::erase_if(records, [](const InstallationRecord& record) { return record.isRoutine(); });
     if (!canRecord()) {
         // Paused during the read: nothing is recorded.
@@ -132,7 +155,7 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
         co_return;
     }
     publishJournal(std::move(saved.journal), std::move(saved.history));
-    endInitialImport(addedMessage(*added));
+    endInitialImport(addedMessage(*added, leftOut));
 }
 
 QCoro::Task<> AppModel::previewImport() {

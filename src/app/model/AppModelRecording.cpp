@@ -127,8 +127,7 @@ QCoro::Task<> AppModel::openActivityRecorder() {
     if (const auto* failure = std::get_if<std::exception_ptr>(&read)) {
         qCWarning(logCaptures, "Activity history not opened: %s",
                   describeFailure(*failure).c_str());
-        setActivityError(
-            "Activity history couldn’t be opened. The existing file has not been replaced.");
+        setActivityError(unopenedActivityHistoryMessage(activityURL_, describeFailure(*failure)));
         co_return;
     }
     auto didRecord = [self](const std::vector<SystemActivity>& records) {
@@ -165,7 +164,8 @@ QCoro::Task<> AppModel::openActivityRecorder() {
         std::move(didRecord), std::move(didFail), std::move(battery), clock_, *activityFiles_);
     // The recorder keeps an undecodable file aside and starts afresh; the user is told where.
     if (created->keptUnreadableFile()) {
-        setActivityError(unreadableActivityHistoryMessage(*created->keptUnreadableFile()));
+        setActivityError(
+            unreadableActivityHistoryMessage(activityURL_, *created->keptUnreadableFile()));
     }
     created->collectionAllowed = [self] { return self && self->canRecord(); };
     powerMonitor_ = created;

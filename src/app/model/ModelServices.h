@@ -21,8 +21,9 @@ class Preferences;
 
 // Captures one snapshot of the given roots; failures are thrown to the capture run.
 using CaptureFunction = std::function<QCoro::Task<Snapshot>(ObservationOptions options)>;
-// Reads the recent installation history; failures are thrown to the caller.
-using RecentHistoryReader = std::function<QCoro::Task<std::vector<InstallationRecord>>()>;
+// Reads the recent installation history for the initial import: the records with what the reading
+// left out and skipped; failures are thrown to the caller.
+using RecentHistoryReader = std::function<QCoro::Task<InstallationPreview>()>;
 // Reads the installation history of the last seven days for the import sheet's preview; failures
 // are thrown to the caller.
 using InstallationPreviewReader = std::function<QCoro::Task<InstallationPreview>()>;

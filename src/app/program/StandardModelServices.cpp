@@ -191,11 +191,7 @@ QCoro::Task<InstallationPreview> readInBackground() {
 } // namespace
 
 RecentHistoryReader StandardModelServices::recentHistory() {
-    return []() -> QCoro::Task<std::vector<InstallationRecord>> {
-        QCoro::Task<InstallationPreview> reading = readInBackground();
-        InstallationPreview preview = co_await reading;
-        co_return std::move(preview.records);
-    };
+    return [] { return readInBackground(); };
 }
 
 InstallationPreviewReader StandardModelServices::installationPreview() {

@@ -1,6 +1,7 @@
 #include "core/activity/PowerActivityMonitor.h"
 
 #include "core/activity/ActivityFile.h"
+#include "core/platform/Paths.h"
 #include "core/platform/UnreadableFile.h"
 
 #include <cstddef>
@@ -124,9 +125,14 @@ void PowerActivityMonitor::receiveReading(std::uint64_t number,
     }
 }
 
-std::string unreadableActivityHistoryMessage(std::string_view keptName) {
-    return "Activity history couldn’t be read. It was kept as “" + std::string(keptName) +
-           "” and a new history was started.";
+std::string unreadableActivityHistoryMessage(std::string_view file, std::string_view keptName) {
+    return "Activity history couldn’t be read from “" + std::string(file) + "”. It was kept as “" +
+           Paths::appending(Paths::parent(file), keptName) + "” and a new history was started.";
+}
+
+std::string unopenedActivityHistoryMessage(std::string_view file, std::string_view reason) {
+    return "Activity history couldn’t be opened from “" + std::string(file) +
+           "”. The existing file has not been replaced. " + std::string(reason);
 }
 
 } // namespace kestrune

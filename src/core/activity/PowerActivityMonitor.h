@@ -115,7 +115,10 @@ private:
     std::optional<std::string> keptUnreadableFile_;
 };
 
-// What the application tells the user after an undecodable activity file was kept as `keptName`.
-std::string unreadableActivityHistoryMessage(std::string_view keptName);
+// What the application tells the user after the undecodable activity file `file` was kept as
+// `keptName` beside it.
+std::string unreadableActivityHistoryMessage(std::string_view file, std::string_view keptName);
+// What it tells the user when the activity file `file` cannot be read, for `reason`.
+std::string unopenedActivityHistoryMessage(std::string_view file, std::string_view reason);
 
 } // namespace kestrune

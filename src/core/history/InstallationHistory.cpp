@@ -4,7 +4,12 @@
 #include "core/history/PackageLogs.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace kestrune::InstallationHistory {
 
@@ -105,9 +110,54 @@ void markAutomaticByAptStates(InstallationPreview& preview, InstallationLogs& lo
     }
 }
 
+// Keeps the newest maximumRecords records that are not routine, then routine ones as room
+// allows, in their order, and counts the others.
+void keepAtMostTheLimit(InstallationPreview& preview) {
+    std::vector<InstallationRecord>& records = preview.records;
+    if (records.size() <= maximumRecords) {
+        return;
+    }
+    const auto routine = static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [](const InstallationRecord& record) { return record.isRoutine(); }));
+    const std::size_t plain = records.size() - routine;
+    const std::size_t routineRoom = plain < maximumRecords ? maximumRecords - plain : 0;
+    std::vector<InstallationRecord> kept;
+    kept.reserve(maximumRecords);
+    std::size_t keptPlain = 0;
+    std::size_t keptRoutine = 0;
+    // Newest first already: each side keeps its newest.
+    for (InstallationRecord& record : records) {
+        std::size_t& count = record.isRoutine() ? keptRoutine : keptPlain;
+        if (count < (&count == &keptRoutine ? routineRoom : maximumRecords)) {
+            ++count;
+            kept.push_back(std::move(record));
+        }
+    }
+    preview.leftOutRecords += static_cast<std::int64_t>(records.size() - kept.size());
+    records = std::move(kept);
+}
+
 } // namespace
 
 ImportError::ImportError(Code code) : Error(messageFor(code)), code(code) {}
+
+DamagedLogError::DamagedLogError(std::string path)
+    : ImportError(Code::invalidReport), path(std::move(path)) {}
+
+std::string skippedLogsText(const std::vector<std::string>& damagedLogs) {
+    if (damagedLogs.empty()) {
+        return {};
+    }
+    if (damagedLogs.size() == 1) {
+        return "The package log “" + damagedLogs.front() +
+               "” is damaged and was skipped; the other logs were read.";
+    }
+    const std::size_t others = damagedLogs.size() - 1;
+    return std::to_string(damagedLogs.size()) + " package logs are damaged and were skipped: “" +
+           damagedLogs.front() + "” and " + std::to_string(others) +
+           (others == 1 ? " other" : " others") + ". The other logs were read.";
+}
 
 InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                           const icu::TimeZone& zone) {
@@ -116,7 +166,25 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
     InstallationPreview preview;
     preview.from = from;
     preview.through = through;
-    std::unordered_set<std::string> seen;
+    // Records by what their identity is made of (the same fields give the same identity), so
+    // that a long log costs no digest per line.
+    const auto fields = [&](std::size_t index) {
+        const InstallationRecord& r = preview.records[index];
+        return std::tuple(std::string_view(r.name), std::string_view(r.version),
+                          r.recordedAt.unixSeconds(), std::string_view(r.packageSource));
+    };
+    const auto hash = [&](std::size_t index) {
+        const auto [name, version, seconds, source] = fields(index);
+        std::size_t h = std::hash<std::string_view>{}(name);
+        for (const std::size_t part :
+             {std::hash<std::string_view>{}(version), std::hash<double>{}(seconds),
+              std::hash<std::string_view>{}(source)}) {
+            h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    };
+    const auto same = [&](std::size_t a, std::size_t b) { return fields(a) == fields(b); };
+    std::unordered_set<std::size_t, decltype(hash), decltype(same)> seen(64, hash, same);
     for (const std::string& text : texts.dpkg) {
         forEachLine(text, [&](std::string_view line) {
             const DpkgLine read = readDpkgLine(line, times);
@@ -139,8 +207,9 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                     std::string(transactions.sourceOf(entry.package, entry.version, entry.at)),
                 .importedAt = through,
             };
-            if (seen.insert(record.id()).second) {
-                preview.records.push_back(std::move(record));
+            preview.records.push_back(std::move(record));
+            if (!seen.insert(preview.records.size() - 1).second) {
+                preview.records.pop_back();
             }
             return true;
         });
@@ -153,10 +222,19 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     const Date from = now.addingSeconds(-windowSeconds);
     LocalTimes times(zone);
     PackageLogTexts texts;
+    std::vector<std::string> damaged;
     std::size_t budget = maximumLogBytes;
     auto readLog = [&](InstallationLogs::Log log, std::vector<std::string>& into) {
         for (int generation = 0;; ++generation) {
-            auto text = logs.read(log, generation, budget);
+            std::optional<std::string> text;
+            try {
+                text = logs.read(log, generation, budget);
+            } catch (const DamagedLogError& error) {
+                // One damaged file must not cost the others: its dates are unknown, so the
+                // reading goes on to the next older one.
+                damaged.push_back(error.path);
+                continue;
+            }
             if (!text) {
                 if (log == InstallationLogs::Log::dpkg && generation == 0) {
                     throw ImportError(ImportError::Code::reportFailed);
@@ -178,8 +256,11 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     };
     readLog(InstallationLogs::Log::dpkg, texts.dpkg);
     readLog(InstallationLogs::Log::apt, texts.apt);
-    InstallationPreview preview = parse(texts, from, now, zone);
+    // The texts go once parsed: the records are what the reading returns.
+    InstallationPreview preview = parse(std::exchange(texts, {}), from, now, zone);
     markAutomaticByAptStates(preview, logs, budget);
+    keepAtMostTheLimit(preview);
+    preview.damagedLogs = std::move(damaged);
     return preview;
 }
 

@@ -63,9 +63,10 @@ std::optional<std::string> SystemInstallationLogs::read(Log log, int generation,
     try {
         return gunzip(*compressed, maxBytes);
     } catch (const GzipError& error) {
-        throw ImportError(error.kind == GzipError::Kind::tooLarge
-                              ? ImportError::Code::tooLarge
-                              : ImportError::Code::invalidReport);
+        if (error.kind == GzipError::Kind::tooLarge) {
+            throw ImportError(ImportError::Code::tooLarge);
+        }
+        throw InstallationHistory::DamagedLogError(rotated + ".gz");
     }
 }
 

@@ -23,8 +23,8 @@ public:
 
     // The whole text of one generation of a log, or nothing when that generation does not exist.
     // Text longer than maxBytes throws InstallationHistory::ImportError (tooLarge); compressed data
-    // that cannot be inflated throws ImportError (invalidReport); other read failures throw
-    // FileError.
+    // that cannot be inflated throws InstallationHistory::DamagedLogError naming the file; other
+    // read failures throw FileError.
     virtual std::optional<std::string> read(Log log, int generation, std::size_t maxBytes) = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 namespace kestrune {
 
@@ -92,20 +93,13 @@ void InstallationRecord::encode(JsonWriter& writer) const {
 }
 
 void sortByRecordingTime(std::vector<InstallationRecord>& records, RecordingOrder order) {
-    std::vector<std::string> ids;
-    ids.reserve(records.size());
-    for (const InstallationRecord& record : records) {
-        ids.push_back(record.id());
-    }
+    // Positions are sorted, and each record moved once.
     std::vector<std::size_t> positions(records.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
         const Date first = records[a].recordedAt;
         const Date second = records[b].recordedAt;
-        if (first != second) {
-            return order == RecordingOrder::newestFirst ? first > second : first < second;
-        }
-        return ids[a] < ids[b];
+        return order == RecordingOrder::newestFirst ? first > second : first < second;
     });
     std::vector<InstallationRecord> sorted;
     sorted.reserve(records.size());
@@ -113,6 +107,27 @@ void sortByRecordingTime(std::vector<InstallationRecord>& records, RecordingOrde
         sorted.push_back(std::move(records[position]));
     }
     records = std::move(sorted);
+    // Identities decide only among records of one moment: only those are computed, each once.
+    for (auto run = records.begin(); run != records.end();) {
+        const Date moment = run->recordedAt;
+        const auto end = std::find_if(run, records.end(), [moment](const InstallationRecord& r) {
+            return r.recordedAt != moment;
+        });
+        if (end - run > 1) {
+            std::vector<std::pair<std::string, InstallationRecord>> keyed;
+            keyed.reserve(static_cast<std::size_t>(end - run));
+            for (auto record = run; record != end; ++record) {
+                keyed.emplace_back(record->id(), std::move(*record));
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            auto into = run;
+            for (auto& [id, record] : keyed) {
+                *into++ = std::move(record);
+            }
+        }
+        run = end;
+    }
 }
 
 } // namespace kestrune

@@ -56,7 +56,8 @@ struct InstallationRecord {
 enum class RecordingOrder { oldestFirst, newestFirst };
 
 // Orders records by `recordedAt`; records of the same moment by identity ascending, in plain
-// character order. Stable, and computes each identity once.
+// character order. Stable; computes the identity of a record only when another shares its
+// moment, and then once.
 void sortByRecordingTime(std::vector<InstallationRecord>& records, RecordingOrder order);
 
 } // namespace kestrune

@@ -5,6 +5,8 @@
 #include "core/journal/Journal.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace kestrune {
@@ -17,5 +19,16 @@ std::int64_t importInstallations(Journal& journal, const std::vector<Installatio
 
 // One timeline event per stored record, in the stored order; empty without a stored list.
 std::vector<Event> installationEvents(const Journal& journal);
+
+// How far outside a package event's interval a record still counts as the same installation: the
+// capture that saw it may read dpkg's database a while after the moment it is dated.
+constexpr double packageEventMarginSeconds = 600;
+
+// The identities of the records that a package event of the journal already shows: one of dpkg's
+// packages that a capture found installed or changed to the record's version, the record's
+// package (a foreign architecture's ":<arch>" aside), with the record's time within the event's
+// interval, give or take packageEventMarginSeconds.
+std::set<std::string> recordedByPackageEvents(const Journal& journal,
+                                              const std::vector<InstallationRecord>& records);
 
 } // namespace kestrune

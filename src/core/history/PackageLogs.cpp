@@ -105,7 +105,8 @@ DpkgLine readDpkgLine(std::string_view line, LocalTimes& times) {
     const std::string_view previous = nextField(rest);
     const std::string_view version = nextField(rest);
     const std::string_view name = withoutArchitecture(package);
-    if (name.empty() || previous.empty() || version.empty() || !rest.empty()) {
+    if (name.empty() || previous.empty() || version.empty() || !rest.empty() ||
+        package.size() > maximumPackageFieldBytes || version.size() > maximumPackageFieldBytes) {
         return result;
     }
     result.kind = DpkgLine::Kind::installation;
@@ -159,7 +160,8 @@ void readPackageList(std::string_view list, std::vector<AptPackage>& packages) {
         const std::size_t comma = details.rfind(", ");
         const std::string_view version =
             comma == std::string_view::npos ? details : details.substr(comma + 2);
-        if (!name.empty() && !version.empty()) {
+        if (!name.empty() && !version.empty() && name.size() <= maximumPackageFieldBytes &&
+            version.size() <= maximumPackageFieldBytes) {
             packages.push_back(AptPackage{std::string(name), std::string(version), automatic});
         }
         list = list.substr(close + 1);
@@ -253,7 +255,7 @@ std::unordered_set<std::string> readAptAutoInstalled(std::string_view text) {
     std::string_view package;
     bool autoInstalled = false;
     const auto finish = [&] {
-        if (!package.empty() && autoInstalled) {
+        if (!package.empty() && package.size() <= maximumPackageFieldBytes && autoInstalled) {
             automatic.emplace(withoutArchitecture(package));
         }
         package = {};

@@ -3,6 +3,7 @@
 #include "core/platform/Date.h"
 #include "core/platform/Lines.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ private:
     std::unique_ptr<icu::Calendar> calendar_;
 };
 
+// The longest package name (with its architecture) or version a log line may hold. Both go into
+// the names of the package's archive ("<name>_<version>_<arch>.deb") and file list
+// ("<name>:<arch>.list"), which file systems cap at 255 bytes: a longer one was not written by
+// dpkg or APT for a real package, and is not read.
+constexpr std::size_t maximumPackageFieldBytes = 255;
+
 // One "install" or "upgrade" line of dpkg's log.
 struct DpkgInstallation {
     // The name without its architecture.
@@ -49,7 +56,8 @@ struct DpkgLine {
 
 // Reads one line of dpkg's log (without its line break). A line is malformed when it does not
 // start with a readable date and time followed by an action, when it is not valid UTF-8, or when
-// an installation line lacks any of its four fields.
+// an installation line lacks any of its four fields or holds a package or version longer than
+// maximumPackageFieldBytes.
 DpkgLine readDpkgLine(std::string_view line, LocalTimes& times);
 
 // The time of the first line of dpkg's log that has one; nothing for a log without any.
@@ -80,11 +88,12 @@ struct AptTransaction {
     const AptPackage* find(std::string_view name, std::string_view version) const;
 };
 
-// Every transaction of APT's history whose start can be read, in the order of the text.
+// Every transaction of APT's history whose start can be read, in the order of the text. Packages
+// whose name or version is longer than maximumPackageFieldBytes are left out.
 std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& times);
 
 // The packages APT's extended states ("Package:" paragraphs) mark "Auto-Installed: 1", without
-// their architecture.
+// their architecture; names longer than maximumPackageFieldBytes are left out.
 std::unordered_set<std::string> readAptAutoInstalled(std::string_view text);
 
 // The start of the first transaction of APT's history that has a readable one.

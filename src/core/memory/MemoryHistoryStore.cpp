@@ -6,6 +6,7 @@
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
 #include "core/platform/Text.h"
+#include "core/platform/UnreadableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,8 @@ namespace {
 constexpr std::string_view payloadSuffix = ".data";
 constexpr std::string_view textSuffix = ".text";
 constexpr std::size_t digestDigits = 64;
+// Enough for any number of damaged starts within one second.
+constexpr int maxAsideAttempts = 1000;
 
 std::string_view messageFor(MemoryHistoryStore::StoreError::Code code) {
     switch (code) {
@@ -48,8 +51,8 @@ bool isBlobName(std::string_view name) {
 MemoryHistoryStore::StoreError::StoreError(Code code)
     : Error(std::string(messageFor(code))), code(code) {}
 
-MemoryHistoryStore::MemoryHistoryStore(std::string url, FileSystem& fs)
-    : url_(std::move(url)), fs_(fs) {}
+MemoryHistoryStore::MemoryHistoryStore(std::string url, FileSystem& fs, const Clock& clock)
+    : url_(std::move(url)), fs_(fs), clock_(clock) {}
 
 std::string MemoryHistoryStore::blobName(std::string_view id, std::string_view suffix) {
     std::string name = sha256Hex(id);
@@ -77,6 +80,8 @@ MemoryArchive MemoryHistoryStore::load() {
         throw FileError::fromCode(error.code, url_, "Couldn’t read");
     }
     unreadablePayloads_.clear();
+    keptAside_.reset();
+    payloadFolderKeptAs_.reset();
     // A save cut short by a kill or by the quit's time limit leaves its file behind; a run that
     // quits again before it saves must not keep it.
     Files::removeTemporaryFiles(url_, fs_);
@@ -84,23 +89,37 @@ MemoryArchive MemoryHistoryStore::load() {
         readable_ = true;
         return MemoryArchive{};
     }
-    MemoryArchive archive = readArchive();
+    MemoryArchive archive;
+    try {
+        archive = readArchive();
+    } catch (const DecodingError&) {
+        // A newer version's archive is not damage: it stays for that version to read.
+        if (const auto version = storedVersion(); version && *version != 1) {
+            throw StoreError(StoreError::Code::unsupportedVersion);
+        }
+        // Every later start would meet the same bytes and stay off: keep them aside, with the
+        // payloads they name, and start a new history.
+        keptAside_ = keepAside();
+        savedBlobs_.clear();
+        readable_ = true;
+        return MemoryArchive{};
+    }
     if (archive.version != 1) {
         throw StoreError(StoreError::Code::unsupportedVersion);
     }
     const std::string folder = payloadFolder();
-    // A payload folder replaced by a file reads as if every payload were missing: say so.
-    if (std::any_of(archive.records.begin(), archive.records.end(), [](const MemoryRecord& r) {
-            return r.payloadStored == true || r.textStored == true;
-        })) {
-        try {
-            const std::optional<FileStatus> found = fs_.status(folder, true);
-            if (found && found->kind != FileKind::directory) {
+    // A payload folder replaced by a file reads as if every payload were missing, and no save
+    // could make the folder: it goes aside, and the issue says so.
+    try {
+        const std::optional<FileStatus> found = fs_.status(folder, true);
+        if (found && found->kind != FileKind::directory) {
+            payloadFolderKeptAs_ = keepPayloadFileAside();
+            if (!payloadFolderKeptAs_) {
                 unreadablePayloads_.push_back(folder);
             }
-        } catch (const FileError&) {
-            unreadablePayloads_.push_back(folder);
         }
+    } catch (const FileError&) {
+        unreadablePayloads_.push_back(folder);
     }
     for (MemoryRecord& record : archive.records) {
         restoreContent(folder, record);
@@ -109,23 +128,128 @@ MemoryArchive MemoryHistoryStore::load() {
     return archive;
 }
 
-MemoryArchive MemoryHistoryStore::readArchive() {
-    const auto reading = [&](auto&& step) {
-        try {
-            return step();
-        } catch (const FileError& error) {
-            throw FileError::fromCode(error.code, url_, "Couldn’t read");
-        }
-    };
+void MemoryHistoryStore::readDocument(FunctionRef<void(JsonValue& root)> decode) {
     OpenFile file(fs_, Files::openForReading(url_, fs_).fd);
     // Streamed: it takes half the time of parsing the whole text at once.
-    MemoryArchive archive;
     readJsonStream(
         [&](char* buffer, std::size_t size) {
-            return reading([&] { return fs_.read(file.get(), buffer, size); });
+            try {
+                return fs_.read(file.get(), buffer, size);
+            } catch (const FileError& error) {
+                throw FileError::fromCode(error.code, url_, "Couldn’t read");
+            }
         },
-        [&](JsonValue& root) { archive = MemoryArchive::decode(root); });
+        decode);
+}
+
+MemoryArchive MemoryHistoryStore::readArchive() {
+    MemoryArchive archive;
+    readDocument([&](JsonValue& root) { archive = MemoryArchive::decode(root); });
     return archive;
+}
+
+std::optional<std::int64_t> MemoryHistoryStore::storedVersion() {
+    std::int64_t version = 0;
+    try {
+        readDocument([&](JsonValue& root) { root.readObject(field("version", version)); });
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+namespace {
+
+// "memory-payloads.unreadable-20261214T090005Z" → ".unreadable-20261214T090005Z".
+std::optional<std::string> asideSuffix(std::string_view name, std::string_view base,
+                                       std::string_view extension) {
+    if (!name.starts_with(base) || !name.ends_with(extension) ||
+        name.size() <= base.size() + extension.size()) {
+        return std::nullopt;
+    }
+    const std::string_view suffix =
+        name.substr(base.size(), name.size() - base.size() - extension.size());
+    if (!suffix.starts_with(".unreadable-")) {
+        return std::nullopt;
+    }
+    return std::string(suffix);
+}
+
+} // namespace
+
+MemoryHistoryStore::KeptAside MemoryHistoryStore::keepAside() {
+    const std::string data = dataFolder();
+    const std::string payloads = payloadFolder();
+    std::string fileBase = Paths::lastComponent(url_);
+    if (fileBase.ends_with(".json")) {
+        fileBase.resize(fileBase.size() - 5);
+    }
+    const auto fileAside = [&](const std::string& suffix) {
+        return Paths::appending(data, fileBase + suffix + ".json");
+    };
+    const auto payloadsAside = [&](const std::string& suffix) { return payloads + suffix; };
+    const auto present = [&](const std::string& path) {
+        return fs_.status(path, false).has_value();
+    };
+    const bool hasPayloads = present(payloads);
+    std::optional<std::string> suffix;
+    if (!hasPayloads) {
+        // A move that a kill cut short left the payload folder aside without its file: the file
+        // joins it under the same date.
+        for (const std::string& name : fs_.list(data)) {
+            const auto found = asideSuffix(name, payloadFolderName, "");
+            if (found && !present(fileAside(*found))) {
+                suffix = found;
+                break;
+            }
+        }
+    }
+    if (!suffix) {
+        const std::string stamp = Files::unreadableSuffix(clock_.now());
+        for (int attempt = 1; !suffix; ++attempt) {
+            std::string candidate = stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+            if (!present(fileAside(candidate)) && !present(payloadsAside(candidate))) {
+                suffix = std::move(candidate);
+            } else if (attempt == maxAsideAttempts) {
+                throw FileError::fromCode(EEXIST, fileAside(candidate), "Couldn’t keep aside as");
+            }
+        }
+        // The folder first: a kill before the file's move leaves the damaged file where it was,
+        // so no new history starts beside the old payloads (its first save would remove them).
+        if (hasPayloads) {
+            Files::renameNoReplace(payloads, payloadsAside(*suffix), fs_);
+        }
+    }
+    KeptAside kept{fileAside(*suffix), std::nullopt};
+    if (present(payloadsAside(*suffix))) {
+        kept.payloads = payloadsAside(*suffix);
+    }
+    Files::renameNoReplace(url_, kept.file, fs_);
+    Files::syncFolder(data, fs_);
+    return kept;
+}
+
+std::optional<std::string> MemoryHistoryStore::keepPayloadFileAside() {
+    const std::string stamp = Files::unreadableSuffix(clock_.now());
+    for (int attempt = 1; attempt <= maxAsideAttempts; ++attempt) {
+        const std::string aside =
+            payloadFolder() + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+        try {
+            Files::renameNoReplace(payloadFolder(), aside, fs_);
+            Files::syncFolder(dataFolder(), fs_);
+            return aside;
+        } catch (const FileError& error) {
+            if (error.code != EEXIST) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MemoryHistoryStore::KeptAside> MemoryHistoryStore::keptAside() {
+    const std::lock_guard lock(mutex_);
+    return keptAside_;
 }
 
 std::optional<Bytes> MemoryHistoryStore::readBlob(const std::string& folder,
@@ -176,6 +300,11 @@ void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord&
 
 std::optional<std::string> MemoryHistoryStore::payloadIssue() {
     const std::lock_guard lock(mutex_);
+    if (payloadFolderKeptAs_) {
+        return "“" + payloadFolder() + "” was not a folder, so it was kept as “" +
+               *payloadFolderKeptAs_ +
+               "” and a new one was made. Copied items are shown without their contents.";
+    }
     if (unreadablePayloads_.empty()) {
         return std::nullopt;
     }

@@ -29,10 +29,14 @@ std::string withoutJsonExtension(std::string name) {
 
 } // namespace
 
+std::string unreadableSuffix(Date now) {
+    return ".unreadable-" + compactStamp(now);
+}
+
 std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
     const std::string folder = Paths::parent(path);
     const std::string base =
-        withoutJsonExtension(Paths::lastComponent(path)) + ".unreadable-" + compactStamp(now);
+        withoutJsonExtension(Paths::lastComponent(path)) + unreadableSuffix(now);
     for (int attempt = 1;; ++attempt) {
         const std::string name =
             base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";

@@ -15,4 +15,8 @@ namespace kestrune::Files {
 // the file then stays where it is.
 std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs = FileSystem::real());
 
+// The part keepUnreadable puts before the extension: ".unreadable-YYYYMMDDTHHMMSSZ" (`now` in UTC),
+// for stores that keep several things aside under one date.
+std::string unreadableSuffix(Date now);
+
 } // namespace kestrune::Files

@@ -1,5 +1,6 @@
 #include "MemoryServiceFixture.h"
 
+#include "support/FileChecks.h"
 #include "support/WaitUntil.h"
 
 #include "core/memory/MemoryHistoryStore.h"
@@ -103,7 +104,7 @@ TEST_F(MemoryServiceTest, RecordsSurviveARestart) {
     EXPECT_EQ(again->records()[0].title, "Text Editor Launched");
 }
 
-TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) {
+TEST_F(MemoryServiceTest, AHistoryThatCannotBeReadStaysOffNamesItsFileAndIsNeverWritten) {
     struct Damage {
         const char* name;
         std::function<void()> apply;
@@ -111,11 +112,10 @@ TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) 
     const auto write = [&](const std::string& text) {
         tree.file("data/memory-history.json", text);
     };
+    // Files that cannot be read at all, or that a newer version wrote: moving them would not help
+    // or would lose that version's history.
     const std::vector<Damage> damages = {
-        {"garbled", [&] { write("{\"version\": 1, \"records\": [}"); }},
-        {"truncated", [&] { write("{\"version\": 1, \"records\": ["); }},
         {"another version", [&] { write("{\"version\": 2, \"records\": []}"); }},
-        {"empty", [&] { write(""); }},
         {"a folder", [&] { tree.folder("data/memory-history.json"); }},
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(url().c_str(), 0600), 0); }},
         {"unreadable",
@@ -143,6 +143,10 @@ TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) 
         };
         const std::string failure = QCoro::waitFor(failureOf(*service));
         EXPECT_NE(failure.find("memory-history.json"), std::string::npos) << failure;
+        // It says what to do, not that the next start mends it.
+        EXPECT_NE(failure.find("move it away to start a new history"), std::string::npos)
+            << failure;
+        EXPECT_EQ(failure.find("until Kestrune starts again"), std::string::npos) << failure;
         ASSERT_TRUE(service->failure().has_value());
         EXPECT_NE(service->failure()->find("memory-history.json"), std::string::npos);
         EXPECT_FALSE(service->isOff()) << "a damaged history is a fault";
@@ -153,6 +157,45 @@ TEST_F(MemoryServiceTest, ADamagedHistoryStaysOffNamesItsFileAndIsNeverWritten) 
         EXPECT_TRUE(service->records().empty());
         EXPECT_EQ(saves(), 0) << "the damaged file is never written over";
         files.clearFaults();
+    }
+}
+
+TEST_F(MemoryServiceTest, ADamagedHistoryIsKeptAsideAndANewOneRecords) {
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"garbled", "{\"version\": 1, \"records\": [}"},
+        {"truncated", "{\"version\": 1, \"records\": ["},
+        {"empty", ""},
+    };
+    const std::string keptFile = tree.path("data/memory-history.unreadable-20260509T061320Z.json");
+    const std::string keptPayloads = tree.path("data/memory-payloads.unreadable-20260509T061320Z");
+    for (const auto& [name, bytes] : damages) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(tree.path("data"));
+        tree.file("data/memory-history.json", bytes);
+        tree.file("data/memory-payloads/" + std::string(64, 'a') + ".data", "old clip");
+        preferences.setBool(MemoryHistoryService::clipboardKey, true);
+        auto service = make();
+        QCoro::waitFor(service->load());
+
+        EXPECT_FALSE(service->failure()) << *service->failure();
+        ASSERT_TRUE(service->loadIssue());
+        EXPECT_EQ(*service->loadIssue(), "The memory history in “" + url() +
+                                             "” couldn’t be read, so a new one was started. The "
+                                             "old one was kept as “" +
+                                             keptFile + "”, its copied items as “" + keptPayloads +
+                                             "”.");
+        service->start();
+        clipboard.copyText("recorded again");
+        settle(*service);
+        EXPECT_EQ(clipCount(*service), 1u) << "the new history records";
+
+        // The old history is whole where the notice says, and the new one is saved apart from it.
+        EXPECT_EQ(contents(keptFile), bytes);
+        EXPECT_EQ(contents(keptPayloads + "/" + std::string(64, 'a') + ".data"), "old clip");
+        auto reloaded = make();
+        QCoro::waitFor(reloaded->load());
+        EXPECT_EQ(clipCount(*reloaded), 1u);
+        EXPECT_FALSE(reloaded->loadIssue()) << "the next start finds the new history";
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(ModelTest, GivenCaptureAndReaderAreUsedAndTheDefaultsAreNotAskedFor) {
     bool captured = false;
     bool read = false;
     AppModel& m = make({
-        .recentHistory = [&read]() -> QCoro::Task<std::vector<InstallationRecord>> {
+        .recentHistory = [&read]() -> QCoro::Task<InstallationPreview> {
             read = true;
             co_return {};
         },

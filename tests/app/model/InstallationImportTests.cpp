@@ -30,13 +30,14 @@ InstallationRecord record(std::string name, double secondsAgo = 3600) {
 class ImportTest : public CaptureModelTest {
 protected:
     ImportTest() {
-        recentHistory = [this]() -> QCoro::Task<std::vector<InstallationRecord>> {
+        recentHistory = [this]() -> QCoro::Task<InstallationPreview> {
             ++reads;
             if (readFailure) {
                 throw std::runtime_error(*readFailure);
             }
             // A copy of its own: GCC 12 moves from a member named in co_return.
-            std::vector<InstallationRecord> read = records;
+            InstallationPreview read = reading;
+            read.records = records;
             co_return read;
         };
     }
@@ -52,6 +53,8 @@ protected:
     }
 
     std::vector<InstallationRecord> records;
+    // What the reading says besides its records.
+    InstallationPreview reading;
     std::optional<std::string> readFailure;
     int reads = 0;
     int savingChanges = 0;
@@ -140,6 +143,24 @@ TEST_F(ImportTest, TheInitialImportDropsRoutineRecordsAndCountsWhatItAdded) {
     }
 }
 
+TEST_F(ImportTest, TheInitialImportNamesTheDamagedLogsItSkippedAndCountsWhatWasLeftOut) {
+    records = {record("Editor")};
+    reading.damagedLogs = {"/var/log/dpkg.log.2.gz"};
+    reading.leftOutRecords = 2;
+    AppModel& m = make();
+    QCoro::waitFor(m.importInitialHistoryIfNeeded());
+
+    EXPECT_EQ(m.importedIDs(), std::set{records[0].id()});
+    ASSERT_TRUE(m.notice());
+    EXPECT_EQ(*m.notice(), "The package log “/var/log/dpkg.log.2.gz” is damaged and was skipped; "
+                           "the other logs were read.");
+    ASSERT_TRUE(m.initialHistoryMessage());
+    EXPECT_TRUE(m.initialHistoryMessage()->ends_with(
+        " An import takes at most 10000 records: 2 others were left out, routine ones and the "
+        "oldest first."))
+        << *m.initialHistoryMessage();
+}
+
 TEST_F(ImportTest, TheInitialImportHoldsTheModelBusyWhileItReads) {
     records = {record("Editor")};
     AppModel& m = make();
@@ -164,7 +185,9 @@ TEST_F(ImportTest, AFailedReadOrSaveLeavesTheJournalAndTheCompletionUnset) {
         AppModel& m = make();
         QCoro::waitFor(m.importInitialHistoryIfNeeded());
 
-        EXPECT_EQ(m.initialHistoryMessage(), importFailed);
+        // A failed read says why.
+        EXPECT_EQ(m.initialHistoryMessage(),
+                  failRead ? std::string(importFailed) + " timed out" : importFailed);
         EXPECT_EQ(m.journal(), Journal());
         EXPECT_FALSE(m.error());
         EXPECT_FALSE(m.isReadingImport());

@@ -163,16 +163,19 @@ TEST_F(RecordingModeTest, AnUnreadableActivityFileIsLeftAloneAndNoMonitorStarts)
     tree.folder("data/system-activity.json");
     AppModel& m = make();
     AppModelProbe::startActivityMonitors(m);
-    EXPECT_EQ(m.activityError(),
-              "Activity history couldn’t be opened. The existing file has not been replaced.");
+    // It names the file and why.
+    const std::string opened = "Activity history couldn’t be opened from “" + activityPath() +
+                               "”. The existing file has not been replaced. ";
+    ASSERT_TRUE(m.activityError());
+    EXPECT_TRUE(m.activityError()->starts_with(opened)) << *m.activityError();
+    EXPECT_GT(m.activityError()->size(), opened.size()) << "the reason follows";
     EXPECT_EQ(services.connection->starts, 0);
     EXPECT_EQ(m.menuSymbol(), "exclamationmark.circle");
     scanOnce(snapshot(testNow));
     EXPECT_EQ(m.journal().snapshots.size(), 1u) << "captures go on";
     // The window tells it too (without a tray nothing else would); a capture's success clears
     // only the error.
-    EXPECT_EQ(m.notice(),
-              "Activity history couldn’t be opened. The existing file has not been replaced.");
+    EXPECT_EQ(m.notice(), m.activityError());
 }
 
 TEST_F(RecordingModeTest, AMemoryHistoryThatIsOffIsNoFault) {

@@ -187,6 +187,19 @@ TEST_F(StartupTest, AFailedMemoryLoadLeavesOnlyTheMemoryHistoryOffAndSaysWhy) {
     EXPECT_EQ(services.connection->starts, 1) << "activity goes on";
 }
 
+TEST_F(StartupTest, AMemoryHistoryKeptAsideIsSaidAndTheNewOneStarts) {
+    AppModel& m = makeUnstarted();
+    const std::string kept =
+        "The memory history in “memory-history.json” couldn’t be read, so a new one was started. "
+        "The old one was kept as “memory-history.unreadable-20260509T061320Z.json”.";
+    services.memory->loadNotice = kept;
+    startFully();
+
+    EXPECT_TRUE(m.loaded());
+    EXPECT_EQ(m.notice(), kept);
+    EXPECT_EQ(services.memory->starts, 1) << "the new history records";
+}
+
 // A FIFO blocks a plain open until a writer comes. In place of the journal the start fails with
 // the store's message and can be retried; in place of the activity file only live activity is
 // off. Either way start-up ends and the FIFO stays.
@@ -205,9 +218,10 @@ TEST_F(StartupTest, AFifoInPlaceOfADataFileNeverHoldsStartUp) {
             EXPECT_FALSE(m.loaded());
         } else {
             EXPECT_TRUE(m.loaded());
-            EXPECT_EQ(m.activityError(),
-                      "Activity history couldn’t be opened. The existing file has not been "
-                      "replaced.");
+            ASSERT_TRUE(m.activityError());
+            EXPECT_TRUE(m.activityError()->starts_with(
+                "Activity history couldn’t be opened from “" + activityPath() + "”."))
+                << *m.activityError();
             EXPECT_EQ(services.connection->starts, 0);
         }
         struct stat status {};

@@ -147,10 +147,13 @@ TEST_F(PowerActivityMonitorTest, ASecondUnreadableFileInTheSameSecondGetsTheNext
     EXPECT_EQ(contents(folder + "/system-activity.unreadable-20261214T090005Z.json"), "first");
     EXPECT_EQ(contents(folder + "/system-activity.unreadable-20261214T090005Z-2.json"), "taken");
     EXPECT_EQ(contents(folder + "/system-activity.unreadable-20261214T090005Z-3.json"), "second");
-    EXPECT_EQ(unreadableActivityHistoryMessage(*recorder->keptUnreadableFile()),
-              "Activity history couldn’t be read. It was kept as "
-              "“system-activity.unreadable-20261214T090005Z-3.json” and a new history was "
-              "started.");
+    // The message names the file and where it went.
+    EXPECT_EQ(unreadableActivityHistoryMessage(folder + "/system-activity.json",
+                                               *recorder->keptUnreadableFile()),
+              "Activity history couldn’t be read from “" + folder +
+                  "/system-activity.json”. It was kept as “" + folder +
+                  "/system-activity.unreadable-20261214T090005Z-3.json” and a new history was "
+                  "started.");
 }
 
 TEST_F(PowerActivityMonitorTest, AReadErrorOrAFailedMoveFailsTheStartAndLeavesTheFileAlone) {

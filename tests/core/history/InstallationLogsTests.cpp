@@ -2,6 +2,9 @@
 
 #include "core/history/ImportFailure.h"
 #include "core/history/InstallationHistory.h"
+#include "core/history/JournalInstallations.h"
+#include "core/history/PackageLogs.h"
+#include "core/platform/JsonWriter.h"
 #include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 #include "support/Gzipped.h"
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace kestrune {
@@ -93,15 +97,127 @@ TEST(InstallationLogsTests, CollectLeavesFilesOlderThanTheWindowUnopened) {
     }));
 }
 
-TEST(InstallationLogsTests, DamagedCompressedLogIsAnInvalidReport) {
+// Logs that a hostile package or a failing disk left: each costs at most its own lines, and what a
+// reading keeps stays bounded whatever the logs hold.
+TEST(InstallationLogsTests, HostileLogsCostOnlyTheirOwnLinesAndTheReadingStaysBounded) {
+    struct Case {
+        const char* situation;
+        std::function<void(FixtureTree&)> write;
+        std::vector<std::string> names;
+        std::int64_t skipped = 0;
+        std::vector<std::string> damaged;
+    };
+    const std::string huge(10'000'000, 'n');
+    const std::string recent = dpkgEntry("2024-04-05 10:00:00", "recent");
+    Bytes truncated = gzipped(dpkgEntry("2024-04-04 10:00:00", "lost"));
+    truncated.resize(truncated.size() - 4);
+    const std::vector<Case> cases = {
+        {"a package name of 10 MB",
+         [&](FixtureTree& tree) {
+             tree.file("dpkg.log",
+                       recent + "2024-04-05 11:00:00 install " + huge + ":amd64 <none> 1.0\n");
+         },
+         {"recent"},
+         1},
+        {"a version of 10 MB",
+         [&](FixtureTree& tree) {
+             tree.file("dpkg.log",
+                       recent + "2024-04-05 11:00:00 upgrade long:amd64 1.0 " + huge + "\n");
+         },
+         {"recent"},
+         1},
+        {"names and versions at the file-name limit",
+         [&](FixtureTree& tree) {
+             tree.file("dpkg.log", recent + "2024-04-05 11:00:00 install " + std::string(249, 'a') +
+                                       ":amd64 <none> " + std::string(255, '1') + "\n" +
+                                       "2024-04-05 12:00:00 install " + std::string(250, 'b') +
+                                       ":amd64 <none> 1.0\n");
+         },
+         {std::string(249, 'a'), "recent"},
+         1},
+        {"a rotated log cut short",
+         [&](FixtureTree& tree) {
+             tree.file("dpkg.log", recent);
+             tree.file("dpkg.log.1.gz", truncated);
+             tree.file("dpkg.log.2.gz", gzipped(dpkgEntry("2024-04-02 10:00:00", "older")));
+         },
+         {"recent", "older"},
+         0,
+         {"dpkg.log.1.gz"}},
+        {"a rotated log that is not gzip",
+         [&](FixtureTree& tree) {
+             tree.file("dpkg.log", recent);
+             tree.file("dpkg.log.1.gz", dpkgEntry("2024-04-04 10:00:00", "plain"));
+             tree.file("apt/history.log", "");
+             tree.file("apt/history.log.1.gz", "not gzip either");
+         },
+         {"recent"},
+         0,
+         {"dpkg.log.1.gz", "apt/history.log.1.gz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        FixtureTree tree;
+        c.write(tree);
+        SystemInstallationLogs logs(tree.root());
+        const InstallationPreview preview = InstallationHistory::collect(now, logs, *utc());
+        EXPECT_EQ(recordNames(preview), c.names);
+        EXPECT_EQ(preview.skippedRecords, c.skipped);
+        std::vector<std::string> damaged;
+        for (const std::string& name : c.damaged) {
+            damaged.push_back(tree.path(name));
+        }
+        EXPECT_EQ(preview.damagedLogs, damaged);
+        for (const InstallationRecord& record : preview.records) {
+            EXPECT_LE(record.name.size(), maximumPackageFieldBytes);
+            EXPECT_LE(record.version.size(), maximumPackageFieldBytes);
+        }
+    }
+}
+
+// A dpkg log of 260,000 distinct lines, as a hostile or runaway package manager could leave it
+// within the reading's byte limit: the reading keeps 10,000 records, the routine ones left out
+// first, then the oldest, and says how many it left out; so an import adds at most that many.
+TEST(InstallationLogsTests, AReadingOfAHugeLogKeepsAtMostTheRecordLimit) {
+    constexpr int lines = 260'000;
+    constexpr int routine = 1'000;
+    std::string dpkg;
+    dpkg.reserve(static_cast<std::size_t>(lines) * 64);
+    std::string states;
+    // One line a second back from the window's end: the newest lines are the first packages.
+    const Date end = *parseIso8601("2024-04-07T23:59:59Z");
+    const std::unique_ptr<icu::TimeZone> zone = utc();
+    for (int i = 0; i < lines; ++i) {
+        const std::string at = iso8601(end.addingSeconds(-i));
+        const std::string name = "package" + std::to_string(i);
+        dpkg += at.substr(0, 10) + " " + at.substr(11, 8) + " install " + name +
+                ":amd64 <none> 1.0-1\n";
+        if (i < routine) {
+            // The newest ones APT pulled in as dependencies.
+            states += "Package: " + name + "\nArchitecture: amd64\nAuto-Installed: 1\n\n";
+        }
+    }
+    ASSERT_LE(dpkg.size(), InstallationHistory::maximumLogBytes);
     FixtureTree tree;
-    tree.file("dpkg.log", dpkgEntry("2024-04-05 10:00:00", "recent"));
-    Bytes damaged = gzipped(dpkgEntry("2024-04-04 10:00:00", "rotated"));
-    damaged.resize(damaged.size() - 4);
-    tree.file("dpkg.log.1.gz", damaged);
-    SystemInstallationLogs logs(tree.root());
-    EXPECT_EQ(importFailure([&] { InstallationHistory::collect(now, logs, *utc()); }),
-              ImportError::Code::invalidReport);
+    tree.file("log/dpkg.log", dpkg);
+    tree.file("lib/apt/extended_states", states);
+    dpkg = std::string();
+    SystemInstallationLogs logs(tree.path("log"));
+    const InstallationPreview preview = InstallationHistory::collect(now, logs, *zone);
+
+    ASSERT_EQ(preview.records.size(), InstallationHistory::maximumRecords);
+    EXPECT_LE(preview.records.capacity(), InstallationHistory::maximumRecords);
+    EXPECT_EQ(preview.leftOutRecords, lines - 10'000);
+    // The routine ones went first; of the others, the newest stayed.
+    EXPECT_EQ(preview.records.front().name, "package" + std::to_string(routine));
+    EXPECT_EQ(preview.records.back().name, "package" + std::to_string(routine + 9'999));
+    EXPECT_TRUE(std::none_of(preview.records.begin(), preview.records.end(),
+                             [](const InstallationRecord& r) { return r.isRoutine(); }));
+
+    // What the journal then holds stays bounded too.
+    Journal journal;
+    EXPECT_EQ(importInstallations(journal, preview.records), 10'000);
+    EXPECT_LT(encodeJson(journal).size(), 3'000'000u);
 }
 
 TEST(InstallationLogsTests, NoLogsAtAllIsAFailedReport) {

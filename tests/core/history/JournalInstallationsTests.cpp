@@ -82,6 +82,62 @@ TEST(JournalInstallationsTests, EventsFollowTheStoredOrder) {
     EXPECT_TRUE(journal.events.empty());
 }
 
+// A package event of dpkg's package changes, from `from` to `through`, that took `name` to
+// `version` (removed when empty).
+Event packageEvent(const std::string& file, const std::string& name, const std::string& version,
+                   double from, double through, const std::string& folder = "/var/lib/dpkg/info/") {
+    Event event;
+    event.id = "package-" + name + version;
+    event.intervalStart = Date(from);
+    event.timestamp = Date(through);
+    const ObservedMetadata before =
+        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder + file, name, "0.9");
+    std::optional<ObservedMetadata> after;
+    if (!version.empty()) {
+        after =
+            ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder + file, name, version);
+    }
+    event.changes = {Change::metadataChanged(before, after)};
+    return event;
+}
+
+// A package change that a capture already showed is recognised in the package logs: the same
+// package at the same version, dated within the event's interval or a few minutes around it.
+TEST(JournalInstallationsTests, RecordsThatAPackageEventShowsAreRecognised) {
+    Journal journal;
+    journal.events = {
+        packageEvent("ripgrep.list", "ripgrep", "14.1.0-1", 10'000, 11'800),
+        packageEvent("libfoo:i386.list", "libfoo:i386", "2.0-1", 10'000, 11'800),
+        packageEvent("gone.list", "gone", "", 10'000, 11'800),
+        packageEvent("org.gimp.GIMP/x86_64/stable", "GIMP", "2.10", 10'000, 11'800,
+                     "/var/lib/flatpak/app/"),
+    };
+    const auto at = [](const char* name, const char* version, double when) {
+        return InstallationRecord{name, version, Date(when), "package_source_apt", Date(20'000)};
+    };
+    const struct {
+        const char* situation;
+        InstallationRecord record;
+        bool recorded;
+    } cases[] = {
+        {"inside the interval", at("ripgrep", "14.1.0-1", 11'000), true},
+        {"just before it", at("ripgrep", "14.1.0-1", 10'000 - 599), true},
+        {"just after the capture", at("ripgrep", "14.1.0-1", 11'800 + 599), true},
+        {"long before it", at("ripgrep", "14.1.0-1", 5'000), false},
+        {"long after it", at("ripgrep", "14.1.0-1", 15'000), false},
+        {"another version", at("ripgrep", "14.0.3-1", 11'000), false},
+        {"another package", at("fd-find", "14.1.0-1", 11'000), false},
+        {"a foreign architecture", at("libfoo", "2.0-1", 11'000), true},
+        {"a removal", at("gone", "0.9", 11'000), false},
+        {"another manager's package", at("GIMP", "2.10", 11'000), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recordedByPackageEvents(journal, {c.record}).contains(c.record.id()), c.recorded)
+            << c.situation;
+    }
+    EXPECT_TRUE(recordedByPackageEvents(Journal{}, {cases[0].record}).empty());
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune

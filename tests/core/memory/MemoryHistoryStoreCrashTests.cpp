@@ -1,5 +1,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 
+#include "core/platform/Clock.h"
+#include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
 #include "support/CrashHarness.h"
 #include "support/FileChecks.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace kestrune {
@@ -115,6 +118,51 @@ TEST_F(MemoryHistoryStoreCrashTest, KilledFirstSaveLeavesNoHistoryOrAWholeOne) {
 TEST_F(MemoryHistoryStoreCrashTest, KilledSaveLeavesThePreviousHistoryOrTheNewOne) {
     killAfterEveryCall(archiveOf({clip("A", 20), clip("B", 10)}),
                        archiveOf({clip("C", 30), clip("A", 20)}));
+}
+
+// A damaged history kept aside at the load, then a new one saved, killed after each call: the
+// next run finds the damaged one where it was or whole under one dated name (file and payloads
+// together), and the new history or none; it finishes a move cut short, and its save leaves
+// exactly the two histories.
+TEST_F(MemoryHistoryStoreCrashTest, KilledSetAsideKeepsTheDamagedHistoryWholeAndFindsItAgain) {
+    const ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    const std::string keptFile = data_ + "/memory-history.unreadable-20261214T090005Z.json";
+    const std::string keptPayloads = payloads_ + ".unreadable-20261214T090005Z";
+    const MemoryArchive old = archiveOf({clip("A", 20), clip("B", 10)});
+    const MemoryArchive next = archiveOf({clip("C", 30)});
+    const std::string damaged = "{\"version\":1,\"records\":[";
+    const int kills = kestrune::killAfterEveryCall({
+        .prepare =
+            [&] {
+                stdfs::remove_all(data_);
+                MemoryHistoryStore store(url_);
+                store.load();
+                store.save(old);
+                std::ofstream(url_, std::ios::trunc) << damaged;
+            },
+        .write =
+            [&](FileSystem& fs) {
+                MemoryHistoryStore store(url_, fs, clock);
+                store.load();
+                store.save(next);
+            },
+        .check =
+            [&](const CrashOutcome& outcome) {
+                SCOPED_TRACE(outcome.description());
+                MemoryHistoryStore nextRun(url_, FileSystem::real(), clock);
+                const MemoryArchive found = nextRun.load();
+                EXPECT_TRUE(found == next || (!outcome.completed() && found == MemoryArchive{}));
+                EXPECT_EQ(contents(keptFile), damaged);
+                EXPECT_EQ(namesIn(keptPayloads), blobsOf(old)) << "the old payloads stay whole";
+                nextRun.save(found);
+                EXPECT_EQ(namesIn(data_),
+                          (std::set<std::string>{"memory-history.json", "memory-payloads",
+                                                 Paths::lastComponent(keptFile),
+                                                 Paths::lastComponent(keptPayloads)}));
+                EXPECT_EQ(namesIn(payloads_), blobsOf(found));
+            },
+    });
+    EXPECT_GT(kills, 5);
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -188,9 +188,94 @@ TEST_F(MemoryHistoryStoreTest, FailedLoadLeavesTheStoreAsOpenAsItWas) {
     put(url_, encodeJson(MemoryArchive{}));
     MemoryHistoryStore store(url_);
     store.load();
-    put(url_, "{\"version\":1,");
-    EXPECT_THROW(store.load(), DecodingError);
+    put(url_, R"({"version":2,"records":[],"fileHistoryStarted":false})");
+    EXPECT_THROW(store.load(), MemoryHistoryStore::StoreError);
     EXPECT_NO_THROW(store.save(sampleArchive()));
+}
+
+TEST_F(MemoryHistoryStoreTest, AnUndecodableHistoryIsKeptAsideWithItsPayloadsAndANewOneStarts) {
+    ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    const std::string keptFile = data_ + "/memory-history.unreadable-20261214T090005Z.json";
+    const std::string keptPayloads = payloads_ + ".unreadable-20261214T090005Z";
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"garbled", "{\"version\":1,\"records\":[}"},
+        {"cut short", "{\"version\":1,\"records\":[{\"id\":"},
+        {"empty", ""},
+        {"no JSON at all", "\x89PNG\r\n"},
+    };
+    for (const auto& [name, bytes] : damages) {
+        SCOPED_TRACE(name);
+        stdfs::remove_all(data_);
+        loaded()->save(sampleArchive());
+        const std::vector<std::string> oldPayloads = payloadNames();
+        put(url_, bytes);
+
+        MemoryHistoryStore store(url_, FileSystem::real(), clock);
+        EXPECT_EQ(store.load(), MemoryArchive{});
+        const auto kept = store.keptAside();
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->file, keptFile);
+        EXPECT_EQ(kept->payloads, keptPayloads);
+        EXPECT_EQ(contents(keptFile), bytes);
+        for (const std::string& payload : oldPayloads) {
+            EXPECT_TRUE(stdfs::exists(keptPayloads + "/" + payload)) << payload;
+        }
+        EXPECT_FALSE(stdfs::exists(url_));
+        EXPECT_FALSE(stdfs::exists(payloads_));
+
+        // The new history saves beside the old one and never touches it.
+        MemoryArchive next;
+        next.records = {clip("NEW", Bytes{7}, "new text")};
+        store.save(next);
+        EXPECT_EQ(reloaded(), next);
+        EXPECT_EQ(contents(keptFile), bytes);
+        EXPECT_EQ(entriesUnder(keptPayloads).size(), oldPayloads.size());
+        MemoryHistoryStore again(url_, FileSystem::real(), clock);
+        again.load();
+        EXPECT_FALSE(again.keptAside()) << "a history that reads is kept where it is";
+    }
+}
+
+TEST_F(MemoryHistoryStoreTest, AHistoryKeptAsideTwiceInOneSecondTakesTheNextFreeName) {
+    ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    const std::string stamp = ".unreadable-20261214T090005Z";
+    put(url_, "first");
+    MemoryHistoryStore(url_, FileSystem::real(), clock).load();
+    put(data_ + "/memory-history" + stamp + "-2.json", "taken");
+    // A history without a payload folder keeps only its file aside.
+    put(url_, "second");
+    MemoryHistoryStore store(url_, FileSystem::real(), clock);
+    store.load();
+    ASSERT_TRUE(store.keptAside());
+    EXPECT_EQ(store.keptAside()->file, data_ + "/memory-history" + stamp + "-3.json");
+    EXPECT_EQ(store.keptAside()->payloads, std::nullopt);
+    EXPECT_EQ(contents(data_ + "/memory-history" + stamp + ".json"), "first");
+    EXPECT_EQ(contents(data_ + "/memory-history" + stamp + "-3.json"), "second");
+    EXPECT_EQ(contents(data_ + "/memory-history" + stamp + "-2.json"), "taken");
+}
+
+TEST_F(MemoryHistoryStoreTest, AHistoryThatCannotBeKeptAsideStaysOffUntilALaterLoadEndsTheMove) {
+    ManualClock clock(*parseIso8601("2026-12-14T09:00:05Z"));
+    loaded()->save(sampleArchive());
+    const std::vector<std::string> oldPayloads = payloadNames();
+    put(url_, "{");
+    FaultyFiles files;
+    files.failPath("renameNoReplace", "memory-history.json", EACCES);
+    MemoryHistoryStore store(url_, files, clock);
+    EXPECT_THROW(store.load(), FileError);
+    EXPECT_THROW(store.save(MemoryArchive{}), MemoryHistoryStore::StoreError);
+    EXPECT_EQ(contents(url_), "{") << "never written over";
+    EXPECT_FALSE(stdfs::exists(payloads_)) << "the payload folder goes aside first";
+
+    // A later start, the clock moved on, keeps the file with its payloads under their date.
+    clock.advance(3600);
+    MemoryHistoryStore later(url_, FileSystem::real(), clock);
+    EXPECT_EQ(later.load(), MemoryArchive{});
+    ASSERT_TRUE(later.keptAside());
+    EXPECT_EQ(later.keptAside()->file, data_ + "/memory-history.unreadable-20261214T090005Z.json");
+    EXPECT_EQ(later.keptAside()->payloads, payloads_ + ".unreadable-20261214T090005Z");
+    EXPECT_EQ(contents(later.keptAside()->file), "{");
+    EXPECT_EQ(entriesUnder(*later.keptAside()->payloads).size(), oldPayloads.size());
 }
 
 TEST_F(MemoryHistoryStoreTest, SecondSaveWritesNoPayloadFileAndRemovesNothing) {
@@ -403,14 +488,22 @@ TEST_F(MemoryHistoryStoreTest, APayloadThatCannotBeUsedCountsAsMissingAndIsNamed
         ASSERT_TRUE(issue.has_value());
         EXPECT_NE(issue->find(Paths::lastComponent(damage.named)), std::string::npos) << *issue;
 
+        if (damage.named == payloads_) {
+            // No save could make the folder over a file: the file went aside, where the issue
+            // says, and saves make the folder again.
+            const std::string aside = payloads_ + ".unreadable-";
+            ASSERT_NE(issue->find("kept as “" + aside), std::string::npos) << *issue;
+            const std::size_t start = issue->find(aside);
+            const std::string keptAs = issue->substr(start, issue->find("”", start) - start);
+            EXPECT_EQ(contents(keptAs), "not a folder");
+            store.save(read);
+            EXPECT_TRUE(stdfs::is_directory(payloads_));
+            EXPECT_EQ(decodeJson<MemoryArchive>(contents(url_)).records[0].payloadStored, true);
+            continue;
+        }
         // Saving keeps the damaged file: it may be put right by hand.
         const bool wasFile = !stdfs::is_directory(damage.named);
-        try {
-            store.save(read);
-        } catch (const FileError&) {
-            EXPECT_EQ(damage.named, payloads_) << "only a payload folder that is a file refuses";
-            EXPECT_EQ(contents(url_), jsonBefore);
-        }
+        store.save(read);
         EXPECT_TRUE(stdfs::exists(stdfs::symlink_status(damage.named)));
         EXPECT_EQ(stdfs::is_directory(damage.named), !wasFile);
         EXPECT_EQ(decodeJson<MemoryArchive>(contents(url_)).records[0].payloadStored, true);

@@ -29,7 +29,10 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QWidget* recordRow(const InstallationRecord& record, bool imported, QWidget* parent) {
+// How a listed record stands in the journal.
+enum class RecordMark { none, imported, recorded };
+
+QWidget* recordRow(const InstallationRecord& record, RecordMark mark, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,21 +60,33 @@ QWidget* recordRow(const InstallationRecord& record, bool imported, QWidget* par
     when->setWordWrap(false);
     when->setAlignment(Qt::AlignRight);
     trailing->addWidget(when, 0, Qt::AlignRight);
-    if (imported) {
-        QLabel* mark = SheetParts::text(QStringLiteral("✓ Already imported"),
-                                        Typography::secondary(), Theme::secondaryText, row);
-        mark->setWordWrap(false);
-        trailing->addWidget(mark, 0, Qt::AlignRight);
+    if (mark != RecordMark::none) {
+        // In the journal already, or shown by a package event: Import leaves it out.
+        QLabel* label =
+            SheetParts::text(mark == RecordMark::imported ? QStringLiteral("✓ Already imported")
+                                                          : QStringLiteral("✓ Already recorded"),
+                             Typography::secondary(), Theme::secondaryText, row);
+        label->setWordWrap(false);
+        trailing->addWidget(label, 0, Qt::AlignRight);
     }
     trailing->addStretch(1);
     layout->addLayout(trailing);
     return row;
 }
 
+RecordMark markOf(const std::string& id, const std::set<std::string>& importedIDs,
+                  const std::set<std::string>& recordedIDs) {
+    if (importedIDs.contains(id)) {
+        return RecordMark::imported;
+    }
+    return recordedIDs.contains(id) ? RecordMark::recorded : RecordMark::none;
+}
+
 } // namespace
 
 ImportSelection importSelection(const InstallationPreview* preview, bool includeRoutine,
-                                const std::set<std::string>& importedIDs) {
+                                const std::set<std::string>& importedIDs,
+                                const std::set<std::string>& recordedIDs) {
     ImportSelection selection;
     if (!preview) {
         return selection;
@@ -80,10 +95,11 @@ ImportSelection importSelection(const InstallationPreview* preview, bool include
         if (!includeRoutine && record.isRoutine()) {
             continue;
         }
-        selection.candidates.push_back(record);
-        if (!importedIDs.contains(record.id())) {
+        const std::string id = record.id();
+        if (!importedIDs.contains(id) && !recordedIDs.contains(id)) {
             selection.newRecords.push_back(record);
         }
+        selection.candidates.push_back(record);
     }
     return selection;
 }
@@ -164,6 +180,10 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, moreWhenNearTheEnd);
     skipped_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
     previewColumn->addWidget(skipped_);
+    damaged_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
+    previewColumn->addWidget(damaged_);
+    leftOut_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
+    previewColumn->addWidget(leftOut_);
     allImported_ = SheetParts::text(QStringLiteral("These records are already in your timeline."),
                                     Theme::secondaryText, preview_);
     previewColumn->addWidget(allImported_);
@@ -204,7 +224,8 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
 
 ImportSelection ImportHistoryView::selection() const {
     const auto& preview = model_.importPreview();
-    return importSelection(preview ? &*preview : nullptr, routine_->isChecked(), importedIDs_);
+    return importSelection(preview ? &*preview : nullptr, routine_->isChecked(), importedIDs_,
+                           recordedIDs_);
 }
 
 void ImportHistoryView::refresh() {
@@ -212,6 +233,7 @@ void ImportHistoryView::refresh() {
     const auto& error = model_.importError();
     const auto& preview = model_.importPreview();
     importedIDs_ = model_.importedIDs();
+    recordedIDs_ = model_.recordedByPackageEvents();
 
     reading_->setVisible(readingNow);
     failure_->setVisible(!readingNow && error.has_value());
@@ -229,15 +251,26 @@ void ImportHistoryView::refresh() {
                                              "them above to preview those records."));
         skipped_->setText(qt(std::to_string(preview->skippedRecords) +
                              " malformed records in the package history were skipped."));
+        damaged_->setText(qt(InstallationHistory::skippedLogsText(preview->damagedLogs)));
+        leftOut_->setText(qt("The list holds at most " +
+                             Formats::groupedInteger(InstallationHistory::maximumRecords) +
+                             " records: " + Formats::groupedInteger(preview->leftOutRecords) +
+                             (preview->leftOutRecords == 1 ? " other was" : " others were") +
+                             " left out, routine ones and the oldest first."));
     }
     empty_->setVisible(shown.candidates.empty());
     list_->setVisible(!shown.candidates.empty());
     skipped_->setVisible(preview && preview->skippedRecords > 0);
+    damaged_->setVisible(preview && !preview->damagedLogs.empty());
+    leftOut_->setVisible(preview && preview->leftOutRecords > 0);
     allImported_->setVisible(!shown.candidates.empty() && shown.newRecords.empty());
     // Rows are made again only when what they show changed.
     std::vector<std::string> listed;
     for (const InstallationRecord& record : shown.candidates) {
-        listed.push_back(record.id() + (importedIDs_.contains(record.id()) ? "+" : "-"));
+        std::string id = record.id();
+        const RecordMark mark = markOf(id, importedIDs_, recordedIDs_);
+        id += mark == RecordMark::imported ? "+" : mark == RecordMark::recorded ? "=" : "-";
+        listed.push_back(std::move(id));
     }
     if (showsPreview && listed != listed_) {
         listed_ = std::move(listed);
@@ -268,9 +301,9 @@ void ImportHistoryView::addRows() {
     for (; rowsBuilt_ < end; ++rowsBuilt_) {
         const InstallationRecord& record = (*listedRecords_)[rowsBuilt_];
         // Before the closing stretch.
-        rowsLayout_->insertWidget(
-            rowsLayout_->count() - 1,
-            recordRow(record, importedIDs_.contains(record.id()), rowsLayout_->parentWidget()));
+        rowsLayout_->insertWidget(rowsLayout_->count() - 1,
+                                  recordRow(record, markOf(record.id(), importedIDs_, recordedIDs_),
+                                            rowsLayout_->parentWidget()));
     }
 }
 

@@ -52,7 +52,9 @@ private:
 
     AppModel& model_;
     std::set<std::string> importedIDs_;
-    // The listed records' ids, each marked whether it is imported.
+    // The preview's records that package events already show.
+    std::set<std::string> recordedIDs_;
+    // The listed records' ids, each marked whether it is imported or recorded.
     std::vector<std::string> listed_;
     // The records the list shows, of which the first `rowsBuilt_` have rows.
     std::shared_ptr<const std::vector<InstallationRecord>> listedRecords_;
@@ -67,6 +69,8 @@ private:
     QWidget* list_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* skipped_ = nullptr;
+    QLabel* damaged_ = nullptr;
+    QLabel* leftOut_ = nullptr;
     QLabel* allImported_ = nullptr;
     QPushButton* tryAgain_ = nullptr;
     QLabel* pausedNote_ = nullptr;

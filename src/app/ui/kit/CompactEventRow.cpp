@@ -60,11 +60,15 @@ CompactEventRow::CompactEventRow(Event event, Date now, const icu::TimeZone& zon
     const CompactEventTime time = compactEventTime(event_.timestamp, now, zone);
     time_ = QString::fromStdString(time.text);
     timeToolTip_ = QString::fromStdString(time.toolTip);
-    title_ = QString::fromStdString(displayTitle(event_, NameForm::isolated));
-    subtitle_ = QString::fromStdString(displaySubtitle(event_, NameForm::isolated));
+    // Only what a row can show is converted and measured: a text from outside may be megabytes.
+    const auto shown = [](std::string text) {
+        return QString::fromStdString(shownPartUtf8(std::move(text)));
+    };
+    title_ = shown(displayTitle(event_, NameForm::isolated));
+    subtitle_ = shown(displaySubtitle(event_, NameForm::isolated));
     // One element for assistive technology; the symbol is not part of it.
-    setAccessibleName(time_ + ", " + QString::fromStdString(event_.displayTitle()) + ", " +
-                      QString::fromStdString(event_.displaySubtitle()));
+    setAccessibleName(time_ + ", " + shown(event_.displayTitle()) + ", " +
+                      shown(event_.displaySubtitle()));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

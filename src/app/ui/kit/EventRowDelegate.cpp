@@ -168,11 +168,19 @@ EventRowDelegate::Kept& EventRowDelegate::keptFor(const Event& event) const {
         kept.measure.timeAdvance.has_value() == showsTime_) {
         return kept;
     }
-    const std::string title = displayTitle(event, NameForm::isolated);
-    const std::string subtitle = displaySubtitle(event, NameForm::isolated);
+    std::string title = displayTitle(event, NameForm::isolated);
+    std::string subtitle = displaySubtitle(event, NameForm::isolated);
     const std::size_t texts = textsFingerprint(title, subtitle, event, showsTime_);
     if (inserted || kept.texts != texts) {
-        kept = Kept{measure(title, subtitle, event), texts, generation_, -1, 0};
+        std::shared_ptr<const ShownTexts> shown;
+        if (title.size() > 3 * maximumShownCharacters ||
+            subtitle.size() > 3 * maximumShownCharacters) {
+            title = shownPartUtf8(std::move(title));
+            subtitle = shownPartUtf8(std::move(subtitle));
+            shown = std::make_shared<const ShownTexts>(
+                ShownTexts{QString::fromStdString(title), QString::fromStdString(subtitle)});
+        }
+        kept = Kept{measure(title, subtitle, event), texts, generation_, -1, 0, std::move(shown)};
     }
     kept.checked = generation_;
     return kept;
@@ -183,9 +191,11 @@ EventRowDelegate::Kept& EventRowDelegate::decidedFor(const Event& event) const {
     if (eventRowNeedsShaping(kept.measure, width_)) {
         EventRowMeasure& measure = kept.measure;
         measure.titleAdvance = metrics_->title.horizontalAdvance(
-            QString::fromStdString(displayTitle(event, NameForm::isolated)));
+            kept.shown ? kept.shown->title
+                       : QString::fromStdString(displayTitle(event, NameForm::isolated)));
         measure.subtitleAdvance = metrics_->subtitle.horizontalAdvance(
-            QString::fromStdString(displaySubtitle(event, NameForm::isolated)));
+            kept.shown ? kept.shown->subtitle
+                       : QString::fromStdString(displaySubtitle(event, NameForm::isolated)));
         measure.titleSlack = 0;
         measure.subtitleSlack = 0;
         kept.heightWidth = -1;
@@ -273,7 +283,8 @@ void EventRowDelegate::paintHeader(QPainter& painter, const QRectF& rect, const 
 
 void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const Event& event,
                                   bool selected, bool hovered, ColorScheme scheme) const {
-    const EventRowLayout layout = layoutFor(event);
+    const Kept& kept = decidedFor(event);
+    const EventRowLayout layout = layoutEventRow(kept.measure, width_);
     const QPointF origin = rect.topLeft();
     const QColor tint = eventTint(event.category).resolve(scheme);
     const QColor secondary = Theme::secondaryText.resolve(scheme);
@@ -297,12 +308,14 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(titleFont(scale_));
     drawWrappedText(painter, layout.title.translated(origin),
-                    QString::fromStdString(displayTitle(event, NameForm::isolated)),
+                    kept.shown ? kept.shown->title
+                               : QString::fromStdString(displayTitle(event, NameForm::isolated)),
                     layout.titleLines);
     painter.setPen(secondary);
     painter.setFont(subtitleFont(scale_));
     drawWrappedText(painter, layout.subtitle.translated(origin),
-                    QString::fromStdString(displaySubtitle(event, NameForm::isolated)),
+                    kept.shown ? kept.shown->subtitle
+                               : QString::fromStdString(displaySubtitle(event, NameForm::isolated)),
                     layout.subtitleLines);
 
     painter.setFont(noteFont(scale_));
@@ -340,8 +353,9 @@ bool EventRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     }
     const QPointF origin(option.rect.left() + sideInset, option.rect.top());
     if (layoutFor(*shown).title.translated(origin).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(),
-                           QString::fromStdString(displayTitle(*shown, NameForm::isolated)), view);
+        QToolTip::showText(
+            event->globalPos(),
+            QString::fromStdString(shownPartUtf8(displayTitle(*shown, NameForm::isolated))), view);
     } else {
         QToolTip::hideText();
     }

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,12 +82,19 @@ public:
     static constexpr qreal bottomInset = 12;
 
 private:
+    // The title and subtitle as drawn, kept for an event whose texts are longer than the kit
+    // shows (shownPart): made anew at every paint they would cost in proportion to the whole.
+    struct ShownTexts {
+        QString title;
+        QString subtitle;
+    };
     struct Kept {
         EventRowMeasure measure;
-        std::size_t texts = 0;     // fingerprint of what was measured
-        std::uint64_t checked = 0; // the generation it was last compared in
-        qreal heightWidth = -1;    // the row width `height` holds for
-        int height = 0;            // with the gap below
+        std::size_t texts = 0;                   // fingerprint of what was measured
+        std::uint64_t checked = 0;               // the generation it was last compared in
+        qreal heightWidth = -1;                  // the row width `height` holds for
+        int height = 0;                          // with the gap below
+        std::shared_ptr<const ShownTexts> shown; // null for texts of ordinary length
     };
     Kept& keptFor(const Event& event) const;
     // Kept, with exact advances where the current width needs them.

@@ -134,8 +134,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 InspectorField::InspectorField(const QString& title, const QString& value, bool fullWidth,
                                QWidget* parent)
-    : QWidget(parent), title_(fullWidth ? title.toUpper() : title), value_(value),
-      fullWidth_(fullWidth) {
+    : QWidget(parent), title_(shownPart(fullWidth ? title.toUpper() : title)),
+      value_(shownPart(value)), fullWidth_(fullWidth) {
     useAccessibleInterface<InspectorField, FieldAccessible>();
 }
 

@@ -29,7 +29,7 @@ private:
 
 PaintedText::PaintedText(const QString& text, const QFont& font, std::optional<Adaptive> colour,
                          QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), colour_(colour) {
+    : QWidget(parent), text_(shownPart(text)), font_(font), colour_(colour) {
     useAccessibleInterface<PaintedText, TextAccessible>();
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/kit/ToolTips.h"
 
+#include "app/ui/kit/WrappedText.h"
+
 #include <QStringList>
 
 namespace kestrune {
@@ -10,7 +12,7 @@ QString plainToolTip(const QString& text) {
     }
     // Each line isolated (U+2068 … U+2069): a path or name on one line, with its right-to-left
     // letters or bidirectional controls, cannot reorder the lines after it.
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = shownPart(text).split(QLatin1Char('\n'));
     for (QString& line : lines) {
         line = QChar(0x2068) + line + QChar(0x2069);
     }

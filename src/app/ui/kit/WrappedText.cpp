@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrune {
@@ -57,13 +58,52 @@ int openIsolates(const QString& text) {
     return open;
 }
 
+// Where `text` is cut to keep at most `characters` units: its size when it is not longer.
+qsizetype cutAt(const QString& text, qsizetype characters) {
+    if (text.size() <= characters) {
+        return text.size();
+    }
+    const qsizetype end = std::max<qsizetype>(characters, 0);
+    return end > 0 && text.at(end - 1).isHighSurrogate() ? end - 1 : end;
+}
+
+// A character that can show is at least a pixel wide: a line of `width` holds no more.
+qsizetype charactersThatFit(qreal width, int lines) {
+    const qreal perLine = std::clamp(std::ceil(width), qreal(0), qreal(maximumShownCharacters)) + 1;
+    return std::min<qsizetype>(maximumShownCharacters,
+                               static_cast<qsizetype>(perLine) * std::max(lines, 1));
+}
+
 } // namespace
+
+QString shownPart(const QString& text, qsizetype characters) {
+    const qsizetype end = cutAt(text, characters);
+    if (end == text.size()) {
+        return text;
+    }
+    return text.left(end) + QChar(0x2026);
+}
+
+std::string shownPartUtf8(std::string text, qsizetype characters) {
+    const std::size_t bytes = 3 * static_cast<std::size_t>(std::max<qsizetype>(characters, 0));
+    if (text.size() > bytes) {
+        std::size_t end = bytes;
+        // Never inside a character.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.resize(end);
+        text += "…";
+        return text;
+    }
+    return text;
+}
 
 QSize labelTextSize(const QFont& font, const QString& text, int width) {
     if (text.isEmpty()) {
         return {0, 0};
     }
-    QTextLayout layout(shownLines(text), font);
+    QTextLayout layout(shownLines(shownPart(text)), font);
     const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
@@ -72,7 +112,7 @@ void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    QTextLayout layout(shownLines(text), painter.font(), painter.device());
+    QTextLayout layout(shownLines(shownPart(text)), painter.font(), painter.device());
     layOutLines(layout, rect.width(), painter.layoutDirection());
     layout.draw(&painter, rect.topLeft());
 }
@@ -80,7 +120,7 @@ void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
 bool fitsAtWords(const QFont& font, const QString& text, int width) {
     return text.isEmpty() || QFontMetrics(font)
                                      .boundingRect(QRect(0, 0, std::max(width, 0), QWIDGETSIZE_MAX),
-                                                   labelTextFlags, text)
+                                                   labelTextFlags, shownPart(text))
                                      .width() <= width;
 }
 
@@ -103,7 +143,7 @@ int unwrappedLineWidth(const QFontMetrics& metrics, QSize unwrapped) {
 int naturalLabelWidth(const QFont& font, const QString& text) {
     const QFontMetrics metrics(font);
     const int widest = widestNatural(metrics);
-    if (metrics.horizontalAdvance(text) >= widest) {
+    if (metrics.horizontalAdvance(shownPart(text)) >= widest) {
         return widest;
     }
     // Measured as it is drawn, isolated and letter-spaced, which the advance leaves out, with the
@@ -145,7 +185,8 @@ int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(painter.font());
-    QString rest = text;
+    // What lies past the part that fits only moves the ellipsis: it is never laid out.
+    QString rest = shownPart(text, charactersThatFit(rect.width(), lines));
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
         const QRectF box(rect.left(), rect.top() + line * metrics.height(), rect.width(),
                          metrics.height());

@@ -7,10 +7,26 @@
 
 class QPainter;
 
+#include <cstddef>
+#include <string>
+
 namespace kestrune {
 
+// The most characters (UTF-16 units) of one text that the kit lays out, measures or draws: a text
+// from outside can be megabytes long, and shaping it whole would hold the window for seconds at
+// every layout and paint. Far more than any column shows.
+inline constexpr qsizetype maximumShownCharacters = 10'000;
+
+// `text` cut after `characters` UTF-16 units, never inside a surrogate pair, with "…" after the
+// cut; `text` itself when it is not longer.
+QString shownPart(const QString& text, qsizetype characters = maximumShownCharacters);
+// The same for UTF-8 bytes, cut at a character boundary after at most three bytes per unit: what
+// is converted to a QString is bounded too.
+std::string shownPartUtf8(std::string text, qsizetype characters = maximumShownCharacters);
+
 // Draws up to `lines` lines of `text` in the painter's font from the top of `rect`, wrapped at
-// words (inside a word wider than the rect); the last line is elided.
+// words (inside a word wider than the rect); the last line is elided. Only the part of `text`
+// that can fit is laid out, so its cost does not grow with the text beyond that.
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines);
 
 // How a word-wrapping QLabel lays out and draws plain text, for widgets that paint it themselves.
@@ -18,7 +34,7 @@ inline constexpr int labelTextFlags = Qt::AlignLeading | Qt::AlignTop | Qt::Text
 
 // The size of plain `text` wrapped at `width` as drawLabelText draws it: at words, and inside a
 // word only where the word alone is wider than the line, so no text runs past its width. Empty
-// text takes no room.
+// text takes no room. These functions take the text's shownPart only.
 QSize labelTextSize(const QFont& font, const QString& text, int width);
 // Draws plain `text` so, from the top leading corner of `rect`, in the painter's font and pen.
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text);

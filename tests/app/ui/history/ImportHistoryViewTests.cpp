@@ -4,6 +4,7 @@
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/Sheet.h"
 #include "core/history/InstallationHistory.h"
+#include "core/platform/Text.h"
 #include "support/Gate.h"
 #include "support/SheetHost.h"
 
@@ -37,6 +38,15 @@ std::vector<std::string> names(const std::vector<InstallationRecord>& records) {
         result.push_back(each.name);
     }
     return result;
+}
+
+TEST(ImportSelection, RecordsThatPackageEventsShowAreListedButNotHandedOn) {
+    InstallationPreview preview;
+    preview.records = {record("gimp", apt, 1), record("inkscape", apt, 3)};
+    const ImportSelection selection =
+        importSelection(&preview, false, {}, {preview.records[0].id()});
+    EXPECT_EQ(names(selection.candidates), (std::vector<std::string>{"gimp", "inkscape"}));
+    EXPECT_EQ(names(selection.newRecords), std::vector<std::string>{"inkscape"});
 }
 
 TEST(ImportSelection, ListsRoutineRecordsOnlyWhenIncludedAndHandsOnOnlyNewOnes) {
@@ -152,6 +162,63 @@ TEST_F(ImportSheetTest, RowsShowVersionsAndImportedMarksAndTheSkippedCount) {
     model->setJournal(journal);
     EXPECT_TRUE(shows("These records are already in your timeline."));
     EXPECT_FALSE(view->importButton()->isEnabled());
+}
+
+// With package changes recorded, each apt operation is already a package event: the import offers
+// again only what no event shows, and marks the rest.
+TEST_F(ImportSheetTest, RecordsThatPackageEventsShowAreMarkedAndLeftOutOfTheImport) {
+    Event upgraded;
+    upgraded.id = "package-ripgrep";
+    upgraded.intervalStart = testNow.addingSeconds(-2 * 3600);
+    upgraded.timestamp = testNow;
+    upgraded.changes = {Change::metadataChanged(
+        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/ripgrep.list",
+                               "ripgrep", "13.0.0-4"),
+        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/ripgrep.list",
+                               "ripgrep", "14.1.0-1"))};
+    Journal journal = model->journal();
+    journal.events = {upgraded};
+    model->setJournal(journal);
+
+    InstallationPreview read;
+    read.records = {record("ripgrep", apt, 1, "14.1.0-1"), record("gimp", apt, 1.5, "2.10"),
+                    record("ripgrep", apt, 30, "14.1.0-1"), record("ripgrep", apt, 40, "13.0.0-4")};
+    openOn(read);
+    EXPECT_EQ(view->middleTexts().count(QStringLiteral("✓ Already recorded")), 1);
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 3 Records"));
+    EXPECT_EQ(names(view->selection().newRecords),
+              (std::vector<std::string>{"gimp", "ripgrep", "ripgrep"}));
+    EXPECT_FALSE(shows("These records are already in your timeline."));
+
+    view->importButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->importPresented(); }, 60000));
+    const std::set<std::string> imported = model->importedIDs();
+    EXPECT_FALSE(imported.contains(read.records[0].id())) << "shown once, by its package event";
+    EXPECT_EQ(imported.size(), 3u);
+}
+
+TEST_F(ImportSheetTest, DamagedLogsAndRecordsLeftOutAreSaid) {
+    // Counts are written with the locale's grouping.
+    struct EnglishNumbers {
+        EnglishNumbers() { Text::setLocale("en_US"); }
+        ~EnglishNumbers() { Text::setLocale(saved); }
+        std::string saved = Text::locale();
+    } english;
+    InstallationPreview read;
+    read.records = {record("gimp", apt, 1)};
+    read.damagedLogs = {"/var/log/dpkg.log.2.gz"};
+    read.leftOutRecords = 250'000;
+    openOn(read);
+    EXPECT_TRUE(shows("The package log “/var/log/dpkg.log.2.gz” is damaged and was skipped; the "
+                      "other logs were read."));
+    EXPECT_TRUE(shows("The list holds at most 10,000 records: 250,000 others were left out, "
+                      "routine ones and the oldest first."));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 1 Record"));
+    delete view;
+
+    openOn(InstallationPreview{.records = {record("gimp", apt, 1)}});
+    EXPECT_FALSE(view->middleTexts().join(" ").contains("damaged"));
+    EXPECT_FALSE(view->middleTexts().join(" ").contains("left out"));
 }
 
 TEST_F(ImportSheetTest, ImportHandsOnTheNewRecordsAndTheModelClosesTheSheet) {
