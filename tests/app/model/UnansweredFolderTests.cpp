@@ -202,8 +202,9 @@ TEST_F(UnansweredFolderTest, FortyEightCapturesWithTheFolderHungKeepThreadsAndMe
     }
     ASSERT_EQ(model->journal().snapshots.size(), 48u);
     EXPECT_EQ(held.arrivals(), 1);
-    // The pools have all their threads by then; a walk of the answering folder may be ending.
-    EXPECT_LE(mostThreads - threadsAfterWarmUp, BackgroundWork::captureThreads + 1)
+    // The pools may still grow to their bounds, and a walk or two may be ending; a thread left
+    // behind by each capture would add forty.
+    EXPECT_LT(mostThreads - threadsAfterWarmUp, 12)
         << "a capture that meets the folder leaves no thread behind";
     // The journal grows by one small snapshot per capture; what a capture leaves beyond it is
     // far below this.
