@@ -12,9 +12,12 @@
 // file panels answer with the suggested folder), presses Continue, skips the Wi-Fi names step and
 // waits for the first capture to land in the journal and show in the timeline. Given
 // "--blocked-capture", it runs the program as main() does, in a process of its own
-// ("--as-held-program"), recording into a granted folder whose walk never returns, as on a mount
-// that never answers: once a capture waits in it, Quit must end the process within the limit,
-// without a crash and with the data folder's lock let go and the journal as it was. Needs a
+// ("--as-held-program") on a bus of its own, recording into a granted folder whose walk never
+// returns, as on a mount that never answers, beside a stand-in for a thread in an uninterruptible
+// wait (a process that shares its descriptor table until the test lets it end): once a capture
+// waits in it, Quit must end the process within the limit, without a crash, with the journal as
+// it was, and with the data folder's lock and the bus name let go while the stand-in still keeps
+// the table. Needs a
 // display (run under tests/support/on-virtual-display with the xcb platform).
 // Exit code 0 when it passes.
 
@@ -51,11 +54,14 @@
 #include "core/platform/Paths.h"
 #include "core/platform/PreferencesStore.h"
 #include "core/platform/Uuid.h"
-#include "support/Gate.h"
+#include "support/HeldFolderTree.h"
 #include "support/HostileJournal.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -71,15 +77,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -660,41 +669,6 @@ private:
     std::unique_ptr<ViewTour> tour_;
 };
 
-// Passes every call to the system's own walk, except that each look at the held folder waits for
-// good, as every read of a mount that never answers does.
-class HeldFolderTree final : public FileTreeSystem {
-public:
-    explicit HeldFolderTree(std::string held) : held_(std::move(held)) { gate_.hold(); }
-
-    // How many walks have come to the held folder.
-    int arrivals() const { return gate_.arrivals(); }
-
-    int openDirectory(int at, const char* name, std::string_view path) override {
-        holdAt(path);
-        return real_.openDirectory(at, name, path);
-    }
-    long readEntries(int fd, void* buffer, std::size_t size, std::string_view path) override {
-        return real_.readEntries(fd, buffer, size, path);
-    }
-    int seek(int fd, std::int64_t position) override { return real_.seek(fd, position); }
-    int status(int at, const char* name, std::string_view path, TreeEntryStatus& out) override {
-        holdAt(path);
-        return real_.status(at, name, path, out);
-    }
-    void close(int fd) override { real_.close(fd); }
-
-private:
-    void holdAt(std::string_view path) const {
-        if (path == held_) {
-            gate_.pass();
-        }
-    }
-
-    std::string held_;
-    Gate gate_;
-    FileTreeSystem& real_ = FileTreeSystem::real();
-};
-
 // What the held program says once its capture waits in the held folder, just before it quits.
 constexpr std::string_view quittingWhileHeld = "quitting while a capture is held";
 
@@ -727,6 +701,14 @@ private:
             QCoreApplication::exit(1);
             return true;
         }
+        const QDBusReply<bool> named =
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QString::fromStdString(AppDataLocation::current().identifier));
+        if (!named.isValid() || !named.value()) {
+            std::fprintf(stderr, "FAILED: the held program owns its name on the bus\n");
+            QCoreApplication::exit(1);
+            return true;
+        }
         std::fprintf(stderr, "%s\n", quittingWhileHeld.data());
         quit->trigger();
         return true;
@@ -738,9 +720,35 @@ private:
     bool scanAsked_ = false;
 };
 
-// The program as main() runs it, its folder walks through a tree that holds `held`: the process
-// ends itself once everything is written.
-int runHeldProgram(char** argv, const std::string& held) {
+// Waits until the test closes its end of the pipe `released` (a descriptor number), then ends.
+int waitForRelease(void* released) {
+    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(released));
+    char byte = 0;
+    // The bare system calls: this runs in a copy of the program's memory, beside it.
+    while (::syscall(SYS_read, fd, &byte, 1) != 0 && errno == EINTR) {
+    }
+    ::syscall(SYS_exit_group, 0);
+    return 0;
+}
+
+// Stands in for a thread that waits uninterruptibly on a mount that never answers: a process
+// that shares the program's descriptor table, as the threads of one process do, and keeps it
+// until the test closes its end of `released`. Once the program has ended, its descriptors live
+// on with this one, as they do while such a thread cannot end: the data folder's lock and the bus
+// connection with them, unless the program let them go itself.
+void startUninterruptibleStandIn(int released) {
+    alignas(16) static char stack[64 * 1024];
+    if (::clone(&waitForRelease, stack + sizeof stack, CLONE_FILES | SIGCHLD,
+                reinterpret_cast<void*>(static_cast<std::intptr_t>(released))) < 0) {
+        std::perror("clone");
+        std::_Exit(4);
+    }
+}
+
+// The program as main() runs it, its folder walks through a tree that holds `held`, beside a
+// stand-in for a thread that cannot end: the process ends itself once everything is written.
+int runHeldProgram(char** argv, const std::string& held, int released) {
+    startUninterruptibleStandIn(released);
     HeldFolderTree tree(held);
     int programArgc = 1;
     return runKestrune(
@@ -753,10 +761,31 @@ int runHeldProgram(char** argv, const std::string& held) {
         true, tree);
 }
 
+// Whether someone owns `name` on the session bus, asked with dbus-send.
+bool ownedOnBus(const std::string& name) {
+    const std::string command = "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
+                                name;
+    FILE* reply = ::popen(command.c_str(), "r");
+    if (reply == nullptr) {
+        return false;
+    }
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, reply) != nullptr) {
+        text += buffer;
+    }
+    ::pclose(reply);
+    return text.find("boolean true") != std::string::npos;
+}
+
 // Starts the held program on the sample journal, recording, with one granted folder that it
-// holds; reads what the program says until it ends, and checks how it ended.
+// holds, on a bus of its own; reads what the program says, and checks how it ended: also that the
+// lock and the bus name were let go while the stand-in still keeps its descriptors.
 int checkQuitWhileCaptureHeld(char** argv) {
     const std::string base = makeThrowawayHome();
+    ThrowawayBus bus(base);
+    const std::string name = AppDataLocation::current().identifier;
     const std::string held = Paths::appending(Paths::home(), "Held");
     Files::createDirectories(held);
     Files::writeAtomically(Paths::appending(held, "notes.txt"), "kept");
@@ -778,7 +807,8 @@ int checkQuitWhileCaptureHeld(char** argv) {
                 PreferenceValue{bytesOf(encodeJson(std::vector<FolderGrant>{grant}))}}});
 
     int output[2];
-    if (::pipe(output) != 0) {
+    int standIn[2];
+    if (::pipe(output) != 0 || ::pipe(standIn) != 0) {
         std::perror("pipe");
         return 1;
     }
@@ -786,8 +816,11 @@ int checkQuitWhileCaptureHeld(char** argv) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], 2);
     posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addclose(&actions, standIn[1]);
     char asHeld[] = "--as-held-program";
-    char* arguments[] = {argv[0], asHeld, const_cast<char*>(held.c_str()), nullptr};
+    std::string released = std::to_string(standIn[0]);
+    char* arguments[] = {argv[0], asHeld, const_cast<char*>(held.c_str()), released.data(),
+                         nullptr};
     pid_t program = -1;
     if (posix_spawn(&program, "/proc/self/exe", &actions, nullptr, arguments, environ) != 0) {
         std::fprintf(stderr, "FAILED: the held program did not start\n");
@@ -795,6 +828,7 @@ int checkQuitWhileCaptureHeld(char** argv) {
     }
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
+    ::close(standIn[0]);
 
     // The program must end within the quit's limit once it has said it quits; a hang before that
     // fails the run as a whole.
@@ -813,37 +847,39 @@ int checkQuitWhileCaptureHeld(char** argv) {
                                                        "within 10 s of the request to quit\n"
                                                      : "FAILED: the held program did not end\n");
                 ::kill(program, SIGKILL);
+                ::kill(busDaemon, SIGTERM);
                 std::_Exit(1);
             }
         }
     });
 
-    // What the program says, line by line, until it has ended.
+    // What the program says, line by line, until the stand-in too has let its descriptors go.
     std::string said;
-    std::size_t lineStart = 0;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        said.append(buffer, static_cast<std::size_t>(count));
-        for (std::size_t end; (end = said.find('\n', lineStart)) != std::string::npos;
-             lineStart = end + 1) {
-            const std::string_view line(said.data() + lineStart, end - lineStart);
-            std::fprintf(stderr, "held program: %.*s\n", static_cast<int>(line.size()),
-                         line.data());
-            if (line == quittingWhileHeld) {
-                std::lock_guard lock(mutex);
-                quitRequestedAt = Clock::now();
-                changed.notify_one();
+    std::thread reader([&] {
+        std::size_t lineStart = 0;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            std::lock_guard lock(mutex);
+            said.append(buffer, static_cast<std::size_t>(count));
+            for (std::size_t end; (end = said.find('\n', lineStart)) != std::string::npos;
+                 lineStart = end + 1) {
+                const std::string_view line(said.data() + lineStart, end - lineStart);
+                std::fprintf(stderr, "held program: %.*s\n", static_cast<int>(line.size()),
+                             line.data());
+                if (line == quittingWhileHeld) {
+                    quitRequestedAt = Clock::now();
+                    changed.notify_one();
+                }
             }
         }
-    }
-    ::close(output[0]);
+    });
     int status = 0;
     while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
     }
@@ -855,6 +891,14 @@ int checkQuitWhileCaptureHeld(char** argv) {
     changed.notify_one();
     watchdog.join();
 
+    // The program has ended; the stand-in still keeps every descriptor it did not close.
+    const DataFolderLock lock = DataFolderLock::take(dataFolder);
+    check(lock.held.has_value(), "the data folder's lock is let go before the process ends");
+    check(!ownedOnBus(name), "the bus name is let go before the process ends");
+    ::close(standIn[1]);
+    reader.join();
+    ::close(output[0]);
+
     check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
           "the held program exits with 0, not status " + std::to_string(status));
     check(quitRequestedAt.has_value(), "the held program quits while its capture waits");
@@ -863,8 +907,6 @@ int checkQuitWhileCaptureHeld(char** argv) {
     check(said.find("did not") == std::string::npos,
           "nothing the quit waits for is left unfinished");
     check(Files::readFile(journalPath) == before, "the journal is unchanged byte for byte");
-    const DataFolderLock lock = DataFolderLock::take(dataFolder);
-    check(lock.held.has_value(), "the data folder's lock is let go");
     std::filesystem::remove_all(base);
     if (failures == 0) {
         std::fputs("passed\n", stderr);
@@ -893,8 +935,8 @@ int run(int argc, char** argv) {
     if (std::string(argv[1]) == "--as-second-copy") {
         return runSecondCopy(argv);
     }
-    if (std::string(argv[1]) == "--as-held-program" && argc > 2) {
-        return runHeldProgram(argv, argv[2]);
+    if (std::string(argv[1]) == "--as-held-program" && argc > 3) {
+        return runHeldProgram(argv, argv[2], std::atoi(argv[3]));
     }
     if (argc > 2 && std::string(argv[2]) == "--blocked-capture") {
         return checkQuitWhileCaptureHeld(argv);

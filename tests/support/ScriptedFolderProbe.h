@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,25 @@ public:
     void hold() { gate_.hold(); }
     void release() { gate_.release(); }
 
+    // Until answer(), every probe of `path` waits, as opening a folder on a mount that never
+    // answers does.
+    void hang(const std::string& path) {
+        {
+            std::lock_guard lock(mutex_);
+            hung_ = path;
+        }
+        hungGate_.hold();
+    }
+    void answer() { hungGate_.release(); }
+    // Waits until `count` probes have come to the hung folder.
+    void waitForHungProbes(int count) const { hungGate_.waitForArrivals(count); }
+    int hungProbes() const { return hungGate_.arrivals(); }
+
     int openError(const std::string& path) const override {
         gate_.pass();
+        if (isHung(path)) {
+            hungGate_.pass();
+        }
         std::lock_guard lock(mutex_);
         probed_.push_back(path);
         probedOnMainThread_ |= QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -49,8 +67,15 @@ public:
     }
 
 private:
+    bool isHung(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        return hung_ == path;
+    }
+
     mutable std::mutex mutex_;
     Gate gate_;
+    Gate hungGate_;
+    std::optional<std::string> hung_;
     std::map<std::string, int> errors_;
     mutable std::vector<std::string> probed_;
     mutable bool probedOnMainThread_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
+#include "core/capture/FolderWalks.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 
@@ -11,9 +12,11 @@ namespace kestrune {
 FolderAccess::GrantsNotSavedError::GrantsNotSavedError() : Error(unreadableGrantsText) {}
 
 FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
-                           const FolderProbe& probe, FullAccess fullAccess, QObject* parent)
+                           const FolderProbe& probe, FullAccess fullAccess, Clock& waits,
+                           QObject* parent)
     : QObject(parent), preferences_(preferences), operations_(std::move(operations)),
-      sandboxed_(sandboxed), probe_(probe), fullAccess_(fullAccess) {
+      sandboxed_(sandboxed), probe_(probe), fullAccess_(fullAccess),
+      openings_(std::make_shared<FolderWalks>(waits)) {
     load();
 }
 

@@ -4,6 +4,7 @@
 #include "app/access/FolderCaptureAccess.h"
 #include "app/access/FolderGrant.h"
 #include "app/access/RecommendedFolder.h"
+#include "core/platform/Clock.h"
 #include "core/platform/Error.h"
 
 #include <QCoroTask>
@@ -22,6 +23,7 @@ namespace kestrune {
 
 class FilePanels;
 class FolderProbe;
+class FolderWalks;
 class Preferences;
 
 // The folders the user granted, their purposes and their last known access state: the one object
@@ -68,9 +70,10 @@ public:
     static constexpr const char* removedRecommendedPathsKey = "removedRecommendedPaths";
 
     // Loads, tidies and migrates the stored grants at once; a failure shows in message().
+    // `waits`: the clock the openings of a capture are waited for on.
     FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
                  const FolderProbe& probe, FullAccess fullAccess = FullAccess::none,
-                 QObject* parent = nullptr);
+                 Clock& waits = systemClock(), QObject* parent = nullptr);
 
     const std::vector<FolderGrant>& grants() const { return grants_; }
     // A missing path means unchecked.
@@ -99,7 +102,9 @@ public:
 
     // Resolves and opens every grant with a purpose for this capture (storage only when
     // measureStorage), records each folder's status, renews stale bookmarks and returns the
-    // capture's roots and issues. Never fails.
+    // capture's roots and issues. A folder that does not open within
+    // FolderCaptureAccess::openingSeconds (or whose opening is still in flight from an earlier
+    // capture) is left out, named as not answering. Never fails.
     QCoro::Task<std::unique_ptr<FolderCaptureAccess>> beginCapture(bool measureStorage);
 
     // --- recommended folders ---
@@ -170,6 +175,8 @@ private:
     const bool sandboxed_;
     const FolderProbe& probe_;
     const FullAccess fullAccess_;
+    // The openings of captures' folders; shared with openings that outlive this object.
+    std::shared_ptr<FolderWalks> openings_;
 
     std::vector<FolderGrant> grants_;
     // Counts saves of the grant list, so that work that waited can tell whether the list changed

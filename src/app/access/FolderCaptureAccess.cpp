@@ -2,6 +2,7 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/platform/BackgroundWork.h"
+#include "core/capture/FolderWalks.h"
 #include "core/platform/Paths.h"
 
 #include <QCoroFuture>
@@ -28,9 +29,11 @@ namespace {
 
 // What opening one grant gave, worked out off the main thread.
 struct GrantOpening {
-    enum class Outcome { skipped, unresolved, unavailable, opened };
+    enum class Outcome { skipped, unresolved, unavailable, notAnswering, opened };
 
     Outcome outcome = Outcome::skipped;
+    // notAnswering: when the opening still in flight began.
+    Date since;
     std::set<FolderPurpose> purposes;
     std::string resolvedPath;
     // A stale bookmark: the renewed one, or nothing when renewing it failed.
@@ -38,8 +41,29 @@ struct GrantOpening {
     std::optional<Bytes> renewedBookmark;
 };
 
+// Whether the folder opens, on a walk of its own: a folder on a mount that never answers holds
+// only that walk, and is named as not answering.
+GrantOpening::Outcome openFolder(const std::string& path, const BookmarkOperations& operations,
+                                 FolderWalks& openings, Date& since) {
+    FolderWalks::Walked<bool> opened;
+    try {
+        opened = openings.walk<bool>(
+            path, FolderCaptureAccess::openingSeconds,
+            [start = operations.start, path](std::stop_token) { return start(path); });
+    } catch (const std::exception&) {
+        return GrantOpening::Outcome::unavailable;
+    }
+    if (opened.notAnsweringSince) {
+        since = *opened.notAnsweringSince;
+        return GrantOpening::Outcome::notAnswering;
+    }
+    return opened.result.value_or(false) ? GrantOpening::Outcome::opened
+                                         : GrantOpening::Outcome::unavailable;
+}
+
 std::vector<GrantOpening> openGrants(const std::vector<FolderGrant>& grants,
-                                     const BookmarkOperations& operations, bool measureStorage) {
+                                     const BookmarkOperations& operations, bool measureStorage,
+                                     FolderWalks& walks) {
     std::vector<GrantOpening> openings;
     for (const FolderGrant& grant : grants) {
         GrantOpening& opening = openings.emplace_back();
@@ -58,11 +82,10 @@ std::vector<GrantOpening> openGrants(const std::vector<FolderGrant>& grants,
             continue;
         }
         opening.resolvedPath = resolved.path;
-        if (!operations.start(resolved.path)) {
-            opening.outcome = GrantOpening::Outcome::unavailable;
+        opening.outcome = openFolder(resolved.path, operations, walks, opening.since);
+        if (opening.outcome != GrantOpening::Outcome::opened) {
             continue;
         }
-        opening.outcome = GrantOpening::Outcome::opened;
         opening.stale = resolved.stale;
         if (resolved.stale) {
             try {
@@ -85,10 +108,11 @@ QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(boo
     const std::vector<FolderGrant> walked = grants_;
     const std::uint64_t generation = grantsGeneration_;
     const BookmarkOperations operations = operations_;
-    // Opening a folder can hang on a dead mount, so all of them are opened away from the window.
+    // Opening a folder can hang on a dead mount, so all of them are opened away from the window,
+    // on the captures' own threads.
     QFuture<std::vector<GrantOpening>> opening =
-        BackgroundWork::run([walked, operations, measureStorage] {
-            return openGrants(walked, operations, measureStorage);
+        BackgroundWork::runCapture([walked, operations, measureStorage, openings = openings_] {
+            return openGrants(walked, operations, measureStorage, *openings);
         });
     const std::vector<GrantOpening> openings = co_await opening;
 
@@ -112,6 +136,14 @@ QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(boo
             }
             issues.push_back("Folder access is unavailable for " + grant.path +
                              ". Recheck access in Monitored Folders.");
+            continue;
+        case GrantOpening::Outcome::notAnswering:
+            if (self) {
+                setStatus(grant.path, AccessStatus::unavailable);
+            }
+            issues.push_back("Folder access · " + grant.path + ": " +
+                             FolderWalks::notAnswering(opening.since) +
+                             ". Nothing in it was observed.");
             continue;
         case GrantOpening::Outcome::opened:
             break;

@@ -13,6 +13,10 @@ namespace kestrune {
 // has ended, on success, failure and cancellation alike; destroying the object closes nothing.
 class FolderCaptureAccess {
 public:
+    // A grant's folder that has not opened within this many seconds is left out of the capture
+    // as not answering, and is not opened again while that opening is in flight.
+    static constexpr double openingSeconds = 10;
+
     FolderCaptureAccess(ObservationOptions options, std::vector<std::string> issues,
                         std::vector<std::string> openedPaths,
                         std::function<void(const std::string&)> stop);

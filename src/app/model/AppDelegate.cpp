@@ -3,6 +3,7 @@
 #include "app/model/LegacyStorageSetting.h"
 #include "app/platform/Delays.h"
 #include "app/platform/Log.h"
+#include "core/platform/WriteProgress.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,6 +18,10 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     if (!parts_.quit) {
         parts_.quit = [] { QCoreApplication::quit(); };
     }
+    if (!parts_.writeProgress) {
+        parts_.writeProgress = &WriteProgress::now;
+    }
+
     AppModelArguments arguments = std::move(parts_.model);
     arguments.legacyStorageEnabled = LegacyStorageSetting::read(
         arguments.location, parts_.legacyPreferences, *parts_.legacyFiles);
@@ -59,8 +64,10 @@ void AppDelegate::requestQuit() {
     quitRequested_ = true;
     qCInfo(logInstance, "Quit requested");
     model_->stopAutomaticCaptures();
-    quitAfterLimit();
     QCoro::Task<> quitting = quitAfterMemoryWrite();
+    if (!quitFinished_) {
+        quitOnceWritingStops();
+    }
 }
 
 QCoro::Task<> AppDelegate::quitAfterMemoryWrite() {
@@ -74,17 +81,30 @@ QCoro::Task<> AppDelegate::quitAfterMemoryWrite() {
     }
 }
 
-void AppDelegate::quitAfterLimit() {
-    quitLimit_.setSingleShot(true);
-    connect(&quitLimit_, &QTimer::timeout, this, [this] {
-        if (!quitFinished_) {
-            std::fputs(
-                "Kestrune: the memory history’s last write did not end; quitting without it.\n",
-                stderr);
-            finishQuit();
-        }
-    });
-    quitLimit_.start(parts_.quitWriteLimit);
+void AppDelegate::quitOnceWritingStops() {
+    writtenSeen_ = parts_.writeProgress();
+    writtenAt_ = model_->clock().continuousNow();
+    writeLooks_.setInterval(parts_.writeLooks);
+    connect(&writeLooks_, &QTimer::timeout, this, &AppDelegate::lookAtWriting);
+    writeLooks_.start();
+}
+
+void AppDelegate::lookAtWriting() {
+    const std::uint64_t now = parts_.writeProgress();
+    const double at = model_->clock().continuousNow();
+    if (now != writtenSeen_) {
+        writtenSeen_ = now;
+        writtenAt_ = at;
+        return;
+    }
+    if (at - writtenAt_ < parts_.quitStallSeconds || quitFinished_) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "Kestrune: nothing was written to the memory history for %.0f seconds; quitting "
+                 "without its last write.\n",
+                 parts_.quitStallSeconds);
+    finishQuit();
 }
 
 void AppDelegate::finishQuit() {
@@ -92,7 +112,7 @@ void AppDelegate::finishQuit() {
         return;
     }
     quitFinished_ = true;
-    quitLimit_.stop();
+    writeLooks_.stop();
     qCInfo(logInstance, "Quit: the event loop ends");
     parts_.quit();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +41,12 @@ struct AppDelegateParts {
     UpdateBuildInfo build = UpdateBuildInfo::current();
     // The waits between the busy tests of a held update relaunch.
     Delays* delays = nullptr;
-    // How long a quit waits for the memory history's pending write (a hung mount never ends it).
-    std::chrono::milliseconds quitWriteLimit{3000};
+    // A quit waits for the memory history's pending write for as long as writing makes progress;
+    // once nothing has been written for this many seconds (a hung mount), it goes without it.
+    double quitStallSeconds = 5;
+    // How far the process's writes have come (WriteProgress::now), and how often the quit looks.
+    std::function<std::uint64_t()> writeProgress;
+    std::chrono::milliseconds writeLooks{500};
     std::function<std::unique_ptr<HistorySearch>(AppModel&)> historySearch =
         &HistorySearch::unavailable;
     // Ends the event loop once the quit may go ahead.
@@ -72,9 +77,9 @@ public:
     // model in a task nothing waits for.
     void launchFinished();
     // Every quit request (the Quit commands, SIGTERM, SIGINT) comes here: the model stops at
-    // once, and the event loop ends once the pending memory write has finished, or after
-    // the parts' quitWriteLimit without it (said on stderr). A request while one waits starts
-    // nothing new.
+    // once, and the event loop ends once the pending memory write has finished, or without it
+    // once nothing has been written for the parts' quitStallSeconds (said on stderr). A request
+    // while one waits starts nothing new.
     void requestQuit();
     bool quitRequested() const { return quitRequested_; }
     // When the event loop is about to end: stops everything a second time and the search.
@@ -86,7 +91,9 @@ public:
 
 private:
     QCoro::Task<> quitAfterMemoryWrite();
-    void quitAfterLimit();
+    // Ends the quit's wait once writing has stood still for the parts' quitStallSeconds.
+    void quitOnceWritingStops();
+    void lookAtWriting();
     void finishQuit();
 
     AppDelegateParts parts_;
@@ -96,7 +103,10 @@ private:
     std::unique_ptr<HistorySearch> historySearch_;
     bool quitRequested_ = false;
     bool quitFinished_ = false;
-    QTimer quitLimit_;
+    // The quit's looks at the writes' progress, and what the last one saw.
+    QTimer writeLooks_;
+    std::uint64_t writtenSeen_ = 0;
+    double writtenAt_ = 0;
 };
 
 } // namespace kestrune

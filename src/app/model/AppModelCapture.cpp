@@ -254,7 +254,8 @@ QCoro::Task<Snapshot> AppModel::captureObservation(std::uint64_t serial) {
     if (homebrew || diagnostics || !files.empty()) {
         scanProgress_->setStage(std::string(additionalHistoryStage));
         const Date started = clock_.now();
-        QFuture<std::vector<MetadataReport>> reading = BackgroundWork::run(
+        // The files named may lie on a mount that never answers: the captures' own threads.
+        QFuture<std::vector<MetadataReport>> reading = BackgroundWork::runCapture(
             [homebrew, diagnostics, files = std::move(files), home = Paths::home()] {
                 return AdditionalObservations::collect(homebrew, diagnostics, files, home);
             });

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,11 @@ public:
     virtual ~StorageScanner() = default;
     StorageScanner(const StorageScanner&) = delete;
     StorageScanner& operator=(const StorageScanner&) = delete;
+
+    // How many walks of roots that captures left running (folders that did not answer) are in
+    // flight, and a wait until there are none: for tests and benchmarks, which end what they held.
+    virtual std::size_t walksInFlight() const { return 0; }
+    virtual void waitForWalks() const {}
 };
 
 // Builds the services the application model owns, with the arguments the model decides: the

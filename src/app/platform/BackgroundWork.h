@@ -28,6 +28,17 @@ template <class Work> auto run(Work&& work) {
     return QtConcurrent::run(&utilityPool(), std::forward<Work>(work));
 }
 
+// The captures' own threads, at low priority: a capture, the opening of its folders and its extra
+// sources read folders that may never answer, and so never take a thread that other work needs.
+// Captures run one at a time; one abandoned past its limit keeps its thread, so the pool is
+// bounded, and work beyond the bound waits for a thread of its own pool only.
+inline constexpr int captureThreads = 4;
+QThreadPool& capturePool();
+
+template <class Work> auto runCapture(Work&& work) {
+    return QtConcurrent::run(&capturePool(), std::forward<Work>(work));
+}
+
 // Hands the work's result to `apply` on `receiver`'s thread once it is ready, and nothing once
 // `receiver` is gone. Where a coroutine does not fit; QFuture::then with a context object must not
 // be used, as it asserts when the context goes before the work ends.

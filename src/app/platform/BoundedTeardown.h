@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/platform/Clock.h"
+
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace kestrune {
@@ -12,5 +15,14 @@ namespace kestrune {
 // a started `overrun` has returned too.
 void runBounded(const std::function<void()>& teardown, std::chrono::milliseconds limit,
                 const std::function<void()>& overrun);
+
+// Runs `work` (the last writes) on the calling thread for as long as it makes progress: another
+// thread looks at `progress` now and then on `clock`, and once it has stood still for
+// `stallSeconds`, `stalled` runs on that thread (the program's end gives the writes up there). A
+// slow disk that keeps taking data is never cut short, however long it takes. Returns once `work`
+// has returned and a started `stalled` has returned too.
+void runWhileProgressing(const std::function<void()>& work,
+                         const std::function<std::uint64_t()>& progress, double stallSeconds,
+                         const std::function<void()>& stalled, Clock& clock = systemClock());
 
 } // namespace kestrune

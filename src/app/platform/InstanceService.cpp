@@ -35,6 +35,24 @@ bool InstanceService::publish(QDBusConnection bus, const QString& name) {
     return true;
 }
 
+void InstanceService::leaveBus(int timeoutMilliseconds) {
+    if (!named_) {
+        return;
+    }
+    named_ = false;
+    // The bus's own ReleaseName, with a bound: Qt's unregisterService waits as long as the bus
+    // takes.
+    QDBusMessage release = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+    release << name_;
+    const QDBusMessage reply = bus_.call(release, QDBus::Block, timeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(logInstance) << "Could not give up the name" << name_
+                               << "on the session bus:" << reply.errorMessage();
+    }
+}
+
 void InstanceService::ShowMainWindow() {
     emit showMainWindowRequested();
 }

@@ -27,6 +27,12 @@ public:
     // someone else owns it; the program then runs on without it.
     bool publish(QDBusConnection bus, const QString& name);
 
+    // Gives up the name on the bus now, waiting at most `timeoutMilliseconds` for the bus to
+    // take it back, so that a later start can own it although this process has not ended yet
+    // (one of its threads may wait uninterruptibly and keep the connection open). Any thread may
+    // call it once the event loop has ended; later calls do nothing.
+    void leaveBus(int timeoutMilliseconds);
+
 public slots:
     // The method on the bus; named in the bus's convention.
     Q_SCRIPTABLE void ShowMainWindow();

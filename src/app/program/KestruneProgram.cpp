@@ -20,6 +20,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
+#include "core/platform/WriteProgress.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kestrune {
@@ -49,8 +51,12 @@ int reportNoDataFolder(const std::exception& error) {
 // The running copy answers at once from its event loop; a later start waits no longer than this.
 constexpr int showMainWindowTimeoutMilliseconds = 2000;
 
-// How long the end of the program may wait for the journal's and the preferences' last writes.
-constexpr std::chrono::seconds writeLimit{5};
+// The end of the program waits for the journal's and the preferences' last writes for as long as
+// they make progress; once no byte has been written for this long, they are given up.
+constexpr double writeStallSeconds = 5;
+
+// How long the end of the program waits for the bus to take its name back.
+constexpr int leaveBusTimeoutMilliseconds = 1000;
 
 // How long the end of the program may wait for the services to stop once everything is written.
 constexpr std::chrono::seconds teardownLimit{3};
@@ -75,6 +81,31 @@ public:
 
 private:
     QElapsedTimer clock_;
+};
+
+// What a later start needs, let go before the process ends with _Exit: a thread that waits
+// uninterruptibly on a mount that never answers keeps the process's descriptors open until the
+// mount answers, and with them the data folder's lock and the bus connection, so that every later
+// start would find the copy running. The name goes first, so that a start that takes the lock
+// finds the name free too. Once, from whichever thread ends the process.
+class HeldForLaterStarts {
+public:
+    HeldForLaterStarts(InstanceService& instance, DataFolderLock& lock)
+        : instance_(instance), lock_(lock) {}
+
+    void letGo() {
+        std::call_once(once_, [this] {
+            instance_.leaveBus(leaveBusTimeoutMilliseconds);
+            if (lock_.held) {
+                lock_.held->release();
+            }
+        });
+    }
+
+private:
+    InstanceService& instance_;
+    DataFolderLock& lock_;
+    std::once_flag once_;
 };
 
 // Asks the running copy to show its main window; true when it answered.
@@ -131,7 +162,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     }
     const QString identifier = QString::fromStdString(AppDataLocation::current().identifier);
     // Lives until the very end, after the model's last write.
-    const DataFolderLock dataFolderLock =
+    DataFolderLock dataFolderLock =
         DataFolderLock::take(AppDataLocation::current().dataFolder(*dataHome));
     if (dataFolderLock.heldElsewhere) {
         return handOverToRunningCopy(identifier);
@@ -147,6 +178,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     QObject::connect(&instance, &InstanceService::showSearchRequested,
                      &ApplicationRequests::shared(), &ApplicationRequests::openSearch);
     instance.publish(QDBusConnection::sessionBus(), identifier);
+    HeldForLaterStarts laterStarts(instance, dataFolderLock);
 
     FilePreferences preferences;
     LogindSystemEvents events;
@@ -210,26 +242,37 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         co_await settings;
     };
     // A write that cannot finish (its file on a mount that never answers) must not keep the lock
-    // and the bus name: past the limit the process ends without it, and says so.
-    runBounded([&written] { QCoro::waitFor(written()); }, writeLimit,
-               [] {
-                   std::fputs("Kestrune: the history’s files did not answer; quitting without "
-                              "waiting for them.\n",
-                              stderr);
-                   std::_Exit(1);
-               });
+    // and the bus name: once nothing has been written for a while the process ends without it,
+    // and says so. A slow disk that keeps taking data is waited for.
+    const double writesBegan = systemClock().continuousNow();
+    runWhileProgressing([&written] { QCoro::waitFor(written()); }, &WriteProgress::now,
+                        writeStallSeconds,
+                        [&laterStarts] {
+                            std::fprintf(stderr,
+                                         "Kestrune: nothing was written to the history’s files "
+                                         "for %.0f seconds; quitting without waiting for them.\n",
+                                         writeStallSeconds);
+                            laterStarts.letGo();
+                            std::_Exit(1);
+                        });
+    if (const double took = systemClock().continuousNow() - writesBegan; took > writeStallSeconds) {
+        std::fprintf(stderr, "Kestrune: the history’s last writes took %.0f seconds to end.\n",
+                     took);
+    }
     quitSteps.step("journal and preferences written");
     if (endProcessOnceWritten) {
-        quitSteps.step("the process ends");
+        laterStarts.letGo();
+        quitSteps.step("the bus name and the lock let go; the process ends");
         std::fflush(nullptr);
         std::_Exit(code);
     }
     // A monitor's read of a hung mount never returns, and stopping the monitor waits for it: the
     // process then ends without it, which lets go of the data folder's lock and the bus name.
     runBounded([&delegate] { delegate.reset(); }, teardownLimit,
-               [code] {
+               [code, &laterStarts] {
                    std::fputs("Kestrune: a system reading did not end; quitting without it.\n",
                               stderr);
+                   laterStarts.letGo();
                    std::_Exit(code);
                });
     quitSteps.step("model and monitors stopped");

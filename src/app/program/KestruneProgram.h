@@ -25,11 +25,17 @@ class AppDelegate;
 // `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
 // what it returns lives until the loop has ended and goes before the delegate.
 //
+// The journal's and the preferences' last writes are waited for as long as they make progress; once
+// nothing has been written for a few seconds they are given up, the process ends with 1, and
+// stderr says so (and says how long writes took that ended late).
+//
 // With `endProcessOnceWritten` (the program's main), the process ends with _Exit as soon as the
 // journal and the preferences are written: tearing down the model, its history and the services
 // only frees memory the end of the process frees at once, and work left on the pools (a capture
 // blocked in a folder that never answers) never meets the libraries' exit-time clean-up. Without
 // it (the smoke test) everything is torn down, within a limit, and the exit code is returned.
+// Every way to _Exit first gives the name back to the bus and lets go of the data folder's lock,
+// which a thread in an uninterruptible wait would otherwise keep for the ending process.
 //
 // `folderTree`: what captures walk folders through; a test passes one that holds a walk, as a
 // mount that never answers would. Must outlive the process's pools.

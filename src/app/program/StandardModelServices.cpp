@@ -44,12 +44,18 @@ public:
 };
 
 // The storage-measurement service: one scanner for the life of the model, so that unfinished
-// walks go on at the next capture.
+// walks go on at the next capture, and the walks of its roots, so that a root whose walk has not
+// returned is not walked again by a later capture.
 class ComponentScanner final : public StorageScanner {
 public:
-    ComponentScanner(std::string url, std::int64_t entriesPerSlice, FileTreeSystem& tree)
-        : scanner(std::move(url), entriesPerSlice, systemClock(), FileSystem::real(), tree) {}
+    ComponentScanner(std::string url, std::int64_t entriesPerSlice, FileTreeSystem& tree,
+                     Clock& waits)
+        : scanner(std::move(url), entriesPerSlice, systemClock(), FileSystem::real(), tree),
+          walks(waits) {}
+    std::size_t walksInFlight() const override { return walks.inFlight(); }
+    void waitForWalks() const override { walks.waitUntilNoneInFlight(); }
     ComponentStorageScanner scanner;
+    FolderWalks walks;
 };
 
 // Waits on the system's continuous clock; it keeps no state a wait needs.
@@ -70,8 +76,8 @@ void adopt(QObject& monitor, std::initializer_list<QObject*> readings) {
 
 StandardModelServices::StandardModelServices(SystemEvents* events,
                                              std::optional<QDBusConnection> systemBus,
-                                             FileTreeSystem& folderTree)
-    : events_(events), systemBus_(std::move(systemBus)), folderTree_(folderTree) {}
+                                             FileTreeSystem& folderTree, Clock& waits)
+    : events_(events), systemBus_(std::move(systemBus)), folderTree_(folderTree), waits_(waits) {}
 
 std::unique_ptr<ActivityMonitor>
 StandardModelServices::connectionMonitor(Preferences& preferences) {
@@ -136,7 +142,7 @@ StandardModelServices::memoryHistory(std::string url, Preferences& preferences, 
 
 std::shared_ptr<StorageScanner>
 StandardModelServices::storageScanner(std::string url, std::int64_t entriesPerSlice) {
-    return std::make_shared<ComponentScanner>(std::move(url), entriesPerSlice, folderTree_);
+    return std::make_shared<ComponentScanner>(std::move(url), entriesPerSlice, folderTree_, waits_);
 }
 
 CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageScanner> scanner,
@@ -144,11 +150,15 @@ CaptureFunction StandardModelServices::defaultCapture(std::shared_ptr<StorageSca
     auto measuring = std::dynamic_pointer_cast<ComponentScanner>(scanner);
     SystemObserver::Machine machine;
     machine.tree = &folderTree_;
+    if (measuring) {
+        machine.walks = &measuring->walks;
+        machine.walkedWith = measuring;
+    }
     return [measuring, progress, machine](ObservationOptions options) -> QCoro::Task<Snapshot> {
-        // The capture blocks for as long as it reads: it runs on the background pool, and it
+        // The capture blocks for as long as it reads: it runs on the captures' own pool, and it
         // holds the scanner so that the model may go meanwhile.
-        QFuture<Snapshot> capturing =
-            BackgroundWork::run([measuring, progress, machine, options = std::move(options)] {
+        QFuture<Snapshot> capturing = BackgroundWork::runCapture(
+            [measuring, progress, machine, options = std::move(options)] {
                 return SystemObserver::captureProgressively(
                     options, measuring ? &measuring->scanner : nullptr,
                     [&progress](std::string_view stage) {

@@ -50,10 +50,6 @@ inBreakdownOrder(const std::map<std::string, std::int64_t>& breakdown) {
 
 } // namespace
 
-FileError ComponentStorageScanner::busyError() {
-    return FileError(EWOULDBLOCK, "", "The file couldn’t be locked.");
-}
-
 ComponentStorageScanner::ComponentStorageScanner(std::string cachePath,
                                                  std::int64_t entriesPerSlice, Clock& clock,
                                                  FileSystem& fs, FileTreeSystem& tree)
@@ -145,22 +141,6 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
                                  double refreshInterval, const Measure& measure,
                                  std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (collecting_) {
-        throw busyError();
-    }
-    collecting_ = true;
-    // Every way out clears the flag, under the lock.
-    struct Collecting {
-        std::unique_lock<std::mutex>& lock;
-        bool& flag;
-        ~Collecting() {
-            if (!lock.owns_lock()) {
-                lock.lock();
-            }
-            flag = false;
-        }
-    } collecting{lock, collecting_};
-
     loadCacheIfNeeded();
     const Date observedAt = clock_.now();
 
@@ -204,6 +184,11 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
         if (!(remaining > 0)) {
             break;
         }
+        // Another collection measures it (its walk may wait on a folder that never answers): it
+        // is reported as it stands, and the two never step one walk at once.
+        if (measuring_.contains(path)) {
+            continue;
+        }
         StorageMeasurementRecord record = working.at(path);
         const Date started = clock_.now();
         lastVisited_ = 0;
@@ -216,6 +201,19 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
             }
         } else {
             const double slice = sliceSeconds(record.attempts, remaining);
+            // Every way out lets go of the item, under the lock.
+            struct Measuring {
+                std::unique_lock<std::mutex>& lock;
+                std::set<std::string>& measuring;
+                const std::string& path;
+                ~Measuring() {
+                    if (!lock.owns_lock()) {
+                        lock.lock();
+                    }
+                    measuring.erase(path);
+                }
+            } measuring{lock, measuring_, path};
+            measuring_.insert(path);
             if (measure) {
                 lock.unlock();
                 result = measure(path, slice, stop);
@@ -309,18 +307,23 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
         opened == cursorItems_.end() || opened->second != item) {
         cursors_.erase(path);
     }
-    if (!cursors_.contains(path)) {
-        if (std::shared_ptr<StorageTraversal> walk =
-                StorageTraversal::make(path, walkEntryLimit, tree_)) {
-            cursors_.insert_or_assign(path, std::move(walk));
-        }
+    std::shared_ptr<StorageTraversal> walk;
+    if (const auto found = cursors_.find(path); found != cursors_.end()) {
+        walk = found->second;
+    } else {
         cursorItems_.insert_or_assign(path, item);
+        // Opening reads the folder's status, which a folder that never answers never gives:
+        // other operations go on meanwhile.
+        lock.unlock();
+        std::shared_ptr<StorageTraversal> opened =
+            StorageTraversal::make(path, walkEntryLimit, tree_);
+        lock.lock();
+        if (!opened) {
+            return StorageMeasurementFailure::unavailable;
+        }
+        walk = std::move(opened);
+        cursors_.insert_or_assign(path, walk);
     }
-    const auto found = cursors_.find(path);
-    if (found == cursors_.end()) {
-        return StorageMeasurementFailure::unavailable;
-    }
-    const std::shared_ptr<StorageTraversal> walk = found->second;
     const std::int64_t startCount = walk->count();
     const double deadline = clock_.continuousNow() + seconds;
     std::int64_t steps = 0;
@@ -337,6 +340,9 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
             break;
         }
         const double batchEnd = std::min(now + batchSeconds, deadline);
+        // The lock is free while the walk steps (a step may wait on a folder that never answers)
+        // and while it pauses: other operations and collections of other items run meanwhile.
+        lock.unlock();
         for (int taken = 0; taken < batchSteps && steps < entriesPerSlice_; ++taken) {
             ++steps;
             if ((result = walk->step()) || stop.stop_requested() ||
@@ -344,6 +350,8 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
                 break;
             }
         }
+        const bool slept = result || steps >= entriesPerSlice_ || clock_.sleep(pauseSeconds, stop);
+        lock.lock();
         if (result) {
             walkEnded = true;
             break;
@@ -352,10 +360,6 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
             result = StorageMeasurementFailure::paused;
             break;
         }
-        // The lock is free while the walk pauses: other operations may run.
-        lock.unlock();
-        const bool slept = clock_.sleep(pauseSeconds, stop);
-        lock.lock();
         if (!slept) {
             result = StorageMeasurementFailure::cancelled;
             break;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -30,9 +31,10 @@ namespace kestrune {
 // it, so that later items of the same capture need no second walk.
 //
 // Its operations run one at a time under the scanner's lock. A collection lets go of the lock
-// only while it pauses between batches of a walk (and while a substitute measuring function
-// runs), so that beginCapture, endCapture and retainCursors can run then; a second collection
-// started then is refused with busyError().
+// while a walk opens, steps and pauses between batches (and while a substitute measuring function
+// runs), since a step can wait for good on a folder that never answers: beginCapture, endCapture,
+// retainCursors and other collections run meanwhile. Two collections never measure one item at
+// once: a collection leaves an item that another one is measuring as it stands.
 //
 // Its cache file is written only after a successful load (a file that cannot be read is never
 // overwritten) and only by collections; destroying the scanner writes nothing.
@@ -45,10 +47,6 @@ public:
     static constexpr std::size_t captureSizesLimit = 50'000;
     // A record keeps this many of its largest breakdown entries.
     static constexpr std::size_t breakdownLimit = 256;
-
-    // The refusal of a collection while another is running: the platform's file-locking error
-    // (EWOULDBLOCK).
-    static FileError busyError();
 
     // A substitute for the scanner's own slice measurement: the item's path and the slice's
     // seconds. It runs without the scanner's lock.
@@ -78,12 +76,13 @@ public:
     // longest ago first, one slice each while `seconds` last (15 s doubling with each failure in
     // a row, at most 120 s), and each attempt is saved at once. Measurement failures are stored in
     // the records, not thrown. A stop ends the call before the next item, or after the running
-    // one without recording it, and returns the report as it stands.
+    // one without recording it, and returns the report as it stands. An item that another
+    // collection is measuring is reported as it stands, not attempted.
     //
-    // Throws busyError() while another collection runs; FileError when the cache file cannot be
-    // read (it is left alone and the next collection tries again), and FileError or EncodingError
-    // when it cannot be saved. A cache file that reads but does not decode is kept aside
-    // (keptUnreadableCache()) and the collection goes on from an empty cache.
+    // Throws FileError when the cache file cannot be read (it is left alone and the next
+    // collection tries again), and FileError or EncodingError when it cannot be saved. A cache file
+    // that reads but does not decode is kept aside (keptUnreadableCache()) and the collection goes
+    // on from an empty cache.
     StorageMeasurementReport collect(const std::vector<StorageMeasurementItem>& items,
                                      double seconds, double refreshInterval,
                                      const Measure& measure = {}, std::stop_token stop = {});
@@ -131,7 +130,8 @@ private:
     // Shared so that a walk dropped while its slice pauses stays alive until the slice ends.
     std::map<std::string, std::shared_ptr<StorageTraversal>> cursors_;
     std::map<std::string, StorageMeasurementItem> cursorItems_;
-    bool collecting_ = false;
+    // The items whose measurement runs now, in whichever collection.
+    std::set<std::string> measuring_;
     bool captureActive_ = false;
     std::map<std::string, FolderSize> captureSizes_;
     std::int64_t lastVisited_ = 0;

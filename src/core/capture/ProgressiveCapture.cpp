@@ -1,4 +1,5 @@
 #include "core/capture/ApplicationsCollector.h"
+#include "core/capture/FolderWalks.h"
 #include "core/capture/StorageCollector.h"
 #include "core/capture/SystemObserver.h"
 #include "core/platform/Paths.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <variant>
 
 namespace kestrune::SystemObserver {
 
@@ -15,9 +17,43 @@ namespace {
 constexpr std::string_view scanningInventory = "Scanning Applications and Background Items…";
 constexpr std::string_view scanningBundles = "Scanning Application Bundles…";
 constexpr std::string_view saving = "Saving Observation…";
+constexpr std::string_view budgetSpent =
+    "The overall storage scan was paused or reached its time limit. No size comparison was made.";
+constexpr std::string_view earlierSizesKept =
+    " Earlier sizes are preserved; no partial total is compared.";
+constexpr std::string_view notMeasured = "Could not completely read or save this folder.";
 
 std::string storageIssue(const std::string& component, std::string_view message) {
     return "Storage · " + component + ": " + std::string(message);
+}
+
+// What measuring one root gave: the scanner's report, the walk's size, or the root's issue.
+using RootMeasurement = std::variant<FolderStorageReport, FolderSize, std::string>;
+
+// Measures one root with the scanner, or by walking it without one. It touches nothing of the
+// capture, so it may run on a thread of its own.
+RootMeasurement measureRootFolder(const std::string& root, const std::string& component,
+                                  double seconds, ComponentStorageScanner* scanner, Clock& clock,
+                                  FileTreeSystem& tree, const std::stop_token& stop) {
+    if (scanner != nullptr) {
+        try {
+            return scanner->collectFolder(root, seconds, stop);
+        } catch (const StorageMeasurementError& error) {
+            return storageIssue(component, error.what() + std::string(earlierSizesKept));
+        } catch (...) {
+            // The cache could not be read or saved.
+            return storageIssue(component,
+                                std::string(notMeasured) + std::string(earlierSizesKept));
+        }
+    }
+    StorageMeasurementResult result = StorageCollector::measureProgressively(
+        root, seconds, progressiveWalkEntryLimit, progressiveWalkBatch, progressiveWalkPause, stop,
+        clock, tree);
+    if (auto* size = std::get_if<FolderSize>(&result)) {
+        return std::move(*size);
+    }
+    return storageIssue(component, std::string(toRaw(std::get<StorageMeasurementFailure>(result))) +
+                                       " No size comparison was made.");
 }
 
 // The state one progressive capture carries from stage to stage.
@@ -93,66 +129,80 @@ private:
         const std::size_t issuesBefore = issues().size();
         const double remaining = deadline_ - clock_.continuousNow();
         if (!(remaining > 0) || stop_.stop_requested()) {
-            issues().push_back(storageIssue(component,
-                                            "The overall storage scan was paused or reached its "
-                                            "time limit. No size comparison was made."));
-        } else if (scanner_ != nullptr) {
-            measureWithScanner(root, component, std::min(remaining, perRootSeconds));
+            issues().push_back(storageIssue(component, budgetSpent));
         } else {
-            measureByWalking(root, component, std::min(remaining, perRootSeconds));
+            measureFolder(root, component, std::min(remaining, perRootSeconds));
         }
         timings_.push_back(
             {component, clock_.now().secondsSince(rootStart), issues().size() == issuesBefore});
     }
 
-    void measureWithScanner(const std::string& root, const std::string& component, double seconds) {
-        FolderStorageReport report;
-        try {
-            report = scanner_->collectFolder(root, seconds, stop_);
-        } catch (const StorageMeasurementError& error) {
-            issues().push_back(storageIssue(
-                component,
-                error.what() + std::string(" Earlier sizes are preserved; no partial total is "
-                                           "compared.")));
-            return;
-        } catch (...) {
-            // The cache could not be read or saved, or another collection was running.
-            issues().push_back(
-                storageIssue(component, "Could not completely read or save this folder. Earlier "
-                                        "sizes are preserved; no partial total is compared."));
+    void measureFolder(const std::string& root, const std::string& component, double seconds) {
+        if (machine_.walks == nullptr) {
+            record(component, measureRootFolder(root, component, seconds, scanner_, clock_,
+                                                *machine_.tree, stop_));
             return;
         }
+        // On a walk of its own, waited for a little longer than its budget: a root that does not
+        // answer is named, and the capture goes on without it.
+        FolderWalks::Walked<RootMeasurement> walked;
+        try {
+            walked = machine_.walks->walk<RootMeasurement>(
+                root, seconds + walkGraceSeconds,
+                [root, component, seconds, scanner = scanner_, clock = &clock_,
+                 tree = machine_.tree, kept = machine_.walkedWith](std::stop_token stop) {
+                    return measureRootFolder(root, component, seconds, scanner, *clock, *tree,
+                                             stop);
+                },
+                stop_);
+        } catch (...) {
+            // No thread for the walk.
+            issues().push_back(
+                storageIssue(component, std::string(notMeasured) + std::string(earlierSizesKept)));
+            return;
+        }
+        if (walked.result) {
+            record(component, std::move(*walked.result));
+        } else if (walked.notAnsweringSince) {
+            issues().push_back(
+                storageIssue(component, FolderWalks::notAnswering(*walked.notAnsweringSince) + "." +
+                                            std::string(earlierSizesKept)));
+        } else {
+            issues().push_back(storageIssue(component, budgetSpent));
+        }
+    }
+
+    void record(const std::string& component, RootMeasurement measured) {
+        if (auto* issue = std::get_if<std::string>(&measured)) {
+            issues().push_back(std::move(*issue));
+        } else if (auto* size = std::get_if<FolderSize>(&measured)) {
+            snapshot_.folders.push_back(std::move(*size));
+        } else {
+            recordReport(component, std::move(std::get<FolderStorageReport>(measured)));
+        }
+    }
+
+    void recordReport(const std::string& component, FolderStorageReport report) {
         if (!snapshot_.folderStorage) {
             snapshot_.folderStorage.emplace();
         }
-        snapshot_.folderStorage->push_back(report);
         const std::size_t records = report.children.records.size();
-        if (auto size = report.folderSize()) {
+        const std::int64_t matching = report.children.matchingCount();
+        const std::int64_t measured = report.children.measuredCount();
+        std::optional<FolderSize> size = report.folderSize();
+        snapshot_.folderStorage->push_back(std::move(report));
+        if (size) {
             snapshot_.folders.push_back(std::move(*size));
-            if (report.children.matchingCount() < static_cast<std::int64_t>(records)) {
+            if (matching < static_cast<std::int64_t>(records)) {
                 issues().push_back(storageIssue(
                     component, "Some child-folder sizes are awaiting refresh. The displayed total "
                                "retains their earlier dated measurements."));
             }
         } else {
             issues().push_back(storageIssue(
-                component, std::to_string(report.children.measuredCount()) + " of " +
-                               std::to_string(records) +
+                component, std::to_string(measured) + " of " + std::to_string(records) +
                                " child folders measured. Completed measurements are retained; "
                                "unfinished work continues on later checks."));
-        }
-    }
-
-    void measureByWalking(const std::string& root, const std::string& component, double seconds) {
-        StorageMeasurementResult result = StorageCollector::measureProgressively(
-            root, seconds, progressiveWalkEntryLimit, progressiveWalkBatch, progressiveWalkPause,
-            stop_, clock_, *machine_.tree);
-        if (auto* size = std::get_if<FolderSize>(&result)) {
-            snapshot_.folders.push_back(std::move(*size));
-        } else {
-            issues().push_back(storageIssue(
-                component, std::string(toRaw(std::get<StorageMeasurementFailure>(result))) +
-                               " No size comparison was made."));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/activity/VolumeContext.h"
 #include "core/capture/ApplicationsCollector.h"
 #include "core/capture/ComponentStorageScanner.h"
+#include "core/capture/FolderWalks.h"
 #include "core/capture/ObservationOptions.h"
 #include "core/journal/Snapshot.h"
 #include "core/platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "core/platform/Files.h"
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string_view>
 
@@ -26,6 +28,14 @@ struct Machine {
     VolumeContext::Sources volumes;
     // Where desktop applications' package versions and menu language come from.
     ApplicationsCollector::Sources applications;
+    // Where the storage roots are measured: each on a walk of its own, waited for a little longer
+    // than its budget, so that a folder that never answers costs only its own measurement (and is
+    // not walked again while its walk is in flight). Absent: on the capture's own thread, for as
+    // long as a measurement takes.
+    FolderWalks* walks = nullptr;
+    // Held by every walk, which may outlive the capture: what they measure with (the scanner),
+    // where it is not there for the whole process.
+    std::shared_ptr<const void> walkedWith;
 };
 
 // Each storage root measured here walks at most this many entries and seconds, without pauses.
@@ -52,6 +62,9 @@ inline constexpr double bundleRefreshSeconds = 86'400;
 inline constexpr std::int64_t progressiveWalkEntryLimit = 1'000'000;
 inline constexpr std::int64_t progressiveWalkBatch = 1'024;
 inline constexpr double progressiveWalkPause = 0.001;
+// With walks of their own, a root is waited for this many seconds beyond its budget (the
+// listing's own limits, the cache's saves) before it is named as not answering.
+inline constexpr double walkGraceSeconds = 5;
 
 // Receives each progress text; the capture waits for it to return. Called on the capture's thread.
 using Progress = std::function<void(std::string_view text)>;
@@ -59,9 +72,11 @@ using Progress = std::function<void(std::string_view text)>;
 // The capture behind every observation: the inventory, then the storage roots, shortest path
 // first, within the storage budget, then (with a scanner) the application bundles of the roots
 // that are application folders. Every stage leaves a timing; what cannot be measured becomes a
-// coverage issue. A stop skips the storage roots not yet started but still runs the bundle stage,
-// and a snapshot is always returned. With a scanner, its capture window is opened before the
-// inventory and closed before the snapshot's last fields are set, on every path.
+// coverage issue (a root whose walk does not return in time, or is still in flight from an earlier
+// capture, as "not answering since 14:02"). A stop skips the storage roots not yet started but
+// still runs the bundle stage, and a snapshot is always returned. With a scanner, its capture
+// window is opened before the inventory and closed before the snapshot's last fields are set, on
+// every path.
 Snapshot captureProgressively(const ObservationOptions& options, ComponentStorageScanner* scanner,
                               const Progress& progress, std::stop_token stop = {},
                               const Machine& machine = {});

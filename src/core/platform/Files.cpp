@@ -3,6 +3,7 @@
 #include "core/platform/FileOpening.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Uuid.h"
+#include "core/platform/WriteProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,9 +99,12 @@ public:
     }
 
     std::size_t write(int fd, const void* data, std::size_t size) override {
+        // A large file goes a piece at a time, so that a slow disk shows its progress.
+        constexpr std::size_t piece = std::size_t(1) << 20;
         for (;;) {
-            ssize_t count = ::write(fd, data, size);
+            ssize_t count = ::write(fd, data, std::min(size, piece));
             if (count >= 0) {
+                WriteProgress::advance(static_cast<std::uint64_t>(count));
                 return static_cast<std::size_t>(count);
             }
             if (errno != EINTR) {
@@ -115,6 +119,7 @@ public:
                 failDescriptor("Couldn’t save");
             }
         }
+        WriteProgress::advance();
     }
 
     void close(int fd) override {
@@ -218,6 +223,7 @@ public:
         }
         int code = errno;
         ::close(fd);
+        WriteProgress::advance();
         // Some file systems cannot sync a folder and say EINVAL; their renames are as durable as
         // they get.
         if (result != 0 && code != EINVAL) {

@@ -27,13 +27,18 @@ public:
     // Lets the lock go; the file stays, so the next holder finds the same one.
     ~ProcessLock();
 
+    // Lets the lock go now, by closing its descriptor: a process about to end while one of its
+    // threads waits uninterruptibly (on a mount that never answers) keeps its descriptors until
+    // that wait ends, and a later start would find the lock held. Later calls, and the
+    // destructor, do nothing. Safe from another thread while no other call runs.
+    void release();
+
     const std::string& path() const { return path_; }
     // Whether the lock file could only be opened for reading: its folder is likely read-only.
     bool readOnly() const { return readOnly_; }
 
 private:
     ProcessLock(FileSystem& fs, int fd, std::string path);
-    void release();
 
     FileSystem* fs_;
     int fd_;

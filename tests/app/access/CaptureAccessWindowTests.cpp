@@ -1,6 +1,9 @@
 #include "app/access/FolderAccess.h"
 
 #include "FolderAccessTesting.h"
+#include "core/capture/FolderWalks.h"
+#include "support/SteppedClock.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,39 @@ TEST_F(CaptureAccessWindowTest, AWindowOutlivesItsFolderAccess) {
     EXPECT_EQ(window->options().storageRoots, std::vector<std::string>{"/a"});
     window->finish();
     EXPECT_EQ(world.bookmarks.stopped(), std::vector<std::string>{"/a"});
+}
+
+TEST_F(CaptureAccessWindowTest, AFolderThatDoesNotOpenIsLeftOutAsNotAnsweringUntilItOpens) {
+    world.storeGrants({grantOf("/held", {storage}, 1), grantOf("/a", {storage}, 2)});
+    world.probe.hang("/held");
+    const Date began(800'000'000);
+    SteppedClock waits(began);
+    access = std::make_unique<FolderAccess>(world.preferences, world.bookmarks.operations(), false,
+                                            world.probe, FolderAccess::FullAccess::none, waits);
+    const std::string named = "Folder access · /held: " + FolderWalks::notAnswering(began) +
+                              ". Nothing in it was observed.";
+
+    // The opening is waited for until its limit; the other folder opens.
+    auto task = access->beginCapture(true);
+    world.probe.waitForHungProbes(1);
+    waits.waitForSleeps(1);
+    waits.advance(FolderCaptureAccess::openingSeconds);
+    const auto window = QCoro::waitFor(std::move(task));
+    EXPECT_EQ(window->issues().front(), named);
+    EXPECT_EQ(window->options().storageRoots, std::vector<std::string>{"/a"});
+    EXPECT_EQ(window->openedPaths(), std::vector<std::string>{"/a"});
+    EXPECT_EQ(access->accessStatus().at("/held"), FolderAccess::AccessStatus::unavailable);
+
+    // While that opening is in flight, later captures name the folder at once and open it no more.
+    waits.advance(3600);
+    EXPECT_EQ(begin()->issues().front(), named);
+    EXPECT_EQ(world.probe.hungProbes(), 1);
+
+    // Once the opening has returned, the folder opens again.
+    world.probe.answer();
+    EXPECT_TRUE(waitUntil([&] { return begin()->options().storageRoots.size() == 2; }));
+    EXPECT_EQ(access->accessStatus().at("/held"), FolderAccess::AccessStatus::readable);
+    access.reset();
 }
 
 } // namespace KESTRUNE_THIS_FILE

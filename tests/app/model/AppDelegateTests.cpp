@@ -97,14 +97,53 @@ TEST_F(AppDelegateTest, QuitWaitsForThePendingMemoryWriteAndASecondRequestStarts
 
 TEST_F(AppDelegateTest, AMemoryWriteThatNeverEndsHoldsTheQuitOnlyUntilItsLimit) {
     AppDelegateParts made = parts();
-    made.quitWriteLimit = std::chrono::milliseconds(1);
+    made.writeProgress = [] { return std::uint64_t(0); };
+    made.writeLooks = std::chrono::milliseconds(0);
     delegate = std::make_unique<AppDelegate>(std::move(made));
     services.memory->holdWrite();
     delegate->requestQuit();
+    clock.advance(5);
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
     services.memory->endWrite();
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 1) << "the write that ends late quits nothing a second time";
+}
+
+// A write to a slow disk: the bound is on time without progress, not on the whole wait.
+TEST_F(AppDelegateTest, AMemoryWriteThatKeepsWritingIsWaitedForAndOneThatStopsIsLeft) {
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops);
+        AppDelegateParts made = parts();
+        std::uint64_t written = 0;
+        made.writeProgress = [&] { return written; };
+        made.writeLooks = std::chrono::milliseconds(0);
+        const int before = quits;
+        delegate = std::make_unique<AppDelegate>(std::move(made));
+        services.memory->holdWrite();
+        delegate->requestQuit();
+        // Twenty seconds of a piece written each second.
+        for (int second = 0; second < 20; ++second) {
+            ++written;
+            clock.advance(1);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(quits, before) << "a write that makes progress is never cut short";
+        if (stops) {
+            // Nothing more comes: the quit goes once the bound has passed since the last piece.
+            clock.advance(4.5);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(quits, before);
+            clock.advance(0.5);
+            EXPECT_TRUE(waitUntil([&] { return quits == before + 1; }));
+            services.memory->endWrite();
+        } else {
+            services.memory->endWrite();
+            EXPECT_TRUE(waitUntil([&] { return quits == before + 1; }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, before + 1);
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateTest, QuitDuringStartUpStopsTheMonitorsAtOnceWithoutCancellingIt) {

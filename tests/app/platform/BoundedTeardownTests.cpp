@@ -1,9 +1,12 @@
 #include "app/activity/VolumeObservationReader.h"
 #include "app/platform/BoundedTeardown.h"
 #include "support/FakeVolumes.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -46,6 +49,59 @@ TEST(BoundedTeardownTest, ATeardownThatEndsRunsNoOverrun) {
     runBounded([&] { reader.reset(); }, 1h, [&] { overran = true; });
     EXPECT_FALSE(overran);
     EXPECT_EQ(reader, nullptr);
+}
+
+// Writes to a slow disk, scripted on a clock the test moves: a piece a second for 20 seconds,
+// four times the bound on time without progress.
+TEST(BoundedTeardownTest, WritesThatKeepProgressingAreWaitedForHoweverLongTheyTake) {
+    SteppedClock clock;
+    std::atomic<std::uint64_t> written = 0;
+    bool givenUp = false;
+    bool completed = false;
+    runWhileProgressing(
+        [&] {
+            for (int second = 0; second < 20; ++second) {
+                ++written;
+                clock.waitForSleeps(1);
+                clock.advance(1);
+            }
+            completed = true;
+        },
+        [&] { return written.load(); }, 5, [&] { givenUp = true; }, clock);
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(givenUp);
+}
+
+TEST(BoundedTeardownTest, WritesThatStopAreGivenUpWithinTheBoundOfNoProgress) {
+    SteppedClock clock;
+    std::atomic<std::uint64_t> written = 0;
+    std::atomic<bool> givenUp = false;
+    std::atomic<double> givenUpAt = 0;
+    double lastPiece = 0;
+    runWhileProgressing(
+        [&] {
+            for (int second = 0; second < 3; ++second) {
+                clock.waitForSleeps(1);
+                clock.advance(1);
+                ++written;
+            }
+            // The disk takes nothing more; time goes on until the writes are given up (the
+            // program ends there; here the writer stops waiting).
+            lastPiece = clock.continuousNow();
+            while (clock.waitForSleepsOr(1, [&] { return givenUp.load(); })) {
+                clock.advance(0.25);
+            }
+        },
+        [&] { return written.load(); }, 5,
+        [&] {
+            givenUpAt = clock.continuousNow();
+            givenUp = true;
+            clock.wake();
+        },
+        clock);
+    ASSERT_TRUE(givenUp);
+    EXPECT_GE(givenUpAt - lastPiece, 5);
+    EXPECT_LE(givenUpAt - lastPiece, 5 + 1) << "given up within a look of the bound";
 }
 
 } // namespace KESTRUNE_THIS_FILE

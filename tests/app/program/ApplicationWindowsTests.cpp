@@ -16,9 +16,11 @@
 #include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,48 @@ TEST_F(ApplicationWindowsTest, AnOpenSheetRefusesQuitBeforeAnythingStopsButFolde
     ASSERT_TRUE(windows->workspace()->folderSetupSheet().sheet().isVisible());
     quit->trigger();
     EXPECT_TRUE(delegate->quitRequested());
+}
+
+// The window's alert open now, if any.
+QMessageBox* openAlert() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<QMessageBox*>(window); alert && alert->isVisible()) {
+            return alert;
+        }
+    }
+    return nullptr;
+}
+
+// An alert blocks the keys of the window under it, also of the first-run sheet it may cover.
+class StartUpAlertTest : public ApplicationWindowsTest,
+                         public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartUpAlertTest, CtrlQInTheAlertClosesItAndQuits) {
+    make();
+    if (GetParam()) {
+        model().setFolderManagerPresented(true);
+    }
+    model().setError("Kestrune couldn’t read its history. Your existing file has not been "
+                     "overwritten. The disk went away.");
+    QMessageBox* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QTest::keyClick(alert, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OverTheWindowOrTheFirstRunSheet, StartUpAlertTest, ::testing::Bool());
+
+TEST_F(ApplicationWindowsTest, CtrlQInTheFirstRunSheetQuits) {
+    make();
+    model().setFolderManagerPresented(true);
+    Sheet& sheet = windows->workspace()->folderSetupSheet().sheet();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(&sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
 }
 
 TEST_F(ApplicationWindowsTest, WithoutATrayClosingTheMainWindowIsAQuitRequestThatSheetsCanRefuse) {

@@ -7,6 +7,7 @@
 #include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
 #include "support/FixtureTree.h"
+#include "support/HeldFolderTree.h"
 #include "support/ScriptedFileTree.h"
 #include "support/TickingClock.h"
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
 
 namespace kestrune {
@@ -704,19 +706,20 @@ TEST_F(ComponentStorageScannerTest, CancelledMeasurementLeavesTheRecordAsItWas) 
     EXPECT_EQ(storedCache().at(a.path), before);
 }
 
-TEST_F(ComponentStorageScannerTest, SecondCollectionDuringAPauseIsRefused) {
+TEST_F(ComponentStorageScannerTest, SecondCollectionDuringAPauseLeavesTheItemBeingMeasuredAlone) {
     fixture_.file("folder/a", "a");
     fixture_.file("folder/b", "b");
+    fixture_.file("other/c", "c");
     // Batches end after two steps, so the walk pauses.
     TickingClock ticking(0.01);
     ComponentStorageScanner scanner(cachePath_, 1'000'000, ticking);
-    std::vector<std::string> refusals;
+    std::vector<StorageMeasurementReport> meanwhile;
     int retained = 0;
     ticking.onSleep = [&] {
-        try {
-            scanner.collect({app("/Apps/A.app", "A")}, 1, 0);
-        } catch (const FileError& error) {
-            refusals.push_back(std::to_string(error.code) + " " + error.what());
+        if (meanwhile.empty()) {
+            meanwhile.push_back(scanner.collect(
+                {Item::directory(fixture_.path("folder")), Item::directory(fixture_.path("other"))},
+                1, 0));
         }
         // Other operations run meanwhile.
         scanner.retainCursors({fixture_.root()});
@@ -726,9 +729,36 @@ TEST_F(ComponentStorageScannerTest, SecondCollectionDuringAPauseIsRefused) {
     const auto report = scanner.collect({Item::directory(fixture_.path("folder"))}, 60, 0);
 
     EXPECT_EQ(recordOf(report, fixture_.path("folder")).bytes, 2);
-    ASSERT_THAT(refusals, ::testing::Not(IsEmpty()));
-    EXPECT_EQ(refusals.front(), std::to_string(EWOULDBLOCK) + " The file couldn’t be locked.");
-    EXPECT_EQ(retained, static_cast<int>(refusals.size()));
+    ASSERT_THAT(meanwhile, SizeIs(1));
+    EXPECT_FALSE(recordOf(meanwhile.front(), fixture_.path("folder")).attemptedAt)
+        << "the item the first collection measures is not stepped by a second one";
+    EXPECT_EQ(recordOf(meanwhile.front(), fixture_.path("other")).bytes, 1);
+    EXPECT_GT(retained, 0);
+}
+
+TEST_F(ComponentStorageScannerTest, AWalkWaitingOnAFolderThatNeverAnswersLeavesTheScannerToOthers) {
+    fixture_.file("slow/deep/f", "1");
+    fixture_.file("quick/f", "12");
+    HeldFolderTree held(fixture_.path("slow/deep"));
+    ComponentStorageScanner scanner(cachePath_, 1'000'000, systemClock(), FileSystem::real(), held);
+    const std::string slow = fixture_.path("slow");
+    const std::string quick = fixture_.path("quick");
+    auto waiting = std::async(std::launch::async,
+                              [&] { return scanner.collect({Item::directory(slow)}, 60, 0); });
+    held.waitForArrivals(1);
+
+    // The capture bracket, the pruning and a collection of other items go on meanwhile.
+    scanner.beginCapture();
+    scanner.retainCursors({fixture_.root()});
+    const auto other = scanner.collect({Item::directory(quick), Item::directory(slow)}, 60, 0);
+    scanner.endCapture();
+    EXPECT_EQ(recordOf(other, quick).bytes, 2);
+    EXPECT_FALSE(recordOf(other, slow).attemptedAt) << "the waiting item is left as it stands";
+
+    held.release();
+    EXPECT_EQ(recordOf(waiting.get(), slow).bytes, 1);
+    EXPECT_EQ(storedCache().at(quick).bytes, 2);
+    EXPECT_EQ(storedCache().at(slow).bytes, 1);
 }
 
 TEST_F(ComponentStorageScannerTest, WalkDroppedDuringAPauseStillEndsItsSlice) {

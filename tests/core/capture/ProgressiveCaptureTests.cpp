@@ -4,13 +4,16 @@
 #include "core/platform/Paths.h"
 #include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
+#include "support/HeldFolderTree.h"
 #include "support/ScriptedFileTree.h"
+#include "support/SteppedClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 
 namespace kestrune {
 namespace {
@@ -341,6 +344,69 @@ TEST_F(ProgressiveCaptureTest, WalkWithoutScannerReportsItsFailure) {
         ElementsAre("Storage · r: " + std::string(toRaw(StorageMeasurementFailure::unreadable)) +
                     " No size comparison was made."));
     EXPECT_THAT(timingsComplete(snapshot), ElementsAre(true, false));
+}
+
+// The storage roots on walks of their own, waited for on a clock the test moves; the folder
+// "held" does not answer until the test releases it.
+class WalkedCaptureTest : public ProgressiveCaptureTest {
+protected:
+    WalkedCaptureTest() {
+        fixture_.file("held/f", "1234");
+        fixture_.file("answering/f", "12");
+        machine_.tree = &held_;
+        machine_.walks = &walks_;
+        walkScanner_ = std::make_unique<ComponentStorageScanner>(
+            fixture_.path("data/storage-measurements.json"), 1'000'000, clock_, FileSystem::real(),
+            held_);
+    }
+    ~WalkedCaptureTest() override {
+        held_.release();
+        walks_.waitUntilNoneInFlight();
+    }
+
+    ObservationOptions roots() {
+        return options({fixture_.path("answering"), fixture_.path("held")});
+    }
+
+    HeldFolderTree held_{fixture_.path("held")};
+    SteppedClock waits_{Date(700'000'000)};
+    FolderWalks walks_{waits_};
+    std::unique_ptr<ComponentStorageScanner> walkScanner_;
+};
+
+TEST_F(WalkedCaptureTest, AFolderThatDoesNotAnswerIsNamedAndNotWalkedAgainUntilItReturns) {
+    const std::string named = "Storage · held: " + FolderWalks::notAnswering(Date(700'000'000)) +
+                              ". Earlier sizes are preserved; no partial total is compared.";
+    // The held folder's wait ends at its budget and grace; the capture goes on without it.
+    auto first =
+        std::async(std::launch::async, [&] { return capture(roots(), walkScanner_.get()); });
+    held_.waitForArrivals(1);
+    waits_.waitForSleeps(1);
+    waits_.advance(SystemObserver::perRootSeconds + SystemObserver::walkGraceSeconds);
+    const Snapshot one = first.get();
+    EXPECT_THAT(one.coverage.issues, ElementsAre(named));
+    EXPECT_THAT(folderPaths(one), ElementsAre(fixture_.path("answering")));
+    EXPECT_THAT(timingNames(one),
+                ElementsAre("Applications and Background Inventory", "held", "answering"));
+    EXPECT_THAT(timingsComplete(one), ElementsAre(true, false, true));
+
+    // Later captures name it at once, with the time its walk began, and never walk it again.
+    waits_.advance(3600);
+    for (int capture = 0; capture < 3; ++capture) {
+        const Snapshot later = this->capture(roots(), walkScanner_.get());
+        EXPECT_THAT(later.coverage.issues, ElementsAre(named));
+        EXPECT_THAT(folderPaths(later), ElementsAre(fixture_.path("answering")));
+    }
+    EXPECT_EQ(held_.arrivals(), 1);
+    EXPECT_EQ(walks_.inFlight(), 1u);
+
+    // Once its walk has returned, the folder is measured again.
+    held_.release();
+    walks_.waitUntilNoneInFlight();
+    const Snapshot answered = capture(roots(), walkScanner_.get());
+    EXPECT_THAT(answered.coverage.issues, IsEmpty());
+    EXPECT_THAT(folderPaths(answered),
+                ElementsAre(fixture_.path("held"), fixture_.path("answering")));
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -1,11 +1,13 @@
 #include "core/platform/Files.h"
 
+#include "core/platform/WriteProgress.h"
 #include "support/FaultyFiles.h"
 #include "support/FileChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +202,20 @@ TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNothingElse) {
     std::string written = contents(file);
     EXPECT_EQ(Bytes(written.begin(), written.end()), binary);
     EXPECT_EQ(entries(root_), std::vector<std::string>{"journal.json"});
+}
+
+// A wait for the last writes tells a slow disk from one that stopped by this count.
+TEST_F(FilesTest, ALargeFileIsWrittenInPiecesThatShowItsProgress) {
+    const std::string large(5 * 1024 * 1024 + 7, 'x');
+    FaultyFiles files;
+    const std::uint64_t before = WriteProgress::now();
+
+    Files::writeAtomically(path("journal.json"), large, files);
+
+    EXPECT_GE(files.calls("write"), 6) << "a megabyte at a time";
+    EXPECT_GE(WriteProgress::now() - before, large.size() + 2)
+        << "every byte, then the file's sync and the folder's";
+    EXPECT_EQ(contents(path("journal.json")), large);
 }
 
 TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileWholeAndRemovesTheTemporaryFile) {

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+class QAction;
+class QWidget;
+
 namespace kestrune {
 
 // Requests that travel across the application's windows without any of them knowing the others:
@@ -28,5 +31,10 @@ signals:
 private:
     ApplicationRequests() = default;
 };
+
+// Gives `window` the Quit command's key (Ctrl+Q), as a request to quit(): a dialog modal to its
+// window blocks that window's menus and keys, the Quit command's among them. Returns the action,
+// which `window` owns.
+QAction* offerQuit(QWidget& window);
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #include "app/ui/kit/Formats.h"
 
+#include "core/platform/ShortTime.h"
 #include "core/platform/Text.h"
 
 #include <unicode/calendar.h>
@@ -30,13 +31,11 @@ icu::Locale currentLocale() {
 
 // A style or skeleton of a date format; formatters are costly to build, so each thread keeps one
 // per locale and kind, and only the zone changes between calls.
-enum class Kind { shortTime, abbreviatedDate, abbreviatedDateTime, monthDay, fullDateTime };
+enum class Kind { abbreviatedDate, abbreviatedDateTime, monthDay, fullDateTime };
 
 std::unique_ptr<icu::DateFormat> makeFormat(Kind kind, const icu::Locale& locale) {
     using F = icu::DateFormat;
     switch (kind) {
-    case Kind::shortTime:
-        return std::unique_ptr<F>(F::createTimeInstance(F::kShort, locale));
     case Kind::abbreviatedDate:
         return std::unique_ptr<F>(F::createDateInstance(F::kMedium, locale));
     case Kind::abbreviatedDateTime:
@@ -88,10 +87,10 @@ std::string inCurrentZone(Kind kind, Date date) {
 } // namespace
 
 std::string shortTime(Date date, const icu::TimeZone& zone) {
-    return format(Kind::shortTime, date, zone);
+    return shortTimeText(date, zone);
 }
 std::string shortTime(Date date) {
-    return inCurrentZone(Kind::shortTime, date);
+    return shortTimeText(date);
 }
 std::string abbreviatedDate(Date date, const icu::TimeZone& zone) {
     return format(Kind::abbreviatedDate, date, zone);

@@ -3,7 +3,6 @@
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/ApplicationRequests.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -17,12 +16,7 @@ namespace kestrune {
 Sheet::Sheet(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     // The window under the sheet takes no keys while it is open, so Quit is offered here too.
-    auto* quit = new QAction(QStringLiteral("Quit Kestrune"), this);
-    // Ctrl+Q, the Quit command's key on Linux desktops, named outright: the standard key list
-    // is empty on platforms without a desktop theme.
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, &ApplicationRequests::shared(), &ApplicationRequests::quit);
-    addAction(quit);
+    offerQuit(*this);
 }
 
 Sheet::~Sheet() {

@@ -16,6 +16,7 @@
 #include "app/ui/workspace/Sidebar.h"
 #include "app/ui/workspace/Toolbar.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -38,6 +39,14 @@ QMessageBox* makeAlert(QWidget* parent) {
     alert->setText(QStringLiteral("Kestrune needs your attention"));
     alert->setStandardButtons(QMessageBox::Ok);
     Typography::setListingTextScale(*alert, 1.0);
+    // The window under the alert takes no keys while it is open: the alert takes Quit, and the
+    // quit closes it, unless an open sheet refuses the quit.
+    QAction* quit = offerQuit(*alert);
+    QObject::connect(quit, &QAction::triggered, alert, [alert] {
+        if (!Sheet::anyPreventsQuit()) {
+            alert->done(QMessageBox::Ok);
+        }
+    });
     return alert;
 }
 
