@@ -134,7 +134,7 @@ QCoro::Task<> FolderAccess::add(std::vector<std::string> paths, PurposesOf purpo
         co_return;
     }
     QPointer<FolderAccess> self(this);
-    QFuture<Bookmarked> opening = BackgroundWork::run(
+    QFuture<Bookmarked> opening = BackgroundWork::runOnFolders(
         [paths, operations = operations_] { return bookmark(paths, operations); });
     const Bookmarked bookmarked = co_await opening;
     if (bookmarked.failure) {

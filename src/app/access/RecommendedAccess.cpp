@@ -26,8 +26,8 @@ std::set<std::string> pathsOf(const std::vector<FolderGrant>& grants) {
 
 QCoro::Task<> FolderAccess::readRecommendedFolders() {
     QPointer<FolderAccess> self(this);
-    QFuture<std::vector<RecommendedFolder>> reading =
-        BackgroundWork::run([home = Paths::home()] { return RecommendedFolder::defaults(home); });
+    QFuture<std::vector<RecommendedFolder>> reading = BackgroundWork::runOnFolders(
+        [home = Paths::home()] { return RecommendedFolder::defaults(home); });
     std::vector<RecommendedFolder> folders = co_await reading;
     if (!self || folders == recommended_) {
         co_return;
@@ -90,8 +90,8 @@ QCoro::Task<bool> FolderAccess::restoreRecommendedAccessAfterRestart(Readability
         }
     }
     // Full access shows in whether the Trash can be listed.
-    QFuture<bool> trashCheck =
-        BackgroundWork::run([check, trashFolder = trash->path] { return check(trashFolder); });
+    QFuture<bool> trashCheck = BackgroundWork::runOnFolders(
+        [check, trashFolder = trash->path] { return check(trashFolder); });
     const bool trashReadable = co_await trashCheck;
     if (!self || !trashReadable) {
         co_return false;
@@ -124,7 +124,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         }
     }
 
-    QFuture<std::set<std::string>> checks = BackgroundWork::run([check, checked] {
+    QFuture<std::set<std::string>> checks = BackgroundWork::runOnFolders([check, checked] {
         std::set<std::string> readable;
         for (const std::string& path : checked) {
             if (check(path)) {
@@ -150,7 +150,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         // check, as the setup sheet leaves them out of its list.
         std::set<std::string> absent;
     };
-    QFuture<Unreadable> texts = BackgroundWork::run([probe, unreadable, grantedAtStart] {
+    QFuture<Unreadable> texts = BackgroundWork::runOnFolders([probe, unreadable, grantedAtStart] {
         Unreadable found;
         for (const std::string& path : unreadable) {
             const int error = probe->openError(path);

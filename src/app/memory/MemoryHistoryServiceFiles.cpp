@@ -79,7 +79,7 @@ void MemoryHistoryService::metadataChanged() {
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     fileStop_ = stop;
-    QFuture<FileConversion> converting = BackgroundWork::run(
+    QFuture<FileConversion> converting = BackgroundWork::runOnFolders(
         [reader = facilities_.recentFiles->reader(), stop, cutoff = fileCutoff_,
          observedAt = clock_.now(), base = archive_, clipboardDays = settings_.clipboardDays] {
             const RecentFileMatches matches = reader(*stop);

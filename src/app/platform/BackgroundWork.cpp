@@ -26,4 +26,9 @@ QThreadPool& capturePool() {
     return *pool;
 }
 
+QThreadPool& folderPool() {
+    static QThreadPool* pool = lowPriorityPool(folderThreads);
+    return *pool;
+}
+
 } // namespace kestrune::BackgroundWork

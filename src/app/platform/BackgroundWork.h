@@ -39,6 +39,18 @@ template <class Work> auto runCapture(Work&& work) {
     return QtConcurrent::run(&capturePool(), std::forward<Work>(work));
 }
 
+// Threads for work that reads the person's own folders and files (readability checks, opening
+// a granted folder, a preview, the recent files): a folder on a mount that stopped answering
+// keeps such a thread for as long as it hangs, so this work never takes a thread of the utility
+// pool, whose other work (memory events, search texts, images) must go on. It is I/O, so many
+// threads cost little; the bound keeps a mount that hangs every check from growing it without end.
+inline constexpr int folderThreads = 16;
+QThreadPool& folderPool();
+
+template <class Work> auto runOnFolders(Work&& work) {
+    return QtConcurrent::run(&folderPool(), std::forward<Work>(work));
+}
+
 // Hands the work's result to `apply` on `receiver`'s thread once it is ready, and nothing once
 // `receiver` is gone. Where a coroutine does not fit; QFuture::then with a context object must not
 // be used, as it asserts when the context goes before the work ends.

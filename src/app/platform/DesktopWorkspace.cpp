@@ -46,7 +46,7 @@ QCoro::Task<> DesktopWorkspace::showInFileManager(std::string path) {
     }
     const std::string folder = Paths::parent(Paths::standardized(path));
     QFuture<bool> folderCheck =
-        BackgroundWork::run([folder] { return Files::isDirectory(folder); });
+        BackgroundWork::runOnFolders([folder] { return Files::isDirectory(folder); });
     const bool isFolder = co_await folderCheck;
     if (isFolder) {
         openFolder(QUrl(fileUri(folder)));

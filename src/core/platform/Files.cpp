@@ -100,16 +100,42 @@ public:
 
     std::size_t write(int fd, const void* data, std::size_t size) override {
         // A large file goes a piece at a time, so that a slow disk shows its progress.
-        constexpr std::size_t piece = std::size_t(1) << 20;
         for (;;) {
-            ssize_t count = ::write(fd, data, std::min(size, piece));
+            ssize_t count = ::write(fd, data, std::min(size, writePiece));
             if (count >= 0) {
                 WriteProgress::advance(static_cast<std::uint64_t>(count));
+                flushWrittenPieces(fd, static_cast<std::size_t>(count));
                 return static_cast<std::size_t>(count);
             }
             if (errno != EINTR) {
                 failDescriptor("Couldn’t write");
             }
+        }
+    }
+
+    static constexpr std::size_t writePiece = std::size_t(1) << 20;
+
+    // Writes only fill the page cache; a large file's bytes would all reach the disk in the final
+    // fsync, one call that shows no progress however long a slow disk takes. So each piece a write
+    // completes is sent to the disk at once, and the one before it is waited for: the final fsync
+    // finds little left, and the progress count moves as the disk takes the file. Advisory only:
+    // a descriptor that cannot seek or sync a range (a pipe) is left to the fsync.
+    static void flushWrittenPieces(int fd, std::size_t written) {
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end < 0 || written == 0) {
+            return;
+        }
+        const auto piece = static_cast<off_t>(writePiece);
+        const off_t boundary = end / piece * piece;
+        if (boundary == 0 || end - static_cast<off_t>(written) >= boundary) {
+            return;
+        }
+        ::sync_file_range(fd, boundary - piece, piece, SYNC_FILE_RANGE_WRITE);
+        if (boundary >= 2 * piece &&
+            ::sync_file_range(fd, boundary - 2 * piece, piece,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+            WriteProgress::advance();
         }
     }
 

@@ -1,9 +1,13 @@
 #include "app/access/FolderAccess.h"
 
 #include "FolderAccessTesting.h"
+#include "app/platform/BackgroundWork.h"
 #include "core/platform/Paths.h"
+#include "support/BackgroundWorkEnd.h"
 #include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
+#include "support/Gate.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +326,40 @@ TEST_F(RecommendedAccessTest, ARejectedFolderThatOpensIsReportedAsUnavailableDur
     EXPECT_EQ(access->accessFailures().at("/home/u/Downloads"),
               "Folder access was unavailable during the check.");
     EXPECT_TRUE(access->grants().empty());
+}
+
+TEST_F(RecommendedAccessTest, ChecksWaitingOnAFolderThatNeverAnswersLeaveOtherWorkServed) {
+    // Each check that meets a mount that stopped answering keeps its thread while it hangs; more
+    // of them than the utility pool has threads must neither wait for one another nor keep that
+    // pool's other work waiting.
+    const int utilityThreads = BackgroundWork::utilityPool().maxThreadCount();
+    BackgroundWork::utilityPool().setMaxThreadCount(2);
+    world.storeGrants({grantOf("/mnt/gone", {storage})});
+    access = world.makeAccess(false);
+    Gate mount;
+    mount.hold();
+    const FolderAccess::ReadabilityCheck hangs = [&mount](const std::string& path) {
+        if (path == "/mnt/gone") {
+            mount.pass();
+        }
+        return true;
+    };
+    std::vector<QCoro::Task<>> checks;
+    for (int check = 0; check < 3; ++check) {
+        checks.push_back(access->enableReadableRecommended({}, hangs));
+    }
+    EXPECT_TRUE(waitUntil([&] { return mount.arrivals() == 3; }));
+
+    QFuture<int> other = BackgroundWork::run([] { return 7; });
+    EXPECT_TRUE(waitUntil([&] { return other.isFinished(); }));
+
+    mount.release();
+    for (QCoro::Task<>& check : checks) {
+        QCoro::waitFor(std::move(check));
+    }
+    EXPECT_EQ(access->accessStatus().at("/mnt/gone"), Status::readable);
+    waitForBackgroundWork();
+    BackgroundWork::utilityPool().setMaxThreadCount(utilityThreads);
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -86,8 +86,8 @@ void DeveloperFolderSuggestions::showEvent(QShowEvent* event) {
 void DeveloperFolderSuggestions::detect() {
     const std::uint64_t generation = ++detection_;
     QPointer<DeveloperFolderSuggestions> self(this);
-    QFuture<std::vector<DeveloperFolderSuggestion>> finding =
-        BackgroundWork::run([home = home_] { return DeveloperFolderSuggestion::detected(home); });
+    QFuture<std::vector<DeveloperFolderSuggestion>> finding = BackgroundWork::runOnFolders(
+        [home = home_] { return DeveloperFolderSuggestion::detected(home); });
     // A newer detection or a closed sheet drops this one's result.
     BackgroundWork::deliver(std::move(finding), this,
                             [self, generation](std::vector<DeveloperFolderSuggestion> found) {

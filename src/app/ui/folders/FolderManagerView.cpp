@@ -254,7 +254,7 @@ void FolderManagerView::findExistingFolders() {
     }
     const std::uint64_t search = ++existingSearch_;
     QPointer<FolderManagerView> self(this);
-    QFuture<std::set<std::string>> finding = BackgroundWork::run([paths] {
+    QFuture<std::set<std::string>> finding = BackgroundWork::runOnFolders([paths] {
         std::set<std::string> found;
         for (const std::string& path : paths) {
             std::error_code error;

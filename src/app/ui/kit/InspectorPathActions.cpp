@@ -32,7 +32,7 @@ InspectorPathActions::InspectorPathActions(PathActionServices services, Existenc
     : QWidget(parent), services_(services), exists_(std::move(exists)) {
     if (!exists_) {
         exists_ = [](std::string path) {
-            return BackgroundWork::run([path = std::move(path)] {
+            return BackgroundWork::runOnFolders([path = std::move(path)] {
                 return QFileInfo::exists(QString::fromStdString(path));
             });
         };

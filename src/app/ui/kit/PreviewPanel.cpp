@@ -71,7 +71,7 @@ PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
       image_(new FittedImage), text_(new QPlainTextEdit), details_(new QLabel) {
     if (!reader_) {
         reader_ = [](std::string path) {
-            return BackgroundWork::run(
+            return BackgroundWork::runOnFolders(
                 [path = std::move(path)] { return readPreviewContent(path); });
         };
     }

@@ -1,3 +1,4 @@
+#include "app/access/FolderAccess.h"
 #include "app/model/AppModelTesting.h"
 #include "app/ui/inspector/StorageMeasurementTexts.h"
 #include "app/ui/inspector/StorageMeasurementsView.h"
