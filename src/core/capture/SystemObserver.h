@@ -2,6 +2,7 @@
 
 #include "core/activity/VolumeContext.h"
 #include "core/capture/ApplicationsCollector.h"
+#include "core/capture/BackgroundCollector.h"
 #include "core/capture/ComponentStorageScanner.h"
 #include "core/capture/ObservationOptions.h"
 #include "core/journal/Snapshot.h"
@@ -26,6 +27,8 @@ struct Machine {
     VolumeContext::Sources volumes;
     // Where desktop applications' package versions and menu language come from.
     ApplicationsCollector::Sources applications;
+    // Where the units that packages install are found.
+    BackgroundCollector::Sources background;
 };
 
 // Each storage root measured here walks at most this many entries and seconds, without pauses.
