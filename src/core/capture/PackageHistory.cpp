@@ -184,6 +184,65 @@ std::optional<ObservedMetadata> deployment(FileSystem& files, const std::string&
                                      std::move(name), std::move(value));
 }
 
+// Whether a status file may name a package (a file list) in more than one stanza. dpkg writes
+// its stanzas in order of name, and the stanzas of one name (one per architecture) follow each
+// other: while that order holds, only the second stanza of a name may repeat the first's list
+// architecture, or a third one an earlier one. Beyond that order, any stanza may repeat an
+// earlier one. One comparison of names per stanza: a file in dpkg's order is read as before.
+class Repeats {
+public:
+    // True when an earlier stanza may name the same file list.
+    bool mayRepeat(const PackageFiles::DpkgPackage& package) {
+        // One comparison tells a repeated name, the next in order and one out of order.
+        const int order = package.name.compare(name_);
+        bool repeat = false;
+        if (order == 0) {
+            repeat = ++stanzas_ > 2 || package.listArchitecture() == architecture_;
+        } else {
+            inOrder_ = inOrder_ && order > 0;
+            name_ = package.name;
+            stanzas_ = 1;
+        }
+        architecture_ = package.listArchitecture();
+        repeat = repeat || !inOrder_;
+        found_ = found_ || repeat;
+        return repeat;
+    }
+
+    // Some stanza may have repeated an earlier one.
+    bool found() const { return found_; }
+
+private:
+    std::string_view name_;
+    std::string_view architecture_;
+    unsigned stanzas_ = 0;
+    bool inOrder_ = true;
+    bool found_ = false;
+};
+
+// Sorts the entries by path and keeps the last stanza of each file list. An entry with an empty
+// value stands for a stanza without files on disk: it only hides the earlier ones of its list.
+void keepLastOfEachList(std::vector<ObservedMetadata>& items, bool mayRepeat) {
+    Text::sortByCodePoints(
+        items, [](const ObservedMetadata& item) -> std::string_view { return item.path; });
+    if (!mayRepeat) {
+        return;
+    }
+    // The stanzas of one list now follow each other in file order (the sort is stable).
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const bool superseded = at + 1 < items.size() && items[at + 1].path == items[at].path;
+        if (superseded || items[at].value.empty()) {
+            continue;
+        }
+        if (kept != at) {
+            items[kept] = std::move(items[at]);
+        }
+        ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
+
 } // namespace
 
 MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& access) {
@@ -197,21 +256,24 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
             const std::string info = Paths::appending(folder, "info");
             // Entries are made while their stanza is in the cache; the names of foreign packages
             // get their architecture once the machine's is known. A stanza without files on disk
-            // is held too, until it is known whether it is the last of its package.
+            // that may repeat an earlier one is held too, with an empty value, until it is known
+            // whether it is the last of its package.
             std::vector<ObservedMetadata> items;
             std::vector<std::size_t> architectureOf;
-            std::vector<bool> counts;
             // dpkg's stanzas are about a kilobyte: room for twice as many entries, so that they
             // are rarely moved while the file is read (room that is not used is not touched).
             const std::size_t expected = std::min(status.size() / 512, packageLimit + 1);
             items.reserve(expected);
             architectureOf.reserve(expected);
-            counts.reserve(expected);
             Architectures architectures;
             std::optional<std::size_t> dpkgArchitecture;
+            Repeats repeats;
             PackageFiles::readDpkgStatus(
                 asText(status), [&](const PackageFiles::DpkgPackage& package) {
                     const bool installed = package.filesOnDisk() && !package.version.empty();
+                    if (!repeats.mayRepeat(package) && !installed) {
+                        return true;
+                    }
                     ObservedMetadata& item = items.emplace_back();
                     item.kind = ObservedMetadata::Kind::package;
                     item.manager = ObservedMetadata::PackageManager::dpkg;
@@ -220,7 +282,6 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
                         item.name = package.name;
                         item.value = package.version;
                     }
-                    counts.push_back(installed);
                     architectureOf.push_back(architectures.add(package.architecture, installed));
                     if (installed && !dpkgArchitecture && package.name == "dpkg") {
                         dpkgArchitecture = architectureOf.back();
@@ -237,26 +298,13 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
                 dpkgArchitecture ? dpkgArchitecture : architectures.mostCommon();
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const std::string_view architecture = architectures.name(architectureOf[i]);
-                if (counts[i] && !architecture.empty() && architectureOf[i] != native &&
-                    architecture != "all") {
+                if (!items[i].value.empty() && !architecture.empty() &&
+                    architectureOf[i] != native && architecture != "all") {
                     (items[i].name += ':') += architecture;
                 }
             }
-            // In path order, the stanzas of one package (one file list) follow each other in
-            // file order: the last of them counts.
-            const std::vector<std::size_t> order = Text::orderByCodePoints(
-                items.size(), [&](std::size_t i) -> std::string_view { return items[i].path; });
-            std::vector<ObservedMetadata> installed;
-            installed.reserve(items.size());
-            for (std::size_t at = 0; at < order.size(); ++at) {
-                const std::size_t i = order[at];
-                const bool superseded =
-                    at + 1 < order.size() && items[order[at + 1]].path == items[i].path;
-                if (counts[i] && !superseded) {
-                    installed.push_back(std::move(items[i]));
-                }
-            }
-            return installed;
+            keepLastOfEachList(items, repeats.found());
+            return items;
         },
         true);
 }

@@ -203,6 +203,13 @@ TEST_F(DpkgOwnersTest, APackageListedTwiceCountsWithItsLastStanzaInBothReaders) 
          stanza("tool", "1.0") + stanza("tool", "2.0", "install ok unpacked"), "tool.list", "2.0"},
         {"apart, with other packages between",
          stanza("tool", "1.0") + stanza("alpha", "9") + stanza("tool", "1.5"), "tool.list", "1.5"},
+        {"apart, the last without its files",
+         stanza("tool", "1.0") + stanza("alpha", "9") +
+             stanza("tool", "1.5", "purge ok not-installed"),
+         "tool.list", "-"},
+        {"in dpkg's order, the same architecture twice",
+         stanza("alpha", "9") + stanza("tool", "1.0") + stanza("tool", "1.5") + stanza("zeta", "1"),
+         "tool.list", "1.5"},
         {"two architectures, one of them listed again without its files",
          stanza("libx", "1", "install ok installed", multi) +
              stanza("libx", "1", "install ok installed", multi386) +
