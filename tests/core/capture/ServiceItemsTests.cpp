@@ -245,6 +245,7 @@ TEST_F(ServiceItemsTest, AutostartEntriesAsTheDesktopStartsThem) {
         EXPECT_EQ(settings(*item).at("Disabled"), e.disabled);
     }
     const BackgroundItem* print = find(result, "print");
+    ASSERT_NE(print, nullptr);
     EXPECT_EQ(print->associatedAppID, "print") << "associated by its file ID";
     const PlistValue::Dictionary definition = ServiceDefinition::fromAutostartEntry(
         "print", readDesktopEntryGroup("[Desktop Entry]\nExec=print-applet --title \"\" %U\n"));
