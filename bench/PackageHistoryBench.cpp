@@ -147,7 +147,7 @@ const std::pair<Snapshot, Snapshot>& upgrade() {
         MetadataReport before{"/var/lib/dpkg/status", {}, true, std::nullopt};
         for (int i = 0; i < packageCount; ++i) {
             const std::string name = "package-" + std::to_string(i);
-            before.items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew,
+            before.items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::package,
                                                           "/var/lib/dpkg/info/" + name + ".list",
                                                           name, "1." + std::to_string(i) + "-1"));
         }

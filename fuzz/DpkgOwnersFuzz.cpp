@@ -1,7 +1,10 @@
 // The owners of desktop entries kept from dpkg's database: whatever two status files are, reading
 // the first and then refreshing from the second gives what reading the second afresh gives. The
 // input is the two status files split at the first NUL byte; without one, the second is empty.
-// Every file list exists, holding an entry named after the list and one all lists share.
+// Every file list exists, holding an entry named after the list and one all lists share. The
+// package history's reading of the second file holds, for each file list it names, the version of
+// its last stanza when that one has files on disk, and nothing else.
+#include "core/capture/AdditionalObservations.h"
 #include "core/capture/DpkgOwners.h"
 #include "core/capture/PackageFiles.h"
 #include "core/platform/Paths.h"
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -130,6 +134,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string* one = kept.versionOwning(entry);
         const std::string* other = fresh.versionOwning(entry);
         if ((one == nullptr) != (other == nullptr) || (one != nullptr && *one != *other)) {
+            std::abort();
+        }
+    }
+
+    // The last stanza of each file list, read the plain way.
+    std::map<std::string, std::optional<std::string>> last;
+    PackageFiles::readDpkgStatus(after, [&](const PackageFiles::DpkgPackage& package) {
+        last[PackageFiles::dpkgFileList(std::string(folder) + "/info", package)] =
+            package.filesOnDisk() && !package.version.empty()
+                ? std::optional<std::string>(package.version)
+                : std::nullopt;
+        return true;
+    });
+    AdditionalObservations::SystemAccess access;
+    access.files = &files;
+    const MetadataReport history =
+        AdditionalObservations::dpkgPackages(std::string(folder), access);
+    if (history.complete) {
+        std::map<std::string, std::optional<std::string>> read;
+        for (const ObservedMetadata& item : history.items) {
+            if (!read.emplace(item.path, item.value).second) {
+                std::abort(); // one entry per file list
+            }
+        }
+        std::erase_if(last, [](const auto& list) { return !list.second; });
+        if (read != last) {
             std::abort();
         }
     }

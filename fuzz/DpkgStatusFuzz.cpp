@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !inside(p.multiArch) || !inside(p.status)) {
             std::abort();
         }
-        (void)p.installed();
+        (void)p.filesOnDisk();
         return true;
     });
     (void)kestrune::PackageFiles::metainfoRelease(text);

@@ -125,7 +125,7 @@ Journal generatedJournal(const JournalShape& shape) {
     for (int p = 0; p < shape.packageUpgrades; ++p) {
         const std::string name = "libpackage" + number(p) + "-common";
         const ObservedMetadata before = ObservedMetadata::make(
-            ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/" + name + ":amd64.list", name,
+            ObservedMetadata::Kind::package, "/var/lib/dpkg/info/" + name + ":amd64.list", name,
             "2." + number(p % 17) + ".0-1");
         ObservedMetadata after = before;
         after.value += "+deb12u1";

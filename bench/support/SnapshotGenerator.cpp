@@ -214,7 +214,7 @@ Snapshot SnapshotGenerator::initial(const Options& options) {
         for (int i = 0; i < options.formulae; ++i) {
             const std::string name = numbered("formula", i);
             formulae.items.push_back(ObservedMetadata::make(
-                ObservedMetadata::Kind::homebrew, std::string(cellar) + "/" + name, name,
+                ObservedMetadata::Kind::package, std::string(cellar) + "/" + name, name,
                 std::to_string(1 + random() % 9) + ".0"));
         }
         snapshot.additionalReports = std::vector<MetadataReport>{std::move(formulae)};

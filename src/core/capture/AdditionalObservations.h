@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-// The extra history sources: Homebrew formulae, selected configuration files and diagnostic
-// reports.
+// The extra history sources: installed packages (Homebrew formulae, dpkg, Flatpak, Snap),
+// selected configuration files and diagnostic reports.
 namespace kestrune::AdditionalObservations {
 
-// The standard cellars, Homebrew on Linux's last, read in this order. Where they are absent they
-// are reported as complete and empty.
-inline constexpr std::string_view homebrewCellars[] = {"/opt/homebrew/Cellar", "/usr/local/Cellar",
-                                                       "/home/linuxbrew/.linuxbrew/Cellar"};
+// The standard cellars, Homebrew on Linux's first, read in this order. Where they are absent
+// they are reported as complete and empty.
+inline constexpr std::string_view homebrewCellars[] = {"/home/linuxbrew/.linuxbrew/Cellar",
+                                                       "/opt/homebrew/Cellar", "/usr/local/Cellar"};
 // The diagnostic-reports folder, relative to the home folder.
 inline constexpr std::string_view diagnosticReportsFolder = "Library/Logs/DiagnosticReports";
 // Where Linux keeps crash reports: apport's reports, then systemd-coredump's core dumps.
@@ -82,10 +82,11 @@ std::vector<MetadataReport> collect(bool homebrew, bool diagnostics,
 // others are still reported.
 MetadataReport cellar(const std::string& folder, const SystemAccess& access = {});
 
-// The installed dpkg packages: the stanzas of dpkgFolder's "status" file (the scope) whose last
-// Status word is "installed", "triggers-awaited" or "triggers-pending" and that have a Version.
-// Each entry's name is the package, with ":<architecture>" when that is neither the native one
-// (the dpkg package's) nor "all"; its path the package's file list "info/<package>.list"
+// The dpkg packages whose files are on disk: the stanzas of dpkgFolder's "status" file (the
+// scope) that PackageFiles::DpkgPackage::filesOnDisk counts and that have a Version; of a package
+// the file names twice, only the last stanza (PackageFiles::sameDpkgPackage). Each entry's name is
+// the package, with ":<architecture>" when that is neither the native one (the dpkg package's)
+// nor "all"; its path the package's file list "info/<package>.list"
 // ("info/<package>:<architecture>.list" for Multi-Arch: same); its value the Version. The file is
 // read from one open file, without running dpkg. A missing file is complete and empty; a file over
 // dpkgStatusByteLimit, over packageLimit entries, read past listingSeconds, stopped or unreadable
@@ -95,15 +96,18 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
 // The deployed applications and runtimes of a Flatpak installation folder (the scope): one entry
 // per "app|runtime/<id>/<arch>/<branch>" folder (its path) with an "active" deployment, named
 // "<id>//<branch>" ("<id>/<arch>/<branch>" when the id is installed for several architectures),
-// its value the release of the active deployment's metainfo, else the deployment's commit (its
-// first 12 characters). A missing folder is complete and empty; limits, vanished entries and
-// failures as for dpkgPackages and cellar.
+// its value the newest release of the active deployment's metainfo
+// (PackageFiles::metainfoRelease), else the deployment's commit (its first 12 characters). A
+// missing folder is complete and empty; limits, vanished entries and failures as for
+// dpkgPackages and cellar.
 MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access = {});
 
 // The installed snaps of the Snap folder (the scope): one entry per "<name>" folder (its path)
 // with a "current" revision link, its value the version of "current/meta/snap.yaml" followed by
-// the revision in brackets. A snap whose snap.yaml cannot be read (not mounted) makes the report
-// incomplete. A missing folder is complete and empty; limits as for flatpakInstallation.
+// the revision in brackets. A revision without a snap.yaml (not mounted) is valued
+// "revision <revision>", and the other snaps are read as usual; a snap.yaml that is there but
+// cannot be read makes the report incomplete. A missing folder is complete and empty; limits as
+// for flatpakInstallation.
 MetadataReport snaps(const std::string& folder, const SystemAccess& access = {});
 
 // The package managers that have a scope on this computer, as shown: "dpkg", "Flatpak", "Snap"

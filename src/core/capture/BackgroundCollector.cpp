@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -135,21 +136,76 @@ private:
     Table byIdentifier_;
 };
 
+// Names of a drop-in folder ("ssh.service.d") whose stem names a unit.
+std::optional<std::string> dropInUnit(std::string_view name) {
+    if (!name.ends_with(".d")) {
+        return std::nullopt;
+    }
+    const std::string_view unit = name.substr(0, name.size() - 2);
+    return isUnitName(unit) ? std::optional<std::string>(unit) : std::nullopt;
+}
+
+// "getty@tty1.service" → "getty@.service"; nothing for a name that is no template's instance.
+std::optional<std::string> templateOf(std::string_view name) {
+    const std::size_t at = name.find('@');
+    const std::size_t dot = name.rfind('.');
+    if (at == std::string_view::npos || dot == std::string_view::npos || dot <= at + 1) {
+        return std::nullopt;
+    }
+    return std::string(name.substr(0, at + 1)).append(name.substr(dot));
+}
+
+// What one root's listing holds, sorted out before anything is read, so that an alias or a
+// drop-in folder can be judged by what every root lists.
+struct ListedRoot {
+    std::string root;
+    BackgroundItem::Kind kind = BackgroundItem::Kind::agent;
+    bool systemRoot = false;
+    // The visible names, in listing order.
+    std::vector<std::string> names;
+    // Units read from the root itself.
+    std::vector<std::string> units;
+    // Units linked from "*.wants/" folders: name → the first link in text order.
+    std::map<std::string, std::string> wanted;
+    // Alias links: the alias's name → its unit's name, in name order.
+    std::map<std::string, std::string> aliases;
+    // The units of the drop-in folders lying in the root.
+    std::set<std::string> dropIns;
+};
+
 class Collection {
 public:
-    Collection(const std::vector<Application>& apps, FileSystem& fs) : apps_(apps), fs_(fs) {}
+    Collection(const std::vector<Application>& apps, FileSystem& fs, const Sources& sources)
+        : apps_(apps), fs_(fs), sources_(sources) {}
 
     Result run(const std::vector<Root>& roots) {
         const std::string home = Paths::resolvingSymlinks(Paths::home());
+        std::vector<ListedRoot> listed;
+        listed.reserve(roots.size());
         for (const auto& [given, kind] : roots) {
             const std::string root = Paths::resolvingSymlinks(given);
-            if (Paths::isInside(root, home)) {
-                userAutostartNames(root);
+            if (std::optional<ListedRoot> contents =
+                    listRoot(root, kind, !Paths::isInside(root, home))) {
+                listed.push_back(std::move(*contents));
             }
         }
-        for (const auto& [given, kind] : roots) {
-            const std::string root = Paths::resolvingSymlinks(given);
-            readRoot(root, kind, !Paths::isInside(root, home));
+        // The user's autostart entries override entries of the same name in the system's
+        // autostart folders; the units every root lists are what aliases and drop-ins defer to.
+        for (const ListedRoot& contents : listed) {
+            for (const std::string& name : contents.names) {
+                if (!contents.systemRoot && isAutostartName(name)) {
+                    userAutostart_.insert(name);
+                }
+            }
+            for (const std::string& name : contents.units) {
+                taken_.emplace(contents.kind, name);
+            }
+            for (const auto& [name, path] : contents.wanted) {
+                taken_.emplace(contents.kind, name);
+            }
+        }
+        for (const ListedRoot& contents : listed) {
+            readRoot(contents);
         }
         if (unusable_ > 0) {
             result_.issues.push_back("Background items: " + std::to_string(unusable_) +
@@ -171,24 +227,14 @@ public:
     }
 
 private:
-    // The autostart entries of a folder in the home folder: they override entries of the same
-    // name in the system's autostart folders.
-    void userAutostartNames(const std::string& root) {
-        try {
-            for (std::string& name : fs_.list(root)) {
-                if (!name.starts_with('.') && isAutostartName(name)) {
-                    userAutostart_.insert(std::move(name));
-                }
-            }
-        } catch (const std::exception&) {
-            // readRoot reports the folder.
-        }
-    }
+    using Taken = std::set<std::pair<BackgroundItem::Kind, std::string>>;
 
-    void readRoot(const std::string& root, BackgroundItem::Kind kind, bool systemRoot) {
-        std::vector<std::string> names;
+    // Lists a root and sorts its names out; nothing when it cannot be listed (reported here).
+    std::optional<ListedRoot> listRoot(const std::string& root, BackgroundItem::Kind kind,
+                                       bool systemRoot) {
+        ListedRoot contents{.root = root, .kind = kind, .systemRoot = systemRoot};
         try {
-            names = fs_.list(root);
+            contents.names = fs_.list(root);
         } catch (const std::exception& error) {
             // A missing folder is observed and empty.
             const auto* fileError = dynamic_cast<const FileError*>(&error);
@@ -198,42 +244,106 @@ private:
                 result_.issues.push_back("Background items: cannot completely read " + root +
                                          ". Changes in this location are paused.");
             }
-            return;
+            return std::nullopt;
         }
-        // Units linked from "*.wants/" folders start with a target; one linked only from there
-        // is read through its first link.
-        std::map<std::string, std::string> wanted;
-        std::vector<std::string> units;
-        for (const std::string& name : names) {
-            if (name.starts_with('.')) {
-                continue;
+        std::erase_if(contents.names,
+                      [](const std::string& name) { return name.starts_with('.'); });
+        for (const std::string& name : contents.names) {
+            const std::string path = Paths::appending(root, name);
+            if (isUnitName(name)) {
+                if (std::optional<std::string> unit = aliasedUnit(path, name)) {
+                    contents.aliases.emplace(name, std::move(*unit));
+                } else {
+                    contents.units.push_back(name);
+                }
+            } else if (isWantsFolderName(name)) {
+                collectWanted(path, contents.wanted);
+            } else if (std::optional<std::string> unit = dropInUnit(name)) {
+                contents.dropIns.insert(std::move(*unit));
             }
+        }
+        return contents;
+    }
+
+    void readRoot(const ListedRoot& contents) {
+        const std::string& root = contents.root;
+        const BackgroundItem::Kind kind = contents.kind;
+        for (const std::string& name : contents.names) {
             const std::string path = Paths::appending(root, name);
             if (isDefinitionName(name)) {
                 readEntry(path, kind);
             } else if (isAutostartName(name)) {
-                readAutostartEntry(path, name, kind, systemRoot && userAutostart_.contains(name));
-            } else if (isUnitName(name)) {
-                if (isAliasLink(path, name)) {
-                    // Listed once, under the unit's own name; left out of comparisons so that
-                    // an alias an earlier capture listed is not reported as removed.
-                    result_.excludedPaths.insert(path);
-                } else {
-                    units.push_back(name);
-                }
-            } else if (isWantsFolderName(name)) {
-                collectWanted(path, wanted);
+                readAutostartEntry(path, name, kind,
+                                   contents.systemRoot && userAutostart_.contains(name));
             }
         }
-        for (const std::string& name : units) {
-            readUnit(root, Paths::appending(root, name), name, wanted.contains(name), kind);
+        const auto dropInsOf = [&](std::initializer_list<std::string_view> names) {
+            std::vector<std::string> folders;
+            for (const std::string_view name : names) {
+                if (contents.dropIns.contains(std::string(name))) {
+                    folders.push_back(Paths::appending(root, std::string(name) + ".d"));
+                }
+            }
+            return folders;
+        };
+        // Units linked from "*.wants/" folders start with a target; one linked only from there
+        // is read through its first link.
+        for (const std::string& name : contents.units) {
+            readUnit(Paths::appending(root, name), name, contents.wanted.contains(name), kind,
+                     dropInsOf({name}));
         }
-        for (const auto& [name, path] : wanted) {
-            if (std::ranges::find(units, name) == units.end()) {
-                readUnit(root, path, name, true, kind);
+        for (const auto& [name, path] : contents.wanted) {
+            if (std::ranges::find(contents.units, name) == contents.units.end()) {
+                readUnit(path, name, true, kind, dropInsOf({name}));
+            }
+        }
+        // An alias names a unit again: left out where its unit is listed (so that an alias an
+        // earlier capture listed is not reported as removed), else it stands for that unit, as
+        // "display-manager.service" does for the display manager Debian enables.
+        for (const auto& [alias, unit] : contents.aliases) {
+            const std::string path = Paths::appending(root, alias);
+            if (!taken_.emplace(kind, unit).second) {
+                result_.excludedPaths.insert(path);
+                continue;
+            }
+            readUnit(path, unit, contents.wanted.contains(alias), kind, dropInsOf({unit, alias}));
+        }
+        // "systemctl edit" of a unit that a package installed writes its override here.
+        for (const std::string& unit : contents.dropIns) {
+            if (contents.aliases.contains(unit) || !taken_.emplace(kind, unit).second) {
+                continue;
+            }
+            if (const std::optional<std::string> vendor = vendorUnit(unit, kind)) {
+                const std::string folder = Paths::appending(root, unit + ".d");
+                readUnit(*vendor, unit, false, kind, {folder}, folder);
             }
         }
         result_.roots.insert(root);
+    }
+
+    // The unit named so in the vendor folders of kind (an instance falls back to its template),
+    // the first place systemd looks that has it; nothing when none has.
+    std::optional<std::string> vendorUnit(const std::string& unit, BackgroundItem::Kind kind) {
+        const std::vector<std::string>& folders = kind == BackgroundItem::Kind::daemon
+                                                      ? sources_.systemUnitFolders
+                                                      : sources_.userUnitFolders;
+        const std::optional<std::string> templateName = templateOf(unit);
+        for (const std::optional<std::string>& name : {std::optional(unit), templateName}) {
+            if (!name) {
+                continue;
+            }
+            for (const std::string& folder : folders) {
+                const std::string path = Paths::appending(folder, *name);
+                try {
+                    if (fs_.status(path, false)) {
+                        return path;
+                    }
+                } catch (const std::exception&) {
+                    // A folder that cannot be looked into holds nothing found.
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     // The unit names in one "*.wants/" folder, keeping the first path of each in text order.
@@ -267,8 +377,10 @@ private:
     }
 
     // The bytes of a unit or desktop entry, a link read through. Empty contents and masked set
-    // for a link to /dev/null; nullopt (and counted) for what cannot be read.
-    std::optional<Bytes> readServiceFile(const std::string& path, bool& masked) {
+    // for a link to /dev/null; nullopt (and counted, as `item`, the path the item would have)
+    // for what cannot be read.
+    std::optional<Bytes> readServiceFile(const std::string& path, bool& masked,
+                                         const std::string& item) {
         masked = false;
         std::optional<FileStatus> status;
         try {
@@ -280,7 +392,7 @@ private:
                     return Bytes();
                 }
                 if (status && status->kind == FileKind::directory) {
-                    exclude(path, symlinks_);
+                    exclude(item, symlinks_);
                     return std::nullopt;
                 }
             }
@@ -289,14 +401,18 @@ private:
             }
         } catch (const std::exception&) {
         }
-        exclude(path, unusable_);
+        exclude(item, unusable_);
         return std::nullopt;
     }
 
-    // A link under another unit's name ("dbus-org.freedesktop.timesync1.service" →
-    // "systemd-timesyncd.service") names the same unit again. A template's instance
-    // ("getty@tty1.service" → "getty@.service") and a masking link are units of their own.
-    bool isAliasLink(const std::string& path, const std::string& name) {
+    std::optional<Bytes> readServiceFile(const std::string& path, bool& masked) {
+        return readServiceFile(path, masked, path);
+    }
+
+    // The unit a link under another unit's name ("dbus-org.freedesktop.timesync1.service" →
+    // "systemd-timesyncd.service") names again. A template's instance ("getty@tty1.service" →
+    // "getty@.service") and a masking link are units of their own: nothing.
+    std::optional<std::string> aliasedUnit(const std::string& path, const std::string& name) {
         std::optional<FileStatus> status;
         std::optional<FileStatus> followed;
         try {
@@ -308,34 +424,35 @@ private:
         }
         // A broken link is counted as unreadable where it is read.
         if (!followed || followed->kind != FileKind::regular) {
-            return false;
+            return std::nullopt;
         }
-        const std::string target = Paths::lastComponent(Paths::resolvingSymlinks(path));
-        if (target == name || !isUnitName(target)) {
-            return false;
+        std::string target = Paths::lastComponent(Paths::resolvingSymlinks(path));
+        if (target == name || !isUnitName(target) || templateOf(name) == target) {
+            return std::nullopt;
         }
-        const std::size_t at = name.find('@');
-        return at == std::string::npos ||
-               target != name.substr(0, at + 1) + name.substr(name.rfind('.'));
+        return target;
     }
 
-    // The unit's text followed by its drop-ins ("<name>.d/*.conf" in the same folder, in name
-    // order), which systemd reads after it, so their assignments win.
-    std::string withDropIns(const std::string& root, const std::string& name, std::string text) {
-        const std::string folder = Paths::appending(root, name + ".d");
-        std::vector<std::string> names;
-        try {
-            names = fs_.list(folder);
-        } catch (const std::exception&) {
-            return text;
-        }
-        std::ranges::sort(names);
-        for (const std::string& dropIn : names) {
-            if (dropIn.starts_with('.') || !dropIn.ends_with(".conf")) {
+    // The unit's text followed by its drop-ins ("*.conf" in the given folders, in name order
+    // whatever folder holds them; of two of one name, the earlier folder's), which systemd reads
+    // after it, so their assignments win.
+    std::string withDropIns(const std::vector<std::string>& folders, std::string text) {
+        std::map<std::string, std::string> dropIns;
+        for (const std::string& folder : folders) {
+            std::vector<std::string> names;
+            try {
+                names = fs_.list(folder);
+            } catch (const std::exception&) {
                 continue;
             }
+            for (const std::string& name : names) {
+                if (!name.starts_with('.') && name.ends_with(".conf")) {
+                    dropIns.emplace(name, Paths::appending(folder, name));
+                }
+            }
+        }
+        for (const auto& [name, path] : dropIns) {
             bool masked = false;
-            const std::string path = Paths::appending(folder, dropIn);
             if (const std::optional<Bytes> contents = readServiceFile(path, masked)) {
                 text += '\n';
                 text += asText(*contents);
@@ -344,16 +461,20 @@ private:
         return text;
     }
 
-    void readUnit(const std::string& root, const std::string& path, const std::string& name,
-                  bool wanted, BackgroundItem::Kind kind) {
+    // path: the unit file (or a link to it) that is read; item: the item's path, the same unless
+    // the unit lies outside the monitored folders.
+    void readUnit(const std::string& path, const std::string& name, bool wanted,
+                  BackgroundItem::Kind kind, const std::vector<std::string>& dropIns,
+                  const std::string& item = {}) {
+        const std::string& itemPath = item.empty() ? path : item;
         bool masked = false;
-        const std::optional<Bytes> contents = readServiceFile(path, masked);
+        const std::optional<Bytes> contents = readServiceFile(path, masked, itemPath);
         if (!contents) {
             return;
         }
         const std::string text =
-            masked ? std::string() : withDropIns(root, name, std::string(asText(*contents)));
-        addItem(path, kind,
+            masked ? std::string() : withDropIns(dropIns, std::string(asText(*contents)));
+        addItem(itemPath, kind,
                 ServiceDefinition::fromUnit(name, UnitFile::read(text), wanted, masked));
     }
 
@@ -383,8 +504,7 @@ private:
         if (overridden) {
             definition["Disabled"] = true;
         }
-        // The entry's file ID names its application, whatever the entry's title.
-        addItem(path, kind, definition, fileID);
+        addItem(path, kind, definition, ServiceDefinition::autostartTitle(entry));
     }
 
     void readEntry(const std::string& path, BackgroundItem::Kind kind) {
@@ -427,19 +547,21 @@ private:
         addItem(path, kind, *definition);
     }
 
-    // associationKey: what the item is matched to applications by, when not its label.
+    // title: what the item is called where it is shown, when not its identifier.
     void addItem(const std::string& path, BackgroundItem::Kind kind,
                  const PlistValue::Dictionary& definition,
-                 std::optional<std::string> associationKey = std::nullopt) {
+                 std::optional<std::string> title = std::nullopt) {
         BackgroundItem item;
-        item.identifier = associationKey ? *associationKey : *textUnder(definition, "Label");
+        item.identifier = *textUnder(definition, "Label");
         item.path = path;
         item.kind = kind;
         item.program = programOf(definition);
         item.safeSettings = BackgroundDefinition::safeSettings(definition);
+        if (title) {
+            item.safeSettings->emplace(BackgroundItem::titleSetting, std::move(*title));
+        }
         item.definitionFingerprints = BackgroundDefinition::fingerprints(definition);
         apps_.associate(item);
-        item.identifier = *textUnder(definition, "Label");
         result_.items.push_back(std::move(item));
     }
 
@@ -450,18 +572,22 @@ private:
 
     ApplicationIndex apps_;
     FileSystem& fs_;
+    const Sources& sources_;
     Result result_;
     std::int64_t unusable_ = 0;
     std::int64_t empty_ = 0;
     std::int64_t symlinks_ = 0;
     std::set<std::string> userAutostart_;
+    // The units some monitored folder of a kind lists, and those an alias or a drop-in folder
+    // already stands for.
+    Taken taken_;
 };
 
 } // namespace
 
-Result collect(const std::vector<Root>& roots, const std::vector<Application>& apps,
-               FileSystem& fs) {
-    return Collection(apps, fs).run(roots);
+Result collect(const std::vector<Root>& roots, const std::vector<Application>& apps, FileSystem& fs,
+               const Sources& sources) {
+    return Collection(apps, fs, sources).run(roots);
 }
 
 } // namespace kestrune::BackgroundCollector

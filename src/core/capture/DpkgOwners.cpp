@@ -19,6 +19,43 @@ void appendState(std::string& state, const PackageFiles::DpkgPackage& stanza) {
     state.append(stanza.version).append(1, '\t').append(stanza.status).append(1, '\n');
 }
 
+// The stanzas of a package's state, as appendState wrote them (the name left empty).
+std::vector<PackageFiles::DpkgPackage> stanzasOf(std::string_view state) {
+    std::vector<PackageFiles::DpkgPackage> stanzas;
+    forEachLine(state, [&](std::string_view line) {
+        std::string_view fields[4];
+        for (std::string_view& field : fields) {
+            const std::size_t tab = line.find('\t');
+            field = line.substr(0, tab);
+            line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+        }
+        stanzas.push_back({.architecture = fields[0],
+                           .version = fields[2],
+                           .multiArch = fields[1],
+                           .status = fields[3]});
+        return true;
+    });
+    return stanzas;
+}
+
+// The version a package named in several stanzas counts with: of the stanzas of each file list
+// the last, and of those the last with files on disk; empty when none has.
+std::string countedVersion(std::string_view state) {
+    const std::vector<PackageFiles::DpkgPackage> stanzas = stanzasOf(state);
+    std::string_view version;
+    for (std::size_t i = 0; i < stanzas.size(); ++i) {
+        const bool superseded =
+            std::any_of(stanzas.begin() + static_cast<std::ptrdiff_t>(i) + 1, stanzas.end(),
+                        [&](const PackageFiles::DpkgPackage& later) {
+                            return PackageFiles::sameDpkgPackage(later, stanzas[i]);
+                        });
+        if (!superseded && stanzas[i].filesOnDisk() && !stanzas[i].version.empty()) {
+            version = stanzas[i].version;
+        }
+    }
+    return std::string(version);
+}
+
 // Reads the desktop entries of one file list into `entries`: false when it is missing.
 bool readList(const std::string& path, FileSystem& fs, std::size_t& budget,
               std::vector<std::string>& entries) {
@@ -103,7 +140,7 @@ void DpkgOwners::readStanza(const PackageFiles::DpkgPackage& stanza, unsigned re
         touched->push_back(&*found);
     }
     appendState(package.readState, stanza);
-    if (!stanza.version.empty() && stanza.installed()) {
+    if (!stanza.version.empty() && stanza.filesOnDisk()) {
         package.readVersion.assign(stanza.version);
     }
     ++package.readStanzas;
@@ -190,7 +227,9 @@ bool DpkgOwners::refresh(const std::string& dpkgFolder, FileSystem& fs, std::sto
             ownersChanged = ownersChanged || !package.entries.empty();
             return false;
         }
-        package.version = package.readVersion;
+        // A package named in one stanza (every package of an undamaged file) counts with it.
+        package.version =
+            package.readStanzas > 1 ? countedVersion(package.readState) : package.readVersion;
         package.stanzas = package.readStanzas;
         if (package.readState == package.state) {
             return true;

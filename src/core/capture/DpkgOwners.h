@@ -34,7 +34,8 @@ public:
     bool refresh(const std::string& dpkgFolder, FileSystem& fs, std::stop_token stop,
                  std::size_t maxListBytes);
 
-    // The installed version of the package whose file list holds `path`, or null.
+    // The version of the package whose file list holds `path`, when its files are on disk
+    // (PackageFiles::DpkgPackage::filesOnDisk), or null.
     const std::string* versionOwning(const std::string& path) const;
 
 private:
@@ -42,7 +43,8 @@ private:
         // Each of its stanzas' architecture, status and version, in file order: any change of
         // them reads its lists again. Empty until its lists were read.
         std::string state;
-        // The version of its last installed stanza; empty when none is installed.
+        // The version it counts with (PackageFiles::sameDpkgPackage: of its stanzas for one
+        // file list, the last); empty when it has no files on disk.
         std::string version;
         // The desktop entries its file lists hold.
         std::vector<std::string> entries;

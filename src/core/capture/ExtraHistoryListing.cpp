@@ -153,8 +153,8 @@ std::optional<ObservedMetadata> formula(FileSystem& files, const Entry& entry) {
         }
         joined += version;
     }
-    return ObservedMetadata::make(ObservedMetadata::Kind::homebrew, entry.path,
-                                  std::string(entry.name), std::move(joined));
+    return ObservedMetadata::package(ObservedMetadata::PackageManager::homebrew, entry.path,
+                                     std::string(entry.name), std::move(joined));
 }
 
 // The regular files of folder whose names readName takes for reports.

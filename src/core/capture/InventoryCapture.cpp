@@ -35,8 +35,8 @@ template <class T> void append(std::vector<T>& to, const std::vector<T>& from) {
 Snapshot capture(const ObservationOptions& options, std::stop_token stop, const Machine& machine) {
     const ApplicationsCollector::Result applications = ApplicationsCollector::collect(
         options.applicationRoots, stop, *machine.clock, *machine.files, machine.applications);
-    const BackgroundCollector::Result background =
-        BackgroundCollector::collect(options.backgroundRoots, applications.items, *machine.files);
+    const BackgroundCollector::Result background = BackgroundCollector::collect(
+        options.backgroundRoots, applications.items, *machine.files, machine.background);
 
     Coverage coverage;
     coverage.applicationRoots = applications.roots;

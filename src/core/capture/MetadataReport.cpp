@@ -4,8 +4,17 @@ namespace kestrune {
 
 ObservedMetadata ObservedMetadata::make(Kind kind, std::string path, std::string name,
                                         std::string value) {
-    ObservedMetadata entry;
+    const PackageManager manager = managerAt(path);
+    ObservedMetadata entry = package(manager, std::move(path), std::move(name), std::move(value));
     entry.kind = kind;
+    return entry;
+}
+
+ObservedMetadata ObservedMetadata::package(PackageManager manager, std::string path,
+                                           std::string name, std::string value) {
+    ObservedMetadata entry;
+    entry.kind = Kind::package;
+    entry.manager = manager;
     entry.path = std::move(path);
     entry.name = std::move(name);
     entry.value = std::move(value);
@@ -13,6 +22,20 @@ ObservedMetadata ObservedMetadata::make(Kind kind, std::string path, std::string
 }
 
 std::string_view ObservedMetadata::packageManager() const {
+    switch (manager) {
+    case PackageManager::dpkg:
+        return "dpkg";
+    case PackageManager::flatpak:
+        return "Flatpak";
+    case PackageManager::snap:
+        return "Snap";
+    case PackageManager::homebrew:
+        break;
+    }
+    return "Homebrew";
+}
+
+ObservedMetadata::PackageManager ObservedMetadata::managerAt(std::string_view path) {
     // The last four components, the last one first.
     std::string_view components[4];
     std::string_view rest = path;
@@ -25,18 +48,18 @@ std::string_view ObservedMetadata::packageManager() const {
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash);
     }
     if (components[1] == "Cellar") {
-        return "Homebrew";
+        return PackageManager::homebrew;
     }
     if (components[1] == "info" && components[0].ends_with(".list")) {
-        return "dpkg";
+        return PackageManager::dpkg;
     }
     if (components[3] == "app" || components[3] == "runtime") {
-        return "Flatpak";
+        return PackageManager::flatpak;
     }
     if (components[1] == "snap") {
-        return "Snap";
+        return PackageManager::snap;
     }
-    return "Homebrew";
+    return PackageManager::homebrew;
 }
 
 ObservedMetadata ObservedMetadata::decode(JsonValue& value) {
@@ -44,6 +67,9 @@ ObservedMetadata ObservedMetadata::decode(JsonValue& value) {
     value.readObject(field("kind", m.kind), field("path", m.path), field("name", m.name),
                      field("bytes", m.bytes), field("reportType", m.reportType),
                      field("inferredApplication", m.inferredApplication), field("value", m.value));
+    if (m.kind == Kind::package) {
+        m.manager = managerAt(m.path);
+    }
     return m;
 }
 

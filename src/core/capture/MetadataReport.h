@@ -15,13 +15,19 @@ namespace kestrune {
 
 // One entry of an extra history source. Its identity is `path`.
 struct ObservedMetadata {
-    enum class Kind { homebrew, configuration, diagnostic };
+    // package: an installed package of any package manager (stored as "homebrew", the only one
+    // there was at first).
+    enum class Kind { package, configuration, diagnostic };
+    // The package manager of a package entry. Not stored: the reader that made the entry sets it;
+    // an entry read from a journal is given the manager its path is kept at.
+    enum class PackageManager { homebrew, dpkg, flatpak, snap };
 
-    Kind kind = Kind::homebrew;
-    // The formula folder, the report file or the configuration file.
+    Kind kind = Kind::package;
+    // The formula folder, the package's file list, the Flatpak deployment or snap folder, the
+    // report file or the configuration file.
     std::string path;
-    // homebrew: the formula folder's name; diagnostic: the report's file name; configuration:
-    // the file's label.
+    // package: the formula folder's name or the package's; diagnostic: the report's file name;
+    // configuration: the file's label.
     std::string name;
     // configuration only: the number of bytes read and fingerprinted.
     std::optional<std::int64_t> bytes;
@@ -29,31 +35,44 @@ struct ObservedMetadata {
     std::optional<std::string> reportType;
     // diagnostic only: the application named by the file name, when there is one.
     std::optional<std::string> inferredApplication;
-    // The compared value. homebrew: the installed version folders, sorted, joined with ", ";
-    // configuration: the lower-case hex SHA-256 of the content; diagnostic: the lower-case
-    // extension.
+    // The compared value. package: the installed version (a formula's version folders, sorted,
+    // joined with ", "); configuration: the lower-case hex SHA-256 of the content; diagnostic:
+    // the lower-case extension.
     std::string value;
+    // package only: who installed it, as the reader knew.
+    PackageManager manager = PackageManager::homebrew;
 
-    // `bytes`, `reportType` and `inferredApplication` start absent.
+    // `bytes`, `reportType` and `inferredApplication` start absent; a package's manager is the one
+    // its path is kept at (managerAt).
     static ObservedMetadata make(Kind kind, std::string path, std::string name, std::string value);
+    // A package entry of the given manager.
+    static ObservedMetadata package(PackageManager manager, std::string path, std::string name,
+                                    std::string value);
 
     const std::string& id() const { return path; }
 
-    // The package manager of a homebrew entry as shown: "dpkg" (a file list "…/info/<x>.list"),
-    // "Flatpak" (a deployment "…/app|runtime/<id>/<arch>/<branch>"), "Snap" (a folder of "…/snap")
-    // or "Homebrew" (a formula in a cellar, and every other path). Told by the path, which the
-    // stored form has kept since before there were other managers.
+    // The package manager as shown: "Homebrew", "dpkg", "Flatpak" or "Snap".
     std::string_view packageManager() const;
+
+    // The manager of a package entry kept at path, for entries that were stored without one:
+    // dpkg for a file list ("…/info/<x>.list"), Flatpak for a deployment
+    // ("…/app|runtime/<id>/<arch>/<branch>"), Snap for a folder of "…/snap", else Homebrew.
+    static PackageManager managerAt(std::string_view path);
 
     static ObservedMetadata decode(JsonValue& value);
     void encode(JsonWriter& writer) const;
 
-    friend bool operator==(const ObservedMetadata&, const ObservedMetadata&) = default;
+    // The stored fields; the manager follows from how the entry was read.
+    friend bool operator==(const ObservedMetadata& a, const ObservedMetadata& b) {
+        return a.kind == b.kind && a.path == b.path && a.name == b.name && a.bytes == b.bytes &&
+               a.reportType == b.reportType && a.inferredApplication == b.inferredApplication &&
+               a.value == b.value;
+    }
 };
 
 template <> struct RawValues<ObservedMetadata::Kind> {
     static constexpr std::pair<ObservedMetadata::Kind, std::string_view> table[] = {
-        {ObservedMetadata::Kind::homebrew, "homebrew"},
+        {ObservedMetadata::Kind::package, "homebrew"},
         {ObservedMetadata::Kind::configuration, "configuration"},
         {ObservedMetadata::Kind::diagnostic, "diagnostic"}};
 };

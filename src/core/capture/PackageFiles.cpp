@@ -114,13 +114,22 @@ constexpr auto lineKinds = [] {
 
 } // namespace
 
-bool DpkgPackage::installed() const {
+bool DpkgPackage::filesOnDisk() const {
     const std::string_view state = lastWord(status);
     // Compared at a length known when compiling, without a call for each of 100,000 packages.
     const auto is = [&]<std::size_t size>(const char(&word)[size]) {
         return state.size() == size - 1 && std::memcmp(state.data(), word, size - 1) == 0;
     };
-    return is("installed") || is("triggers-awaited") || is("triggers-pending");
+    return is("installed") || is("triggers-awaited") || is("triggers-pending") ||
+           is("half-configured") || is("unpacked");
+}
+
+std::string_view DpkgPackage::listArchitecture() const {
+    return multiArch == "same" ? architecture : std::string_view();
+}
+
+bool sameDpkgPackage(const DpkgPackage& a, const DpkgPackage& b) {
+    return a.name == b.name && a.listArchitecture() == b.listArchitecture();
 }
 
 bool readDpkgStatus(std::string_view text, FunctionRef<bool(const DpkgPackage&)> each) {
@@ -178,46 +187,11 @@ std::string dpkgFileList(std::string_view info, const DpkgPackage& package) {
     // The longest it can be: no reallocation while it is made.
     list.reserve(info.size() + package.name.size() + package.architecture.size() + 7);
     ((list += info) += '/') += package.name;
-    if (!package.architecture.empty() && package.multiArch == "same") {
-        (list += ':') += package.architecture;
+    if (const std::string_view architecture = package.listArchitecture(); !architecture.empty()) {
+        (list += ':') += architecture;
     }
     list += ".list";
     return list;
-}
-
-std::optional<std::string> metainfoRelease(std::string_view xml) {
-    for (std::size_t at = xml.find("<release"); at != std::string_view::npos;
-         at = xml.find("<release", at + 1)) {
-        const std::size_t after = at + 8;
-        if (after >= xml.size() ||
-            (xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n' && xml[after] != '\r')) {
-            continue; // "<releases>"
-        }
-        const std::size_t close = xml.find('>', after);
-        const std::string_view tag = xml.substr(
-            after, close == std::string_view::npos ? std::string_view::npos : close - after);
-        for (std::size_t key = tag.find("version"); key != std::string_view::npos;
-             key = tag.find("version", key + 1)) {
-            if (key > 0 && tag[key - 1] != ' ' && tag[key - 1] != '\t' && tag[key - 1] != '\n') {
-                continue;
-            }
-            std::string_view rest = trimmedBlanks(tag.substr(key + 7));
-            if (!rest.starts_with('=')) {
-                continue;
-            }
-            rest = trimmedBlanks(rest.substr(1));
-            if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) {
-                continue;
-            }
-            const std::size_t end = rest.find(rest.front(), 1);
-            if (end == std::string_view::npos) {
-                return std::nullopt;
-            }
-            return std::string(rest.substr(1, end - 1));
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::optional<std::string>> metainfoReleaseIn(const std::string& share,

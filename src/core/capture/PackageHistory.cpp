@@ -48,11 +48,14 @@ void sortByPath(std::vector<ObservedMetadata>& items) {
 }
 
 // Reads a scope whose root is followed when it is a link. A missing root is complete and empty;
-// ListingFailed and any error other than the root's absence make the report incomplete.
-template <class Read> MetadataReport readScope(std::string scope, Read read) {
+// ListingFailed and any error other than the root's absence make the report incomplete. The
+// entries are sorted by path unless `read` gives them sorted.
+template <class Read> MetadataReport readScope(std::string scope, Read read, bool sorted = false) {
     try {
         std::vector<ObservedMetadata> items = read(scope);
-        sortByPath(items);
+        if (!sorted) {
+            sortByPath(items);
+        }
         return completeReport(std::move(scope), std::move(items));
     } catch (const FileError& error) {
         if (meansVanished(error) && error.path == scope) {
@@ -106,10 +109,11 @@ std::optional<std::string> linkedName(FileSystem& files, const std::string& link
 // long out of the cache when the machine's architecture is known.
 class Architectures {
 public:
-    std::size_t add(std::string_view architecture) {
+    // counted: the package is installed, so its architecture counts towards the native one.
+    std::size_t add(std::string_view architecture, bool counted) {
         // Packages of one architecture mostly follow each other.
         if (last_ < found_.size() && found_[last_].name == architecture) {
-            ++found_[last_].count;
+            found_[last_].count += counted ? 1 : 0;
             return last_;
         }
         const auto [at, added] = positions_.try_emplace(architecture, found_.size());
@@ -117,7 +121,7 @@ public:
             found_.push_back({architecture, 0});
         }
         last_ = at->second;
-        ++found_[last_].count;
+        found_[last_].count += counted ? 1 : 0;
         return last_;
     }
 
@@ -128,7 +132,8 @@ public:
     std::optional<std::size_t> mostCommon() const {
         std::optional<std::size_t> most;
         for (const auto& [name, position] : positions_) {
-            if (name != "all" && (!most || found_[position].count > found_[*most].count)) {
+            if (name != "all" && found_[position].count > 0 &&
+                (!most || found_[position].count > found_[*most].count)) {
                 most = position;
             }
         }
@@ -145,6 +150,24 @@ private:
     std::size_t last_ = 0;
 };
 
+// The value of a snap's entry: its current revision's version, then the revision in brackets.
+// A revision without a snap.yaml (not mounted) is named by itself, "revision <r>": its version is
+// unknown, and the other snaps are still compared.
+std::string snapVersion(FileSystem& files, const std::string& snap, const std::string& revision) {
+    Bytes yaml;
+    try {
+        yaml = Files::readBounded(Paths::appending(snap, "current/meta/snap.yaml"),
+                                  snapYamlByteLimit, files);
+    } catch (const FileError& error) {
+        if (!meansVanished(error)) {
+            throw;
+        }
+        return "revision " + revision;
+    }
+    const std::optional<std::string> version = PackageFiles::snapYamlVersion(asText(yaml));
+    return version && !version->empty() ? *version + " (" + revision + ")" : "(" + revision + ")";
+}
+
 // One Flatpak deployment folder "<kind>/<id>/<arch>/<branch>" with an active deployment.
 std::optional<ObservedMetadata> deployment(FileSystem& files, const std::string& folder,
                                            const std::string& id, std::string name) {
@@ -157,63 +180,133 @@ std::optional<ObservedMetadata> deployment(FileSystem& files, const std::string&
     std::string value = release && *release && !(*release)->empty()
                             ? std::move(**release)
                             : commit->substr(0, shownCommitLength);
-    return ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder, std::move(name),
-                                  std::move(value));
+    return ObservedMetadata::package(ObservedMetadata::PackageManager::flatpak, folder,
+                                     std::move(name), std::move(value));
+}
+
+// Whether a status file may name a package (a file list) in more than one stanza. dpkg writes
+// its stanzas in order of name, and the stanzas of one name (one per architecture) follow each
+// other: while that order holds, only the second stanza of a name may repeat the first's list
+// architecture, or a third one an earlier one. Beyond that order, any stanza may repeat an
+// earlier one. One comparison of names per stanza: a file in dpkg's order is read as before.
+class Repeats {
+public:
+    // True when an earlier stanza may name the same file list.
+    bool mayRepeat(const PackageFiles::DpkgPackage& package) {
+        // One comparison tells a repeated name, the next in order and one out of order.
+        const int order = package.name.compare(name_);
+        bool repeat = false;
+        if (order == 0) {
+            repeat = ++stanzas_ > 2 || package.listArchitecture() == architecture_;
+        } else {
+            inOrder_ = inOrder_ && order > 0;
+            name_ = package.name;
+            stanzas_ = 1;
+        }
+        architecture_ = package.listArchitecture();
+        repeat = repeat || !inOrder_;
+        found_ = found_ || repeat;
+        return repeat;
+    }
+
+    // Some stanza may have repeated an earlier one.
+    bool found() const { return found_; }
+
+private:
+    std::string_view name_;
+    std::string_view architecture_;
+    unsigned stanzas_ = 0;
+    bool inOrder_ = true;
+    bool found_ = false;
+};
+
+// Sorts the entries by path and keeps the last stanza of each file list. An entry with an empty
+// value stands for a stanza without files on disk: it only hides the earlier ones of its list.
+void keepLastOfEachList(std::vector<ObservedMetadata>& items, bool mayRepeat) {
+    Text::sortByCodePoints(
+        items, [](const ObservedMetadata& item) -> std::string_view { return item.path; });
+    if (!mayRepeat) {
+        return;
+    }
+    // The stanzas of one list now follow each other in file order (the sort is stable).
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const bool superseded = at + 1 < items.size() && items[at + 1].path == items[at].path;
+        if (superseded || items[at].value.empty()) {
+            continue;
+        }
+        if (kept != at) {
+            items[kept] = std::move(items[at]);
+        }
+        ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
 }
 
 } // namespace
 
 MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& access) {
     const std::string folder = scopePath(dpkgFolder);
-    return readScope(Paths::appending(folder, "status"), [&](const std::string& scope) {
-        const ScopeLimits limits(access);
-        // One open file: dpkg replaces the status file by renaming a new one over it.
-        const Bytes status = Files::readBounded(scope, dpkgStatusByteLimit, *access.files);
-        const std::string info = Paths::appending(folder, "info");
-        // Entries are made while their stanza is in the cache; the names of foreign packages get
-        // their architecture once the machine's is known.
-        std::vector<ObservedMetadata> items;
-        std::vector<std::size_t> architectureOf;
-        // dpkg's stanzas are about a kilobyte: room for twice as many entries, so that they are
-        // rarely moved while the file is read (room that is not used is not touched).
-        const std::size_t expected = std::min(status.size() / 512, packageLimit + 1);
-        items.reserve(expected);
-        architectureOf.reserve(expected);
-        Architectures architectures;
-        std::optional<std::size_t> dpkgArchitecture;
-        PackageFiles::readDpkgStatus({reinterpret_cast<const char*>(status.data()), status.size()},
-                                     [&](const PackageFiles::DpkgPackage& package) {
-                                         if (!package.installed() || package.version.empty()) {
-                                             return true;
-                                         }
-                                         ObservedMetadata& item = items.emplace_back();
-                                         item.kind = ObservedMetadata::Kind::homebrew;
-                                         item.path = PackageFiles::dpkgFileList(info, package);
-                                         item.name = package.name;
-                                         item.value = package.version;
-                                         architectureOf.push_back(
-                                             architectures.add(package.architecture));
-                                         if (!dpkgArchitecture && package.name == "dpkg") {
-                                             dpkgArchitecture = architectureOf.back();
-                                         }
-                                         if (items.size() % 256 == 0) {
-                                             limits.checkEntry(items.size());
-                                         }
-                                         return true;
-                                     });
-        limits.checkEntry(items.size());
+    return readScope(
+        Paths::appending(folder, "status"),
+        [&](const std::string& scope) {
+            const ScopeLimits limits(access);
+            // One open file: dpkg replaces the status file by renaming a new one over it.
+            const Bytes status = Files::readBounded(scope, dpkgStatusByteLimit, *access.files);
+            const std::string info = Paths::appending(folder, "info");
+            // Entries are made while their stanza is in the cache; the names of foreign packages
+            // get their architecture once the machine's is known. A stanza without files on disk
+            // that may repeat an earlier one is held too, with an empty value, until it is known
+            // whether it is the last of its package.
+            std::vector<ObservedMetadata> items;
+            std::vector<std::size_t> architectureOf;
+            // dpkg's stanzas are about a kilobyte: room for twice as many entries, so that they
+            // are rarely moved while the file is read (room that is not used is not touched).
+            const std::size_t expected = std::min(status.size() / 512, packageLimit + 1);
+            items.reserve(expected);
+            architectureOf.reserve(expected);
+            Architectures architectures;
+            std::optional<std::size_t> dpkgArchitecture;
+            Repeats repeats;
+            PackageFiles::readDpkgStatus(
+                asText(status), [&](const PackageFiles::DpkgPackage& package) {
+                    const bool installed = package.filesOnDisk() && !package.version.empty();
+                    if (!repeats.mayRepeat(package) && !installed) {
+                        return true;
+                    }
+                    ObservedMetadata& item = items.emplace_back();
+                    item.kind = ObservedMetadata::Kind::package;
+                    item.manager = ObservedMetadata::PackageManager::dpkg;
+                    item.path = PackageFiles::dpkgFileList(info, package);
+                    if (installed) {
+                        item.name = package.name;
+                        item.value = package.version;
+                    }
+                    architectureOf.push_back(architectures.add(package.architecture, installed));
+                    if (installed && !dpkgArchitecture && package.name == "dpkg") {
+                        dpkgArchitecture = architectureOf.back();
+                    }
+                    if (items.size() % 256 == 0) {
+                        limits.checkEntry(items.size());
+                    }
+                    return true;
+                });
+            limits.checkEntry(items.size());
 
-        // The machine's architecture: dpkg's own, else the one most packages have.
-        const std::optional<std::size_t> native =
-            dpkgArchitecture ? dpkgArchitecture : architectures.mostCommon();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string_view architecture = architectures.name(architectureOf[i]);
-            if (!architecture.empty() && architectureOf[i] != native && architecture != "all") {
-                (items[i].name += ':') += architecture;
+            // The machine's architecture: dpkg's own, else the one most packages have.
+            const std::optional<std::size_t> native =
+                dpkgArchitecture ? dpkgArchitecture : architectures.mostCommon();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const std::string_view architecture = architectures.name(architectureOf[i]);
+                if (!items[i].value.empty() && !architecture.empty() &&
+                    architectureOf[i] != native && architecture != "all") {
+                    (items[i].name += ':') += architecture;
+                }
             }
-        }
-        return items;
-    });
+            keepLastOfEachList(items, repeats.found());
+            return items;
+        },
+        true);
 }
 
 MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access) {
@@ -275,16 +368,8 @@ MetadataReport snaps(const std::string& folder, const SystemAccess& access) {
             if (!revision) {
                 continue; // "bin", or a snap without an active revision
             }
-            // A missing snap.yaml means the revision is not mounted: its version is unknown, not
-            // gone, so the whole scope is left uncompared.
-            const Bytes yaml = Files::readBounded(Paths::appending(path, "current/meta/snap.yaml"),
-                                                  snapYamlByteLimit, files);
-            std::optional<std::string> version = PackageFiles::snapYamlVersion(
-                {reinterpret_cast<const char*>(yaml.data()), yaml.size()});
-            std::string value = version && !version->empty() ? *version + " (" + *revision + ")"
-                                                             : "(" + *revision + ")";
-            items.push_back(ObservedMetadata::make(ObservedMetadata::Kind::homebrew, path, name,
-                                                   std::move(value)));
+            items.push_back(ObservedMetadata::package(ObservedMetadata::PackageManager::snap, path,
+                                                      name, snapVersion(files, path, *revision)));
         }
         return items;
     });

@@ -102,10 +102,7 @@ PlistValue::Dictionary fromUnit(const std::string& name, const UnitFile& unit, b
 PlistValue::Dictionary fromAutostartEntry(const std::string& fileID,
                                           const DesktopEntryGroup& entry) {
     PlistValue::Dictionary definition;
-    // Titled as the desktop shows it; the file ID when the entry has no name.
-    const std::string* name = entry.value("Name");
-    std::string title = name != nullptr ? unescapeDesktopValue(*name) : std::string();
-    definition["Label"] = title.empty() ? fileID : std::move(title);
+    definition["Label"] = fileID;
     definition["RunAtLoad"] = true;
     const std::string* enabled = entry.value("X-GNOME-Autostart-enabled");
     definition["Disabled"] = entry.isTrue("Hidden") || (enabled != nullptr && *enabled == "false");
@@ -116,6 +113,15 @@ PlistValue::Dictionary fromAutostartEntry(const std::string& fileID,
         definition["WorkingDirectory"] = unescapeDesktopValue(*path);
     }
     return definition;
+}
+
+std::optional<std::string> autostartTitle(const DesktopEntryGroup& entry) {
+    const std::string* name = entry.value("Name");
+    if (name == nullptr) {
+        return std::nullopt;
+    }
+    std::string title = unescapeDesktopValue(*name);
+    return title.empty() ? std::nullopt : std::optional(std::move(title));
 }
 
 } // namespace kestrune::ServiceDefinition

@@ -4,6 +4,7 @@
 #include "core/platform/PropertyList.h"
 #include "core/platform/UnitFile.h"
 
+#include <optional>
 #include <string>
 
 // How a systemd unit or an XDG autostart entry becomes the same definition dictionary that a
@@ -16,8 +17,11 @@ namespace kestrune::ServiceDefinition {
 PlistValue::Dictionary fromUnit(const std::string& name, const UnitFile& unit, bool wanted,
                                 bool masked);
 
-// fileID: the entry's desktop file ID, the label when the entry has no Name.
+// fileID: the entry's desktop file ID, its label: the entry's identity, whatever its Name says.
 PlistValue::Dictionary fromAutostartEntry(const std::string& fileID,
                                           const DesktopEntryGroup& entry);
+
+// The entry's Name as the desktop shows it (unescaped); nothing when it has none or an empty one.
+std::optional<std::string> autostartTitle(const DesktopEntryGroup& entry);
 
 } // namespace kestrune::ServiceDefinition

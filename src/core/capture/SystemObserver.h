@@ -2,6 +2,7 @@
 
 #include "core/activity/VolumeContext.h"
 #include "core/capture/ApplicationsCollector.h"
+#include "core/capture/BackgroundCollector.h"
 #include "core/capture/ComponentStorageScanner.h"
 #include "core/capture/FolderWalks.h"
 #include "core/capture/ObservationOptions.h"
@@ -28,6 +29,8 @@ struct Machine {
     VolumeContext::Sources volumes;
     // Where desktop applications' package versions and menu language come from.
     ApplicationsCollector::Sources applications;
+    // Where the units that packages install are found.
+    BackgroundCollector::Sources background;
     // Where the storage roots are measured: each on a walk of its own, waited for a little longer
     // than its budget, so that a folder that never answers costs only its own measurement (and is
     // not walked again while its walk is in flight). Absent: on the capture's own thread, for as

@@ -59,8 +59,8 @@ std::set<std::string> recordedByPackageEvents(const Journal& journal,
         for (const Change& change : event.changes) {
             const auto* metadata = change.as<Change::MetadataChanged>();
             if (!metadata || !metadata->after ||
-                metadata->after->kind != ObservedMetadata::Kind::homebrew ||
-                metadata->after->packageManager() != "dpkg") {
+                metadata->after->kind != ObservedMetadata::Kind::package ||
+                metadata->after->manager != ObservedMetadata::PackageManager::dpkg) {
                 continue;
             }
             std::string_view name = metadata->after->name;

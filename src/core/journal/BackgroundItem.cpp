@@ -42,8 +42,20 @@ void BackgroundItem::encode(JsonWriter& writer) const {
     writer.endObject();
 }
 
+const std::string* BackgroundItem::title() const {
+    if (!safeSettings) {
+        return nullptr;
+    }
+    const auto found = safeSettings->find(std::string(titleSetting));
+    return found == safeSettings->end() || found->second.empty() ? nullptr : &found->second;
+}
+
 std::string BackgroundItem::kindText() const {
-    const std::string name = Paths::lastComponent(path);
+    std::string name = Paths::lastComponent(path);
+    // A unit's drop-in folder stands for the unit it overrides.
+    if (name.ends_with(".d") && isUnitName(std::string_view(name).substr(0, name.size() - 2))) {
+        name.resize(name.size() - 2);
+    }
     if (name.size() > 8 && name.ends_with(".desktop")) {
         return "Autostart entry";
     }

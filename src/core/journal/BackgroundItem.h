@@ -39,9 +39,17 @@ struct BackgroundItem {
 
     const std::string& id() const { return path; }
 
+    // The safe setting that holds an item's title where it has one besides its identifier (an
+    // autostart entry's Name: its identifier is its desktop file ID).
+    static constexpr std::string_view titleSetting = "Name";
+
+    // The item's title: its titleSetting when the item has a non-empty one, else nothing.
+    const std::string* title() const;
+
     // What the item is called where it is shown: "Autostart entry" for an XDG autostart entry,
     // "User service" or "System service" for a systemd service ("User unit" or "System unit" for
-    // a timer, socket or path unit), else the stored kind ("LaunchAgent", "LaunchDaemon").
+    // a timer, socket or path unit; the same for a unit's drop-in folder, "<unit>.d"), else the
+    // stored kind ("LaunchAgent", "LaunchDaemon").
     std::string kindText() const;
 
     static BackgroundItem decode(JsonValue& value);

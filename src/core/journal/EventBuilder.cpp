@@ -110,7 +110,13 @@ public:
         if (c.item.associatedAppID) {
             if (const Application* owner = application(*c.item.associatedAppID)) {
                 event_.title = owner->name + ": new background item";
+                return true;
             }
+        }
+        // Without an owning application, an item with a title of its own (an autostart entry's
+        // Name) is named by it.
+        if (const std::string* title = c.item.title()) {
+            event_.title = *title + ": new background item";
         }
         return true;
     }
@@ -189,7 +195,7 @@ public:
         const ObservedMetadata& entry = c.after ? *c.after : *c.before;
         event_.path = entry.path;
         switch (entry.kind) {
-        case ObservedMetadata::Kind::homebrew:
+        case ObservedMetadata::Kind::package:
             event_.category = EventCategory::applications;
             event_.symbol = "shippingbox";
             event_.title = entry.name + " " +

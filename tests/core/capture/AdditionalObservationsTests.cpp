@@ -21,7 +21,7 @@ constexpr const char* config = "/home/me/.zshrc";
 
 ObservedMetadata formula(const std::string& name, const std::string& versions,
                          const std::string& scope = cellar) {
-    return ObservedMetadata::make(Kind::homebrew, scope + "/" + name, name, versions);
+    return ObservedMetadata::make(Kind::package, scope + "/" + name, name, versions);
 }
 
 ObservedMetadata report(const std::string& file) {

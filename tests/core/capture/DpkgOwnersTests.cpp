@@ -2,6 +2,7 @@
 // status file, a refresh gives what reading the changed database afresh gives.
 #include "core/capture/DpkgOwners.h"
 
+#include "core/capture/AdditionalObservations.h"
 #include "core/capture/PackageFiles.h"
 #include "core/platform/Paths.h"
 #include "support/FaultyFiles.h"
@@ -117,6 +118,8 @@ TEST_F(DpkgOwnersTest, ARefreshAfterAChangeGivesWhatAFreshReadGives) {
          "Package: p\nStatus: install ok installed\nVersion: 1\n \n" + b,
          "Package: p\nStatus: install ok installed\nVersion: 2\n \n" + b},
         {"the first owner of a shared entry removed", a + b + c, b + c},
+        {"listed twice, the last stanza's files gone", a + b + c + stanza("beta", "2.1-1"),
+         a + b + c + stanza("beta", "2.1-1", "deinstall ok config-files")},
         {"a stanza without a name before the change", "Status: install ok installed\n\n" + a + b,
          "Status: install ok installed\n\n" + a + stanza("beta", "9")},
     };
@@ -176,6 +179,59 @@ TEST_F(DpkgOwnersTest, AListThatCouldNotBeReadIsReadAgainByTheNextRefresh) {
     EXPECT_TRUE(refresh(owners, files));
     EXPECT_EQ(versions(owners)[entry("alpha-new")], "1.1");
     EXPECT_EQ(versions(owners)[entry("alpha.list")], "-");
+}
+
+TEST_F(DpkgOwnersTest, APackageListedTwiceCountsWithItsLastStanzaInBothReaders) {
+    const std::string multi = "Architecture: amd64\nMulti-Arch: same\n";
+    const std::string multi386 = "Architecture: i386\nMulti-Arch: same\n";
+    const struct {
+        const char* name;
+        std::string status;
+        // The file list whose entry is looked up, and the version both readers give ("-": none).
+        std::string list;
+        std::string version;
+    } cases[] = {
+        {"installed twice, the older last", stanza("tool", "2.0") + stanza("tool", "1.0"),
+         "tool.list", "1.0"},
+        {"installed, then its configuration files only",
+         stanza("tool", "1.0") + stanza("tool", "2.0", "deinstall ok config-files"), "tool.list",
+         "-"},
+        {"its configuration files only, then installed",
+         stanza("tool", "1.0", "deinstall ok config-files") + stanza("tool", "2.0"), "tool.list",
+         "2.0"},
+        {"installed, then unpacked in an upgrade",
+         stanza("tool", "1.0") + stanza("tool", "2.0", "install ok unpacked"), "tool.list", "2.0"},
+        {"apart, with other packages between",
+         stanza("tool", "1.0") + stanza("alpha", "9") + stanza("tool", "1.5"), "tool.list", "1.5"},
+        {"apart, the last without its files",
+         stanza("tool", "1.0") + stanza("alpha", "9") +
+             stanza("tool", "1.5", "purge ok not-installed"),
+         "tool.list", "-"},
+        {"in dpkg's order, the same architecture twice",
+         stanza("alpha", "9") + stanza("tool", "1.0") + stanza("tool", "1.5") + stanza("zeta", "1"),
+         "tool.list", "1.5"},
+        {"two architectures, one of them listed again without its files",
+         stanza("libx", "1", "install ok installed", multi) +
+             stanza("libx", "1", "install ok installed", multi386) +
+             stanza("libx", "2", "purge ok not-installed", multi),
+         "libx:i386.list", "1"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        writeStatus(test.status);
+        DpkgOwners owners;
+        ASSERT_TRUE(refresh(owners));
+        EXPECT_EQ(versions(owners)[entry(test.list)], test.version) << "the Applications view";
+
+        const MetadataReport report = AdditionalObservations::dpkgPackages(tree_.path("dpkg"));
+        std::string history = "-";
+        for (const ObservedMetadata& item : report.items) {
+            if (item.path == tree_.path("dpkg/info/" + test.list)) {
+                history = item.value;
+            }
+        }
+        EXPECT_EQ(history, test.version) << "the package history";
+    }
 }
 
 TEST_F(DpkgOwnersTest, AMissingStatusFileIsAFailedRefresh) {

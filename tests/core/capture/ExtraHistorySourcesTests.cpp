@@ -54,7 +54,7 @@ protected:
     std::string cellarPath() const { return tree_.path("Cellar"); }
 
     ObservedMetadata formula(const std::string& name, const std::string& versions) const {
-        return ObservedMetadata::make(Kind::homebrew, cellarPath() + "/" + name, name, versions);
+        return ObservedMetadata::make(Kind::package, cellarPath() + "/" + name, name, versions);
     }
 
     MetadataReport complete(const std::string& scope, std::vector<ObservedMetadata> items) const {
@@ -548,9 +548,11 @@ TEST_F(ExtraHistorySourcesTest, CollectReadsEnabledSourcesInOrder) {
 
     const auto all = AO::collect(true, true, {gitconfig, missing, gitconfig}, home, access_);
     ASSERT_EQ(all.size(), 10u);
-    EXPECT_EQ(all[0], complete("/opt/homebrew/Cellar", {}));
-    EXPECT_EQ(all[1], complete("/usr/local/Cellar", {}));
-    EXPECT_EQ(all[2], complete("/home/linuxbrew/.linuxbrew/Cellar", {}));
+    const char* cellars[] = {"/home/linuxbrew/.linuxbrew/Cellar", "/opt/homebrew/Cellar",
+                             "/usr/local/Cellar"};
+    for (std::size_t i = 0; i < std::size(cellars); ++i) {
+        EXPECT_EQ(all[i], complete(cellars[i], {})) << "Homebrew on Linux's cellar first";
+    }
     EXPECT_EQ(all[3], complete(tree_.path("no-dpkg/status"), {}))
         << "dpkg's status is always reported; missing Flatpak and Snap folders are not";
     EXPECT_EQ(all[4], complete(reports, {})) << "a missing diagnostic folder";

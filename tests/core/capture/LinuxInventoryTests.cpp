@@ -4,6 +4,7 @@
 #include "core/capture/SystemObserver.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/Event.h"
+#include "core/journal/EventBuilder.h"
 #include "core/platform/Paths.h"
 #include "support/FixtureTree.h"
 
@@ -41,8 +42,11 @@ protected:
         machine_.applications.dpkgFolder = tree_.path("dpkg");
         machine_.applications.snapFolder = tree_.path("snap");
         machine_.applications.locale = "C";
+        machine_.background.systemUnitFolders = {tree_.path("usr/lib/systemd/system")};
+        machine_.background.userUnitFolders = {};
         apps_ = tree_.path("usr/share/applications");
         units_ = tree_.path("etc/systemd/system");
+        autostart_ = tree_.path("etc/xdg/autostart");
     }
 
     void package(const std::string& name, const std::string& version) {
@@ -53,9 +57,11 @@ protected:
     }
 
     Snapshot capture() {
-        const ObservationOptions options = ObservationOptions::make(
-            std::vector<std::string>{apps_},
-            std::vector<ObservationOptions::BackgroundRoot>{{units_, Kind::daemon}}, {});
+        const ObservationOptions options =
+            ObservationOptions::make(std::vector<std::string>{apps_},
+                                     std::vector<ObservationOptions::BackgroundRoot>{
+                                         {units_, Kind::daemon}, {autostart_, Kind::agent}},
+                                     {});
         return SystemObserver::capture(options, {}, machine_);
     }
 
@@ -64,8 +70,27 @@ protected:
     SystemObserver::Machine machine_;
     std::string apps_;
     std::string units_;
+    std::string autostart_;
     std::string status_;
 };
+
+// Each event's shown title and subtitle, and for a changed background item its descriptions.
+std::vector<std::string> shownEvents(const Snapshot& from, const Snapshot& to) {
+    std::vector<std::string> shown;
+    for (const Event& event : EventBuilder::build(from, to)) {
+        std::string text = event.displayTitle() + " | " + event.displaySubtitle();
+        for (const Change& change : event.changes) {
+            if (const auto* changed = change.as<Change::BackgroundChanged>()) {
+                for (const std::string& description :
+                     BackgroundDefinition::changeDescriptions(changed->before, changed->after)) {
+                    text += " | " + description;
+                }
+            }
+        }
+        shown.push_back(std::move(text));
+    }
+    return shown;
+}
 
 TEST_F(LinuxInventoryTest, PackageChangesAndUnitChangesBecomeEvents) {
     tree_.file("usr/share/applications/gimp.desktop", application("GIMP"));
@@ -100,6 +125,80 @@ TEST_F(LinuxInventoryTest, PackageChangesAndUnitChangesBecomeEvents) {
                       std::vector<std::string>{"Keep running: Conditional → Yes"});
         }
     }
+}
+
+TEST_F(LinuxInventoryTest, SwitchingTheDisplayManagerIsAnEvent) {
+    const std::string vendor = tree_.folder("usr/lib/systemd/system");
+    tree_.file("usr/lib/systemd/system/gdm3.service", "[Service]\nExecStart=/usr/sbin/gdm3\n");
+    tree_.file("usr/lib/systemd/system/lightdm.service",
+               "[Service]\nExecStart=/usr/sbin/lightdm\n");
+    const std::string alias =
+        tree_.symlink("etc/systemd/system/display-manager.service", vendor + "/gdm3.service");
+    const Snapshot gdm = capture();
+    ASSERT_EQ(gdm.backgroundItems.size(), 1U);
+    EXPECT_EQ(gdm.backgroundItems[0]->path, alias);
+    EXPECT_EQ(gdm.backgroundItems[0]->identifier, "gdm3.service");
+
+    std::filesystem::remove(alias);
+    tree_.symlink("etc/systemd/system/display-manager.service", vendor + "/lightdm.service");
+    clock_.advance(60);
+    const Snapshot lightdm = capture();
+    EXPECT_EQ(shownEvents(gdm, lightdm),
+              std::vector<std::string>{"Background Item Changed | System service · "
+                                       "lightdm.service | Launch arguments changed"});
+}
+
+TEST_F(LinuxInventoryTest, AnOverrideOfAVendorUnitComesChangesAndGoes) {
+    tree_.file("usr/lib/systemd/system/ssh.service",
+               "[Service]\nExecStart=/usr/sbin/sshd -D\nRestart=on-failure\n");
+    tree_.folder("etc/systemd/system");
+    const struct {
+        const char* name;
+        std::optional<std::string> override;
+        std::vector<std::string> events;
+    } steps[] = {
+        {"no override: the vendor unit is not monitored", std::nullopt, {}},
+        {"systemctl edit writes one",
+         "[Service]\nRestart=always\n",
+         {"New Background Item | System service · ssh.service"}},
+        {"the override changes what runs",
+         "[Service]\nRestart=always\nExecStart=\nExecStart=/opt/sshd -D -d\n",
+         {"Background Item Changed | System service · ssh.service | Launch arguments changed"}},
+        {"systemctl revert removes it",
+         std::nullopt,
+         {"Background Item Removed | System service · ssh.service"}},
+    };
+    std::optional<Snapshot> before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::filesystem::remove_all(units_ + "/ssh.service.d");
+        if (step.override) {
+            tree_.file("etc/systemd/system/ssh.service.d/override.conf", *step.override);
+        }
+        clock_.advance(60);
+        Snapshot after = capture();
+        if (before) {
+            EXPECT_EQ(shownEvents(*before, after), step.events);
+        }
+        before = std::move(after);
+    }
+}
+
+TEST_F(LinuxInventoryTest, AnAutostartEntryIsKnownByItsFileWhateverItsName) {
+    const auto entry = [](const std::string& name) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=updater\n";
+    };
+    tree_.file("etc/xdg/autostart/org.example.Updater.desktop", entry("Updater"));
+    const Snapshot first = capture();
+
+    tree_.file("etc/xdg/autostart/org.example.Updater.desktop", entry("Software Updater"));
+    tree_.file("etc/xdg/autostart/updater-tray.desktop", entry("Software Updater"));
+    clock_.advance(60);
+    const Snapshot second = capture();
+    EXPECT_EQ(shownEvents(first, second),
+              std::vector<std::string>{
+                  "Software Updater: New Background Item | Autostart entry · updater-tray"})
+        << "a new Name is no change of definition, and two entries of one Name stay two";
 }
 
 // Only that the capture completes over the standard places and reads them whole: what this

@@ -2,6 +2,8 @@
 
 #include "core/capture/PackageFiles.h"
 #include "core/journal/EventBuilder.h"
+#include "core/platform/JsonReader.h"
+#include "core/platform/JsonWriter.h"
 #include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 
@@ -9,6 +11,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -40,7 +44,7 @@ struct Entry {
 std::vector<Entry> entries(const MetadataReport& report, const std::string& below) {
     std::vector<Entry> found;
     for (const ObservedMetadata& item : report.items) {
-        EXPECT_EQ(item.kind, Kind::homebrew);
+        EXPECT_EQ(item.kind, Kind::package);
         EXPECT_TRUE(item.path.starts_with(below + "/")) << item.path;
         found.push_back({item.name, item.path.substr(below.size() + 1), item.value});
     }
@@ -71,24 +75,27 @@ TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
         std::string status;
         std::vector<Entry> expected;
     } cases[] = {
-        {"installed, held, deinstalled but still there, awaiting triggers",
+        {"installed, held, deinstalled but still there, awaiting triggers, unpacked in an "
+         "upgrade, left half-configured",
          dpkgItself + "Package: jq\nStatus: install ok installed\nVersion: 1.7.1-3\n\n"
                       "Package: held\nStatus: hold ok installed\nVersion: 2\n\n"
                       "Package: going\nStatus: deinstall ok installed\nVersion: 3\n\n"
                       "Package: waits\nStatus: install ok triggers-awaited\nVersion: 4\n\n"
-                      "Package: pends\nStatus: install ok triggers-pending\nVersion: 5\n",
+                      "Package: pends\nStatus: install ok triggers-pending\nVersion: 5\n\n"
+                      "Package: unpacked\nStatus: install ok unpacked\nVersion: 6\n\n"
+                      "Package: halfconf\nStatus: install reinstreq half-configured\nVersion: 7\n",
          {{"dpkg", "info/dpkg.list", "1.21.22"},
           {"going", "info/going.list", "3"},
+          {"halfconf", "info/halfconf.list", "7"},
           {"held", "info/held.list", "2"},
           {"jq", "info/jq.list", "1.7.1-3"},
           {"pends", "info/pends.list", "5"},
+          {"unpacked", "info/unpacked.list", "6"},
           {"waits", "info/waits.list", "4"}}},
         {"files not (or not all) on disk",
          "Package: purged\nStatus: purge ok not-installed\nVersion: 1\n\n"
          "Package: conf\nStatus: deinstall ok config-files\nVersion: 1\n\n"
          "Package: half\nStatus: install reinstreq half-installed\nVersion: 1\n\n"
-         "Package: unpacked\nStatus: install ok unpacked\nVersion: 1\n\n"
-         "Package: halfconf\nStatus: install ok half-configured\nVersion: 1\n\n"
          "Package: nostatus\nVersion: 1\n\n"
          "Package: noversion\nStatus: install ok installed\n",
          {}},
@@ -115,8 +122,8 @@ TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
          "Package: b\nStatus: install ok installed\nArchitecture: arm64\nVersion: 1\n\n"
          "Package: c\nStatus: install ok installed\nArchitecture: armhf\nVersion: 1\n\n",
          {{"a", "info/a.list", "1"}, {"b", "info/b.list", "1"}, {"c:armhf", "info/c.list", "1"}}},
-        {"in dpkg's order by name, file lists sort otherwise; a package listed twice stays in "
-         "its order",
+        {"in dpkg's order by name, file lists sort otherwise; of a package listed twice the "
+         "last stanza counts",
          dpkgItself + "Package: gcc\nStatus: install ok installed\nVersion: 1\n\n"
                       "Package: gcc-12\nStatus: install ok installed\nVersion: 2\n\n"
                       "Package: gcc-12-base\nStatus: install ok installed\nArchitecture: amd64\n"
@@ -132,7 +139,6 @@ TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
           {"gcc-12", "info/gcc-12.list", "2"},
           {"gcc", "info/gcc.list", "1"},
           {"gcc12", "info/gcc12.list", "5"},
-          {"twice", "info/twice.list", "7"},
           {"twice", "info/twice.list", "6"}}},
         {"an unterminated last stanza",
          "Package: last\nStatus: install ok installed\nVersion: 1.0",
@@ -148,6 +154,56 @@ TEST_F(PackageHistoryTest, DpkgReportsThePackagesWhoseFilesAreOnDisk) {
         EXPECT_EQ(report.issue, std::nullopt);
         EXPECT_EQ(entries(report, dpkg()), test.expected);
     }
+}
+
+// Each event of two readings of one package scope: its title and subtitle.
+std::vector<std::string> packageEvents(const MetadataReport& before, const MetadataReport& after) {
+    Snapshot from;
+    from.additionalReports = std::vector<MetadataReport>{before};
+    Snapshot to;
+    to.additionalReports = std::vector<MetadataReport>{after};
+    std::vector<std::string> shown;
+    for (const Event& event : EventBuilder::build(from, to)) {
+        shown.push_back(event.displayTitle() + " | " + event.displaySubtitle());
+    }
+    return shown;
+}
+
+TEST_F(PackageHistoryTest, APackageInEachDpkgStateBetweenTwoCaptures) {
+    const std::string changed = "tool Changed | dpkg · 1.0-1 → 2.0-1";
+    const std::string removed = "tool Removed | dpkg · 1.0-1 → Not present";
+    const struct {
+        const char* status;
+        std::string event;
+    } cases[] = {
+        {"install ok installed", changed},
+        {"hold ok installed", changed},
+        {"install ok triggers-pending", changed},
+        {"install ok triggers-awaited", changed},
+        {"install ok unpacked", changed},
+        {"install reinstreq unpacked", changed},
+        {"install ok half-configured", changed},
+        {"install reinstreq half-configured", changed},
+        {"install reinstreq half-installed", removed},
+        {"deinstall ok config-files", removed},
+        {"purge ok not-installed", removed},
+    };
+    tree_.file("var/lib/dpkg/status",
+               dpkgItself + "Package: tool\nStatus: install ok installed\nVersion: 1.0-1\n");
+    const MetadataReport before = AO::dpkgPackages(dpkg(), access_);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.status);
+        tree_.file("var/lib/dpkg/status",
+                   dpkgItself + "Package: tool\nStatus: " + test.status + "\nVersion: 2.0-1\n");
+        EXPECT_EQ(packageEvents(before, AO::dpkgPackages(dpkg(), access_)),
+                  std::vector<std::string>{test.event});
+    }
+
+    // dpkg --unpack of an older version over an installed one, as APT leaves a batch meanwhile.
+    tree_.file("var/lib/dpkg/status",
+               dpkgItself + "Package: tool\nStatus: install ok unpacked\nVersion: 0.9-1\n");
+    EXPECT_EQ(packageEvents(before, AO::dpkgPackages(dpkg(), access_)),
+              std::vector<std::string>{"tool Changed | dpkg · 1.0-1 → 0.9-1"});
 }
 
 TEST_F(PackageHistoryTest, DpkgProblemsMakeTheReportIncompleteOrEmpty) {
@@ -280,6 +336,87 @@ TEST_F(PackageHistoryTest, FlatpakReportsEachActiveDeployment) {
               (MetadataReport{installation, {}, false, incompleteIssue(installation)}));
 }
 
+TEST(MetainfoReleaseTest, TheNewestReleaseOutsideComments) {
+    const auto releases = [](const std::string& inner) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<component type=\"desktop\">\n"
+               "  <id>org.example.App</id>\n  <releases>\n" +
+               inner + "  </releases>\n</component>\n";
+    };
+    const struct {
+        const char* name;
+        std::string xml;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"newest first, as AppStream asks",
+         releases("<release version=\"2.0\" date=\"2024-03-01\"/>\n"
+                  "<release version=\"1.0\" date=\"2023-01-01\"/>\n"),
+         "2.0"},
+        {"oldest first",
+         releases("<release version=\"1.0\" date=\"2023-01-01\"/>\n"
+                  "<release version=\"1.5\" date=\"2023-06-30\"/>\n"
+                  "<release version=\"2.0\" date=\"2024-03-01\"/>\n"),
+         "2.0"},
+        {"a release commented out before the real ones",
+         releases("<!-- <release version=\"9.9\" date=\"2030-01-01\"/> -->\n"
+                  "<release version=\"2.0\" date=\"2024-03-01\"/>\n"),
+         "2.0"},
+        {"timestamps, and a timestamp beside a date",
+         releases("<release version=\"1.1\" timestamp=\"1700000000\"/>\n"
+                  "<release version=\"1.2\" timestamp=\"1710000000\" date=\"2020-01-01\"/>\n"
+                  "<release version=\"1.0\" date=\"2023-01-01\"/>\n"),
+         "1.2"},
+        {"a date with a time of day",
+         releases("<release version=\"3.1\" date=\"2024-05-01T08:00:00Z\"/>\n"
+                  "<release version=\"3.0\" date=\"2024-05-01T07:00:00Z\"/>\n"),
+         "3.1"},
+        {"no dates: by version order",
+         releases("<release version=\"1.9\"/>\n<release version=\"1.10\"/>\n"
+                  "<release version=\"1.10~rc1\"/>\n"),
+         "1.10"},
+        {"a dated release outranks undated ones",
+         releases("<release version=\"5.0\"/>\n<release version=\"4.0\" date=\"2024-01-01\"/>"),
+         "4.0"},
+        {"the same date: the higher version",
+         releases("<release version=\"2.0.1\" date=\"2024-01-01\"/>\n"
+                  "<release version=\"2.0.2\" date=\"2024-01-01\"/>\n"),
+         "2.0.2"},
+        {"releases with a description, attributes on several lines",
+         releases("<release\n   version='7.2'\n   date='2024-02-02'>\n<description><p>Fixes</p>"
+                  "</description>\n</release>\n<release version='7.1' date='2024-01-01'/>\n"),
+         "7.2"},
+        {"a release without a version is passed over",
+         releases("<release date=\"2025-01-01\"/>\n<release version=\"\" date=\"2025-01-01\"/>"
+                  "<release version=\"1.0\" date=\"2020-01-01\"/>\n"),
+         "1.0"},
+        {"a <release> elsewhere than in <releases>",
+         "<component><description><release version=\"9\"/></description>"
+         "<releases><release version=\"1\"/></releases></component>",
+         "1"},
+        {"no releases", "<component><releases/></component>", std::nullopt},
+        {"not well-formed", releases("<release version=\"2.0\" date=\"2024-03-01\">\n"),
+         std::nullopt},
+        {"not XML", "version: 1.0", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(PackageFiles::metainfoRelease(test.xml), test.expected) << test.name;
+    }
+}
+
+TEST_F(PackageHistoryTest, AFlatpakListingItsReleasesOldestFirstShowsTheNewest) {
+    const std::string installation = tree_.folder("flatpak");
+    const std::string app = "app/org.example.Notes/x86_64/stable";
+    tree_.file("flatpak/" + app + "/abcd/files/share/metainfo/org.example.Notes.metainfo.xml",
+               "<component><releases>\n"
+               "  <!-- <release version=\"3.0\" date=\"2025-01-01\"/> -->\n"
+               "  <release version=\"1.0\" date=\"2023-01-01\"/>\n"
+               "  <release version=\"2.4\" date=\"2024-06-01\"/>\n"
+               "</releases></component>");
+    tree_.symlink("flatpak/" + app + "/active", "abcd");
+    EXPECT_EQ(entries(AO::flatpakInstallation(installation, access_), installation),
+              (std::vector<Entry>{{"org.example.Notes//stable", app, "2.4"}}));
+}
+
 // --- Snap --------------------------------------------------------------------------------------
 
 TEST_F(PackageHistoryTest, SnapReportsTheCurrentRevisionOfEachSnap) {
@@ -300,11 +437,64 @@ TEST_F(PackageHistoryTest, SnapReportsTheCurrentRevisionOfEachSnap) {
         entries(report, snapFolder),
         (std::vector<Entry>{{"core22", "core22", "20240111 (1122)"}, {"hello", "hello", "(x1)"}}));
 
-    tree_.folder("snap/unmounted/7");
-    tree_.symlink("snap/unmounted/current", "7");
+    files_.failPath("open", "/hello/current/meta/snap.yaml", EACCES);
     EXPECT_EQ(AO::snaps(snapFolder, access_),
               (MetadataReport{snapFolder, {}, false, incompleteIssue(snapFolder)}))
-        << "a snap.yaml that cannot be read leaves the version unknown, not gone";
+        << "a snap.yaml that is there but cannot be read";
+}
+
+TEST_F(PackageHistoryTest, AnUnmountedSnapIsAnEntryOfItsOwnAndTheOthersAreCompared) {
+    const std::string snapFolder = tree_.folder("snap");
+    const auto install = [&](const std::string& name, const std::string& revision,
+                             std::optional<std::string> version) {
+        if (version) {
+            tree_.file("snap/" + name + "/" + revision + "/meta/snap.yaml",
+                       "name: " + name + "\nversion: " + *version + "\n");
+        } else {
+            tree_.folder("snap/" + name + "/" + revision); // not mounted
+        }
+        std::filesystem::remove(tree_.path("snap/" + name + "/current"));
+        tree_.symlink("snap/" + name + "/current", revision);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> events;
+    } steps[] = {
+        {"firefox and core22, broken not mounted",
+         [&] {
+             install("firefox", "4000", "125.0");
+             install("core22", "1122", "20240111");
+             install("broken", "7", std::nullopt);
+         },
+         {}},
+        {"firefox refreshed, vlc installed, core22 removed; broken still not mounted",
+         [&] {
+             install("firefox", "4100", "126.0");
+             install("vlc", "3777", "3.0.20");
+             std::filesystem::remove_all(tree_.path("snap/core22"));
+         },
+         {"core22 Removed | Snap · 20240111 (1122) → Not present",
+          "firefox Changed | Snap · 125.0 (4000) → 126.0 (4100)",
+          "vlc Installed | Snap · 3.0.20 (3777)"}},
+        {"broken refreshed to another revision that is not mounted either",
+         [&] { install("broken", "8", std::nullopt); },
+         {"broken Changed | Snap · revision 7 → revision 8"}},
+        {"broken mounted at last",
+         [&] { install("broken", "8", "1.0"); },
+         {"broken Changed | Snap · revision 8 → 1.0 (8)"}},
+    };
+    std::optional<MetadataReport> before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        MetadataReport after = AO::snaps(snapFolder, access_);
+        EXPECT_TRUE(after.complete);
+        if (before) {
+            EXPECT_EQ(packageEvents(*before, after), step.events);
+        }
+        before = std::move(after);
+    }
 }
 
 // --- collection and events ---------------------------------------------------------------------
@@ -359,7 +549,35 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
                      }));
 }
 
-TEST(PackageManagerTest, EntriesNameTheirManagerByTheirPath) {
+TEST_F(PackageHistoryTest, EachReaderNamesItsPackageManager) {
+    // Fixture places whose names say nothing of their manager.
+    tree_.file("db/status", dpkgItself);
+    tree_.folder("cellar/wget/1.24");
+    tree_.folder("installation/app/org.example.App/x86_64/stable/aaaa");
+    tree_.symlink("installation/app/org.example.App/x86_64/stable/active", "aaaa");
+    tree_.file("snaps/hello/1/meta/snap.yaml", "version: 2.10\n");
+    tree_.symlink("snaps/hello/current", "1");
+    using Manager = ObservedMetadata::PackageManager;
+    const struct {
+        MetadataReport report;
+        Manager manager;
+        std::string_view shown;
+    } cases[] = {
+        {AO::dpkgPackages(tree_.path("db"), access_), Manager::dpkg, "dpkg"},
+        {AO::cellar(tree_.path("cellar"), access_), Manager::homebrew, "Homebrew"},
+        {AO::flatpakInstallation(tree_.path("installation"), access_), Manager::flatpak, "Flatpak"},
+        {AO::snaps(tree_.path("snaps"), access_), Manager::snap, "Snap"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.report.scope);
+        ASSERT_EQ(test.report.items.size(), 1u);
+        EXPECT_EQ(test.report.items[0].kind, Kind::package);
+        EXPECT_EQ(test.report.items[0].manager, test.manager);
+        EXPECT_EQ(test.report.items[0].packageManager(), test.shown);
+    }
+}
+
+TEST(PackageManagerTest, AStoredEntryIsGivenTheManagerItsPathIsKeptAt) {
     const struct {
         const char* path;
         std::string_view manager;
@@ -375,10 +593,18 @@ TEST(PackageManagerTest, EntriesNameTheirManagerByTheirPath) {
         {"", "Homebrew"},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(ObservedMetadata::make(Kind::homebrew, test.path, "x", "1").packageManager(),
-                  test.manager)
-            << test.path;
+        const auto stored =
+            decodeJson<ObservedMetadata>(R"({"kind":"homebrew","path":")" + std::string(test.path) +
+                                         R"(","name":"x","value":"1"})");
+        EXPECT_EQ(stored.kind, Kind::package);
+        EXPECT_EQ(stored.packageManager(), test.manager) << test.path;
     }
+    // The manager is no stored field: entries that differ only in it are the same entry.
+    ObservedMetadata snap = ObservedMetadata::package(ObservedMetadata::PackageManager::snap,
+                                                      "/fixture/hello", "hello", "1");
+    EXPECT_EQ(snap, ObservedMetadata::make(Kind::package, "/fixture/hello", "hello", "1"));
+    EXPECT_EQ(encodeJson(snap), R"({"kind":"homebrew","path":"/fixture/hello","name":"hello",)"
+                                R"("value":"1"})");
 }
 
 } // namespace KESTRUNE_THIS_FILE

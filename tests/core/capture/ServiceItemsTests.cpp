@@ -151,7 +151,7 @@ TEST_F(ServiceItemsTest, AutostartEntriesEnabledAndDisabledBothWays) {
     EXPECT_EQ(result.excludedPaths, std::set<std::string>{notEntry});
     ASSERT_EQ(result.items.size(), 3U);
 
-    const BackgroundItem* sync = find(result, "Sync");
+    const BackgroundItem* sync = find(result, "org.example.Sync");
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->program, "/opt/Sync App/sync");
     EXPECT_EQ(settings(*sync).at("RunAtLoad"), "Yes");
@@ -233,9 +233,9 @@ TEST_F(ServiceItemsTest, AutostartEntriesAsTheDesktopStartsThem) {
         std::string disabled;
     };
     const Expected expected[] = {
-        {system + "/tracker.desktop", "Tracker", "Yes"},
-        {system + "/print.desktop", "Print Queue Applet", "No"},
-        {user + "/tracker.desktop", "Tracker", "Yes"},
+        {system + "/tracker.desktop", "tracker", "Yes"},
+        {system + "/print.desktop", "print", "No"},
+        {user + "/tracker.desktop", "tracker", "Yes"},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.path);
@@ -244,7 +244,8 @@ TEST_F(ServiceItemsTest, AutostartEntriesAsTheDesktopStartsThem) {
         EXPECT_EQ(item->identifier, e.identifier);
         EXPECT_EQ(settings(*item).at("Disabled"), e.disabled);
     }
-    const BackgroundItem* print = find(result, "Print Queue Applet");
+    const BackgroundItem* print = find(result, "print");
+    ASSERT_NE(print, nullptr);
     EXPECT_EQ(print->associatedAppID, "print") << "associated by its file ID";
     const PlistValue::Dictionary definition = ServiceDefinition::fromAutostartEntry(
         "print", readDesktopEntryGroup("[Desktop Entry]\nExec=print-applet --title \"\" %U\n"));
@@ -262,6 +263,200 @@ TEST_F(ServiceItemsTest, ARestartChangeIsADefinitionChange) {
     ASSERT_EQ(after.items.size(), 1U);
     EXPECT_EQ(BackgroundDefinition::changeDescriptions(before.items[0], after.items[0]),
               std::vector<std::string>{"Keep running: Conditional → Yes"});
+}
+
+// What a collection listed, by path below the fixture's root.
+struct Listed {
+    std::string path;
+    std::string identifier;
+    std::optional<std::string> program;
+
+    friend bool operator==(const Listed&, const Listed&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Listed& listed) {
+        return out << listed.path << " | " << listed.identifier << " | "
+                   << listed.program.value_or("(none)");
+    }
+};
+
+std::vector<Listed> listed(const BackgroundCollector::Result& result, const std::string& below) {
+    std::vector<Listed> found;
+    for (const BackgroundItem& item : result.items) {
+        found.push_back({item.path.substr(below.size() + 1), item.identifier, item.program});
+    }
+    return found;
+}
+
+std::set<std::string> below(const std::set<std::string>& paths, const std::string& root) {
+    std::set<std::string> found;
+    for (const std::string& path : paths) {
+        found.insert(path.substr(root.size() + 1));
+    }
+    return found;
+}
+
+TEST_F(ServiceItemsTest, AnAliasStandsForAUnitNoMonitoredFolderLists) {
+    const std::string gdm = "[Service]\nExecStart=/usr/sbin/gdm3\n";
+    const struct {
+        const char* name;
+        // path below the case's folder → contents; "->" begins a link's target below it.
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<Listed> expected;
+        std::set<std::string> excluded;
+    } cases[] = {
+        {"the display manager Debian enables through its alias",
+         {{"lib/gdm3.service", gdm}, {"etc/display-manager.service", "->lib/gdm3.service"}},
+         {{"etc/display-manager.service", "gdm3.service", "/usr/sbin/gdm3"}},
+         {}},
+        {"the alias's unit also wanted by a target",
+         {{"lib/gdm3.service", gdm},
+          {"etc/display-manager.service", "->lib/gdm3.service"},
+          {"etc/graphical.target.wants/gdm3.service", "->lib/gdm3.service"}},
+         {{"etc/graphical.target.wants/gdm3.service", "gdm3.service", "/usr/sbin/gdm3"}},
+         {"etc/display-manager.service"}},
+        {"two aliases of one unit: the first by name stands for it",
+         {{"lib/gdm3.service", gdm},
+          {"etc/gdm.service", "->lib/gdm3.service"},
+          {"etc/display-manager.service", "->lib/gdm3.service"}},
+         {{"etc/display-manager.service", "gdm3.service", "/usr/sbin/gdm3"}},
+         {"etc/gdm.service"}},
+        {"the unit lies in another monitored folder of the same kind",
+         {{"run/gdm3.service", gdm}, {"etc/display-manager.service", "->run/gdm3.service"}},
+         {{"run/gdm3.service", "gdm3.service", "/usr/sbin/gdm3"}},
+         {"etc/display-manager.service"}},
+        {"the unit's name lies in a monitored folder of user units",
+         {{"lib/gdm3.service", gdm},
+          {"user/gdm3.service", "[Service]\nExecStart=/usr/bin/other\n"},
+          {"etc/display-manager.service", "->lib/gdm3.service"}},
+         {{"user/gdm3.service", "gdm3.service", "/usr/bin/other"},
+          {"etc/display-manager.service", "gdm3.service", "/usr/sbin/gdm3"}},
+         {}},
+        {"the drop-ins of both names apply",
+         {{"lib/gdm3.service", gdm},
+          {"etc/display-manager.service", "->lib/gdm3.service"},
+          {"etc/gdm3.service.d/20-debug.conf", "[Service]\nExecStart=\nExecStart=/bin/debug\n"},
+          {"etc/display-manager.service.d/10-x.conf", "[Service]\nExecStart=\nExecStart=/bin/x\n"}},
+         {{"etc/display-manager.service", "gdm3.service", "/bin/debug"}},
+         {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& test = cases[i];
+        SCOPED_TRACE(test.name);
+        const std::string base = "case" + std::to_string(i);
+        const std::string root = tree_.folder(base);
+        tree_.folder(base + "/etc");
+        tree_.folder(base + "/run");
+        for (const auto& [path, contents] : test.files) {
+            if (contents.starts_with("->")) {
+                tree_.symlink(base + "/" + path, root + "/" + contents.substr(2));
+            } else {
+                tree_.file(base + "/" + path, contents);
+            }
+        }
+        const auto result = BackgroundCollector::collect({{root + "/run", Kind::daemon},
+                                                          {root + "/user", Kind::agent},
+                                                          {root + "/etc", Kind::daemon}},
+                                                         {});
+        EXPECT_EQ(listed(result, root), test.expected);
+        EXPECT_EQ(below(result.excludedPaths, root), test.excluded);
+        EXPECT_THAT(result.issues, IsEmpty());
+    }
+}
+
+TEST_F(ServiceItemsTest, AnOverrideOfAVendorUnitIsReadWithIt) {
+    const std::string override =
+        "[Service]\nExecStart=\nExecStart=/opt/foo --debug\nRestart=always\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<Listed> expected;
+    } cases[] = {
+        {"systemctl edit of a unit in /usr/lib",
+         {{"usr/lib/foo.service", "[Service]\nExecStart=/usr/bin/foo\n"},
+          {"etc/foo.service.d/override.conf", override}},
+         {{"etc/foo.service.d", "foo.service", "/opt/foo"}}},
+        {"of a unit in /lib",
+         {{"lib/foo.service", "[Service]\nExecStart=/bin/foo\n"},
+          {"etc/foo.service.d/override.conf", override}},
+         {{"etc/foo.service.d", "foo.service", "/opt/foo"}}},
+        {"the first place systemd looks holds the unit",
+         {{"usr/lib/foo.service", "[Service]\nExecStart=/usr/bin/new\n"},
+          {"lib/foo.service", "[Service]\nExecStart=/bin/old\n"},
+          {"etc/foo.service.d/override.conf", "[Service]\nRestart=always\n"}},
+         {{"etc/foo.service.d", "foo.service", "/usr/bin/new"}}},
+        {"an instance's override is read with its template",
+         {{"usr/lib/getty@.service", "[Service]\nExecStart=/sbin/agetty\n"},
+          {"etc/getty@tty1.service.d/override.conf", "[Service]\nRestart=always\n"}},
+         {{"etc/getty@tty1.service.d", "getty@tty1.service", "/sbin/agetty"}}},
+        {"an override of a unit the folder lists is read with it, once",
+         {{"usr/lib/foo.service", "[Service]\nExecStart=/usr/bin/foo\n"},
+          {"etc/multi-user.target.wants/foo.service", "->usr/lib/foo.service"},
+          {"etc/foo.service.d/override.conf", override}},
+         {{"etc/multi-user.target.wants/foo.service", "foo.service", "/opt/foo"}}},
+        {"an override of a unit installed nowhere",
+         {{"etc/gone.service.d/override.conf", override}},
+         {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& test = cases[i];
+        SCOPED_TRACE(test.name);
+        const std::string base = "case" + std::to_string(i);
+        const std::string root = tree_.folder(base);
+        for (const auto& [path, contents] : test.files) {
+            if (contents.starts_with("->")) {
+                tree_.symlink(base + "/" + path, root + "/" + contents.substr(2));
+            } else {
+                tree_.file(base + "/" + path, contents);
+            }
+        }
+        const BackgroundCollector::Sources vendor{
+            .systemUnitFolders = {root + "/usr/lib", root + "/lib"}, .userUnitFolders = {}};
+        const auto result = BackgroundCollector::collect({{root + "/etc", Kind::daemon}}, {},
+                                                         FileSystem::real(), vendor);
+        EXPECT_EQ(listed(result, root), test.expected);
+        EXPECT_THAT(result.excludedPaths, IsEmpty());
+        EXPECT_THAT(result.issues, IsEmpty());
+        for (const BackgroundItem& item : result.items) {
+            EXPECT_EQ(item.kindText(), "System service");
+            EXPECT_EQ(settings(item).at("KeepAlive"), "Yes") << "the override applies";
+        }
+    }
+}
+
+TEST_F(ServiceItemsTest, AutostartEntriesAreKnownByTheirFileAndTitledByTheirName) {
+    const std::string root = tree_.path("autostart");
+    const struct {
+        const char* file;
+        const char* contents;
+        const char* identifier;
+        std::optional<std::string> title;
+    } cases[] = {
+        {"org.example.Updater.desktop", "[Desktop Entry]\nType=Application\nName=Updater\nExec=u\n",
+         "org.example.Updater", "Updater"},
+        {"updater-tray.desktop",
+         "[Desktop Entry]\nType=Application\nName=Updater\nExec=tray\nName[de]=Aktualisierung\n",
+         "updater-tray", "Updater"},
+        {"escaped.desktop", "[Desktop Entry]\nType=Application\nName=Two\\sWords\nExec=e\n",
+         "escaped", "Two Words"},
+        {"nameless.desktop", "[Desktop Entry]\nType=Application\nExec=n\n", "nameless",
+         std::nullopt},
+        {"empty-name.desktop", "[Desktop Entry]\nType=Application\nName=\nExec=n\n", "empty-name",
+         std::nullopt},
+    };
+    for (const auto& test : cases) {
+        tree_.file(std::string("autostart/") + test.file, test.contents);
+    }
+    const auto result = BackgroundCollector::collect({{root, Kind::agent}}, {});
+    ASSERT_EQ(result.items.size(), std::size(cases));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.file);
+        const auto item =
+            std::ranges::find(result.items, root + "/" + test.file, &BackgroundItem::path);
+        ASSERT_NE(item, result.items.end());
+        EXPECT_EQ(item->identifier, test.identifier);
+        EXPECT_EQ(item->title() ? std::optional<std::string>(*item->title()) : std::nullopt,
+                  test.title);
+        EXPECT_EQ(item->kindText(), "Autostart entry");
+    }
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -91,11 +91,11 @@ Event packageEvent(const std::string& file, const std::string& name, const std::
     event.intervalStart = Date(from);
     event.timestamp = Date(through);
     const ObservedMetadata before =
-        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder + file, name, "0.9");
+        ObservedMetadata::make(ObservedMetadata::Kind::package, folder + file, name, "0.9");
     std::optional<ObservedMetadata> after;
     if (!version.empty()) {
         after =
-            ObservedMetadata::make(ObservedMetadata::Kind::homebrew, folder + file, name, version);
+            ObservedMetadata::make(ObservedMetadata::Kind::package, folder + file, name, version);
     }
     event.changes = {Change::metadataChanged(before, after)};
     return event;

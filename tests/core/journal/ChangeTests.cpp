@@ -108,7 +108,7 @@ TEST(Change, EqualityComparesCaseAndPayloadInOrder) {
     EXPECT_NE(Change::metadataChanged(std::nullopt, std::nullopt),
               Change::metadataChanged(
                   std::nullopt,
-                  ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/c/git", "git", "1")));
+                  ObservedMetadata::make(ObservedMetadata::Kind::package, "/c/git", "git", "1")));
     EXPECT_EQ(Change::applicationInstalled(editor), Change::applicationInstalled(editor));
 }
 

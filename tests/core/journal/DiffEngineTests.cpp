@@ -539,7 +539,7 @@ TEST(DiffEngineTest, BlocksComeInTheirFixedOrder) {
     const FolderSize bigMovies = folder("/home/me/Movies", 2'000'000'000);
     const OperatingSystemObservation old{"6.1.0", std::nullopt};
     const OperatingSystemObservation upgraded{"6.8.0", std::nullopt};
-    ObservedMetadata formula = ObservedMetadata::make(ObservedMetadata::Kind::homebrew,
+    ObservedMetadata formula = ObservedMetadata::make(ObservedMetadata::Kind::package,
                                                       "/opt/homebrew/Cellar/wget", "wget", "1.24");
 
     before.folders = {movies};

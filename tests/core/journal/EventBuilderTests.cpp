@@ -376,13 +376,13 @@ TEST_F(EventBuilderTest, ExtraSourceEventsKeepTheirStoredTitles) {
     const char* logs = "/home/me/Library/Logs/DiagnosticReports";
     const char* rc = "/home/me/.zshrc";
     const ObservedMetadata jq =
-        ObservedMetadata::make(Kind::homebrew, "/opt/homebrew/Cellar/jq", "jq", "1.7");
+        ObservedMetadata::make(Kind::package, "/opt/homebrew/Cellar/jq", "jq", "1.7");
     const ObservedMetadata wget =
-        ObservedMetadata::make(Kind::homebrew, "/opt/homebrew/Cellar/wget", "wget", "1.24");
+        ObservedMetadata::make(Kind::package, "/opt/homebrew/Cellar/wget", "wget", "1.24");
     ObservedMetadata wgetLater = wget;
     wgetLater.value = "1.24, 1.25";
     const ObservedMetadata xz =
-        ObservedMetadata::make(Kind::homebrew, "/opt/homebrew/Cellar/xz", "xz", "5.4");
+        ObservedMetadata::make(Kind::package, "/opt/homebrew/Cellar/xz", "xz", "5.4");
     const ObservedMetadata crash = ObservedMetadata::make(
         Kind::diagnostic, std::string(logs) + "/Tool.ips", "Tool.ips", "ips");
     const ObservedMetadata zshrc = ObservedMetadata::make(Kind::configuration, rc, ".zshrc", "aa");
@@ -500,7 +500,7 @@ TEST_F(EventBuilderTest, ARealisticPairOfSnapshots) {
     to.operatingSystem = osLater;
 
     const ObservedMetadata wget = ObservedMetadata::make(
-        ObservedMetadata::Kind::homebrew, "/opt/homebrew/Cellar/wget", "wget", "1.24.5");
+        ObservedMetadata::Kind::package, "/opt/homebrew/Cellar/wget", "wget", "1.24.5");
     ObservedMetadata wgetLater = wget;
     wgetLater.value = "1.25.0";
     from.additionalReports =

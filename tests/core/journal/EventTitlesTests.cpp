@@ -35,7 +35,7 @@ TEST_F(EventTitlesTest, TheFirstChangeDecidesTheTitle) {
     renamed.name = "Tool Pro";
     const BackgroundItem item = agent("com.example.agent");
     const ObservedMetadata formula =
-        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/c/wget", "wget", "1.0");
+        ObservedMetadata::make(ObservedMetadata::Kind::package, "/c/wget", "wget", "1.0");
     const OperatingSystemObservation os{"6.1.0", std::nullopt};
     const OperatingSystemObservation newerOs{"6.8.0", std::nullopt};
 

@@ -50,8 +50,8 @@ Snapshot fullSnapshot() {
     s.captureDuration = 2.5;
     s.additionalReports = std::vector<MetadataReport>{
         {"/opt/homebrew/Cellar",
-         {ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/opt/homebrew/Cellar/git",
-                                 "git", "2.44.0")},
+         {ObservedMetadata::make(ObservedMetadata::Kind::package, "/opt/homebrew/Cellar/git", "git",
+                                 "2.44.0")},
          true,
          std::nullopt}};
     s.scanTimings = std::vector<ScanTiming>{{"Applications and Background Inventory", 0.5, true}};

@@ -25,27 +25,27 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
 }
 
 struct PackageSource {
-    std::string_view manager;
+    ObservedMetadata::PackageManager manager;
     const char* source;
     const char* note;
 };
 
 // Homebrew has no casks on Linux; what a package adds to the menus shows under Applications.
 constexpr PackageSource packageSources[] = {
-    {"Homebrew", "Homebrew Cellar metadata",
+    {ObservedMetadata::PackageManager::homebrew, "Homebrew Cellar metadata",
      "Installed formula versions only. Custom Homebrew locations are not included."},
-    {"dpkg", "dpkg status database",
+    {ObservedMetadata::PackageManager::dpkg, "dpkg status database",
      "Installed package versions, read from dpkg’s database without running dpkg. Packages with "
      "desktop entries also appear under Applications."},
-    {"Flatpak", "Flatpak installation",
+    {ObservedMetadata::PackageManager::flatpak, "Flatpak installation",
      "The active deployment of each installed application and runtime. Flatpak applications "
      "also appear under Applications."},
-    {"Snap", "Snap folder",
+    {ObservedMetadata::PackageManager::snap, "Snap folder",
      "The current revision of each installed snap. Snaps with desktop entries also appear under "
      "Applications."},
 };
 
-const PackageSource& packageSource(std::string_view manager) {
+const PackageSource& packageSource(ObservedMetadata::PackageManager manager) {
     for (const PackageSource& source : packageSources) {
         if (source.manager == manager) {
             return source;
@@ -61,8 +61,8 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
     }
     DetailRows rows;
     switch (subject->kind) {
-    case ObservedMetadata::Kind::homebrew: {
-        const PackageSource& source = packageSource(subject->packageManager());
+    case ObservedMetadata::Kind::package: {
+        const PackageSource& source = packageSource(subject->manager);
         rows.push_back(DetailRow::field("Package", subject->name));
         rows.push_back(DetailRow::field("Source", source.source));
         rows.push_back(

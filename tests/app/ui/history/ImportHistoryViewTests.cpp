@@ -172,9 +172,9 @@ TEST_F(ImportSheetTest, RecordsThatPackageEventsShowAreMarkedAndLeftOutOfTheImpo
     upgraded.intervalStart = testNow.addingSeconds(-2 * 3600);
     upgraded.timestamp = testNow;
     upgraded.changes = {Change::metadataChanged(
-        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/ripgrep.list",
+        ObservedMetadata::make(ObservedMetadata::Kind::package, "/var/lib/dpkg/info/ripgrep.list",
                                "ripgrep", "13.0.0-4"),
-        ObservedMetadata::make(ObservedMetadata::Kind::homebrew, "/var/lib/dpkg/info/ripgrep.list",
+        ObservedMetadata::make(ObservedMetadata::Kind::package, "/var/lib/dpkg/info/ripgrep.list",
                                "ripgrep", "14.1.0-1"))};
     Journal journal = model->journal();
     journal.events = {upgraded};

@@ -70,11 +70,11 @@ TEST(ChangeDetailsTest, ExtraSourceEntries) {
     } cases[] = {
         {"both sides absent", Change::metadataChanged(std::nullopt, std::nullopt), {}},
         {"new formula",
-         Change::metadataChanged(std::nullopt, metadata(K::homebrew, "1.0, 1.1")),
+         Change::metadataChanged(std::nullopt, metadata(K::package, "1.0, 1.1")),
          {"Package = name", "Source = Homebrew Cellar metadata", "Before = Not present",
           "After = 1.0, 1.1", homebrewNote}},
         {"removed formula",
-         Change::metadataChanged(metadata(K::homebrew, "2.0"), std::nullopt),
+         Change::metadataChanged(metadata(K::package, "2.0"), std::nullopt),
          {"Package = name", "Source = Homebrew Cellar metadata", "Before = 2.0",
           "After = Not present", homebrewNote}},
         {"configuration with both sizes",
@@ -104,7 +104,7 @@ TEST(ChangeDetailsTest, ExtraSourceEntries) {
 TEST(ChangeDetailsTest, PackagesNameTheirManager) {
     using K = ObservedMetadata::Kind;
     const auto package = [](std::string path, std::string name, std::string value) {
-        return ObservedMetadata::make(K::homebrew, std::move(path), std::move(name),
+        return ObservedMetadata::make(K::package, std::move(path), std::move(name),
                                       std::move(value));
     };
     const struct {
