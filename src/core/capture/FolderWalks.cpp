@@ -39,11 +39,24 @@ FolderWalks::Started FolderWalks::start(const std::string& folder, std::function
     return {std::nullopt, at};
 }
 
-void FolderWalks::waitFor(std::stop_token returned, double seconds, std::stop_token stop) {
+void FolderWalks::waitFor(std::stop_token returned, double seconds, std::stop_token stop,
+                          double overdueAfter, const std::function<void()>& overdue) {
     std::stop_source wake;
     std::stop_callback onReturn(returned, [&wake] { wake.request_stop(); });
     std::stop_callback onStop(stop, [&wake] { wake.request_stop(); });
-    clock_.sleep(seconds, wake.get_token());
+    const double end = clock_.continuousNow() + seconds;
+    if (overdue && overdueAfter < seconds) {
+        clock_.sleep(overdueAfter, wake.get_token());
+        if (wake.stop_requested()) {
+            return;
+        }
+        overdue();
+    }
+    // Counted from the start, so the time the first part overslept is not waited again.
+    const double left = end - clock_.continuousNow();
+    if (left > 0) {
+        clock_.sleep(left, wake.get_token());
+    }
 }
 
 std::optional<Date> FolderWalks::notAnsweringSince(const std::string& folder) const {

@@ -47,10 +47,13 @@ public:
     // Runs `work` for `folder` on a thread of its own and waits at most `seconds` for it (or
     // until `stop`). The work's stop token is requested once nobody waits for it any more. An
     // exception of the work is thrown here when it came within the wait; a thread that cannot be
-    // made throws std::system_error.
+    // made throws std::system_error. `overdue`, when given, is called on this thread once the
+    // walk has taken `overdueAfter` seconds of the wait without returning, so the caller can say
+    // that the folder does not answer before the wait ends.
     template <class T>
     Walked<T> walk(const std::string& folder, double seconds,
-                   std::function<T(std::stop_token)> work, std::stop_token stop = {});
+                   std::function<T(std::stop_token)> work, std::stop_token stop = {},
+                   double overdueAfter = 0, const std::function<void()>& overdue = {});
 
     // When the walk of `folder` in flight began; nothing when none is.
     std::optional<Date> notAnsweringSince(const std::string& folder) const;
@@ -79,17 +82,19 @@ private:
     // folder is in flight.
     Started start(const std::string& folder, std::function<void()> body,
                   std::function<void()> ended);
-    // Sleeps on the clock until `returned` or `stop` is requested, at most `seconds`.
-    void waitFor(std::stop_token returned, double seconds, std::stop_token stop);
+    // Sleeps on the clock until `returned` or `stop` is requested, at most `seconds`; calls
+    // `overdue` (when given) once `overdueAfter` of them have passed first.
+    void waitFor(std::stop_token returned, double seconds, std::stop_token stop,
+                 double overdueAfter, const std::function<void()>& overdue);
 
     Clock& clock_;
     std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
 };
 
 template <class T>
-FolderWalks::Walked<T> FolderWalks::walk(const std::string& folder, double seconds,
-                                         std::function<T(std::stop_token)> work,
-                                         std::stop_token stop) {
+FolderWalks::Walked<T>
+FolderWalks::walk(const std::string& folder, double seconds, std::function<T(std::stop_token)> work,
+                  std::stop_token stop, double overdueAfter, const std::function<void()>& overdue) {
     // What the walk leaves for its waiter; shared, as the walk may outlive the wait.
     struct Slot {
         std::mutex mutex;
@@ -122,7 +127,7 @@ FolderWalks::Walked<T> FolderWalks::walk(const std::string& folder, double secon
     }
     {
         std::stop_callback forward(stop, [&slot] { slot->cancel.request_stop(); });
-        waitFor(slot->returned.get_token(), seconds, stop);
+        waitFor(slot->returned.get_token(), seconds, stop, overdueAfter, overdue);
     }
     std::lock_guard lock(slot->mutex);
     if (slot->error) {

@@ -154,7 +154,10 @@ private:
                     return measureRootFolder(root, component, seconds, scanner, *clock, *tree,
                                              stop);
                 },
-                stop_);
+                // A folder past its own budget has had time to end its last step: still
+                // waiting then, the person is told which folder holds the capture up.
+                stop_, seconds + walkGraceSeconds / 2,
+                [this, &component] { report(component + " is not answering…"); });
         } catch (...) {
             // No thread for the walk.
             issues().push_back(

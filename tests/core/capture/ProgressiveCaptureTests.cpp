@@ -389,6 +389,8 @@ TEST_F(WalkedCaptureTest, AFolderThatDoesNotAnswerIsNamedAndNotWalkedAgainUntilI
     EXPECT_THAT(timingNames(one),
                 ElementsAre("Applications and Background Inventory", "held", "answering"));
     EXPECT_THAT(timingsComplete(one), ElementsAre(true, false, true));
+    EXPECT_THAT(texts_, ::testing::Contains("held is not answering…"))
+        << "the wait says which folder holds the capture up before it ends";
 
     // Later captures name it at once, with the time its walk began, and never walk it again.
     waits_.advance(3600);
