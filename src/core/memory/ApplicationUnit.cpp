@@ -98,7 +98,8 @@ std::optional<std::string> applicationID(std::string_view unit) {
         return std::nullopt;
     }
     std::optional<std::string> id = unescaped(name);
-    if (!id || id->empty() || id->find('/') != std::string::npos) {
+    // A cgroup's path is bytes: an ID that is not UTF-8 names no desktop entry.
+    if (!id || id->empty() || id->find('/') != std::string::npos || !Text::isValidUtf8(*id)) {
         return std::nullopt;
     }
     return id;

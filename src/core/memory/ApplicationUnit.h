@@ -40,7 +40,7 @@ namespace kestrune::ApplicationUnit {
 
 // The application ID of a systemd unit that a desktop started an application in:
 // "app[-<launcher>]-<ID>-<random>.scope" or "app[-<launcher>]-<ID>[@<random>].service", with "-"
-// inside the ID escaped as "\x2d". Nothing for any other unit.
+// inside the ID escaped as "\x2d". Nothing for any other unit, or for an ID that is not UTF-8.
 std::optional<std::string> applicationID(std::string_view unit);
 
 // The application ID of a process from the text of its /proc/<pid>/cgroup: the innermost app unit

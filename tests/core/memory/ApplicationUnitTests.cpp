@@ -21,6 +21,8 @@ TEST(ApplicationUnit, IDsFromUnitNames) {
         {"session-2.scope", std::nullopt},
         {"app.slice", std::nullopt},
         {"app-.service", std::nullopt},
+        {"app-gnome-org.gnome\xaeTerminal-12.scope", std::nullopt},
+        {"app-gnome-org.gnome\\xaeTerminal-12.scope", std::nullopt},
     };
     for (const auto& [unit, id] : cases) {
         EXPECT_EQ(ApplicationUnit::applicationID(unit), id) << unit;
