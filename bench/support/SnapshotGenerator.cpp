@@ -108,6 +108,16 @@ BackgroundItem makeBackgroundItem(int number, std::mt19937_64& random, int appli
     return item;
 }
 
+// Seconds a measurement took, from an eighth of a second to about a second.
+double attemptDuration(std::mt19937_64& random) {
+    return 0.125 + static_cast<double>(random() % 1000) / 1000;
+}
+
+// A file size over several orders of magnitude, from a byte to about a megabyte.
+std::int64_t fileSize(std::mt19937_64& random) {
+    return static_cast<std::int64_t>(1 + random() % 999) << (random() % 11);
+}
+
 // A child folder measured at `at` with `bytes`, along with what the attempt recorded.
 void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt19937_64& random,
                   Date at) {
@@ -116,7 +126,7 @@ void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt1
     record.allocatedBytes = allocatedSize(bytes) + blockSize;
     record.measuredAt = at;
     record.attemptedAt = at;
-    record.lastAttemptDuration = 0.125 + static_cast<double>(random() % 1000) / 1000;
+    record.lastAttemptDuration = attemptDuration(random);
     record.visitedEntries = static_cast<std::int64_t>(100 + random() % 20'000);
 }
 
@@ -147,11 +157,9 @@ FolderStorageReport makeRoot(int number, const SnapshotGenerator::Options& optio
         measureChild(record, static_cast<std::int64_t>(random() % childSizes), random, at);
         report.children.records.push_back(std::move(record));
     }
-    // Sizes over several orders of magnitude, from a few bytes to about a megabyte.
     std::map<std::string, std::int64_t> files;
     for (int f = 0; f < options.directFilesPerRoot; ++f) {
-        files[numbered("Document ", f) + ".pdf"] = static_cast<std::int64_t>(1 + random() % 999)
-                                                   << (random() % 11);
+        files[numbered("Document ", f) + ".pdf"] = fileSize(random);
     }
     report.directFileSizes = FileSizes(std::move(files));
     sumDirectFiles(report);
@@ -246,12 +254,23 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         applicationStorage.records.push_back(record ? *record : Shared(measure(app, random, at)));
         applications.push_back(std::move(app));
     };
+    std::bernoulli_distribution churned(std::clamp(options.storageChurn, 0.0, 1.0));
+    // Without churn no draw is taken, so the series stays what it was.
+    const auto churns = [&] { return options.storageChurn > 0 && churned(random); };
     for (std::size_t i = 0; i < previous.applications.size(); ++i) {
         const Shared<Application>& app = previous.applications[i];
         const Shared<StorageMeasurementRecord>* record =
             measured && i < measured->size() ? &(*measured)[i] : nullptr;
         if (!changed(random)) {
-            add(app, record);
+            // A churned bundle is measured again: every figure of its record is new.
+            if (churns()) {
+                StorageMeasurementRecord remeasured = measure(app, random, at);
+                remeasured.lastAttemptDuration = attemptDuration(random);
+                applicationStorage.records.push_back(std::move(remeasured));
+                applications.push_back(app);
+            } else {
+                add(app, record);
+            }
             continue;
         }
         switch (random() % 3) {
@@ -309,9 +328,6 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     // they started with; a changed direct file grows. Free space moves the other way.
     std::int64_t grown = 0;
     snapshot.folders.clear();
-    std::bernoulli_distribution churned(std::clamp(options.storageChurn, 0.0, 1.0));
-    // Without churn no draw is taken, so the series stays what it was.
-    const auto churns = [&] { return options.storageChurn > 0 && churned(random); };
     for (FolderStorageReport& report : *snapshot.folderStorage) {
         for (Shared<StorageMeasurementRecord>& shared : report.children.records) {
             if (!changed(random)) {
@@ -331,19 +347,24 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
                 shrinks ? std::max<std::int64_t>(0, *child.bytes - delta) : *child.bytes + delta;
             measureChild(child, bytes, random, at);
         }
-        // Unchanged files stay shared with the previous snapshot's.
-        std::vector<std::pair<std::string, std::int64_t>> grownFiles;
+        // Unchanged files stay shared with the previous snapshot's. A churned file is rewritten:
+        // it grows or shrinks by an amount of the magnitudes file sizes have, larger files
+        // shrinking more often, so that the sizes stay around those they started with.
+        std::vector<std::pair<std::string, std::int64_t>> resized;
         for (const auto& [name, size] : *report.directFileSizes) {
             if (changed(random)) {
-                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 1'000'000));
+                resized.emplace_back(name,
+                                     size + static_cast<std::int64_t>(1 + random() % 1'000'000));
             } else if (churns()) {
-                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 4096));
+                const std::int64_t delta = fileSize(random);
+                const bool shrinks = fileSize(random) < size && delta <= size;
+                resized.emplace_back(name, shrinks ? size - delta : size + delta);
             }
         }
-        if (!grownFiles.empty()) {
+        if (!resized.empty()) {
             FileSizes& sizes = report.directFileSizes->edit();
-            for (const auto& [name, growth] : grownFiles) {
-                sizes[name] += growth;
+            for (const auto& [name, size] : resized) {
+                sizes[name] = size;
             }
         }
         sumDirectFiles(report);
