@@ -12,6 +12,8 @@ struct JournalShape {
     int backgroundItems = 150;
     int storageRoots = 12;
     int childrenPerRoot = 40;
+    // Folders inside each child folder, on average, in its measurement's breakdown.
+    int childBreakdownEntries = 16;
     int directFilesPerRoot = 300;
     int events = 10000;
     int baselines = 5;

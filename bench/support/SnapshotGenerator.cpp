@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune::bench {
 
@@ -128,6 +131,35 @@ void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt1
     record.attemptedAt = at;
     record.lastAttemptDuration = attemptDuration(random);
     record.visitedEntries = static_cast<std::int64_t>(100 + random() % 20'000);
+    // The folders inside it share four fifths of its size between them, each measured anew.
+    if (record.breakdown && !record.breakdown->empty()) {
+        std::vector<std::pair<std::string, std::uint64_t>> weights;
+        std::uint64_t total = 0;
+        for (const auto& [name, size] : *record.breakdown) {
+            weights.emplace_back(name, 1 + random() % 1000);
+            total += weights.back().second;
+        }
+        std::map<std::string, std::int64_t> breakdown;
+        for (const auto& [name, weight] : weights) {
+            breakdown.emplace(name, static_cast<std::int64_t>(
+                                        static_cast<double>(bytes) * 0.8 *
+                                        static_cast<double>(weight) / static_cast<double>(total)));
+        }
+        record.breakdown = std::move(breakdown);
+    }
+}
+
+// The names of about `average` folders inside a child folder (none to twice as many, at most the
+// scanner's 256), short and long ones as a home folder has them.
+std::map<std::string, std::int64_t> subfolders(int average, std::mt19937_64& random) {
+    static const char* const prefixes[] = {"Part ", "com.bench.component-", "2024-05 Photos "};
+    std::map<std::string, std::int64_t> names;
+    const auto count =
+        average > 0 ? std::min<std::uint64_t>(random() % (2 * average + 1), 256) : 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        names.emplace(numbered(prefixes[i % 3], static_cast<int>(i)), 0);
+    }
+    return names;
 }
 
 // Sums the direct files of a root's report, as the storage scanner counts them.
@@ -154,6 +186,9 @@ FolderStorageReport makeRoot(int number, const SnapshotGenerator::Options& optio
         record.item = StorageMeasurementItem::directory(report.path + "/" + numbered("Child ", c),
                                                         at.addingSeconds(-600));
         record.breakdownComplete = true;
+        if (options.childBreakdownEntries > 0) {
+            record.breakdown = subfolders(options.childBreakdownEntries, random);
+        }
         measureChild(record, static_cast<std::int64_t>(random() % childSizes), random, at);
         report.children.records.push_back(std::move(record));
     }

@@ -17,6 +17,9 @@ struct SnapshotGenerator {
         int backgroundItems = 200;
         int storageRoots = 12;
         int childrenPerRoot = 40;
+        // About this many folders inside each child folder, listed with their sizes in its
+        // measurement's breakdown, as the storage scanner records them; none when 0.
+        int childBreakdownEntries = 0;
         // Regular files lying directly in each storage root, each listed with its size in the
         // root's report and folder.
         int directFilesPerRoot = 0;
@@ -33,7 +36,8 @@ struct SnapshotGenerator {
         // Besides those, about this share of the application bundles, child folders and direct
         // files is measured again at each capture, as a busy computer is: a bundle gets a size
         // drawn afresh, a child folder one a little off the last (below the comparison's
-        // thresholds), a file grows or shrinks by as much as files measure. 1 changes every
+        // thresholds) and new sizes of the folders inside it, a file grows or shrinks by as much
+        // as files measure. 1 changes every
         // stored size at every capture, so that no size record is shared between snapshots.
         double storageChurn = 0;
     };
