@@ -125,6 +125,7 @@ QCoro::Task<> StorageHistoryService::drain() {
             emit historyChanged();
         }
         if (result.notice) {
+            qCWarning(logCaptures, "Storage history not opened: %s", result.notice->c_str());
             notice_ = std::move(result.notice);
             emit noticeChanged();
         }
