@@ -1,8 +1,8 @@
 // The journal at full retention (720 rich snapshots, 10,000 events, 5 baselines): loading it
 // through the store next to reading the same bytes and a bare simdjson parse of them, saving it
-// next to an atomic write of the same bytes, one append at full retention, and the peak memory of
-// a load, also of journals in which 2 % and all of the stored sizes change at every capture. The
-// last benchmark, JournalRatios, sets the figures side by side.
+// next to an atomic write of the same bytes, one append at full retention, and the memory of a load
+// against a bare parse of the same file, also of journals in which 2 % and all of the stored sizes
+// change at every capture. The last benchmark, JournalRatios, sets the figures side by side.
 
 #include "core/journal/JournalStore.h"
 #include "core/platform/Files.h"
@@ -16,6 +16,7 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <malloc.h>
@@ -237,24 +238,65 @@ void JournalAppendAtFullRetention(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(journal.events.size());
 }
 
-// Argument: the share of stored sizes, in percent, that changes at each capture besides the
-// default journal's few changes.
+// Wall-clock and processor seconds of one call of `body`.
+struct Spent {
+    double wall = 0;
+    double processor = 0;
+};
+
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+template <class Body> Spent spentOn(Body&& body) {
+    const double processor = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    return {wall.count(), processorSeconds() - processor};
+}
+
+// The memory of a load, in the same run as its baseline: reading the file and walking every
+// value of it with simdjson On-Demand, keeping nothing. Targets, over a journal whose stored sizes
+// all change at every capture (argument 100): resident memory after the load at most 1.5× the
+// file (resident_after_x_file), its peak at most 2× the file. Argument: the share of stored
+// sizes, in percent, that changes at each capture besides the default journal's few changes.
 void JournalLoadPeakMemory(benchmark::State& state) {
     const Fixture& journal = fixture(state.range(0));
     JournalStore store(journal.path);
     const double size = static_cast<double>(journal.text.size());
     double heap = 0;
     double resident = 0;
+    double residentAfter = 0;
     double kept = 0;
+    double bare = 0;
+    Spent load;
+    Spent bareParse;
     for (auto _ : state) {
         // Freed memory that the allocator still holds would hide part of the resident peak.
+        bare = residentPeakOf(
+            [&] {
+                bareParse = spentOn([&] {
+                    auto padded = simdjson::padded_string::load(journal.path);
+                    ondemand::parser parser;
+                    auto document = parser.iterate(padded.value());
+                    benchmark::DoNotOptimize(walk(document.get_value().value()));
+                });
+            },
+            journal);
         resident = residentPeakOf(
             [&] {
                 const std::size_t heapBefore = bench::PeakMemory::inUse();
+                const std::size_t residentBefore = residentBytes("VmRSS");
                 bench::PeakMemory::resetPeak();
-                const Journal loaded = store.load();
+                std::optional<Journal> loaded;
+                load = spentOn([&] { loaded = store.load(); });
                 kept = static_cast<double>(bench::PeakMemory::inUse() - heapBefore);
                 heap = static_cast<double>(bench::PeakMemory::peakAboveReset());
+                residentAfter = static_cast<double>(residentBytes("VmRSS")) -
+                                static_cast<double>(residentBefore);
             },
             journal);
     }
@@ -263,8 +305,18 @@ void JournalLoadPeakMemory(benchmark::State& state) {
     // (which counts the parser's buffers whole, although only a part of them is ever touched).
     state.counters["journal_x_file"] = kept / size;
     state.counters["heap_peak_x_file"] = heap / size;
-    // Resident memory: what the load really takes from the machine.
+    // Resident memory: what the load really takes from the machine, kept and at its highest,
+    // against the file and against the bare parse's peak (which holds the whole text at once).
+    state.counters["resident_after_x_file"] = residentAfter / size;
     state.counters["resident_peak_x_file"] = resident;
+    state.counters["bare_parse_resident_peak_x_file"] = bare;
+    state.counters["resident_peak_x_bare_parse"] = resident / bare;
+    state.counters["load_wall_s"] = load.wall;
+    state.counters["load_processor_s"] = load.processor;
+    state.counters["bare_parse_wall_s"] = bareParse.wall;
+    state.counters["bare_parse_processor_s"] = bareParse.processor;
+    state.counters["load_x_bare_parse_wall"] = load.wall / bareParse.wall;
+    state.counters["load_x_bare_parse_processor"] = load.processor / bareParse.processor;
 }
 
 void JournalSavePeakMemory(benchmark::State& state) {

@@ -36,9 +36,12 @@ StorageMeasurementRecord newRecord(const StorageMeasurementItem& item) {
 }
 
 // The largest entries first; equal sizes by name in ascending text order.
-std::vector<std::pair<std::string, std::int64_t>>
-inBreakdownOrder(const std::map<std::string, std::int64_t>& breakdown) {
-    std::vector<std::pair<std::string, std::int64_t>> entries(breakdown.begin(), breakdown.end());
+std::vector<std::pair<std::string, std::int64_t>> inBreakdownOrder(const SizesByName& breakdown) {
+    std::vector<std::pair<std::string, std::int64_t>> entries;
+    entries.reserve(breakdown.size());
+    for (const auto& [name, bytes] : breakdown) {
+        entries.emplace_back(name, bytes);
+    }
     std::ranges::sort(entries, [](const auto& a, const auto& b) {
         if (a.second != b.second) {
             return a.second > b.second;
@@ -285,7 +288,7 @@ void ComponentStorageScanner::recordAttempt(StorageMeasurementRecord& record,
     if (entries.size() > breakdownLimit) {
         entries.resize(breakdownLimit);
     }
-    record.breakdown = std::map<std::string, std::int64_t>(entries.begin(), entries.end());
+    record.breakdown = SizesByName(std::move(entries));
     record.bytes = size.bytes;
     record.allocatedBytes = size.allocatedBytes;
     record.measuredAt = ended;

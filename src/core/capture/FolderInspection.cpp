@@ -14,7 +14,6 @@ namespace kestrune {
 namespace {
 
 using Node = FolderInspectionNode;
-using Sizes = std::map<std::string, std::int64_t>;
 
 constexpr const char* incompleteFolderNote = "Some child folders have no completed measurement.";
 constexpr const char* bundlesOnlyNote =
@@ -70,7 +69,7 @@ Node fileGroup(std::string_view folderPath, std::int64_t bytes, std::optional<Da
 
 // One node per breakdown entry; the "Files in folder" entry is the file group, never a child
 // folder's path, even when a child folder of that name was summed into it.
-std::vector<Node> parts(const Sizes& breakdown, std::string_view folderPath,
+std::vector<Node> parts(const SizesByName& breakdown, std::string_view folderPath,
                         std::optional<Date> date,
                         const std::optional<Shared<FileSizes>>& directFiles) {
     std::vector<Node> nodes;
@@ -227,7 +226,7 @@ FolderInspectionNode FolderInspectionNode::recorded(const FolderSize& folder) {
         return node;
     }
     if (folder.directFileSizes) {
-        Sizes breakdown = folder.breakdown;
+        SizesByName breakdown = folder.breakdown;
         breakdown[std::string(fileGroupName)] =
             Checked::sum(**folder.directFileSizes, [](const auto& entry) { return entry.second; });
         node.children = parts(breakdown, folder.path, folder.measuredAt, folder.directFileSizes);

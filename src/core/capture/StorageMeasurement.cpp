@@ -60,7 +60,7 @@ std::optional<FolderSize> StorageMeasurementRecord::folderSize() const {
         return std::nullopt;
     }
     // A partial breakdown is never presented as the folder's whole breakdown.
-    std::map<std::string, std::int64_t> shown;
+    SizesByName shown;
     if (breakdownComplete.value_or(true) && breakdown) {
         shown = *breakdown;
     }

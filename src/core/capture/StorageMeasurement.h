@@ -2,6 +2,7 @@
 
 #include "core/journal/Application.h"
 #include "core/journal/FolderSize.h"
+#include "core/journal/SizesByName.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
@@ -52,7 +53,7 @@ struct StorageMeasurementRecord {
     // The item as most recently observed.
     StorageMeasurementItem item;
     // Bytes per child of the measured folder, by the child's name.
-    std::optional<std::map<std::string, std::int64_t>> breakdown;
+    std::optional<SizesByName> breakdown;
     // False when `breakdown` lists only some children; absent in records that never stated it.
     std::optional<bool> breakdownComplete;
     std::optional<std::int64_t> allocatedBytes;

@@ -13,8 +13,9 @@ struct StorageTraversal::Directory {
     std::string name;
     std::int64_t bytes = 0;
     std::int64_t allocated = 0;
-    // Completed child folders' logical bytes by name, except a child named like directFilesKey.
-    std::map<std::string, std::int64_t> breakdown;
+    // Completed child folders' logical bytes by name, in the order they completed, except a child
+    // named like directFilesKey. The names of one folder are distinct.
+    std::vector<std::pair<std::string, std::int64_t>> breakdown;
     // The breakdown's directFilesKey entry, kept apart because it changes with every direct file:
     // the sum of the direct files, which a child folder of that very name replaces when it
     // completes. Absent until the first direct file or that child.
@@ -104,13 +105,12 @@ std::optional<StorageMeasurementResult> StorageTraversal::leaveDirectory() {
     Directory folder = std::move(stack_.back());
     stack_.pop_back();
     if (folder.directFiles) {
-        folder.breakdown.insert_or_assign(std::string(FolderSize::directFilesKey),
-                                          *folder.directFiles);
+        folder.breakdown.emplace_back(FolderSize::directFilesKey, *folder.directFiles);
     }
     const bool isRoot = folder.path == rootPath_;
     FolderSize size = FolderSize::make(
-        folder.path, folder.name, folder.bytes, std::move(folder.breakdown), std::nullopt, false,
-        std::nullopt, folder.allocated,
+        folder.path, folder.name, folder.bytes, SizesByName(std::move(folder.breakdown)),
+        std::nullopt, false, std::nullopt, folder.allocated,
         isRoot ? std::optional(Shared(FileSizes(std::move(directFileSizes_)))) : std::nullopt);
     if (isRoot) {
         if (readFailed_) {
@@ -131,7 +131,7 @@ std::optional<StorageMeasurementResult> StorageTraversal::leaveDirectory() {
     if (folder.name == FolderSize::directFilesKey) {
         parent.directFiles = folder.bytes;
     } else {
-        parent.breakdown.insert_or_assign(std::move(folder.name), folder.bytes);
+        parent.breakdown.emplace_back(std::move(folder.name), folder.bytes);
     }
     return std::nullopt;
 }

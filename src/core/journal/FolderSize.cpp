@@ -6,9 +6,8 @@
 namespace kestrune {
 
 FolderSize FolderSize::make(std::string path, std::string name, std::int64_t bytes,
-                            std::map<std::string, std::int64_t> breakdown,
-                            std::optional<Date> measuredAt, bool rollingMeasurement,
-                            std::optional<std::int64_t> itemCount,
+                            SizesByName breakdown, std::optional<Date> measuredAt,
+                            bool rollingMeasurement, std::optional<std::int64_t> itemCount,
                             std::optional<std::int64_t> allocatedBytes,
                             std::optional<Shared<FileSizes>> directFileSizes) {
     FolderSize folder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journal/FileSizes.h"
+#include "core/journal/SizesByName.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
@@ -25,7 +26,7 @@ struct FolderSize {
     // Logical size of the regular files in the tree.
     std::int64_t bytes = 0;
     // Bytes per direct child folder, by the child's name, plus directFilesKey.
-    std::map<std::string, std::int64_t> breakdown;
+    SizesByName breakdown;
     // Logical size of each regular file lying directly in the folder, by file name.
     // Shared with the storage report it was taken from, and with earlier snapshots that measured
     // the same files.
@@ -43,8 +44,7 @@ struct FolderSize {
     // The measuring code's constructor, arguments in its own order; `rollingMeasurement` is always
     // present.
     static FolderSize make(std::string path, std::string name, std::int64_t bytes,
-                           std::map<std::string, std::int64_t> breakdown,
-                           std::optional<Date> measuredAt = std::nullopt,
+                           SizesByName breakdown, std::optional<Date> measuredAt = std::nullopt,
                            bool rollingMeasurement = false,
                            std::optional<std::int64_t> itemCount = std::nullopt,
                            std::optional<std::int64_t> allocatedBytes = std::nullopt,

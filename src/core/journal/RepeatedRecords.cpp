@@ -10,27 +10,55 @@ namespace kestrune {
 
 namespace {
 
-// Takes over each record of `earlier` that equals the record of `later` with the same key. A
-// record usually keeps its place from one snapshot to the next, so that place is tried first.
+// Lets `later` hold the list of names of `earlier` when both list the same names.
+void shareNames(const SizesByName& earlier, SizesByName& later) {
+    if (!later.sharesNamesWith(earlier) && later.sameNames(earlier)) {
+        later = later.withNamesOf(earlier);
+    }
+}
+
+// What a record of another value can take over from the earlier record of its item: the names of
+// its breakdown.
+template <class Record> void shareParts(const Record& /*earlier*/, Shared<Record>& /*later*/) {}
+
+void shareParts(const StorageMeasurementRecord& earlier, Shared<StorageMeasurementRecord>& later) {
+    if (earlier.breakdown && later->breakdown &&
+        !later->breakdown->sharesNamesWith(*earlier.breakdown) &&
+        later->breakdown->sameNames(*earlier.breakdown)) {
+        shareNames(*earlier.breakdown, *later.edit().breakdown);
+    }
+}
+
+// Takes over each record of `earlier` that equals the record of `later` with the same key, and
+// the parts of the others that repeat. A record usually keeps its place from one snapshot to the
+// next, so that place is tried first.
 template <class Record, class Key>
 void shareEqual(const std::vector<Shared<Record>>& earlier, std::vector<Shared<Record>>& later,
                 Key key) {
     std::unordered_map<std::string_view, const Shared<Record>*> byKey;
     for (std::size_t i = 0; i < later.size(); ++i) {
         Shared<Record>& record = later[i];
-        if (i < earlier.size() && earlier[i] == record) {
-            record = earlier[i];
-            continue;
-        }
-        if (byKey.empty()) {
-            byKey.reserve(earlier.size());
-            for (const Shared<Record>& candidate : earlier) {
-                byKey.emplace(key(*candidate), &candidate);
+        const Shared<Record>* found = nullptr;
+        if (i < earlier.size() && key(*earlier[i]) == key(*record)) {
+            found = &earlier[i];
+        } else {
+            if (byKey.empty()) {
+                byKey.reserve(earlier.size());
+                for (const Shared<Record>& candidate : earlier) {
+                    byKey.emplace(key(*candidate), &candidate);
+                }
+            }
+            if (const auto at = byKey.find(key(*record)); at != byKey.end()) {
+                found = at->second;
             }
         }
-        const auto found = byKey.find(key(*record));
-        if (found != byKey.end() && *found->second == record) {
-            record = *found->second;
+        if (!found) {
+            continue;
+        }
+        if (*found == record) {
+            record = *found;
+        } else {
+            shareParts(**found, record);
         }
     }
 }
@@ -108,6 +136,12 @@ void shareRepeatedRecords(const Snapshot& previous, Snapshot& snapshot) {
         }
         if (const FolderSize* earlier = withPath(previous.folders, i, folder.path)) {
             shareEqual(earlier->directFileSizes, folder.directFileSizes);
+        }
+    }
+    for (std::size_t i = 0; i < snapshot.folders.size(); ++i) {
+        FolderSize& folder = snapshot.folders[i];
+        if (const FolderSize* earlier = withPath(previous.folders, i, folder.path)) {
+            shareNames(earlier->breakdown, folder.breakdown);
         }
     }
 }

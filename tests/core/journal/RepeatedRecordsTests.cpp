@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -126,14 +128,22 @@ TEST(RepeatedRecords, AJournalSharesWhatItDecodesAndWhatItAppendsAndWritesTheSam
     expectSharedRecords(decoded.snapshots[0], decoded.snapshots[1]);
 }
 
-TEST(RepeatedRecords, FileListsWhoseSizesChangedKeepTheEarlierNamesAndTheirValues) {
+// The journal of two captures as appended, and as decoded from its file, which it writes again
+// byte for byte.
+std::vector<Journal> appendedAndDecoded(Snapshot earlier, Snapshot later) {
     Journal appended;
-    appended.append(first(), false);
-    appended.append(capture(1800, {}, {{"a.iso", 2000}}, 100), true);
+    appended.append(std::move(earlier), false);
+    appended.append(std::move(later), true);
     const std::string file = encodeJson(appended);
-    const Journal decoded = decodeJson<Journal>(file);
+    Journal decoded = decodeJson<Journal>(file);
     EXPECT_EQ(encodeJson(decoded), file);
-    for (const Journal* journal : std::initializer_list<const Journal*>{&appended, &decoded}) {
+    return {std::move(appended), std::move(decoded)};
+}
+
+TEST(RepeatedRecords, FileListsWhoseSizesChangedKeepTheEarlierNamesAndTheirValues) {
+    for (const Journal& read :
+         appendedAndDecoded(first(), capture(1800, {}, {{"a.iso", 2000}}, 100))) {
+        const Journal* journal = &read;
         const Snapshot& earlier = journal->snapshots[0];
         const Snapshot& later = journal->snapshots[1];
         const FileSizes& downloads = **report(later, 0).directFileSizes;
@@ -141,6 +151,31 @@ TEST(RepeatedRecords, FileListsWhoseSizesChangedKeepTheEarlierNamesAndTheirValue
         EXPECT_EQ((**report(earlier, 0).directFileSizes).at("a.iso"), 1000);
         EXPECT_TRUE(downloads.sharesNamesWith(**report(earlier, 0).directFileSizes));
         EXPECT_TRUE(later.folders[0].directFileSizes->sameAs(*report(later, 0).directFileSizes));
+    }
+}
+
+TEST(RepeatedRecords, BreakdownsWhoseSizesChangedKeepTheEarlierNamesAndTheirValues) {
+    // The grown child folder lists the same folders inside it, each with another size.
+    auto withInside = [](Snapshot snapshot, std::int64_t bytes) {
+        StorageMeasurementRecord& projects =
+            (*snapshot.folderStorage)[1].children.records[0].edit();
+        projects.breakdown = SizesByName{{"kestrune", bytes / 2}, {"notes", bytes / 4}};
+        return snapshot;
+    };
+    for (const Journal& read :
+         appendedAndDecoded(withInside(first(), 100), withInside(second(), 200))) {
+        const Journal* journal = &read;
+        const Snapshot& earlier = journal->snapshots[0];
+        const Snapshot& later = journal->snapshots[1];
+        const StorageMeasurementRecord& grown = report(later, 1).children.records[0];
+        const StorageMeasurementRecord& before = report(earlier, 1).children.records[0];
+        EXPECT_EQ(grown.breakdown, (SizesByName{{"kestrune", 100}, {"notes", 50}}));
+        EXPECT_EQ(before.breakdown, (SizesByName{{"kestrune", 50}, {"notes", 25}}));
+        EXPECT_TRUE(grown.breakdown->sharesNamesWith(*before.breakdown));
+        const FolderSize& work = later.folders[1];
+        EXPECT_EQ(work.breakdown.at("projects"), 200);
+        EXPECT_EQ(earlier.folders[1].breakdown.at("projects"), 100);
+        EXPECT_TRUE(work.breakdown.sharesNamesWith(earlier.folders[1].breakdown));
     }
 }
 

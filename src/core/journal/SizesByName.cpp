@@ -1,4 +1,4 @@
-#include "core/journal/FileSizes.h"
+#include "core/journal/SizesByName.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,21 +8,26 @@ namespace kestrune {
 
 namespace {
 
-const std::shared_ptr<const FileSizes::Names>& noNames() {
-    static const auto names = std::make_shared<const FileSizes::Names>();
+const std::shared_ptr<const SizesByName::Names>& noNames() {
+    static const auto names = std::make_shared<const SizesByName::Names>();
     return names;
+}
+
+// The list of `names`, none allocated for an empty one.
+std::shared_ptr<const SizesByName::Names> held(SizesByName::Names&& names) {
+    return names.empty() ? noNames() : std::make_shared<const SizesByName::Names>(std::move(names));
 }
 
 } // namespace
 
-FileSizes::FileSizes() : names_(noNames()) {}
+SizesByName::SizesByName() : names_(noNames()) {}
 
-FileSizes::FileSizes(FileSizes&& other) noexcept
+SizesByName::SizesByName(SizesByName&& other) noexcept
     : names_(std::exchange(other.names_, noNames())), sizes_(std::move(other.sizes_)) {
     other.sizes_.clear();
 }
 
-FileSizes& FileSizes::operator=(FileSizes&& other) noexcept {
+SizesByName& SizesByName::operator=(SizesByName&& other) noexcept {
     if (this != &other) {
         names_ = std::exchange(other.names_, noNames());
         sizes_ = std::move(other.sizes_);
@@ -31,7 +36,7 @@ FileSizes& FileSizes::operator=(FileSizes&& other) noexcept {
     return *this;
 }
 
-FileSizes::FileSizes(const std::map<std::string, std::int64_t>& sizes) {
+SizesByName::SizesByName(const std::map<std::string, std::int64_t>& sizes) {
     Names names;
     names.reserve(sizes.size());
     sizes_.reserve(sizes.size());
@@ -39,10 +44,10 @@ FileSizes::FileSizes(const std::map<std::string, std::int64_t>& sizes) {
         names.push_back(name);
         sizes_.push_back(size);
     }
-    names_ = std::make_shared<const Names>(std::move(names));
+    names_ = held(std::move(names));
 }
 
-FileSizes::FileSizes(std::map<std::string, std::int64_t>&& sizes) {
+SizesByName::SizesByName(std::map<std::string, std::int64_t>&& sizes) {
     Names names;
     names.reserve(sizes.size());
     sizes_.reserve(sizes.size());
@@ -51,13 +56,13 @@ FileSizes::FileSizes(std::map<std::string, std::int64_t>&& sizes) {
         names.push_back(std::move(entry.key()));
         sizes_.push_back(entry.mapped());
     }
-    names_ = std::make_shared<const Names>(std::move(names));
+    names_ = held(std::move(names));
 }
 
-FileSizes::FileSizes(std::initializer_list<std::pair<const std::string, std::int64_t>> sizes)
-    : FileSizes(std::map<std::string, std::int64_t>(sizes)) {}
+SizesByName::SizesByName(std::initializer_list<std::pair<const std::string, std::int64_t>> sizes)
+    : SizesByName(std::map<std::string, std::int64_t>(sizes)) {}
 
-FileSizes::FileSizes(std::vector<std::pair<std::string, std::int64_t>> entries) {
+SizesByName::SizesByName(std::vector<std::pair<std::string, std::int64_t>> entries) {
     const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(entries.begin(), entries.end(), byName)) {
         std::stable_sort(entries.begin(), entries.end(), byName);
@@ -73,17 +78,17 @@ FileSizes::FileSizes(std::vector<std::pair<std::string, std::int64_t>> entries) 
         names.push_back(std::move(name));
         sizes_.push_back(size);
     }
-    names_ = std::make_shared<const Names>(std::move(names));
+    names_ = held(std::move(names));
 }
 
-std::size_t FileSizes::placeOf(std::string_view name) const {
+std::size_t SizesByName::placeOf(std::string_view name) const {
     const auto found =
         std::lower_bound(names_->begin(), names_->end(), name,
                          [](const std::string& a, std::string_view b) { return a < b; });
     return static_cast<std::size_t>(found - names_->begin());
 }
 
-FileSizes::const_iterator FileSizes::find(std::string_view name) const {
+SizesByName::const_iterator SizesByName::find(std::string_view name) const {
     const std::size_t place = placeOf(name);
     if (place == names_->size() || (*names_)[place] != name) {
         return end();
@@ -91,42 +96,42 @@ FileSizes::const_iterator FileSizes::find(std::string_view name) const {
     return {names_.get(), &sizes_, place};
 }
 
-const std::int64_t& FileSizes::at(std::string_view name) const {
+const std::int64_t& SizesByName::at(std::string_view name) const {
     const const_iterator found = find(name);
     if (found == end()) {
-        throw std::out_of_range("no file of that name");
+        throw std::out_of_range("no entry of that name");
     }
     return sizes_[static_cast<std::size_t>(found - begin())];
 }
 
-std::int64_t& FileSizes::operator[](std::string_view name) {
+std::int64_t& SizesByName::operator[](std::string_view name) {
     const std::size_t index = placeOf(name);
     if (index == names_->size() || (*names_)[index] != name) {
         Names names = *names_;
         names.insert(names.begin() + static_cast<std::ptrdiff_t>(index), std::string(name));
-        names_ = std::make_shared<const Names>(std::move(names));
+        names_ = held(std::move(names));
         sizes_.insert(sizes_.begin() + static_cast<std::ptrdiff_t>(index), 0);
     }
     return sizes_[index];
 }
 
-FileSizes FileSizes::withNamesOf(const FileSizes& other) const {
-    FileSizes shared;
+SizesByName SizesByName::withNamesOf(const SizesByName& other) const {
+    SizesByName shared;
     shared.names_ = other.names_;
     shared.sizes_ = sizes_;
     return shared;
 }
 
-FileSizes FileSizes::decode(JsonValue& value) {
+SizesByName SizesByName::decode(JsonValue& value) {
     std::vector<std::pair<std::string, std::int64_t>> entries;
     value.forEachField([&](std::string_view name, JsonValue& member) {
         member.failIfNull();
         entries.emplace_back(std::string(name), member.read<std::int64_t>());
     });
-    return FileSizes(std::move(entries));
+    return SizesByName(std::move(entries));
 }
 
-void FileSizes::encode(JsonWriter& writer) const {
+void SizesByName::encode(JsonWriter& writer) const {
     writer.beginObject();
     for (std::size_t i = 0; i < sizes_.size(); ++i) {
         writer.key((*names_)[i]);
