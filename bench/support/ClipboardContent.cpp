@@ -60,7 +60,7 @@ Bytes photograph(int index) {
     return Bytes(data.begin(), data.end());
 }
 
-constexpr const char* words[] = {
+constexpr const char* proseWords[] = {
     "the",    "meeting", "notes",    "quarter",  "figures", "follow",      "up",       "on",
     "what",   "we",      "agreed",   "and",      "who",     "owns",        "each",     "item",
     "before", "Friday",  "report",   "draft",    "review",  "a",           "of",       "to",
@@ -108,7 +108,7 @@ std::string proseText(int seed, std::size_t bytes) {
     int inSentence = 0;
     int inParagraph = 0;
     while (text.size() < bytes) {
-        std::string word = words[random() % std::size(words)];
+        std::string word = proseWords[random() % std::size(proseWords)];
         if (sentenceStart && word[0] >= 'a' && word[0] <= 'z') {
             word[0] = static_cast<char>(word[0] - 'a' + 'A');
         }

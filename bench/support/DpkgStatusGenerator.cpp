@@ -9,7 +9,7 @@ namespace kestrune::bench {
 namespace {
 
 // Words of package descriptions, so that lines vary as real ones do.
-constexpr const char* words[] = {
+constexpr const char* descriptionWords[] = {
     "library",   "runtime",  "support",     "files",    "for",      "the",       "GNU",
     "C",         "shared",   "development", "tools",    "and",      "utilities", "to",
     "handle",    "data",     "network",     "protocol", "a",        "of",        "with",
@@ -22,7 +22,7 @@ std::string sentence(std::mt19937_64& random, std::size_t length) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += words[random() % std::size(words)];
+        text += descriptionWords[random() % std::size(descriptionWords)];
     }
     return text;
 }

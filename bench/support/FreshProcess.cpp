@@ -3,9 +3,9 @@
 #include "core/platform/Files.h"
 
 #include <csignal>
-#include <filesystem>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,7 +84,7 @@ pid_t startServer(std::vector<std::string> arguments, int fd, std::string& first
     return server;
 }
 
-void stop(int server) {
+void stopServer(int server) {
     if (server > 0) {
         ::kill(server, SIGTERM);
         ::waitpid(server, nullptr, 0);
@@ -149,19 +149,25 @@ PrivateSession::PrivateSession(const std::string& base) : base_(base) {
     std::string address;
     bus_ = startServer({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
                        STDOUT_FILENO, address);
-    // The server picks a free display itself and writes its number once it accepts clients.
-    std::string number;
-    display_ = startServer(
-        {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
-        3, number);
-    if (display_ > 0) {
-        displayNumber_ = std::stoi(number);
+    // A display number far from those test servers pick (they count up from 0, and one started
+    // at the same moment can take the same number), one without a socket; the server writes it
+    // once it accepts clients.
+    for (int tries = 0; tries < 50 && display_ <= 0; ++tries) {
+        const int candidate = 400 + static_cast<int>((::getpid() + tries * 7) % 500);
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(candidate))) {
+            continue;
+        }
+        std::string number;
+        display_ = startServer({"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3",
+                                "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
+                               3, number);
+        displayNumber_ = candidate;
     }
 }
 
 PrivateSession::~PrivateSession() {
-    stop(bus_);
-    stop(display_);
+    stopServer(bus_);
+    stopServer(display_);
 }
 
 std::vector<std::pair<std::string, std::string>> PrivateSession::environment() const {
