@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 Sheet::Sheet(QWidget* parent) : QDialog(parent) {
@@ -44,11 +46,16 @@ void Sheet::setContent(QWidget* content) {
         area_ = new QScrollArea(this);
         area_->setFrameShape(QFrame::NoFrame);
         area_->setWidgetResizable(true);
+        // Tab goes to the controls inside, never to the area around them.
+        area_->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(area_);
     }
     delete area_->takeWidget();
     area_->setWidget(content);
     content->installEventFilter(this);
+    // Named as its content is, for the window list and assistive tools.
+    setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
     if (window != watchedWindow_) {
         if (watchedWindow_) {
@@ -79,8 +86,10 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
 QSize Sheet::room() const {
     const QScreen* display = screen();
     QSize room = display ? display->availableSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // As wide as the screen allows, whatever its window's width: a narrow window (the settings)
+    // would hide the content's trailing part, and its buttons, behind a sideways scroll.
     if (watchedWindow_) {
-        room = room.boundedTo(watchedWindow_->size());
+        room.setHeight(std::min(room.height(), watchedWindow_->height()));
     }
     return room;
 }
