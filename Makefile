@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test bench fuzz run install uninstall package clean
+.PHONY: deps test bench fuzz build run install uninstall package clean
 
 JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put before it.
@@ -31,29 +31,37 @@ fuzz: deps
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
-# Builds the program without sanitizers and starts it in this session.
-run: deps
+# Builds the program without sanitizers, with everything `make install` installs, in build/run.
+build: deps
 	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
-	cmake --build build/run -j $(JOBS) --target kestrune
+	cmake --build build/run -j $(JOBS) --target kestrune_installed_files
+
+# Builds the program as `make build` does and starts it in this session.
+run: build
 	build/run/src/app/kestrune
 
-# Builds the program as `make run` does and installs it, with its desktop entry, icons, AppStream
-# metadata and D-Bus service, under $(DESTDIR)$(PREFIX).
-install: deps
-	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
-	cmake --build build/run -j $(JOBS) --target kestrune kestrune_icons
-	DESTDIR="$(DESTDIR)" cmake --install build/run --prefix "$(PREFIX)"
+# Installs what `make build` made in build/run, with the desktop entry, icons, AppStream metadata,
+# D-Bus service and manual page, under $(DESTDIR)$(PREFIX). It builds nothing, and refuses a
+# build that is missing or older than the sources: `make build` as yourself first, so that
+# `sudo make install` leaves no file of root's in your build.
+install:
+	DESTDIR="$(DESTDIR)" scripts/install-program install build/run "$(PREFIX)"
 
-# Removes every file the last `make install` installed (as build/run/install_manifest.txt lists
-# them); the user's history and settings stay.
+# Removes every file the last `make install` installed, under the same $(DESTDIR), and the folders
+# it made that are left empty (build/run/install_manifest.txt and install_folders.txt list them);
+# the user's history and settings stay.
 uninstall:
-	test -f build/run/install_manifest.txt
-	xargs -r -d '\n' rm -f -- < build/run/install_manifest.txt
+	DESTDIR="$(DESTDIR)" scripts/install-program uninstall build/run
 
-# The Debian package, build/package/kestrune_<version>_<architecture>.deb, from a release build.
+# The Debian package, build/package/kestrune_<version>_<architecture>.deb, from a release build
+# with Debian's build flags: fortified functions, the stack protector, relocations made read-only
+# and bound at start. Without -g: the package is stripped.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
-	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF
-	cmake --build build/package -j $(JOBS) --target kestrune kestrune_icons
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS | sed 's/\(^\| \)-g\( \|$$\)/ /')" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+	cmake --build build/package -j $(JOBS) --target kestrune_installed_files
 	cd build/package && cpack -G DEB
 
 clean:

@@ -1,16 +1,18 @@
 # Installing Kestrune as a desktop application: the program, its desktop entry, the brand icon in
-# the hicolor theme (the drawing and PNGs rendered from it at build time), the AppStream metadata
-# and the D-Bus service that starts the program for a call to it on the session bus.
+# the hicolor theme (the drawing and PNGs rendered from it at build time), the AppStream metadata,
+# the D-Bus service that starts the program for a call to it on the session bus, the manual page,
+# and the copyright and changelog that Debian keeps for every package.
 # `cmake --install` honours --prefix and DESTDIR; nothing here is read by the program at run time.
+# The target kestrune_installed_files builds everything the install rules install.
 include(GNUInstallDirs)
 
 # The name of the desktop entry, the icon, the metadata and the bus service: the release build's
 # identifier, which the program gives Qt as its desktop file name.
 set(KESTRUNE_DESKTOP_ID org.kestrune.Kestrune)
-# The release date of the version in project(), for the metadata's release entry.
-set(KESTRUNE_RELEASE_DATE 2026-12-15)
+# Placeholders until they are decided (the README lists them): the licence and the web address.
 set(KESTRUNE_LICENSE LicenseRef-proprietary)
 set(KESTRUNE_WEBSITE https://kestrune.org)
+set(KESTRUNE_MAINTAINER "Kestrune developers <developers@kestrune.org>")
 set(KESTRUNE_ICON_SIDES 16 24 32 48 64 128 256 512)
 
 # The icon's PNGs, rendered by the program's own SVG renderer so that they match its windows.
@@ -37,7 +39,43 @@ set(KESTRUNE_DESKTOP_SOURCES ${PROJECT_SOURCE_DIR}/resources/desktop)
 configure_file(${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml @ONLY)
 
+# The manual page and the package's changelog, compressed as Debian policy asks (gzip -9, no
+# name or time stamp); the copyright in Debian's machine-readable format. The changelog's date
+# is the release date in the form Debian changelogs use.
+string(SUBSTRING ${KESTRUNE_RELEASE_DATE} 0 4 KESTRUNE_RELEASE_YEAR)
+execute_process(COMMAND date --utc --rfc-email --date ${KESTRUNE_RELEASE_DATE}
+                OUTPUT_VARIABLE KESTRUNE_RELEASE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/kestrune.1.in ${PROJECT_BINARY_DIR}/man/kestrune.1
+               @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/package/changelog.in
+               ${PROJECT_BINARY_DIR}/package-documents/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/package/copyright.in
+               ${PROJECT_BINARY_DIR}/package-documents/copyright @ONLY)
+set(KESTRUNE_COMPRESSED_DOCUMENTS)
+foreach(document man/kestrune.1 package-documents/changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${document}.gz
+                       COMMAND gzip -9 --no-name --force --keep ${PROJECT_BINARY_DIR}/${document}
+                       DEPENDS ${PROJECT_BINARY_DIR}/${document}
+                       VERBATIM)
+    list(APPEND KESTRUNE_COMPRESSED_DOCUMENTS ${PROJECT_BINARY_DIR}/${document}.gz)
+endforeach()
+add_custom_target(kestrune_installed_files ALL DEPENDS ${KESTRUNE_COMPRESSED_DOCUMENTS})
+add_dependencies(kestrune_installed_files kestrune kestrune_icons)
+
 install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compiler's notes, which nothing reads.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kestrune\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+")
+install(FILES ${PROJECT_BINARY_DIR}/man/kestrune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/package-documents/copyright
+              ${PROJECT_BINARY_DIR}/package-documents/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
 install(FILES ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml

@@ -20,6 +20,11 @@ expected_files() {
     LC_ALL=C sort "$(dirname "${BASH_SOURCE[0]}")/installed-files.txt"
 }
 
+# The files the package holds under /usr: the install's and lintian's overrides, sorted.
+packaged_files() {
+    { expected_files && echo share/lintian/overrides/kestrune; } | LC_ALL=C sort
+}
+
 same_lists() { # WHAT EXPECTED ACTUAL
     if [ "$2" != "$3" ]; then
         echo "$1 differ from the expected files:" >&2
@@ -31,4 +36,8 @@ same_lists() { # WHAT EXPECTED ACTUAL
 # The value of KEY in the [Desktop Entry] group of a desktop file.
 desktop_value() { # FILE KEY
     sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$2"'=//p}' "$1"
+}
+
+not() { # COMMAND...
+    ! "$@"
 }

@@ -23,6 +23,9 @@ bool InstanceService::publish(QDBusConnection bus, const QString& name) {
     if (!bus_.isConnected()) {
         return false;
     }
+    // The object before the name: a call that started this program waits in the bus for the name
+    // and is delivered the moment it is taken. (The bus drops such a call if its sender has gone
+    // by then, so a caller that starts the program waits for the reply.)
     exported_ = bus_.registerObject(QString::fromLatin1(objectPath), this,
                                     QDBusConnection::ExportScriptableSlots);
     named_ = exported_ && bus_.registerService(name_);

@@ -224,13 +224,18 @@ void XdgAutostartLoginItems::Entry::write() const {
         throw Error("The location of Kestrune’s program file can’t be written to an autostart "
                     "entry.");
     }
-    const std::string contents = "[Desktop Entry]\n"
-                                 "Type=Application\n"
-                                 "Name=Kestrune\n"
-                                 "Exec=" +
-                                 exec() +
-                                 "\n"
-                                 "X-GNOME-Autostart-enabled=true\n";
+    const std::string command = exec();
+    std::string contents = "[Desktop Entry]\n"
+                           "Type=Application\n"
+                           "Name=Kestrune\n"
+                           "Exec=" +
+                           command + "\n";
+    // A name PATH finds: once the package is removed the desktop skips the entry instead of
+    // failing to start it at every login.
+    if (isPlainCommandName(command)) {
+        contents += "TryExec=" + command + "\n";
+    }
+    contents += "X-GNOME-Autostart-enabled=true\n";
     Files::createDirectories(Paths::parent(path), files);
     // A write killed earlier may have left its temporary file in the autostart folder.
     Files::removeTemporaryFiles(path, files);

@@ -12,6 +12,7 @@
 #include "app/platform/LogindSystemEvents.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
 #include "app/ui/history/HistorySearchController.h"
@@ -141,12 +142,9 @@ int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
     return 1;
 }
 
-} // namespace
-
-int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
-                FileTreeSystem& folderTree) {
-    prepareDigestsWithoutExitCleanup();
-    QApplication application(argc, argv);
+// The application's names, which its windows, the bus and the desktop read; it stays when its last
+// window closes.
+void nameApplication() {
     QApplication::setApplicationName("Kestrune");
     // The installed desktop entry bears the release identifier whatever the build: Wayland's app
     // id, and what docks match the windows and find the icon with.
@@ -154,6 +152,143 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         QString::fromLatin1(AppDataLocation::fallbackIdentifier.data(),
                             qsizetype(AppDataLocation::fallbackIdentifier.size())));
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// Takes the name at once, so that a start close behind this one finds it; its calls wait for the
+// event loop, when the windows exist. Without a session bus the lock alone keeps the data safe.
+void answerLaterStarts(InstanceService& instance, const QString& identifier) {
+    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
+    QObject::connect(&instance, &InstanceService::showSearchRequested,
+                     &ApplicationRequests::shared(), &ApplicationRequests::openSearch);
+    instance.publish(QDBusConnection::sessionBus(), identifier);
+}
+
+// What the delegate is made of that the program owns: made before it, let go after it.
+struct ProgramServices {
+    explicit ProgramServices(FileTreeSystem& folderTree)
+        : services(&events, std::nullopt, folderTree), delays(systemClock()) {}
+
+    FilePreferences preferences;
+    LogindSystemEvents events;
+    StandardModelServices services;
+    ClockDelays delays;
+    // The sleep and wake records' power reading; the monitor keeps readings of its own.
+    SysfsPowerSources powerSources;
+};
+
+AppDelegateParts delegateParts(ProgramServices& program, const std::optional<std::string>& dataHome) {
+    AppDelegateParts parts;
+    parts.preferences = &program.preferences;
+    parts.services = &program.services;
+    parts.events = &program.events;
+    parts.model.systemEvents = &program.events;
+    parts.model.dataHome = dataHome;
+    parts.model.readBattery = [read = program.powerSources.reader()] {
+        return BatteryActivityMonitor::readBattery(read);
+    };
+    parts.legacyPreferences = LegacyStorageSetting::defaultPath();
+    parts.delays = &program.delays;
+    parts.historySearch = [](AppModel& model) {
+        return std::make_unique<HistorySearchController>(model);
+    };
+    // The quit handler has already stopped everything: the loop ends whatever windows are open,
+    // as a quit that a window refused now would leave the program stopped and deaf to every later
+    // request, SIGTERM's included.
+    parts.quit = [] { QCoreApplication::exit(0); };
+    return parts;
+}
+
+// Settings set aside at start (the grants, the schedule and the recording mode are gone) and a
+// data folder that cannot be written: the user is told so in the window.
+void noticeStartIssues(AppModel& model, const FilePreferences& preferences,
+                       const DataFolderLock& dataFolderLock) {
+    if (preferences.loadIssue()) {
+        model.addNotice(*preferences.loadIssue());
+    }
+    if (const std::optional<std::string> notice = dataFolderLock.notice()) {
+        model.addNotice(*notice);
+    }
+}
+
+// Runs the event loop with the windows `makeWindows` builds, which are closed before this returns
+// the loop's exit code.
+int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps) {
+    std::unique_ptr<QObject> windows = makeWindows ? makeWindows(delegate) : nullptr;
+    QTimer::singleShot(0, &delegate, &AppDelegate::launchFinished);
+    const int code = QApplication::exec();
+    quitSteps.loopEnded();
+    windows.reset();
+    quitSteps.step("windows closed");
+    return code;
+}
+
+// The first step of the quit: everything that writes has written before anything may be cut
+// short, the journal's saves, then the preferences (the activity file is written as each record
+// comes). A write that cannot finish (its file on a mount that never answers) must not keep the
+// lock and the bus name: once nothing has been written for a while the process ends with 1
+// without it, and says so. A slow disk that keeps taking data is waited for.
+void writeHistory(AppDelegate& delegate, FilePreferences& preferences,
+                  HeldForLaterStarts& laterStarts) {
+    const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
+        QFuture<void> journal = delegate.model().finishJournalWrites();
+        co_await journal;
+        QCoro::Task<> settings = preferences.flush();
+        co_await settings;
+    };
+    const double writesBegan = systemClock().continuousNow();
+    runWhileProgressing([&written] { QCoro::waitFor(written()); }, &WriteProgress::now,
+                        writeStallSeconds,
+                        [&laterStarts] {
+                            std::fprintf(stderr,
+                                         "Kestrune: nothing was written to the history’s files "
+                                         "for %.0f seconds; quitting without waiting for them.\n",
+                                         writeStallSeconds);
+                            laterStarts.letGo();
+                            std::_Exit(1);
+                        });
+    if (const double took = systemClock().continuousNow() - writesBegan; took > writeStallSeconds) {
+        std::fprintf(stderr, "Kestrune: the history’s last writes took %.0f seconds to end.\n",
+                     took);
+    }
+}
+
+// The last steps for the program's main: the bus name and the lock are let go, and the process
+// ends with `code` without tearing anything down.
+[[noreturn]] void releaseAndEnd(int code, HeldForLaterStarts& laterStarts,
+                                const QuitSteps& quitSteps) {
+    laterStarts.letGo();
+    quitSteps.step("the bus name and the lock let go; the process ends");
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+// The last step otherwise: everything is torn down. A monitor's read of a hung mount never
+// returns, and stopping the monitor waits for it: the process then ends with `code` without it,
+// which lets go of the data folder's lock and the bus name.
+void tearDown(std::unique_ptr<AppDelegate>& delegate, int code, HeldForLaterStarts& laterStarts) {
+    runBounded([&delegate] { delegate.reset(); }, teardownLimit,
+               [code, &laterStarts] {
+                   std::fputs("Kestrune: a system reading did not end; quitting without it.\n",
+                              stderr);
+                   laterStarts.letGo();
+                   std::_Exit(code);
+               });
+}
+
+} // namespace
+
+int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
+                FileTreeSystem& folderTree) {
+    if (const std::optional<CommandLineAnswer> answer =
+            answerCommandLine(commandLineArguments(argc, argv))) {
+        std::fputs(answer->output.c_str(), stdout);
+        std::fputs(answer->error.c_str(), stderr);
+        return answer->exitCode;
+    }
+    prepareDigestsWithoutExitCleanup();
+    QApplication application(argc, argv);
+    nameApplication();
     QuitSteps quitSteps;
 
     const std::optional<std::string> dataHome = DataHomeSources::current().dataHome();
@@ -170,111 +305,33 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     if (dataFolderLock.failure) {
         return refuseUnlockedDataFolder(identifier, *dataFolderLock.failure);
     }
-    // Taken at once, so that a start close behind this one finds it; its calls wait for the event
-    // loop, when the windows exist. Without a session bus the lock alone keeps the data safe.
     InstanceService instance;
-    QObject::connect(&instance, &InstanceService::showMainWindowRequested,
-                     &ApplicationRequests::shared(), &ApplicationRequests::openMainWindow);
-    QObject::connect(&instance, &InstanceService::showSearchRequested,
-                     &ApplicationRequests::shared(), &ApplicationRequests::openSearch);
-    instance.publish(QDBusConnection::sessionBus(), identifier);
+    answerLaterStarts(instance, identifier);
     HeldForLaterStarts laterStarts(instance, dataFolderLock);
 
-    FilePreferences preferences;
-    LogindSystemEvents events;
-    StandardModelServices services(&events, std::nullopt, folderTree);
-    ClockDelays delays(systemClock());
-    // The sleep and wake records' power reading; the monitor keeps readings of its own.
-    SysfsPowerSources powerSources;
-
-    AppDelegateParts parts;
-    parts.preferences = &preferences;
-    parts.services = &services;
-    parts.events = &events;
-    parts.model.systemEvents = &events;
-    parts.model.dataHome = dataHome;
-    parts.model.readBattery = [read = powerSources.reader()] {
-        return BatteryActivityMonitor::readBattery(read);
-    };
-    parts.legacyPreferences = LegacyStorageSetting::defaultPath();
-    parts.delays = &delays;
-    parts.historySearch = [](AppModel& model) {
-        return std::make_unique<HistorySearchController>(model);
-    };
-    // The quit handler has already stopped everything: the loop ends whatever windows are open,
-    // as a quit that a window refused now would leave the program stopped and deaf to every later
-    // request, SIGTERM's included.
-    parts.quit = [] { QCoreApplication::exit(0); };
-
+    ProgramServices program(folderTree);
     std::unique_ptr<AppDelegate> delegate;
     try {
-        delegate = std::make_unique<AppDelegate>(std::move(parts));
+        delegate = std::make_unique<AppDelegate>(delegateParts(program, dataHome));
     } catch (const AppModel::NoDataFolderError& error) {
         return reportNoDataFolder(error);
     }
+    noticeStartIssues(delegate->model(), program.preferences, dataFolderLock);
 
-    // Settings set aside at start: the grants, the schedule and the recording mode are gone, and
-    // the user is told so in the window.
-    if (preferences.loadIssue()) {
-        delegate->model().addNotice(*preferences.loadIssue());
-    }
-    if (const std::optional<std::string> notice = dataFolderLock.notice()) {
-        delegate->model().addNotice(*notice);
-    }
-
+    // Kept until the process ends: a signal during the last writes must not end it halfway.
     TerminationSignals quitSignals;
     QObject::connect(&quitSignals, &TerminationSignals::requested, delegate.get(),
                      &AppDelegate::requestQuit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
-    std::unique_ptr<QObject> windows = makeWindows ? makeWindows(*delegate) : nullptr;
-    QTimer::singleShot(0, delegate.get(), &AppDelegate::launchFinished);
-    const int code = QApplication::exec();
-    quitSteps.loopEnded();
-    windows.reset();
-    quitSteps.step("windows closed");
-    // Everything that writes has written before anything may be cut short: the journal's saves,
-    // then the preferences (the activity file is written as each record comes).
-    const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
-        QFuture<void> journal = delegate->model().finishJournalWrites();
-        co_await journal;
-        QCoro::Task<> settings = preferences.flush();
-        co_await settings;
-    };
-    // A write that cannot finish (its file on a mount that never answers) must not keep the lock
-    // and the bus name: once nothing has been written for a while the process ends without it,
-    // and says so. A slow disk that keeps taking data is waited for.
-    const double writesBegan = systemClock().continuousNow();
-    runWhileProgressing([&written] { QCoro::waitFor(written()); }, &WriteProgress::now,
-                        writeStallSeconds,
-                        [&laterStarts] {
-                            std::fprintf(stderr,
-                                         "Kestrune: nothing was written to the history’s files "
-                                         "for %.0f seconds; quitting without waiting for them.\n",
-                                         writeStallSeconds);
-                            laterStarts.letGo();
-                            std::_Exit(1);
-                        });
-    if (const double took = systemClock().continuousNow() - writesBegan; took > writeStallSeconds) {
-        std::fprintf(stderr, "Kestrune: the history’s last writes took %.0f seconds to end.\n",
-                     took);
-    }
+    const int code = runWithWindows(*delegate, makeWindows, quitSteps);
+
+    writeHistory(*delegate, program.preferences, laterStarts);
     quitSteps.step("journal and preferences written");
     if (endProcessOnceWritten) {
-        laterStarts.letGo();
-        quitSteps.step("the bus name and the lock let go; the process ends");
-        std::fflush(nullptr);
-        std::_Exit(code);
+        releaseAndEnd(code, laterStarts, quitSteps);
     }
-    // A monitor's read of a hung mount never returns, and stopping the monitor waits for it: the
-    // process then ends without it, which lets go of the data folder's lock and the bus name.
-    runBounded([&delegate] { delegate.reset(); }, teardownLimit,
-               [code, &laterStarts] {
-                   std::fputs("Kestrune: a system reading did not end; quitting without it.\n",
-                              stderr);
-                   laterStarts.letGo();
-                   std::_Exit(code);
-               });
+    tearDown(delegate, code, laterStarts);
     quitSteps.step("model and monitors stopped");
     return code;
 }

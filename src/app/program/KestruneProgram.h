@@ -11,11 +11,13 @@ namespace kestrune {
 
 class AppDelegate;
 
-// The whole program: makes the application (which stays when its last window closes), the
-// settings, the system events and the delegate; runs launch-finished once the event loop runs;
-// sends SIGTERM, SIGINT and every quit request to the delegate's quit handler; and runs the
-// termination steps when the loop is about to end. Without a folder for the history it shows the
-// error (and writes it to stderr) and returns 1. Returns the event loop's exit code.
+// The whole program. The command line is read first (`answerCommandLine`): --help, --version and
+// a wrong option or argument end it there, before the application or any file. Then it makes the
+// application (which stays when its last window closes), the settings, the system events and the
+// delegate; runs launch-finished once the event loop runs; sends SIGTERM, SIGINT and every quit
+// request to the delegate's quit handler; and runs the termination steps when the loop is about
+// to end. Without a folder for the history it shows the error (and writes it to stderr) and
+// returns 1. Returns the event loop's exit code.
 //
 // One copy runs per data folder: the first holds a lock in it for its whole life and owns the
 // application identifier's name on the session bus. A later start asks that copy to show its main

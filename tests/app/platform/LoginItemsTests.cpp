@@ -258,13 +258,18 @@ TEST_F(AutostartLoginItems, AnEntryReadsOnWhenItsProgramIsThisVeryFileInEveryFor
         EXPECT_EQ(statusOf(items), c.status);
         const std::string after = readEntry();
         EXPECT_NE(after.find("\nExec=" + c.execAfter + "\n"), std::string::npos) << after;
-        // Switching it on writes the form of this run.
+        // Switching it on writes the form of this run; a bare name is also the entry's TryExec,
+        // so that the desktop skips the entry once no such program is on PATH.
         QCoro::waitFor(items.registerItem());
         EXPECT_EQ(statusOf(items), Status::enabled);
-        EXPECT_NE(
-            readEntry().find(
-                "\nExec=" + XdgAutostartLoginItems::execFor(c.executable, c.searchPath) + "\n"),
-            std::string::npos);
+        const std::string ours = XdgAutostartLoginItems::execFor(c.executable, c.searchPath);
+        const std::string written = readEntry();
+        EXPECT_NE(written.find("\nExec=" + ours + "\n"), std::string::npos);
+        if (ours.find('/') == std::string::npos) {
+            EXPECT_NE(written.find("\nTryExec=" + ours + "\n"), std::string::npos) << written;
+        } else {
+            EXPECT_EQ(written.find("TryExec"), std::string::npos) << written;
+        }
     }
 }
 
