@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QSignalBlocker>
 #include <QString>
 #include <QWidget>
 
@@ -79,6 +82,58 @@ inline double choiceContrast(QWidget& control, const QAbstractButton& chosen,
         }
     }
     return strongest;
+}
+
+// Every visible text input of `window` (a line edit, alone or inside a spin box or a choice box)
+// whose typed text stands out less than 4.5:1 from the field it is drawn on, as "name: ratio".
+// Each field is given a text of full blocks for the time of one drawing of the window, without
+// signals, and the drawn colour that differs most from the field's commonest one is its text's.
+inline std::vector<QString> faintInputTexts(QWidget& window) {
+    std::vector<QString> faint;
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(&window) || edit->width() < 24) {
+            continue;
+        }
+        const QString kept = edit->text();
+        {
+            const QSignalBlocker quiet(edit);
+            edit->setText(QString(6, QChar(0x2588)));
+        }
+        QImage image(window.size(), QImage::Format_RGB32);
+        window.render(&image);
+        {
+            const QSignalBlocker quiet(edit);
+            edit->setText(kept);
+        }
+        // Inside a frame the field may draw.
+        const QRect field =
+            QRect(edit->mapTo(&window, QPoint()), edit->size()).adjusted(3, 3, -3, -3);
+        QMap<QRgb, int> counts;
+        for (int y = field.top(); y <= field.bottom(); ++y) {
+            for (int x = field.left(); x <= field.right(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        double strongest = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            strongest = std::max(strongest, contrast(QColor(it.key()), QColor(background)));
+        }
+        if (strongest < 4.5) {
+            const QString name = edit->accessibleName().isEmpty()
+                                     ? QString::fromLatin1(edit->parentWidget()->metaObject()->className())
+                                     : edit->accessibleName();
+            faint.push_back(name + QStringLiteral(": ") + QString::number(strongest, 'f', 2));
+        }
+    }
+    return faint;
 }
 
 } // namespace kestrune

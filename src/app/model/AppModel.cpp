@@ -9,10 +9,12 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/SystemEvents.h"
 #include "app/platform/SystemEventsSleepWakeCenter.h"
+#include "app/storage/StorageHistoryService.h"
 #include "core/activity/PowerActivityMonitor.h"
 #include "core/history/HistoryTimeWindow.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
+#include "core/storage/StorageHistoryFile.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -145,6 +147,20 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     memory_ = services.memoryHistory(Paths::appending(filesFolder, memoryFileName), preferences_,
                                      !storeGiven);
     activityURL_ = Paths::appending(filesFolder, JournalStore::activityFileName);
+    auto* storageHistory = new StorageHistoryService(
+        Paths::appending(filesFolder, StorageHistoryFile::fileName), clock_, FileSystem::real(),
+        this);
+    connect(storageHistory, &StorageHistoryService::noticeChanged, this, [this, storageHistory] {
+        if (const auto& text = storageHistory->notice()) {
+            addNotice(*text);
+        }
+    });
+    // Each journal once loaded; the first comes with start-up.
+    connect(this, &AppModel::journalChanged, storageHistory, [this, storageHistory] {
+        if (loaded_) {
+            storageHistory->update(journal_);
+        }
+    });
     auto scanner = services.storageScanner(
         Paths::appending(filesFolder, JournalStore::measurementsFileName), storageEntriesPerSlice);
     if (arguments.observe) {

@@ -7,6 +7,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
+#include "app/storage/StorageHistoryService.h"
 #include "core/activity/ActivityFile.h"
 #include "core/activity/PowerActivityMonitor.h"
 #include "core/journal/JournalStore.h"
@@ -89,6 +90,7 @@ QCoro::Task<> AppModel::start() {
     }
     setError(std::nullopt);
     setLoaded(true);
+    storageHistoryOf(*this).update(journal_);
 
     QCoro::Task<> finishing = finishStart();
     co_await finishing;

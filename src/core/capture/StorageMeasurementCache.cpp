@@ -24,35 +24,11 @@ StorageMeasurementCacheFile::StorageMeasurementCacheFile(std::string path, FileS
 
 StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load(Date now) {
     Loaded loaded;
-    std::optional<FileStatus> status;
-    try {
-        status = fs_.status(path_, true);
-    } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, path_, "Couldn’t read");
-    }
-    if (status) {
-        // Kept for whoever wants to look at it; a damaged cache must not stop measuring for good,
-        // and its records can all be measured again.
-        const auto setAside = [&] { loaded.setAsideName = Files::keepUnreadable(path_, now, fs_); };
-        Bytes bytes;
-        try {
-            bytes = Files::readBounded(path_, maxFileBytes, fs_);
-        } catch (const FileError& error) {
-            if (error.code != EFBIG) {
-                throw;
-            }
-            setAside();
-        }
-        if (!loaded.setAsideName) {
-            try {
-                loaded.cache = decodeStorageMeasurementCache(
-                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            } catch (const DecodingError&) {
-                setAside();
-            }
-        }
-    }
-    Files::removeTemporaryFiles(path_, fs_);
+    // A damaged cache must not stop measuring for good: its records can all be measured again.
+    loaded.setAsideName =
+        Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string_view text) {
+            loaded.cache = decodeStorageMeasurementCache(text);
+        }).setAsideName;
     return loaded;
 }
 

@@ -1,6 +1,8 @@
 #include "core/platform/LocalDay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unicode/gregocal.h>
 
@@ -50,6 +52,24 @@ Date DayStarts::startOfDay(Date date) {
 
 Date startOfDay(Date date, const icu::TimeZone& zone) {
     return DayStarts(zone).startOfDay(date);
+}
+
+std::int32_t localDayNumber(Date date, const icu::TimeZone& zone) {
+    double seconds = date.secondsSince2001;
+    if (!std::isfinite(seconds)) {
+        return 0;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t rawOffset = 0;
+    std::int32_t dstOffset = 0;
+    zone.getOffset(date.unixSeconds() * 1000.0, false, rawOffset, dstOffset, status);
+    if (U_SUCCESS(status)) {
+        seconds += (static_cast<double>(rawOffset) + dstOffset) / 1000.0;
+    }
+    const double day = std::floor(seconds / 86400.0);
+    return static_cast<std::int32_t>(std::clamp(
+        day, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+        static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "core/platform/Date.h"
 
+#include <cstdint>
 #include <memory>
 
 #include <unicode/calendar.h>
@@ -33,5 +34,9 @@ private:
 
 // The first instant of the calendar day that holds `date` in `zone`.
 Date startOfDay(Date date, const icu::TimeZone& zone);
+
+// The calendar day that holds `date` in `zone`, as days since 2001-01-01 (which is 0). A date
+// the zone cannot place counts in UTC.
+std::int32_t localDayNumber(Date date, const icu::TimeZone& zone);
 
 } // namespace kestrune

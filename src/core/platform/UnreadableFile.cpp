@@ -1,5 +1,6 @@
 #include "core/platform/UnreadableFile.h"
 
+#include "core/platform/JsonReader.h"
 #include "core/platform/Paths.h"
 
 #include <algorithm>
@@ -49,6 +50,40 @@ std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
             }
         }
     }
+}
+
+StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date now,
+                             FileSystem& fs, FunctionRef<void(std::string_view text)> decode) {
+    StoreRead read;
+    std::optional<FileStatus> status;
+    try {
+        status = fs.status(path, true);
+    } catch (const FileError& error) {
+        throw FileError::fromCode(error.code, path, "Couldn’t read");
+    }
+    if (status) {
+        read.existed = true;
+        // Kept for whoever wants to look at it; a damaged store must not stop what it serves.
+        const auto setAside = [&] { read.setAsideName = keepUnreadable(path, now, fs); };
+        Bytes bytes;
+        try {
+            bytes = readBounded(path, maxBytes, fs);
+        } catch (const FileError& error) {
+            if (error.code != EFBIG) {
+                throw;
+            }
+            setAside();
+        }
+        if (!read.setAsideName) {
+            try {
+                decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            } catch (const DecodingError&) {
+                setAside();
+            }
+        }
+    }
+    removeTemporaryFiles(path, fs);
+    return read;
 }
 
 } // namespace kestrune::Files

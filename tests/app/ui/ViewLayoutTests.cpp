@@ -10,11 +10,13 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
+#include "app/ui/settings/PreferencesView.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/Sidebar.h"
 #include "app/ui/workspace/SidebarScanStatus.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/InstallationHistory.h"
+#include "support/FakeLoginItems.h"
 #include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
@@ -299,6 +301,49 @@ TEST_F(SheetLayoutTest, TheSidebarsCaptureStageShowsTwoWholeLines) {
     EXPECT_GE(status.height(), 2 * metrics.lineSpacing());
     EXPECT_LE(status.mapTo(&view, QPoint(0, status.height())).y(), view.height());
     EXPECT_TRUE(status.toolTip().contains(QStringLiteral("Additional History")));
+}
+
+// The text typed into any field of the main window, the settings and the sheets with fields
+// stands out 4.5:1 from the field, light and dark, whichever appearance the field was made in.
+TEST_F(SheetLayoutTest, EveryInputsTypedTextStandsOutInBothAppearances) {
+    FakeLoginItems loginItems;
+    PreferencesInputs inputs;
+    inputs.loginItems = &loginItems;
+    inputs.systemEvents = &events;
+    const auto made = [&](ColorScheme scheme) {
+        QApplication::setPalette(Theme::palette(scheme));
+        std::vector<std::unique_ptr<QWidget>> windows;
+        auto workspace = std::make_unique<WorkspaceView>(
+            *model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+        workspace->resize(KestruneApp::mainDefaultWidth, KestruneApp::mainDefaultHeight);
+        windows.push_back(std::move(workspace));
+        auto settings = std::make_unique<PreferencesView>(*model, inputs);
+        settings->resize(KestruneApp::settingsWidth, settings->sizeHint().height());
+        windows.push_back(std::move(settings));
+        for (const auto& each : windows) {
+            each->show();
+        }
+        return windows;
+    };
+    open([&](Sheet& sheet) { return new SaveSnapshotView(*model, sheet); });
+    for (const ColorScheme madeIn : {ColorScheme::light, ColorScheme::dark}) {
+        const std::vector<std::unique_ptr<QWidget>> windows = made(madeIn);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (madeIn == ColorScheme::dark ? "made dark" : "made light")
+                         << (scheme == ColorScheme::dark ? ", shown dark" : ", shown light"));
+            QApplication::setPalette(Theme::palette(scheme));
+            QCoreApplication::processEvents();
+            for (const auto& each : windows) {
+                EXPECT_EQ(faintInputTexts(*each), std::vector<QString>{})
+                    << each->metaObject()->className();
+            }
+            for (Sheet* sheet : window.findChildren<Sheet*>()) {
+                EXPECT_EQ(faintInputTexts(*sheet), std::vector<QString>{});
+            }
+        }
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -125,7 +125,7 @@ private:
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new BreakingLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(withVisibleControls(text));
     label->setFont(font);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);

@@ -1,5 +1,7 @@
 #include "app/ui/kit/WrappedText.h"
 
+#include "core/platform/ShownName.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,12 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrune {
 
 namespace {
 
-// Lays `layout` out in lines `width` wide from the top; returns the size of the lines.
+// Lays `layout` out in lines `width` wide from the top; returns the size of the lines, without the
+// room under the last one.
 QSizeF layOutLines(QTextLayout& layout, int width, Qt::LayoutDirection direction) {
     QTextOption option(Qt::AlignLeading);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -39,8 +43,21 @@ QSizeF layOutLines(QTextLayout& layout, int width, Qt::LayoutDirection direction
 // direction without turning the line's, so it starts at the leading edge like every other, and
 // bidirectional controls in it end with it.
 QString shownLines(QString text) {
+    text = withVisibleControls(text);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return QChar(0x2068) + text + QChar(0x2069);
+}
+
+bool isBidiControl(QChar c) {
+    return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+           (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+}
+
+QString markOf(QChar control) {
+    const std::string_view mark = control.unicode() <= 0x202E
+                                      ? embeddingControlMarks[control.unicode() - 0x202A]
+                                      : isolateControlMarks[control.unicode() - 0x2066];
+    return QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
 }
 
 constexpr QChar isolateStart(0x2068);
@@ -74,7 +91,73 @@ qsizetype charactersThatFit(qreal width, int lines) {
                                static_cast<qsizetype>(perLine) * std::max(lines, 1));
 }
 
+// The glyphs that reach lowest in common fonts.
+const QString& deepGlyphs() {
+    static const QString glyphs = QStringLiteral("_gjpqy,;\u00FF\u00E7");
+    return glyphs;
+}
+
 } // namespace
+
+QString withVisibleControls(const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size() && !isBidiControl(text.at(at))) {
+        ++at;
+    }
+    if (at == text.size()) {
+        return text;
+    }
+    QString shown = text.left(at);
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (!isBidiControl(c)) {
+            shown += c;
+            continue;
+        }
+        if (c.unicode() == 0x2068) {
+            qsizetype next = at + 1;
+            while (next < text.size() && !isBidiControl(text.at(next))) {
+                ++next;
+            }
+            if (next < text.size() && text.at(next).unicode() == 0x2069) {
+                shown += QStringView(text).mid(at, next - at + 1);
+                at = next;
+                continue;
+            }
+        }
+        shown += markOf(c);
+    }
+    return shown;
+}
+
+qreal depthBelowDescent(const QFont& font) {
+    // Asked for every text a layout measures: the last few fonts are kept.
+    struct Kept {
+        QFont font;
+        qreal depth;
+    };
+    thread_local std::vector<Kept> kept;
+    for (const Kept& k : kept) {
+        if (k.font == font) {
+            return k.depth;
+        }
+    }
+    const QFontMetricsF metrics(font);
+    qreal lowest = 0;
+    for (const QChar glyph : deepGlyphs()) {
+        lowest = std::max(lowest, metrics.boundingRect(glyph).bottom());
+    }
+    const qreal depth = std::max<qreal>(0, lowest + 0.5 - metrics.descent());
+    if (kept.size() == 8) {
+        kept.erase(kept.begin());
+    }
+    kept.push_back({font, depth});
+    return depth;
+}
+
+qreal linesHeight(const QFont& font, int lines) {
+    return lines > 0 ? lines * QFontMetricsF(font).height() + depthBelowDescent(font) : 0;
+}
 
 QString shownPart(const QString& text, qsizetype characters) {
     const qsizetype end = cutAt(text, characters);
@@ -105,7 +188,8 @@ QSize labelTextSize(const QFont& font, const QString& text, int width) {
     }
     QTextLayout layout(shownLines(shownPart(text)), font);
     const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
-    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+    return {static_cast<int>(std::ceil(size.width())),
+            static_cast<int>(std::ceil(size.height() + depthBelowDescent(font)))};
 }
 
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
@@ -186,13 +270,21 @@ int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(painter.font());
     // What lies past the part that fits only moves the ellipsis: it is never laid out.
-    QString rest = shownPart(text, charactersThatFit(rect.width(), lines));
+    QString rest = withVisibleControls(shownPart(text, charactersThatFit(rect.width(), lines)));
+    // One line each, as a single-line text shows a line break.
+    for (const QChar lineBreak :
+         {QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
+        rest.replace(lineBreak, QLatin1Char(' '));
+    }
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
-        const QRectF box(rect.left(), rect.top() + line * metrics.height(), rect.width(),
-                         metrics.height());
+        // Each line on the font's baseline, never clipped: a character from a fallback font can
+        // make a laid-out line taller and move its baseline down, and a glyph can reach below the
+        // descent; either way a line clipped to the font's height lost its lowest part (an
+        // underscore, whole).
+        const QPointF baseline(rect.left(),
+                               rect.top() + line * metrics.height() + metrics.ascent());
         if (line + 1 == lines) {
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             metrics.elidedText(rest, Qt::ElideRight, rect.width()));
+            painter.drawText(baseline, metrics.elidedText(rest, Qt::ElideRight, rect.width()));
             return;
         }
         QTextLayout layout(rest, painter.font());
@@ -209,7 +301,7 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
         first.setLineWidth(rect.width());
         layout.endLayout();
         const QString shown = rest.left(first.textLength());
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.drawText(baseline, shown);
         // Each line is drawn as a paragraph of its own: an isolated name broken here is isolated
         // again on the next line, so that its reordering controls still end with it.
         rest = QString(openIsolates(shown), isolateStart) + rest.mid(first.textLength());

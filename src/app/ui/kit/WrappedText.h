@@ -24,17 +24,32 @@ QString shownPart(const QString& text, qsizetype characters = maximumShownCharac
 // is converted to a QString is bounded too.
 std::string shownPartUtf8(std::string text, qsizetype characters = maximumShownCharacters);
 
+// `text` as the kit draws it: each bidirectional control (U+202A–U+202E, U+2066–U+2069) as its
+// visible mark ("⟨RLO⟩"), so that a name from outside never reads as another; only an isolate
+// free of controls inside (U+2068 … U+2069, what `isolated` wraps a name in) stays one.
+QString withVisibleControls(const QString& text);
+
+// How far below the font's descent its glyphs may reach (DejaVu Sans's underscore sits below it),
+// with the half pixel a baseline moves when glyphs are drawn on whole pixels: the room a text's
+// box keeps under its last line, so that no glyph is cut.
+qreal depthBelowDescent(const QFont& font);
+// The height of `lines` lines of `font` as the kit draws them: each line the font's height, and
+// under the last one depthBelowDescent. Zero for no lines.
+qreal linesHeight(const QFont& font, int lines);
+
 // Draws up to `lines` lines of `text` in the painter's font from the top of `rect`, wrapped at
 // words (inside a word wider than the rect); the last line is elided. Only the part of `text`
-// that can fit is laid out, so its cost does not grow with the text beyond that.
+// that can fit is laid out, so its cost does not grow with the text beyond that. Nothing is
+// clipped to the lines: a glyph reaching below them, or a line taller than the painter's font
+// (a character from a fallback font), is drawn whole, into the room linesHeight keeps.
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines);
 
 // How a word-wrapping QLabel lays out and draws plain text, for widgets that paint it themselves.
 inline constexpr int labelTextFlags = Qt::AlignLeading | Qt::AlignTop | Qt::TextWordWrap;
 
 // The size of plain `text` wrapped at `width` as drawLabelText draws it: at words, and inside a
-// word only where the word alone is wider than the line, so no text runs past its width. Empty
-// text takes no room. These functions take the text's shownPart only.
+// word only where the word alone is wider than the line, so no text runs past its width; the
+// height keeps depthBelowDescent under the last line. Empty text takes no room. These functions take the text's shownPart only.
 QSize labelTextSize(const QFont& font, const QString& text, int width);
 // Draws plain `text` so, from the top leading corner of `rect`, in the painter's font and pen.
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text);

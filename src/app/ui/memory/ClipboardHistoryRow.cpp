@@ -136,7 +136,7 @@ int LineLimitedText::lineCount(int width) const {
 }
 
 int LineLimitedText::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(lineCount(width) * QFontMetricsF(font()).height()));
+    return static_cast<int>(std::ceil(linesHeight(font(), lineCount(width))));
 }
 
 QSize LineLimitedText::sizeHint() const {
@@ -237,7 +237,7 @@ int ClipboardHistoryRow::estimatedHeight(const MemoryRecord& record, int width, 
     const int detailHeight = wrapped.at(
         detailFont(scale),
         plain(clipboardDetail(record, Formats::abbreviatedDateTime(record.timestamp))), textWidth);
-    const qreal texts = lines * title.height() + textSpacing + detailHeight;
+    const qreal texts = linesHeight(titleFont(scale), lines) + textSpacing + detailHeight;
     const qreal content =
         std::max({qreal(badgeSide), image ? qreal(thumbnailBox.height()) : 0, texts});
     return static_cast<int>(std::ceil(content)) + margins;

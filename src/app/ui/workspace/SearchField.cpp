@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QToolButton>
 
 namespace kestrune {
@@ -31,7 +32,12 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     edit_->setPlaceholderText("Search");
     edit_->setAccessibleName("Search");
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    edit_->setStyleSheet("QLineEdit { background: transparent; }");
+    // Drawn on the field's own background. Only the base is set, so every other colour, the
+    // text's among them, keeps following the appearance: a style sheet here drew the typed text
+    // near black in the dark appearance.
+    QPalette transparentBase;
+    transparentBase.setBrush(QPalette::Base, Qt::transparent);
+    edit_->setPalette(transparentBase);
     edit_->installEventFilter(this);
     row->addWidget(edit_, 1);
     clear_->setAutoRaise(true);

@@ -40,7 +40,8 @@ namespace KESTRUNE_THIS_FILE {
 
 // A name whose right-to-left override, left open, would turn everything after it around.
 const std::string hostile = "a\u202Eevil.txt";
-const std::string isolatedHostile = "\u2068" + hostile + "\u2069";
+// Drawn isolated, its override shown as a mark.
+const std::string isolatedHostile = "\u2068a\u27E8RLO\u27E9evil.txt\u2069";
 // A right-to-left name: Hebrew "shalom".
 const QString rightToLeft = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
 
@@ -105,6 +106,8 @@ TEST(ShownNamesTest, DrawnTitlesIsolateEachOutsideNameAndStoredOnesKeepItAsItIs)
                 plain.erase(at, mark.size());
             }
         }
+        const std::string override = "\u27E8RLO\u27E9";
+        plain.replace(plain.find(override), override.size(), "\u202E");
         EXPECT_EQ(shown.event.displayTitle(), plain);
     }
     EXPECT_EQ(displaySubtitle(freeSpace, NameForm::isolated).rfind(isolatedHostile + " · ", 0), 0u);

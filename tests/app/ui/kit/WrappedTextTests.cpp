@@ -6,8 +6,11 @@
 #include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/ToolTips.h"
 #include "core/journal/Event.h"
+#include "core/platform/ShownName.h"
 
+#include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -63,31 +68,192 @@ TEST(WrappedTextTest, AWordWiderThanTheRectStaysInsideItOnEveryLine) {
 // part of the name stays isolated: its reordering controls end with the name, and the text after
 // it reads as it would on one line.
 TEST(WrappedTextTest, AnIsolatedNameBrokenOverTwoLinesKeepsItsControlsInside) {
-    const QString word = QStringLiteral("reportreportreport");
+    // No descender: the first line leaves the second's rows alone.
+    const QString word = QStringLiteral("mountainmountainmountain");
     const QString name = QStringLiteral("\u202Efdp.exe");
     const QString rest = QStringLiteral(" Installed");
-    const QString isolatedName = QChar(0x2068) + name + QChar(0x2069);
+    // As it is drawn: the control shows as its mark.
+    const QString isolatedName = QChar(0x2068) + withVisibleControls(name) + QChar(0x2069);
     QFont font;
     font.setPixelSize(13);
     const QFontMetricsF metrics(font);
     // The first word fills the first line; the name and the rest of the title fit on the second.
     const qreal width = metrics.horizontalAdvance(word + QLatin1Char(' ')) + 2;
     ASSERT_GE(width, metrics.horizontalAdvance(isolatedName + rest));
-    const auto drawn = [&](const QString& text) {
-        QImage image(400, 3 * static_cast<int>(std::ceil(metrics.height())),
-                     QImage::Format_ARGB32_Premultiplied);
+    const int height = 3 * static_cast<int>(std::ceil(metrics.height()));
+    const auto drawn = [&](const QString& text, qreal top) {
+        QImage image(400, height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        drawWrappedText(painter, QRectF(0, 0, width, image.height()), text, 3);
+        drawWrappedText(painter, QRectF(0, top, width, height), text, 3);
         return image;
     };
     const QImage broken =
-        drawn(QChar(0x2068) + word + QLatin1Char(' ') + name + QChar(0x2069) + rest);
-    const QImage whole = drawn(isolatedName + rest);
-    const int line = static_cast<int>(metrics.height());
-    EXPECT_EQ(broken.copy(0, line, broken.width(), line), whole.copy(0, 0, whole.width(), line));
+        drawn(QChar(0x2068) + word + QLatin1Char(' ') + withVisibleControls(name) + QChar(0x2069) +
+                  rest,
+              0);
+    // Where the broken one's second line is.
+    const QImage whole = drawn(isolatedName + rest, metrics.height());
+    const int second = static_cast<int>(std::ceil(metrics.height()));
+    EXPECT_EQ(broken.copy(0, second, broken.width(), height - second),
+              whole.copy(0, second, whole.width(), height - second));
+}
+
+// The rows holding ink in `image`: first and last, or {-1, -1} for none.
+std::pair<int, int> inkRows(const QImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+QImage blank(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QFont dejaVuSans(qreal pixels) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    if (pixels == std::floor(pixels)) {
+        font.setPixelSize(static_cast<int>(pixels));
+    } else {
+        font.setPointSizeF(pixels * 0.75);
+    }
+    return font;
+}
+
+// DejaVu Sans, Debian's default, puts its underscore below its descent: the glyphs that reach
+// lowest are drawn whole, and inside the box the kit lays out for them, at every size and at
+// every fraction of a pixel a row can start at.
+TEST(WrappedTextTest, NoGlyphIsClippedBelowItsLine) {
+    ASSERT_EQ(QFontInfo(dejaVuSans(13)).family(), QStringLiteral("DejaVu Sans"));
+    const QString texts[] = {QStringLiteral("_"), QStringLiteral("g"), QStringLiteral("\u00FF"),
+                             QStringLiteral("setup-tool_1.2_amd64.deb"),
+                             QStringLiteral("\u2068setup-tool_1.2_amd64.deb\u2069 Installed")};
+    const qreal sizes[] = {9, 10, 11, 12, 12.5, 13, 14, 15, 15.5, 16, 18, 20, 24};
+    const QSize room(640, 80);
+    constexpr qreal left = 2;
+    constexpr qreal top = 10;
+    for (const qreal pixels : sizes) {
+        const QFont font = dejaVuSans(pixels);
+        for (const QString& text : texts) {
+            for (const qreal fraction : {0.0, 0.25, 0.5, 0.75}) {
+                SCOPED_TRACE(::testing::Message() << text.toStdString() << " at " << pixels
+                                                  << " px, +" << fraction);
+                const qreal y = top + fraction;
+                // Unclipped, on the font's baseline.
+                QImage reference = blank(room);
+                {
+                    QPainter painter(&reference);
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    painter.drawText(QPointF(left, y + QFontMetricsF(font).ascent()), text);
+                }
+                const auto [first, last] = inkRows(reference);
+                ASSERT_GE(first, 0);
+
+                for (const int lines : {1, 2}) {
+                    QImage wrapped = blank(room);
+                    {
+                        QPainter painter(&wrapped);
+                        painter.setFont(font);
+                        painter.setPen(Qt::black);
+                        drawWrappedText(painter, QRectF(left, y, 600, 60), text, lines);
+                    }
+                    EXPECT_EQ(wrapped, reference) << lines << " lines";
+                    EXPECT_LT(last, y + linesHeight(font, 1)) << "below the lines' box";
+                }
+
+                QImage label = blank(room);
+                {
+                    QPainter painter(&label);
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    drawLabelText(painter, QRect(2, 10, 600, 60), text);
+                }
+                const int height = labelTextSize(font, text, 600).height();
+                EXPECT_LT(inkRows(label).second, 10 + height) << "below the label's size";
+            }
+        }
+    }
+}
+
+// A painted paragraph is as high as its lowest glyph: the widget shows it whole.
+TEST(WrappedTextTest, APaintedTextShowsItsLowestGlyphs) {
+    for (const qreal pixels : {11.0, 13.0, 15.0, 20.0}) {
+        SCOPED_TRACE(pixels);
+        const QString text = QStringLiteral("setup-tool_1.2_amd64.deb gy\u00FF");
+        PaintedText painted(text, dejaVuSans(pixels), std::nullopt);
+        painted.resize(painted.sizeHint());
+        QImage shown = blank(painted.size() + QSize(0, 20));
+        painted.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage whole = blank(shown.size());
+        {
+            QPainter painter(&whole);
+            painter.setFont(dejaVuSans(pixels));
+            painter.setPen(painted.colour());
+            drawLabelText(painter, QRect(QPoint(), painted.size() + QSize(0, 20)), text);
+        }
+        EXPECT_EQ(shown, whole);
+    }
+}
+
+// A name holding a reordering control draws with the control's mark in its place, whichever way
+// the kit draws it, so that "a<RLO>evil.txt.desktop" never reads as "apotksed.txt.live".
+TEST(WrappedTextTest, ANamesReorderingControlsShowAsTheirMarks) {
+    const struct {
+        char16_t control;
+        const char* mark;
+    } controls[] = {{u'\u202A', "LRE"}, {u'\u202B', "RLE"}, {u'\u202C', "PDF"},
+                    {u'\u202D', "LRO"}, {u'\u202E', "RLO"}, {u'\u2066', "LRI"},
+                    {u'\u2067', "RLI"}, {u'\u2068', "FSI"}, {u'\u2069', "PDI"}};
+    QFont font;
+    font.setPixelSize(13);
+    const auto drawn = [&](const QString& text, bool wrapped) {
+        QImage image = blank(QSize(400, 40));
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        if (wrapped) {
+            drawWrappedText(painter, QRectF(0, 0, 400, 40), text, 2);
+        } else {
+            drawLabelText(painter, QRect(0, 0, 400, 40), text);
+        }
+        return image;
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.mark);
+        const QString name = QStringLiteral("a") + QChar(c.control) +
+                             QStringLiteral("evil.txt.desktop");
+        const QString marked = QStringLiteral("a\u27E8") + QLatin1String(c.mark) +
+                               QStringLiteral("\u27E9evil.txt.desktop");
+        EXPECT_EQ(withVisibleControls(name), marked);
+        EXPECT_EQ(QString::fromStdString(isolated(name.toStdString())),
+                  QChar(0x2068) + marked + QChar(0x2069));
+        for (const bool wrapped : {false, true}) {
+            EXPECT_EQ(drawn(name, wrapped), drawn(marked, wrapped)) << wrapped;
+        }
+        const std::unique_ptr<QLabel> label(plainLabel(name, font, nullptr));
+        EXPECT_EQ(label->text(), marked);
+    }
+    // The isolate a shown name is wrapped in stays one; one with a control inside, or left open,
+    // does not.
+    const QString wrappedName = QStringLiteral("Copied \u2068a\u27E8RLO\u27E9b\u2069 today");
+    EXPECT_EQ(withVisibleControls(wrappedName), wrappedName);
+    EXPECT_EQ(withVisibleControls(QStringLiteral("\u2068a\u202Eb\u2069")),
+              QStringLiteral("\u27E8FSI\u27E9a\u27E8RLO\u27E9b\u27E8PDI\u27E9"));
+    EXPECT_EQ(withVisibleControls(QStringLiteral("a\u2068b")), QStringLiteral("a\u27E8FSI\u27E9b"));
 }
 
 // A text from outside can be megabytes long: the kit keeps only a part of it far longer than any

@@ -454,7 +454,7 @@ TEST_F(MemoryViewsTest, ClipboardRowLooksAndActions) {
     bare.contentType.reset();
     EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "Unknown application · 9:05 AM");
     bare.appName = "Edit\u202Eor";
-    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "\u2068Edit\u202Eor\u2069 · 9:05 AM");
+    EXPECT_EQ(clipboardDetail(bare, "9:05 AM"), "\u2068Edit\u27E8RLO\u27E9or\u2069 · 9:05 AM");
 
     MemoryRecord pinned = clip("p", 0);
     pinned.pinned = true;
