@@ -80,6 +80,7 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     QMainWindow& main = *windows->scenes().mainWindow();
     EXPECT_EQ(accessibilityFaults(main), std::vector<std::string>{});
     EXPECT_EQ(accessibilityFaults(windows->scenes().openSettings()), std::vector<std::string>{});
+    EXPECT_EQ(accessibilityFaults(windows->scenes().openAbout()), std::vector<std::string>{});
 
     model().setFolderManagerPresented(true);
     Sheet& setup = windows->workspace()->folderSetupSheet().sheet();
