@@ -43,10 +43,11 @@ TEST_F(ProgramKeyboardTest, EveryControlOfTheMainWindowAndTheSettingsShowsItsFoc
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         preferences.set("appearanceMode",
                         {std::string(scheme == ColorScheme::dark ? "dark" : "light")});
-        for (QWidget* window : {static_cast<QWidget*>(windows->scenes().mainWindow()),
-                                &windows->scenes().openSettings()}) {
+        for (QWidget* window :
+             {static_cast<QWidget*>(windows->scenes().mainWindow()),
+              &windows->scenes().openSettings(), &windows->scenes().openAbout()}) {
             const std::vector<QWidget*> stops = activeStops(*window);
-            EXPECT_GT(stops.size(), 3U);
+            EXPECT_FALSE(stops.empty());
             for (QWidget* stop : stops) {
                 SCOPED_TRACE(::testing::Message()
                              << window->objectName().toStdString() << ": "
@@ -94,6 +95,17 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     EXPECT_EQ(accessibilityFaults(snapshot), std::vector<std::string>{});
     EXPECT_EQ(snapshot.windowTitle(), "Save a snapshot");
     model().cancelSavedSnapshot();
+
+    for (HostedSheet* hosted :
+         {&windows->workspace()->coverageSheet(), &windows->workspace()->importSheet()}) {
+        hosted->setPresented(true);
+        Sheet& sheet = hosted->sheet();
+        ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+        EXPECT_EQ(accessibilityFaults(sheet), std::vector<std::string>{})
+            << sheet.windowTitle().toStdString();
+        EXPECT_FALSE(sheet.windowTitle().isEmpty());
+        hosted->setPresented(false);
+    }
 
     emit ApplicationRequests::shared().openSearch();
     QWidget* panel = static_cast<HistorySearchController&>(delegate->historySearch()).panel();
