@@ -3,6 +3,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/KeyboardChecks.h"
@@ -117,6 +118,19 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->role(), QAccessible::Dialog);
     EXPECT_EQ(shown->text(QAccessible::Name), "Search Kestrune");
+}
+
+class TrayPanelAccessTest : public ProgramWindowsTest {};
+
+TEST_F(TrayPanelAccessTest, AssistiveToolsFindTheTrayPanelAndEveryControlInItNamed) {
+    trayAvailable = true;
+    make();
+    model().setLoaded(true);
+    windows->scenes().showTrayPanel();
+    MenuBarPanel* panel = windows->scenes().trayPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(accessibilityFaults(*panel), std::vector<std::string>{});
 }
 
 } // namespace KESTRUNE_THIS_FILE
