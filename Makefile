@@ -42,7 +42,7 @@ run: build
 
 # Installs what `make build` made in build/run, with the desktop entry, icons, AppStream metadata,
 # D-Bus service and manual page, under $(DESTDIR)$(PREFIX). It builds nothing, and refuses a
-# build that is missing or older than the sources: `make build` as yourself first, so that
+# build folder without everything to install: `make build` as yourself first, so that
 # `sudo make install` leaves no file of root's in your build.
 install:
 	DESTDIR="$(DESTDIR)" scripts/install-program install build/run "$(PREFIX)"

@@ -1,6 +1,14 @@
 # The Debian package (`cpack` in a build folder, `make package`): what the install rules install,
 # under /usr, with the library dependencies dpkg-shlibdeps finds and no maintainer scripts (the
 # menu, icon and metadata caches follow through the triggers of the packages that own them).
+# `make package` builds it with Debian's hardening flags (dpkg-buildflags); the install rules give
+# it the copyright, the changelog and the manual page, and strip the program's .comment.
+#
+# `lintian --pedantic` (scripts/check-package) reports no error and no warning. The information
+# tags it still reports are false readings:
+# - spelling-error-in-binary "ment" and "wasn": the optimiser stores a long text in pieces, so
+#   "measurement" leaves a piece "ment" among the program's strings, and lintian's words end at a
+#   curly apostrophe, which cuts "wasn’t" to "wasn".
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -27,6 +35,4 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageLintianOverrides.cmake)
-set(CPACK_KESTRUNE_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/resources/package/lintian-overrides)
 include(CPack)

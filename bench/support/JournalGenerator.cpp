@@ -31,6 +31,7 @@ SnapshotGenerator::Options snapshotOptions(const JournalShape& shape) {
     options.backgroundItems = shape.backgroundItems;
     options.storageRoots = shape.storageRoots;
     options.childrenPerRoot = shape.childrenPerRoot;
+    options.childBreakdownEntries = shape.childBreakdownEntries;
     options.directFilesPerRoot = shape.directFilesPerRoot;
     options.formulae = 0;
     options.changeFraction = shape.changeFraction;

@@ -12,6 +12,8 @@ struct JournalShape {
     int backgroundItems = 150;
     int storageRoots = 12;
     int childrenPerRoot = 40;
+    // Folders inside each child folder, on average, in its measurement's breakdown.
+    int childBreakdownEntries = 16;
     int directFilesPerRoot = 300;
     int events = 10000;
     int baselines = 5;
@@ -21,9 +23,9 @@ struct JournalShape {
     // Consecutive captures differ a little: a few applications and background items changed, a
     // few child folders resized, files growing.
     double changeFraction = 0.01;
-    // Besides those, this share of the stored folder and file sizes is measured again at each
-    // capture a little off (see SnapshotGenerator::Options::storageChurn): 1 is a journal in which
-    // every storage value changes at every capture.
+    // Besides those, this share of the stored application, folder and file sizes is measured
+    // again at each capture (see SnapshotGenerator::Options::storageChurn): 1 is a journal in
+    // which every storage value changes at every capture.
     double storageChurn = 0;
 };
 

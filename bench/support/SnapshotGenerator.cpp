@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune::bench {
 
@@ -108,6 +111,16 @@ BackgroundItem makeBackgroundItem(int number, std::mt19937_64& random, int appli
     return item;
 }
 
+// Seconds a measurement took, from an eighth of a second to about a second.
+double attemptDuration(std::mt19937_64& random) {
+    return 0.125 + static_cast<double>(random() % 1000) / 1000;
+}
+
+// A file size over several orders of magnitude, from a byte to about a megabyte.
+std::int64_t fileSize(std::mt19937_64& random) {
+    return static_cast<std::int64_t>(1 + random() % 999) << (random() % 11);
+}
+
 // A child folder measured at `at` with `bytes`, along with what the attempt recorded.
 void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt19937_64& random,
                   Date at) {
@@ -116,8 +129,37 @@ void measureChild(StorageMeasurementRecord& record, std::int64_t bytes, std::mt1
     record.allocatedBytes = allocatedSize(bytes) + blockSize;
     record.measuredAt = at;
     record.attemptedAt = at;
-    record.lastAttemptDuration = 0.125 + static_cast<double>(random() % 1000) / 1000;
+    record.lastAttemptDuration = attemptDuration(random);
     record.visitedEntries = static_cast<std::int64_t>(100 + random() % 20'000);
+    // The folders inside it share four fifths of its size between them, each measured anew.
+    if (record.breakdown && !record.breakdown->empty()) {
+        std::vector<std::pair<std::string, std::uint64_t>> weights;
+        std::uint64_t total = 0;
+        for (const auto& [name, size] : *record.breakdown) {
+            weights.emplace_back(name, 1 + random() % 1000);
+            total += weights.back().second;
+        }
+        std::map<std::string, std::int64_t> breakdown;
+        for (const auto& [name, weight] : weights) {
+            breakdown.emplace(name, static_cast<std::int64_t>(
+                                        static_cast<double>(bytes) * 0.8 *
+                                        static_cast<double>(weight) / static_cast<double>(total)));
+        }
+        record.breakdown = std::move(breakdown);
+    }
+}
+
+// The names of about `average` folders inside a child folder (none to twice as many, at most the
+// scanner's 256), short and long ones as a home folder has them.
+std::map<std::string, std::int64_t> subfolders(int average, std::mt19937_64& random) {
+    static const char* const prefixes[] = {"Part ", "com.bench.component-", "2024-05 Photos "};
+    std::map<std::string, std::int64_t> names;
+    const auto count =
+        average > 0 ? std::min<std::uint64_t>(random() % (2 * average + 1), 256) : 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        names.emplace(numbered(prefixes[i % 3], static_cast<int>(i)), 0);
+    }
+    return names;
 }
 
 // Sums the direct files of a root's report, as the storage scanner counts them.
@@ -144,14 +186,15 @@ FolderStorageReport makeRoot(int number, const SnapshotGenerator::Options& optio
         record.item = StorageMeasurementItem::directory(report.path + "/" + numbered("Child ", c),
                                                         at.addingSeconds(-600));
         record.breakdownComplete = true;
+        if (options.childBreakdownEntries > 0) {
+            record.breakdown = subfolders(options.childBreakdownEntries, random);
+        }
         measureChild(record, static_cast<std::int64_t>(random() % childSizes), random, at);
         report.children.records.push_back(std::move(record));
     }
-    // Sizes over several orders of magnitude, from a few bytes to about a megabyte.
     std::map<std::string, std::int64_t> files;
     for (int f = 0; f < options.directFilesPerRoot; ++f) {
-        files[numbered("Document ", f) + ".pdf"] = static_cast<std::int64_t>(1 + random() % 999)
-                                                   << (random() % 11);
+        files[numbered("Document ", f) + ".pdf"] = fileSize(random);
     }
     report.directFileSizes = FileSizes(std::move(files));
     sumDirectFiles(report);
@@ -246,12 +289,23 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         applicationStorage.records.push_back(record ? *record : Shared(measure(app, random, at)));
         applications.push_back(std::move(app));
     };
+    std::bernoulli_distribution churned(std::clamp(options.storageChurn, 0.0, 1.0));
+    // Without churn no draw is taken, so the series stays what it was.
+    const auto churns = [&] { return options.storageChurn > 0 && churned(random); };
     for (std::size_t i = 0; i < previous.applications.size(); ++i) {
         const Shared<Application>& app = previous.applications[i];
         const Shared<StorageMeasurementRecord>* record =
             measured && i < measured->size() ? &(*measured)[i] : nullptr;
         if (!changed(random)) {
-            add(app, record);
+            // A churned bundle is measured again: every figure of its record is new.
+            if (churns()) {
+                StorageMeasurementRecord remeasured = measure(app, random, at);
+                remeasured.lastAttemptDuration = attemptDuration(random);
+                applicationStorage.records.push_back(std::move(remeasured));
+                applications.push_back(app);
+            } else {
+                add(app, record);
+            }
             continue;
         }
         switch (random() % 3) {
@@ -309,9 +363,6 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
     // they started with; a changed direct file grows. Free space moves the other way.
     std::int64_t grown = 0;
     snapshot.folders.clear();
-    std::bernoulli_distribution churned(std::clamp(options.storageChurn, 0.0, 1.0));
-    // Without churn no draw is taken, so the series stays what it was.
-    const auto churns = [&] { return options.storageChurn > 0 && churned(random); };
     for (FolderStorageReport& report : *snapshot.folderStorage) {
         for (Shared<StorageMeasurementRecord>& shared : report.children.records) {
             if (!changed(random)) {
@@ -331,19 +382,24 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
                 shrinks ? std::max<std::int64_t>(0, *child.bytes - delta) : *child.bytes + delta;
             measureChild(child, bytes, random, at);
         }
-        // Unchanged files stay shared with the previous snapshot's.
-        std::vector<std::pair<std::string, std::int64_t>> grownFiles;
+        // Unchanged files stay shared with the previous snapshot's. A churned file is rewritten:
+        // it grows or shrinks by an amount of the magnitudes file sizes have, larger files
+        // shrinking more often, so that the sizes stay around those they started with.
+        std::vector<std::pair<std::string, std::int64_t>> resized;
         for (const auto& [name, size] : *report.directFileSizes) {
             if (changed(random)) {
-                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 1'000'000));
+                resized.emplace_back(name,
+                                     size + static_cast<std::int64_t>(1 + random() % 1'000'000));
             } else if (churns()) {
-                grownFiles.emplace_back(name, static_cast<std::int64_t>(1 + random() % 4096));
+                const std::int64_t delta = fileSize(random);
+                const bool shrinks = fileSize(random) < size && delta <= size;
+                resized.emplace_back(name, shrinks ? size - delta : size + delta);
             }
         }
-        if (!grownFiles.empty()) {
+        if (!resized.empty()) {
             FileSizes& sizes = report.directFileSizes->edit();
-            for (const auto& [name, growth] : grownFiles) {
-                sizes[name] += growth;
+            for (const auto& [name, size] : resized) {
+                sizes[name] = size;
             }
         }
         sumDirectFiles(report);

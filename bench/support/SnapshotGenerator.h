@@ -17,6 +17,9 @@ struct SnapshotGenerator {
         int backgroundItems = 200;
         int storageRoots = 12;
         int childrenPerRoot = 40;
+        // About this many folders inside each child folder, listed with their sizes in its
+        // measurement's breakdown, as the storage scanner records them; none when 0.
+        int childBreakdownEntries = 0;
         // Regular files lying directly in each storage root, each listed with its size in the
         // root's report and folder.
         int directFilesPerRoot = 0;
@@ -30,9 +33,12 @@ struct SnapshotGenerator {
         // About this share of the applications, background items, child folders, direct files
         // and formulae differs between consecutive snapshots.
         double changeFraction = 0.1;
-        // Besides those, about this share of the child folders and direct files is measured again
-        // at each capture with a size a little off the last one (below the comparison's
-        // thresholds), as a busy home folder is: 1 changes every stored size at every capture.
+        // Besides those, about this share of the application bundles, child folders and direct
+        // files is measured again at each capture, as a busy computer is: a bundle gets a size
+        // drawn afresh, a child folder one a little off the last (below the comparison's
+        // thresholds) and new sizes of the folders inside it, a file grows or shrinks by as much
+        // as files measure. 1 changes every
+        // stored size at every capture, so that no size record is shared between snapshots.
         double storageChurn = 0;
     };
 
@@ -44,8 +50,8 @@ struct SnapshotGenerator {
     // removed or joined by a new one; background items are redefined, get a new program, are
     // removed or joined by a new one; child folders grow or shrink by more than the comparison's
     // child threshold; direct files grow; formulae are upgraded. Only what changed is measured
-    // again, besides the `storageChurn` share of child folders and files, and free space moves
-    // against the storage roots.
+    // again, besides the `storageChurn` share of application bundles, child folders and files,
+    // and free space moves against the storage roots.
     static Snapshot next(const Snapshot& previous, const Options& options, std::uint64_t step);
 };
 

@@ -20,11 +20,6 @@ expected_files() {
     LC_ALL=C sort "$(dirname "${BASH_SOURCE[0]}")/installed-files.txt"
 }
 
-# The files the package holds under /usr: the install's and lintian's overrides, sorted.
-packaged_files() {
-    { expected_files && echo share/lintian/overrides/kestrune; } | LC_ALL=C sort
-}
-
 same_lists() { # WHAT EXPECTED ACTUAL
     if [ "$2" != "$3" ]; then
         echo "$1 differ from the expected files:" >&2

@@ -1,5 +1,6 @@
 #include "app/model/DelegateTesting.h"
 #include "app/program/ApplicationWindows.h"
+#include "app/program/ProgramWindowsTesting.h"
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
@@ -32,49 +33,7 @@ namespace kestrune::testing {
 namespace {
 namespace KESTRUNE_THIS_FILE {
 
-// The program's windows on a delegate of fakes, built as main() builds them.
-class ApplicationWindowsTest : public ::testing::Test, protected DelegateFakes {
-protected:
-    ApplicationWindows&
-    make(std::string identifier = std::string(AppDataLocation::betaIdentifier)) {
-        AppDelegateParts made = parts();
-        made.build.identifier = std::move(identifier);
-        made.historySearch = [this](AppModel& model) {
-            auto fake = std::make_unique<FakeGlobalShortcut>();
-            shortcut = fake.get();
-            return std::make_unique<HistorySearchController>(
-                model, std::move(fake), std::make_unique<RecordingPasteboard>());
-        };
-        delegate = std::make_unique<AppDelegate>(std::move(made));
-        windows = std::make_unique<ApplicationWindows>(
-            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; });
-        windows->scenes().start();
-        return *windows;
-    }
-
-    void TearDown() override {
-        windows.reset();
-        delegate.reset();
-    }
-
-    AppModel& model() const { return delegate->model(); }
-
-    // The item of the first menu with this text.
-    QAction* firstMenuItem(const QString& text) const {
-        QMenu* first = windows->scenes().mainWindow()->menuBar()->actions().at(0)->menu();
-        for (QAction* action : first->actions()) {
-            if (action->text() == text) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
-
-    bool trayAvailable = false;
-    FakeGlobalShortcut* shortcut = nullptr;
-    std::unique_ptr<AppDelegate> delegate;
-    std::unique_ptr<ApplicationWindows> windows;
-};
+using ApplicationWindowsTest = ProgramWindowsTest;
 
 TEST_F(ApplicationWindowsTest, QuitGoesThroughTheDelegatesQuitRequest) {
     make();

@@ -119,7 +119,7 @@ void DeveloperFolderSuggestions::rebuildRows() {
         auto* box = new QCheckBox(row);
         box->setText(QString::fromStdString(folder.title));
         box->setFont(Typography::body());
-        box->setToolTip(plainToolTip(QString::fromStdString(folder.path)));
+        setPlainToolTip(*box, QString::fromStdString(folder.path));
         box->setProperty("suggestionPath", QString::fromStdString(folder.path));
         connect(box, &QCheckBox::toggled, this, [this, path = folder.path](bool on) {
             if (on) {

@@ -15,6 +15,7 @@
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/LayoutRows.h"
+#include "app/ui/kit/ReadingOrder.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
@@ -318,6 +319,7 @@ void FolderManagerView::rebuildRows() {
     }
     ++rowsBuilt_;
     refresh();
+    followReadingOrder(*this);
     if (added) {
         // The folder just allowed stays in view once the list has laid out its new rows.
         QTimer::singleShot(0, added, [scroll = QPointer<QScrollArea>(scroll_), added] {
@@ -343,10 +345,11 @@ void FolderManagerView::rebuildMissing() {
         auto* title = plainLabel(qt(folder.title), Typography::heading(), row);
         // One line: the title is short and the row is wide.
         title->setWordWrap(false);
-        title->setToolTip(plainToolTip(qt(folder.path)));
+        setPlainToolTip(*title, qt(folder.path));
         line->addWidget(title);
         line->addStretch(1);
         auto* approveButton = new QPushButton("Allow Folder", row);
+        approveButton->setAccessibleName(qt("Allow Folder: " + folder.title));
         approveButton->setProperty("folderPath", qt(folder.path));
         connect(approveButton, &QPushButton::clicked, this,
                 [this, folder] { QCoro::Task<> approving = approve(folder); });
@@ -360,11 +363,13 @@ void FolderManagerView::rebuildMissing() {
         missingList_->addWidget(divider);
     }
     refresh();
+    followReadingOrder(*this);
 }
 
 void FolderManagerView::refresh() {
     const FolderSetupTexts texts = folderSetupTexts(setupCompleted());
     title_->setText(qt(texts.title));
+    setWindowTitle(title_->text());
     end_->setText(qt(texts.endButton));
     finishLater_->setVisible(texts.finishLater);
 

@@ -124,7 +124,8 @@ void MonitoredFolderRow::setExpanded(bool expanded) {
 void MonitoredFolderRow::refresh() {
     const std::string title = folderRowTitle(grant_.path, recommended_);
     title_->setText(qt(title));
-    title_->setToolTip(plainToolTip(qt(grant_.path)));
+    disclosure_->setAccessibleName(qt("Details of " + title));
+    setPlainToolTip(*title_, qt(grant_.path));
     const auto found = access_.accessStatus().find(grant_.path);
     const FolderStatusLook look = folderStatusLook(
         found == access_.accessStatus().end() ? std::nullopt : std::optional(found->second));

@@ -4,6 +4,7 @@
 #include "app/platform/Pasteboard.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/SearchResultRow.h"
+#include "app/ui/kit/AccessibleFactory.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventActions.h"
@@ -14,6 +15,7 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "core/platform/Clock.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,6 +48,13 @@ QLabel* smallText(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Assistive tools meet the panel as a dialog over whatever window was in front.
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(HistorySearchView& view)
+        : QAccessibleWidget(&view, QAccessible::Dialog) {}
+};
+
 } // namespace
 
 HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const Event&)> activate,
@@ -53,7 +62,9 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
                                      QWidget* parent)
     : QWidget(parent), model_(model), activate_(std::move(activate)), dismiss_(std::move(dismiss)),
       pasteboard_(pasteboard), session_(std::make_unique<HistorySearchSession>(model)) {
+    useAccessibleInterface<HistorySearchView, PanelAccessible>();
     setObjectName("historySearch");
+    setAccessibleName("Search Kestrune");
     resize(panelWidth, panelHeight);
     Typography::setListingTextScale(*this, double(model_.listingTextSize()) / 13.0);
 
@@ -68,6 +79,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     field_ = new QLineEdit(this);
     field_->setFrame(false);
     field_->setPlaceholderText("Search Kestrune…");
+    field_->setAccessibleName("Search history");
     field_->setFont(Typography::font(18));
     field_->installEventFilter(this);
     searchRow->addWidget(field_, 1);
@@ -75,7 +87,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     close->setFlat(true);
     close->setFont(Typography::font(10));
     tint(*close, QPalette::ButtonText, Theme::secondaryText);
-    close->setToolTip(plainToolTip("Dismiss search"));
+    setPlainToolTip(*close, "Dismiss search");
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, [this] { dismiss_(); });
     searchRow->addWidget(close);
@@ -93,6 +105,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     progressLayout->addWidget(progress, 0, Qt::AlignCenter);
     area_->addWidget(progressPage);
     scroll_ = new QScrollArea(area);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

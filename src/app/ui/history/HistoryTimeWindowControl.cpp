@@ -84,7 +84,7 @@ HistoryTimeWindowControl::HistoryTimeWindowControl(AppModel& model, QWidget* par
     row->addWidget(menu_);
     edit_->setText(QString::fromUtf8("Edit…"));
     edit_->setAutoRaise(true);
-    edit_->setToolTip(plainToolTip(QStringLiteral("Change the custom time window")));
+    setPlainToolTip(*edit_, QStringLiteral("Change the custom time window"));
     row->addWidget(edit_);
     // "Edit…" stays beside the menu however wide the row is made.
     row->addStretch(1);

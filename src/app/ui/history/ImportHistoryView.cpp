@@ -151,9 +151,9 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     windowRow->addStretch(1);
     routine_ = new QCheckBox(QStringLiteral("Include routine package records"), preview_);
     routine_->setFont(Typography::secondary());
-    routine_->setToolTip(plainToolTip(QStringLiteral("Includes unattended upgrades and packages "
-                                                     "that APT installed automatically as "
-                                                     "dependencies.")));
+    setPlainToolTip(*routine_, QStringLiteral("Includes unattended upgrades and packages "
+                                              "that APT installed automatically as "
+                                              "dependencies."));
     windowRow->addWidget(routine_);
     previewColumn->addLayout(windowRow);
     empty_ = SheetParts::text(QString(), Theme::secondaryText, preview_);
@@ -161,6 +161,7 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     empty_->setMinimumHeight(130);
     previewColumn->addWidget(empty_);
     auto* scroll = new QScrollArea(preview_);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("importList"));
     scroll->setFixedHeight(250);
     scroll->setWidgetResizable(true);

@@ -85,7 +85,7 @@ QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context
     QLabel* name = plainLabel(qs(row.title), Typography::body(), block);
     // At most two lines; the full name is the help text.
     name->setMaximumHeight(2 * name->fontMetrics().lineSpacing());
-    name->setToolTip(plainToolTip(qs(row.title)));
+    setPlainToolTip(*name, qs(row.title));
     head->addWidget(name, 1, Qt::AlignTop);
     head->addSpacing(4);
     const std::int64_t change = Checked::sub(row.after, row.before);

@@ -297,7 +297,7 @@ DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* 
         change->setWordWrap(false);
         tint(*change, QPalette::WindowText, Theme::sizeChange(row.change));
         layout->addWidget(change, 0, Qt::AlignTop);
-        line->setToolTip(plainToolTip(QString::fromStdString(row.toolTip)));
+        setPlainToolTip(*line, QString::fromStdString(row.toolTip));
         line->setAccessibleName(fullName + QStringLiteral(", ") +
                                 QString::fromStdString(signedBytes(row.change)));
         column->addWidget(line);

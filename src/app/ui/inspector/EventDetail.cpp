@@ -78,6 +78,7 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     // be resolved again by every widget made inside, and an event makes hundreds of them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     column_ = new QWidget;
     context_.icons = &icons;
     if (inputs.inspectFolder) {

@@ -504,6 +504,7 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     column->addWidget(dividerLine(QFrame::HLine, this));
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "app/ui/inspector/FolderSizeRow.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -175,12 +176,7 @@ void FolderSizeRow::paintEvent(QPaintEvent*) {
         painter.drawText(cells[i].rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                          cells[i].text);
     }
-    if (hasFocus()) {
-        QColor focus = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(focus, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    paintFocusRing(painter, *this, QRectF(rect()), 4);
 }
 
 } // namespace kestrune

@@ -12,7 +12,7 @@ QToolButton* inspectorCloseButton(const QString& label, std::function<void()> ac
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     keepSymbolIcon(*button, "xmark", 12, icons);
-    button->setToolTip(plainToolTip(label));
+    setPlainToolTip(*button, label);
     button->setAccessibleName(label);
     QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] {
         if (action) {

@@ -1,5 +1,6 @@
 #include "app/ui/kit/ActionButton.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Typography.h"
 
@@ -113,6 +114,8 @@ bool ActionPushButton::event(QEvent* event) {
 
 void ActionPushButton::paintEvent(QPaintEvent*) {
     paintAction(*this, {isEnabled(), hovered_, isDown()}, text());
+    QPainter painter(this);
+    paintFocusRing(painter, *this, QRectF(rect()), cornerRadius);
 }
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #include "app/ui/kit/CompactChoiceMenu.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
@@ -125,6 +126,7 @@ void CompactChoiceMenu::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(bounds.adjusted(horizontalInset, 0, -horizontalInset, 0), Qt::AlignCenter,
                      label());
+    paintFocusRing(painter, *this, bounds, cornerRadius);
 }
 
 } // namespace kestrune

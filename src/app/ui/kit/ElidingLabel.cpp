@@ -13,7 +13,7 @@ ElidingLabel::ElidingLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(par
 
 void ElidingLabel::setFullText(const QString& text) {
     full_ = text;
-    setToolTip(plainToolTip(text));
+    setPlainToolTip(*this, text);
     elide();
 }
 

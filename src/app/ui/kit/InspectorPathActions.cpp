@@ -87,7 +87,7 @@ void InspectorPathActions::showTitles(bool shown) {
     CompactToolbarButton* buttons[] = {reveal_, preview_, copy_};
     for (std::size_t i = 0; i < titles_.size(); ++i) {
         buttons[i]->setText(shown ? titles_[i] : QString());
-        buttons[i]->setToolTip(shown ? QString() : plainToolTip(titles_[i]));
+        setPlainToolTip(*buttons[i], shown ? QString() : titles_[i]);
     }
     layout()->invalidate();
 }

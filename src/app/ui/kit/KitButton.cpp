@@ -1,8 +1,10 @@
 #include "app/ui/kit/KitButton.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/Layer.h"
 
 #include <QEvent>
+#include <QPainter>
 
 namespace kestrune {
 
@@ -33,7 +35,13 @@ bool KitButton::event(QEvent* event) {
     if (const auto hovered = hoverAfter(*event)) {
         setHovered(*hovered);
     }
-    return QAbstractButton::event(event);
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button's own paintEvent drew.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        paintFocusRing(painter, *this, QRectF(rect()), cornerRadius_);
+    }
+    return handled;
 }
 
 void KitButton::setHovered(bool hovered) {

@@ -23,6 +23,7 @@ std::optional<bool> hoverAfter(const QEvent& event);
 // The common ground of the kit's buttons: a rounded-rectangle shape that is also the area that
 // takes clicks, and a hover flag that follows the pointer (from Enter and Leave, without
 // animation). The flag starts false, so a button shown under a resting pointer looks at rest.
+// A focused button shows the kit's focus ring over its own drawing.
 class KitButton : public QAbstractButton {
     Q_OBJECT
 

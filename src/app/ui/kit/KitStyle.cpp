@@ -1,5 +1,7 @@
 #include "app/ui/kit/KitStyle.h"
 
+#include "app/ui/kit/FocusRing.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
@@ -30,6 +32,12 @@ bool focused(const QStyleOption& option) {
     return (option.state & QStyle::State_HasFocus) != 0;
 }
 
+// The kit's focus ring round `option`'s rectangle, where Fusion's faint highlight would be.
+void focusRing(QPainter& painter, const QStyleOption& option) {
+    paintFocusRing(painter, QRectF(option.rect), cornerRadius + 1,
+                   schemeOf(QApplication::palette()));
+}
+
 // A flat button shows no panel until it is pressed.
 bool flatAtRest(const QStyleOption& option) {
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(&option);
@@ -43,6 +51,10 @@ KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                              QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect && option && painter) {
+        focusRing(*painter, *option);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (!option || !painter) {
         return;
@@ -55,14 +67,17 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         outline(*painter, *option, [&](QRectF box) { painter->drawEllipse(box); });
         break;
     case PE_FrameLineEdit:
-        // A focused field keeps Fusion's highlight.
-        if (!focused(*option)) {
+        if (focused(*option)) {
+            focusRing(*painter, *option);
+        } else {
             outline(*painter, *option,
                     [&](QRectF box) { painter->drawRoundedRect(box, cornerRadius, cornerRadius); });
         }
         break;
     case PE_PanelButtonCommand:
-        if (!flatAtRest(*option)) {
+        if (focused(*option)) {
+            focusRing(*painter, *option);
+        } else if (!flatAtRest(*option)) {
             outline(*painter, *option, [&](QRectF box) {
                 // Fusion leaves a pixel for the shadow at the top.
                 painter->drawRoundedRect(box.adjusted(0, 1, -1, 0), cornerRadius, cornerRadius);
@@ -97,6 +112,10 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         outline(*painter, *option, [&](QRectF box) {
             painter->drawRoundedRect(box.adjusted(0, 0, -1, -1), cornerRadius, cornerRadius);
         });
+    }
+    if ((control == CC_SpinBox || control == CC_ComboBox) && option && painter &&
+        focused(*option)) {
+        focusRing(*painter, *option);
     }
 }
 

@@ -12,7 +12,8 @@ inline constexpr Adaptive controlBorder{0x7D828C, 0x7A8299};
 // The style every window is drawn in: Fusion, with the edges of check boxes, radio buttons, text
 // fields, spin boxes and push buttons, and the handles of scroll bars, in controlBorder. Fusion
 // derives those from the window colour, which leaves them nearly invisible on the theme's canvas
-// in either appearance; a control must stand out 3:1 from what it is drawn on.
+// in either appearance; a control must stand out 3:1 from what it is drawn on. Focus shows as the
+// kit's focus ring (FocusRing.h) wherever Fusion would draw its faint highlight.
 class KitStyle final : public QProxyStyle {
     Q_OBJECT
 

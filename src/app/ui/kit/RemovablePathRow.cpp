@@ -22,7 +22,7 @@ QWidget* removablePathRow(const std::string& path, const QString& removeToolTip,
     auto* button = new QToolButton(row);
     button->setAutoRaise(true);
     keepSymbolIcon(*button, "minus.circle", 14, icons);
-    button->setToolTip(plainToolTip(removeToolTip));
+    setPlainToolTip(*button, removeToolTip);
     button->setAccessibleName(removeName);
     QObject::connect(button, &QToolButton::clicked, row, std::move(remove));
     line->addWidget(button);

@@ -1,5 +1,6 @@
 #include "app/ui/kit/SegmentedControl.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/KitStyle.h"
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
@@ -47,11 +48,7 @@ protected:
         painter.setPen(isEnabled() ? ink : withOpacity(ink, 0.45));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(withOpacity(palette().color(QPalette::Highlight), 0.8), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(borderInside(QRectF(rect()), segmentRadius, 1.5));
-        }
+        paintFocusRing(painter, *this, QRectF(rect()), segmentRadius);
     }
 };
 

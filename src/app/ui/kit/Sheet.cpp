@@ -44,11 +44,16 @@ void Sheet::setContent(QWidget* content) {
         area_ = new QScrollArea(this);
         area_->setFrameShape(QFrame::NoFrame);
         area_->setWidgetResizable(true);
+        // Tab goes to the controls inside, never to the area around them.
+        area_->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(area_);
     }
     delete area_->takeWidget();
     area_->setWidget(content);
     content->installEventFilter(this);
+    // Named as its content is, for the window list and assistive tools.
+    setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
     if (window != watchedWindow_) {
         if (watchedWindow_) {

@@ -31,7 +31,8 @@ public:
 
     // Shows `content` as the sheet's body, replacing any before it. The sheet takes the content's
     // size and follows it as it grows or shrinks, never beyond its window (nor the screen); beyond
-    // that the content scrolls inside the sheet.
+    // that the content scrolls inside the sheet. The sheet's title follows the content's window
+    // title.
     void setContent(QWidget* content);
     QWidget* content() const;
     QScrollArea* contentArea() const { return area_; }

@@ -38,6 +38,9 @@ QWidget* title(const std::string& symbol, const QString& text, Adaptive colour, 
     auto* label = SheetParts::text(text, font, colour, row);
     label->setWordWrap(false);
     label->setAccessibleName(text);
+    if (parent) {
+        parent->setWindowTitle(text);
+    }
     layout->addWidget(label);
     layout->addStretch(1);
     return row;

@@ -21,7 +21,8 @@ namespace SheetParts {
 // Makes `content` a sheet's body: `width` wide on the canvas colour, its column `margin` in from
 // every edge with `spacing` between its items, in the body font.
 QVBoxLayout* column(QWidget& content, int width, int margin, int spacing);
-// The title row: a symbol and the title in the sheet-title font, both in `colour`.
+// The title row: a symbol and the title in the sheet-title font, both in `colour`. The title
+// also becomes `parent`'s window title, which the sheet showing it takes as its own.
 QWidget* title(const std::string& symbol, const QString& text, Adaptive colour, QWidget* parent);
 // A wrapped plain-text label in `font` and `colour`; texts from outside are never markup.
 QLabel* text(const QString& text, const QFont& font, Adaptive colour, QWidget* parent);

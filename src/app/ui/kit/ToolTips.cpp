@@ -3,6 +3,7 @@
 #include "app/ui/kit/WrappedText.h"
 
 #include <QStringList>
+#include <QWidget>
 
 namespace kestrune {
 
@@ -20,6 +21,11 @@ QString plainToolTip(const QString& text) {
     // "pre" keeps each line whole, where Qt would wrap a rich tooltip into a narrow column.
     return QStringLiteral("<qt style=\"white-space:pre\">") +
            lines.join(QLatin1Char('\n')).toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+void setPlainToolTip(QWidget& widget, const QString& text) {
+    widget.setToolTip(plainToolTip(text));
+    widget.setAccessibleDescription(shownPart(text));
 }
 
 } // namespace kestrune

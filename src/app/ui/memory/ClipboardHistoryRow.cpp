@@ -211,7 +211,7 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     copy_->setAutoRaise(true);
     copy_->setFocusPolicy(Qt::NoFocus);
     copy_->setFixedWidth(copyButtonWidth);
-    copy_->setToolTip(plainToolTip(QStringLiteral("Copy again")));
+    setPlainToolTip(*copy_, QStringLiteral("Copy again"));
     copy_->setAccessibleName(QStringLiteral("Copy again"));
     tint(*copy_, QPalette::ButtonText, Theme::accent);
     keepSymbolIcon(*copy_, "doc.on.doc", 14, icons);

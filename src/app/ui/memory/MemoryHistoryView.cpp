@@ -387,8 +387,10 @@ void MemoryHistoryView::buildHeader(QVBoxLayout& column) {
     row->addWidget(chips_, 1);
     recordClipboard_ = new QCheckBox(QStringLiteral("Record Clipboard"), header_);
     recordClipboard_->setFont(Typography::font(11));
-    recordClipboard_->setToolTip(plainToolTip(QStringLiteral(
-        "Opt-in local history. Sensitive marked content and excluded apps are skipped.")));
+    setPlainToolTip(
+        *recordClipboard_,
+        QStringLiteral(
+            "Opt-in local history. Sensitive marked content and excluded apps are skipped."));
     row->addWidget(recordClipboard_);
     sortMenu_ = new CompactChoiceMenu("Sort", sortOptions(), header_, icons_);
     sortMenu_->setSelection(sort_);

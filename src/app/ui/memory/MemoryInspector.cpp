@@ -218,7 +218,7 @@ void MemoryInspector::build(const MemoryRecord& record) {
     header->addStretch(1);
     close_ = new QToolButton(body);
     close_->setAutoRaise(true);
-    close_->setToolTip(plainToolTip(QStringLiteral("Close details")));
+    setPlainToolTip(*close_, QStringLiteral("Close details"));
     close_->setAccessibleName(QStringLiteral("Close details"));
     keepSymbolIcon(*close_, "xmark", 12, icons_);
     connect(close_, &QToolButton::clicked, this, [this] {

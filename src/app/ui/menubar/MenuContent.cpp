@@ -226,7 +226,7 @@ QWidget* MenuContent::header() {
     search->setObjectName("headerSearch");
     search->setAutoRaise(true);
     search->setFocusPolicy(Qt::NoFocus);
-    search->setToolTip(plainToolTip("Search history · Ctrl+Shift+Space"));
+    setPlainToolTip(*search, "Search history · Ctrl+Shift+Space");
     search->setAccessibleName("Search history");
     keepSymbolIcon(*search, "magnifyingglass", 14, icons_);
     search->setEnabled(bool(actions_.search));
@@ -356,7 +356,7 @@ QWidget* MenuContent::clipRow(const MemoryRecord& record) {
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const QString text = qt(record.title).simplified();
     title->setText(text);
-    title->setToolTip(plainToolTip(text));
+    setPlainToolTip(*title, text);
     layout->addWidget(title, 1);
     const Date now = clock_ ? clock_->now() : systemClock().now();
     layout->addWidget(label(qt(Formats::relativeDate(record.timestamp, now)), Typography::font(9),

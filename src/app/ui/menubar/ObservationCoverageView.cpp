@@ -224,6 +224,7 @@ ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
                        "reversed between captures may not appear."),
         Theme::secondaryText, this));
     scroll_ = new ReportScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

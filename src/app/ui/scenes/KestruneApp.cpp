@@ -222,6 +222,7 @@ QWidget& KestruneApp::openSettings() {
         auto* layout = new QVBoxLayout(settingsWindow_);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* scroll = new QScrollArea(settingsWindow_);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(new PreferencesView(model_, inputs_.preferences, scroll));

@@ -2,6 +2,7 @@
 
 #include "app/activity/ConnectionActivityMonitor.h"
 #include "app/platform/SystemEvents.h"
+#include "app/ui/kit/ReadingOrder.h"
 #include "app/ui/settings/ActivityPaneRows.h"
 #include "app/ui/settings/SettingsSection.h"
 
@@ -31,6 +32,8 @@ ConnectionHistorySettings::ConnectionHistorySettings(ConnectionActivityMonitor& 
     section->addRow(bluetoothStatus_);
     section->addRow(
         new SecondaryLabel("Bluetooth covers the paired devices BlueZ reports.", section));
+    // The Wi-Fi names' controls are made after the Bluetooth switch below them.
+    followReadingOrder(*this);
 
     connect(network_, &QCheckBox::toggled, this,
             [this](bool on) { monitor_.setNetworkEnabled(on); });

@@ -9,6 +9,7 @@
 #include "app/platform/LoginItems.h"
 #include "app/platform/SystemEvents.h"
 #include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/ReadingOrder.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/settings/BatteryHistorySettings.h"
@@ -133,6 +134,7 @@ PreferencesView::PreferencesView(AppModel& model, PreferencesInputs inputs, QWid
         }
     }
     layout->addStretch();
+    followReadingOrder(*this);
 
     for (auto signal :
          {&AppModel::captureScheduleChanged, &AppModel::journalChanged,
@@ -231,6 +233,8 @@ QWidget* PreferencesView::readingSection() {
     listingLabel_->setObjectName("listingTextLabel");
     listingSize_ = new ListingSizeBox(section);
     listingSize_->setObjectName("listingTextSize");
+    // The label beside it says the size too; the control's own name is what it sets.
+    listingSize_->setAccessibleName("Listing text");
     listingSize_->setRange(int(AppModel::minimumListingTextSize),
                            int(AppModel::maximumListingTextSize));
     listingSize_->setSingleStep(1);

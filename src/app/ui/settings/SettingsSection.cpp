@@ -38,6 +38,10 @@ SettingsSection* SettingsSection::filling(QWidget& pane, const QString& title, H
 }
 
 void SettingsSection::addRow(QWidget* label, QWidget* control) {
+    // The label names the control for assistive tools.
+    if (auto* text = qobject_cast<QLabel*>(label)) {
+        text->setBuddy(control);
+    }
     auto* row = new QHBoxLayout;
     row->addWidget(label);
     row->addStretch();

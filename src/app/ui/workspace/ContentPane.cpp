@@ -170,7 +170,7 @@ QWidget* ContentPane::buildSummaryBar() {
     auto* coverage = new QToolButton(bar);
     coverage->setObjectName("coverageButton");
     coverage->setText(coverageTitle);
-    coverage->setToolTip(plainToolTip(coverageToolTip));
+    setPlainToolTip(*coverage, coverageToolTip);
     coverage->setAutoRaise(true);
     coverage->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     coverage->setIconSize(QSize(11, 11));

@@ -176,7 +176,7 @@ QWidget* InspectorPane::buildOverview() {
     auto* hide = new QToolButton(overview);
     hide->setAutoRaise(true);
     keepSymbolIcon(*hide, "xmark", 12, icons_);
-    hide->setToolTip(plainToolTip(QStringLiteral("Hide inspector")));
+    setPlainToolTip(*hide, QStringLiteral("Hide inspector"));
     hide->setAccessibleName(QStringLiteral("Hide inspector"));
     connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });
     header->addWidget(hide);

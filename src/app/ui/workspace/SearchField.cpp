@@ -1,6 +1,7 @@
 #include "app/ui/workspace/SearchField.h"
 
 #include "app/model/AppModel.h"
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
@@ -42,7 +43,7 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     row->addWidget(edit_, 1);
     clear_->setAutoRaise(true);
     paintClearIcon();
-    clear_->setToolTip(plainToolTip("Clear search"));
+    setPlainToolTip(*clear_, "Clear search");
     clear_->setAccessibleName("Clear search");
     clear_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(clear_);
@@ -108,13 +109,14 @@ void SearchField::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    const qreal line = focused_ ? 1.5 : 1;
+    if (focused_) {
+        paintFocusRing(painter, QRectF(rect()), 5, scheme);
+        return;
+    }
     const QColor primary = scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
-    painter.setPen(
-        QPen(focused_ ? Theme::accent.resolve(scheme) : withOpacity(primary, 0.25), line));
+    painter.setPen(QPen(withOpacity(primary, 0.25), 1));
     painter.setBrush(Qt::NoBrush);
-    const qreal half = line / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5 - half, 5 - half);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
 }
 
 } // namespace kestrune

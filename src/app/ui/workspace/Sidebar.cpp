@@ -54,6 +54,7 @@ Sidebar::Sidebar(AppModel& model, std::function<void(WorkspaceDestination)> navi
 
 QWidget* Sidebar::buildList() {
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -96,7 +97,7 @@ QWidget* Sidebar::buildList() {
     save_ = new CompactToolbarButton(QString(), "plus",
                                      {fixedColour(0xFFFFFF), Theme::snapshotControl, false, false},
                                      content, icons_);
-    save_->setToolTip(plainToolTip(QStringLiteral("Save a new snapshot")));
+    setPlainToolTip(*save_, QStringLiteral("Save a new snapshot"));
     save_->setAccessibleName(QStringLiteral("Save snapshot"));
     connect(save_, &QAbstractButton::clicked, this, [this] {
         // Runs on by itself; the model checks again whether a snapshot may be saved.
@@ -140,7 +141,7 @@ QWidget* Sidebar::buildBottom() {
     gear_ = new QToolButton(bottom);
     gear_->setAutoRaise(true);
     keepSymbolIcon(*gear_, "gearshape", 13, icons_);
-    gear_->setToolTip(plainToolTip(QStringLiteral("Settings")));
+    setPlainToolTip(*gear_, QStringLiteral("Settings"));
     gear_->setAccessibleName(QStringLiteral("Settings"));
     connect(gear_, &QToolButton::clicked, this,
             [] { emit ApplicationRequests::shared().openSettings(); });

@@ -1,5 +1,6 @@
 #include "app/ui/workspace/SidebarRowButtons.h"
 
+#include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
@@ -42,7 +43,7 @@ void DestinationRowButton::setRow(DestinationRow row) {
     row_ = std::move(row);
     setText(QString::fromStdString(row_.title));
     setAccessibleName(text());
-    setToolTip(plainToolTip(QString::fromStdString(row_.toolTip)));
+    setPlainToolTip(*this, QString::fromStdString(row_.toolTip));
     setChecked(row_.selected);
     update();
 }
@@ -81,6 +82,7 @@ void DestinationRowButton::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(x, 0, right - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      elided(text(), font(), right - x));
+    paintFocusRing(painter, *this, bounds, radius);
 }
 
 SnapshotRowButton::SnapshotRowButton(QWidget* parent, const Icons& icons)
@@ -94,7 +96,7 @@ void SnapshotRowButton::setRow(SnapshotRow row) {
     time_ = QString::fromStdString(Formats::abbreviatedDateTime(row_.timestamp));
     setText(QString::fromStdString(row_.name));
     setAccessibleName(text());
-    setToolTip(plainToolTip(text()));
+    setPlainToolTip(*this, text());
     setChecked(row_.active);
     updateGeometry();
     update();
@@ -130,6 +132,7 @@ void SnapshotRowButton::paintEvent(QPaintEvent*) {
     painter.setPen(active ? withOpacity(white, 0.85) : Theme::secondaryText.resolve(*this));
     painter.drawText(QRectF(x, inset + nameHeight + 3, width, bounds.height() - inset),
                      Qt::AlignLeft | Qt::AlignTop, elided(time_, timeFont, width));
+    paintFocusRing(painter, *this, bounds, radius);
 }
 
 } // namespace kestrune

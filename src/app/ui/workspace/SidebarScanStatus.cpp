@@ -42,7 +42,7 @@ void SidebarScanStatus::setActive(bool active) {
 void SidebarScanStatus::refresh() {
     const std::optional<QString> text = scanStatusText(active_, progress_.stage());
     setText(text.value_or(QString()));
-    setToolTip(text ? plainToolTip(*text) : QString());
+    setPlainToolTip(*this, text.value_or(QString()));
     setVisible(text.has_value());
 }
 

@@ -75,10 +75,10 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
     export_ = new CompactToolbarButton(
         QStringLiteral("Export"), "square.and.arrow.up",
         {Theme::exportForeground, Theme::exportBackground, true, false}, this, icons);
-    export_->setToolTip(plainToolTip(QStringLiteral("Export the events in this view")));
+    setPlainToolTip(*export_, QStringLiteral("Export the events in this view"));
     export_->setAccessibleName(QStringLiteral("Export history"));
     darkMode_ = new AppearanceSwitch(QStringLiteral("Dark Mode"), true, appearance, this, icons);
-    darkMode_->setToolTip(plainToolTip(QStringLiteral("Switch between Light Mode and Dark Mode")));
+    setPlainToolTip(*darkMode_, QStringLiteral("Switch between Light Mode and Dark Mode"));
     for (QWidget* item :
          std::initializer_list<QWidget*>{capture_, recording_, export_, darkMode_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);
@@ -129,13 +129,13 @@ void Toolbar::refresh() {
     capture_->setSymbol(capture.checking ? std::string(ringSymbol) : capture.symbol);
     capture_->setDimsWhenDisabled(capture.dimsWhenDisabled);
     capture_->setEnabled(capture.enabled);
-    capture_->setToolTip(plainToolTip(capture.toolTip));
+    setPlainToolTip(*capture_, capture.toolTip);
     indicator_->setKeptTurning(capture.checking);
 
     recording_->setText(state_.recording.title);
     recording_->setSymbol(state_.recording.symbol);
     recording_->setEnabled(state_.recording.enabled);
-    recording_->setToolTip(plainToolTip(state_.recording.toolTip));
+    setPlainToolTip(*recording_, state_.recording.toolTip);
 
     export_->setEnabled(state_.exportEnabled);
     darkMode_->setChecked(state_.darkModeOn);

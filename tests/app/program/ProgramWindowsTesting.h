@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/model/DelegateTesting.h"
+#include "app/program/ApplicationWindows.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/scenes/KestruneApp.h"
+#include "support/FakeGlobalShortcut.h"
+#include "support/RecordingPathServices.h"
+#include "support/ScriptedAppearance.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kestrune::testing {
+
+// The program's windows on a delegate of fakes, built as main() builds them.
+class ProgramWindowsTest : public ::testing::Test, protected DelegateFakes {
+protected:
+    ApplicationWindows&
+    make(std::string identifier = std::string(AppDataLocation::betaIdentifier)) {
+        AppDelegateParts made = parts();
+        made.build.identifier = std::move(identifier);
+        made.historySearch = [this](AppModel& model) {
+            auto fake = std::make_unique<FakeGlobalShortcut>();
+            shortcut = fake.get();
+            return std::make_unique<HistorySearchController>(
+                model, std::move(fake), std::make_unique<RecordingPasteboard>());
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(made));
+        windows = std::make_unique<ApplicationWindows>(
+            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; });
+        windows->scenes().start();
+        return *windows;
+    }
+
+    void TearDown() override {
+        windows.reset();
+        delegate.reset();
+    }
+
+    AppModel& model() const { return delegate->model(); }
+
+    // The main window's menu with this title, if any.
+    QMenu* menu(const QString& title) const {
+        for (QAction* action : windows->scenes().mainWindow()->menuBar()->actions()) {
+            if (action->menu() && action->text() == title) {
+                return action->menu();
+            }
+        }
+        return nullptr;
+    }
+
+    // The item of the first menu with this text.
+    QAction* firstMenuItem(const QString& text) const {
+        QMenu* first = windows->scenes().mainWindow()->menuBar()->actions().at(0)->menu();
+        for (QAction* action : first->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    bool trayAvailable = false;
+    FakeGlobalShortcut* shortcut = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<ApplicationWindows> windows;
+};
+
+} // namespace kestrune::testing
