@@ -1,6 +1,6 @@
 // The application model's history on the main thread, at full size: a journal at full retention
 // (10,000 events), 200 imported installations, 2,000 activity records and 10,200 memory records
-// (100 of them copied images).
+// (100 of them copied photographs, 100 prose and rich-text clips of up to 60 kB).
 // Each stored activity record reassigns the records, which rebuilds the merged history and
 // refreshes the presentation; that is timed with an empty and with a rare search text, for equal
 // records and for records that grew by one, and so is a navigation to another destination. The
@@ -17,6 +17,7 @@
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/JournalInstallations.h"
 #include "support/BenchApplication.h"
+#include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
@@ -24,13 +25,10 @@
 #include "support/MemoryPreferences.h"
 #include "support/WindowServices.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -106,14 +104,18 @@ public:
         for (int step = 0; step < 10200; ++step) {
             memory.push_back(memoryRecord(step, first));
         }
-        // A hundred of the clips are copied images of about 90 kB each, as in a full archive.
-        for (std::size_t at = 5, images = 0; at < memory.size() && images < 100;
-             at += 8, ++images) {
-            MemoryRecord& clip = memory[at];
-            clip.title = "Copied image";
-            clip.contentType = "Image";
-            clip.text.reset();
-            clip.payload = Bytes(90'000, static_cast<std::uint8_t>(images));
+        // A hundred of the clips are copied photographs, each its own, as in a full archive; the
+        // other clips are prose of every length and rich text.
+        const std::vector<MemoryRecord> clips =
+            bench::clipboardHistory(memory.back().timestamp, 200, "fixture-clip-");
+        for (std::size_t at = 5, taken = 0; at < memory.size() && taken < clips.size();
+             at += 8, ++taken) {
+            const std::string id = memory[at].id;
+            const Date timestamp = memory[at].timestamp;
+            memory[at] = clips[taken];
+            memory[at].id = id;
+            memory[at].timestamp = timestamp;
+            memory[at].observedAt = timestamp;
         }
 
         clock.setNow(journal.events.back().timestamp.addingSeconds(60));
@@ -258,7 +260,7 @@ BENCHMARK(AppModelNavigation)
 BENCHMARK(AppModelRatios)->Iterations(1);
 
 // The event loop's turns for a while after an action: the list lays itself out in later passes.
-double longestTurnsFor(std::chrono::milliseconds span) {
+bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
     return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
 }
@@ -279,10 +281,10 @@ struct ShownWorkspace {
 
 // The longest the main thread is held by a sidebar destination and its list's later passes; the
 // timeline is shown again after.
-double navigationHeld(AppModel& model) {
-    double held = bench::mainThreadSecondsOf(
+bench::Turn navigationHeld(AppModel& model) {
+    bench::Turn held = bench::mainThreadSecondsOf(
         [&] { model.navigate(WorkspaceDestination::applications, true); });
-    held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
+    held.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
     model.navigate(WorkspaceDestination::timeline, true);
     longestTurnsFor(std::chrono::milliseconds(300));
     return held;
@@ -297,25 +299,25 @@ void WorkspaceNavigationAndSearch(benchmark::State& state) {
     ShownWorkspace shown(model);
     QLineEdit* search = shown.window.findChild<SearchField*>()->lineEdit();
 
-    double navigation = 0;
-    double keystroke = 0;
+    bench::Turn navigation;
+    bench::Turn keystroke;
     for (auto _ : state) {
-        const double held = navigationHeld(model);
-        navigation = std::max(navigation, held);
+        const bench::Turn held = navigationHeld(model);
+        navigation.keepLongest(held);
 
-        double typed = bench::mainThreadSecondsOf([&] {
+        bench::Turn typed = bench::mainThreadSecondsOf([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
             QCoreApplication::sendEvent(search, &press);
         });
-        typed = std::max(typed, longestTurnsFor(std::chrono::milliseconds(300)));
-        keystroke = std::max(keystroke, typed);
+        typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        keystroke.keepLongest(typed);
         model.setSearch("");
         longestTurnsFor(std::chrono::milliseconds(300));
-        state.SetIterationTime(std::max(held, typed));
+        state.SetIterationTime(std::max(held.wall, typed.wall));
     }
     state.counters["events"] = static_cast<double>(f.merged.size());
-    state.counters["navigation_longest_ms"] = navigation * 1e3;
-    state.counters["first_keystroke_longest_ms"] = keystroke * 1e3;
+    bench::reportTurn(state, "navigation_longest", navigation, 50);
+    bench::reportTurn(state, "first_keystroke_longest", keystroke, 16);
 }
 BENCHMARK(WorkspaceNavigationAndSearch)
     ->UseManualTime()
@@ -335,70 +337,44 @@ void WorkspaceArchiveChange(benchmark::State& state) {
     std::vector<MemoryRecord> records = f.memory;
     const Date first = records.front().timestamp;
     int step = static_cast<int>(records.size());
-    double change = 0;
-    double navigation = 0;
-    double onMainThread = 1e9;
+    bench::Turn change;
+    bench::Turn navigation;
+    bench::Turn onMainThread = bench::Turn::unmeasured();
     for (auto _ : state) {
         records.push_back(memoryRecord(step++, first));
         const std::int64_t revision = model.historyRevision();
         std::vector<MemoryRecord> archive = records;
-        double held =
+        bench::Turn held =
             bench::mainThreadSecondsOf([&] { f.services.memory->replace(std::move(archive)); });
-        held = std::max(held, bench::longestTurnUntil([&] {
-                            return model.historyRevision() != revision &&
-                                   !model.memoryEventsBuilding();
-                        }));
-        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(300)));
-        change = std::max(change, held);
-        state.SetIterationTime(held);
+        held.keepLongest(bench::longestTurnUntil(
+            [&] { return model.historyRevision() != revision && !model.memoryEventsBuilding(); }));
+        held.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        change.keepLongest(held);
+        state.SetIterationTime(held.wall);
         // What a change cost the main thread while it built and sorted the events there.
-        onMainThread = std::min(onMainThread, bench::mainThreadSecondsOf([&] {
-                                    std::vector<Event> events;
-                                    events.reserve(records.size());
-                                    for (const MemoryRecord& record : records) {
-                                        events.push_back(record.event());
-                                    }
-                                    benchmark::DoNotOptimize(newestFirst(storedEvents(events)));
-                                }));
+        onMainThread.keepShortest(bench::mainThreadSecondsOf([&] {
+            std::vector<Event> events;
+            events.reserve(records.size());
+            for (const MemoryRecord& record : records) {
+                events.push_back(record.event());
+            }
+            benchmark::DoNotOptimize(newestFirst(storedEvents(events)));
+        }));
 
-        navigation = std::max(navigation, navigationHeld(model));
+        navigation.keepLongest(navigationHeld(model));
     }
     f.services.memory->replace(f.memory);
     bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
     state.counters["memory_records"] = static_cast<double>(records.size());
-    state.counters["archive_change_longest_ms"] = change * 1e3;
-    state.counters["navigation_longest_ms"] = navigation * 1e3;
-    state.counters["change_x_navigation"] = change / navigation;
-    state.counters["build_on_main_thread_ms"] = onMainThread * 1e3;
+    bench::reportTurn(state, "archive_change_longest", change, 16);
+    bench::reportTurn(state, "navigation_longest", navigation, 50);
+    state.counters["change_x_navigation"] = bench::judged(change) / bench::judged(navigation);
+    bench::reportTurn(state, "build_on_main_thread", onMainThread);
 }
 BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A screenshot as a person copies one: 1440 × 900 pixels of window-like content, as PNG.
-const Bytes& screenshot() {
-    static const Bytes made = [] {
-        QImage image(1440, 900, QImage::Format_RGB32);
-        image.fill(QColor(236, 236, 236));
-        QPainter painter(&image);
-        for (int y = 0; y < 900; y += 24) {
-            painter.fillRect(40 + (y % 7) * 9, y + 4, 900 - (y % 11) * 31, 14,
-                             QColor(40 + y % 200, 90, 160 - y % 120));
-        }
-        painter.setPen(Qt::black);
-        for (int y = 30; y < 900; y += 48) {
-            painter.drawText(1000, y, QStringLiteral("Meeting notes, line %1").arg(y));
-        }
-        painter.end();
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return Bytes(data.begin(), data.end());
-    }();
-    return made;
-}
-
 // The fixture's memory with its clips replaced by the 200 a full clipboard history holds, every
-// other one an image; `round` names them afresh, so no thumbnail is decoded yet.
+// other one a photograph; `round` names them afresh, so no thumbnail is decoded yet.
 std::vector<MemoryRecord> withClipboardHistory(const std::vector<MemoryRecord>& memory, Date now,
                                                int round) {
     std::vector<MemoryRecord> records;
@@ -407,31 +383,24 @@ std::vector<MemoryRecord> withClipboardHistory(const std::vector<MemoryRecord>& 
             records.push_back(record);
         }
     }
-    const SharedBytes image(screenshot());
-    for (int i = 0; i < 200; ++i) {
-        MemoryRecord clip;
-        clip.kind = MemoryRecord::Kind::clipboard;
-        clip.id = "clip-" + std::to_string(round) + "-" + std::to_string(i);
-        clip.timestamp = now.addingSeconds(-60.0 * (i + 1));
-        clip.observedAt = clip.timestamp;
-        clip.appName = i % 3 == 0 ? "Firefox" : "Text Editor";
-        if (i % 2 == 0) {
-            clip.title = "Image 1440 × 900";
-            clip.contentType = "Image";
-            clip.payload = image;
-        } else {
-            clip.title = "Meeting notes, item " + std::to_string(i) +
-                         ": the agenda, the figures of the quarter and who follows up on what";
-            clip.contentType = "Text";
-            clip.text = clip.title + std::string(2000, 'x');
-        }
-        records.push_back(std::move(clip));
-    }
+    std::vector<MemoryRecord> clips =
+        bench::clipboardHistory(now, 200, "clip-" + std::to_string(round) + "-");
+    records.insert(records.end(), std::make_move_iterator(clips.begin()),
+                   std::make_move_iterator(clips.end()));
     return records;
 }
 
+// The mean size of the hundred photographs, in bytes.
+double photographBytes() {
+    double total = 0;
+    for (int i = 0; i < 100; ++i) {
+        total += static_cast<double>(bench::photographPng(i).size());
+    }
+    return total / 100;
+}
+
 // The Clipboard view opened from the sidebar over the full history with 200 clips, 100 of them
-// screenshots (target 50 ms), and the first letter typed in its search field, one only the text
+// photographs (target 50 ms), and the first letter typed in its search field, one only the text
 // clips hold (target 16 ms), each as the longest the main thread is held from the action until the
 // rows and their thumbnails are shown. The baseline in the same run: the same window's navigation
 // to Applications.
@@ -440,9 +409,9 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
     AppModel& model = *f.model;
     ShownWorkspace shown(model);
 
-    double opening = 0;
-    double keystroke = 0;
-    double navigation = 0;
+    bench::Turn opening;
+    bench::Turn keystroke;
+    bench::Turn navigation;
     std::size_t thumbnails = 0;
     std::size_t rows = 0;
     std::size_t made = 0;
@@ -452,12 +421,12 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
         bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
         longestTurnsFor(std::chrono::milliseconds(300));
 
-        double opened = bench::mainThreadSecondsOf(
+        bench::Turn opened = bench::mainThreadSecondsOf(
             [&] { model.navigate(WorkspaceDestination::clipboard, true); });
-        opened = std::max(opened, longestTurnsFor(std::chrono::milliseconds(1500)));
-        opened = std::max(opened, bench::longestTurnUntil(
-                                      [] { return ClipboardImages::shared().pending() == 0; }));
-        opening = std::max(opening, opened);
+        opened.keepLongest(longestTurnsFor(std::chrono::milliseconds(1500)));
+        opened.keepLongest(
+            bench::longestTurnUntil([] { return ClipboardImages::shared().pending() == 0; }));
+        opening.keepLongest(opened);
         if (const auto* view = shown.window.findChild<MemoryHistoryView*>()) {
             rows = view->rows().size();
             made = view->clipboardRows().size();
@@ -473,29 +442,29 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
                 search = field->lineEdit();
             }
         }
-        double typed = bench::mainThreadSecondsOf([&] {
+        bench::Turn typed = bench::mainThreadSecondsOf([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
             QCoreApplication::sendEvent(search, &press);
         });
-        typed = std::max(typed, longestTurnsFor(std::chrono::milliseconds(500)));
-        keystroke = std::max(keystroke, typed);
+        typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
+        keystroke.keepLongest(typed);
         model.setSearch("");
         model.navigate(WorkspaceDestination::timeline, true);
         longestTurnsFor(std::chrono::milliseconds(300));
-        state.SetIterationTime(std::max(opened, typed));
+        state.SetIterationTime(std::max(opened.wall, typed.wall));
 
-        navigation = std::max(navigation, navigationHeld(model));
+        navigation.keepLongest(navigationHeld(model));
     }
     f.services.memory->replace(f.memory);
     bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
-    state.counters["open_longest_ms"] = opening * 1e3;
-    state.counters["first_letter_longest_ms"] = keystroke * 1e3;
-    state.counters["navigation_longest_ms"] = navigation * 1e3;
-    state.counters["open_x_navigation"] = opening / navigation;
+    bench::reportTurn(state, "open_longest", opening, 50);
+    bench::reportTurn(state, "first_letter_longest", keystroke, 16);
+    bench::reportTurn(state, "navigation_longest", navigation, 50);
+    state.counters["open_x_navigation"] = bench::judged(opening) / bench::judged(navigation);
     state.counters["thumbnails_shown"] = static_cast<double>(thumbnails);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rows_made"] = static_cast<double>(made);
-    state.counters["screenshot_kB"] = static_cast<double>(screenshot().size()) / 1e3;
+    state.counters["photograph_mean_kB"] = photographBytes() / 1e3;
 }
 BENCHMARK(ClipboardViewOpenAndType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -78,14 +78,14 @@ void CaptureSaveMainThread(benchmark::State& state) {
     const auto heapBefore = static_cast<double>(bench::PeakMemory::inUse());
     const auto residentBefore = static_cast<double>(bench::PeakMemory::resident());
 
-    std::vector<double> spentTimes;
+    std::vector<bench::Turn> spentTimes;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
         clock.setNow(next.timestamp);
         std::optional<QCoro::Task<>> scanning;
-        double spent = bench::mainThreadSecondsOf([&] { scanning.emplace(model.scan()); });
-        spent = std::max(spent, bench::longestTurnUntil([&] { return !model.isScanning(); }));
-        state.SetIterationTime(spent);
+        bench::Turn spent = bench::mainThreadSecondsOf([&] { scanning.emplace(model.scan()); });
+        spent.keepLongest(bench::longestTurnUntil([&] { return !model.isScanning(); }));
+        state.SetIterationTime(spent.wall);
         spentTimes.push_back(spent);
         if (model.error()) {
             state.SkipWithError(model.error()->c_str());
@@ -93,12 +93,20 @@ void CaptureSaveMainThread(benchmark::State& state) {
         }
     }
     // The first capture after the journal was set also builds what later ones reuse.
-    state.counters["first_ms"] = spentTimes.front() * 1e3;
-    std::vector<double> later(spentTimes.begin() + 1, spentTimes.end());
-    std::sort(later.begin(), later.end());
-    state.counters["fastest_ms"] = later.front() * 1e3;
-    state.counters["later_median_ms"] = later[later.size() / 2] * 1e3;
-    state.counters["later_longest_ms"] = later.back() * 1e3;
+    bench::reportTurn(state, "first", spentTimes.front());
+    // Each clock's figures sorted on their own.
+    std::vector<double> walls;
+    std::vector<double> processors;
+    for (auto at = spentTimes.begin() + 1; at != spentTimes.end(); ++at) {
+        walls.push_back(at->wall);
+        processors.push_back(at->processor);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(processors.begin(), processors.end());
+    const auto at = [&](std::size_t index) { return bench::Turn{walls[index], processors[index]}; };
+    bench::reportTurn(state, "fastest", at(0));
+    bench::reportTurn(state, "later_median", at(walls.size() / 2));
+    bench::reportTurn(state, "later_longest", at(walls.size() - 1), 16);
     state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
     state.counters["events"] = static_cast<double>(model.journal().events.size());
     const auto size = static_cast<double>(std::filesystem::file_size(file));
@@ -129,20 +137,20 @@ void CaptureSaveCopyingJournal(benchmark::State& state) {
     model.setRange("all");
     model.setJournal(std::move(journal));
 
-    double fastest = 1e9;
+    bench::Turn fastest = bench::Turn::unmeasured();
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
-        const double start = bench::threadSeconds();
-        Journal copy = model.journal();
-        copy.append(next, true);
-        const Journal handedToStore = copy;
-        benchmark::DoNotOptimize(handedToStore);
-        model.setJournal(std::move(copy));
-        const double spent = bench::threadSeconds() - start;
-        state.SetIterationTime(spent);
-        fastest = std::min(fastest, spent);
+        const bench::Turn spent = bench::mainThreadSecondsOf([&] {
+            Journal copy = model.journal();
+            copy.append(next, true);
+            const Journal handedToStore = copy;
+            benchmark::DoNotOptimize(handedToStore);
+            model.setJournal(std::move(copy));
+        });
+        state.SetIterationTime(spent.wall);
+        fastest.keepShortest(spent);
     }
-    state.counters["fastest_ms"] = fastest * 1e3;
+    bench::reportTurn(state, "fastest", fastest);
 }
 
 BENCHMARK(CaptureSaveMainThread)

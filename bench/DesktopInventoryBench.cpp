@@ -1,4 +1,5 @@
-// The application inventory over 400 desktop entries with a dpkg database of 3,000 packages.
+// The application inventory over 400 desktop entries with a dpkg database of 3,000 packages, its
+// status file from the generator every benchmark that reads one shares.
 //
 // Two cases, each next to the plain listing and reading of the 400 entries, which is all the
 // inventory needs besides the versions:
@@ -15,6 +16,7 @@
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
+#include "support/DpkgStatusGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -68,8 +70,9 @@ struct GeneratedDesktop {
 
     // Package `i`'s file list, and its desktop entry if it has one.
     void writeList(int i) const {
-        const std::string package = "package" + std::to_string(i);
-        std::ofstream list(dpkg + "/info/" + package + ":amd64.list");
+        const std::string& package = packages[static_cast<std::size_t>(i)].name;
+        std::ofstream list(dpkg + "/info/" + packages[static_cast<std::size_t>(i)].infoName() +
+                           ".list");
         list << "/.\n/usr\n/usr/share\n/usr/share/doc/" << package << "\n";
         for (int f = 0; f < filesPerPackage; ++f) {
             list << "/usr/lib/" << package << "/module" << f << ".so\n";
@@ -88,16 +91,10 @@ struct GeneratedDesktop {
     // The status file with package `upgraded` at a newer version (none for -1), then new settled
     // stamps: the database reads as changed since the last capture.
     void writeStatus(int upgraded) {
-        {
-            std::ofstream status(dpkg + "/status");
-            for (int i = 0; i < packageCount; ++i) {
-                status << "Package: package" << i << "\nStatus: install ok installed\n"
-                       << "Priority: optional\nSection: misc\nInstalled-Size: 100\n"
-                       << "Architecture: amd64\nMulti-Arch: same\nVersion: 1." << i << "-"
-                       << (i == upgraded ? upgrades : 1) << "\n"
-                       << "Description: generated\n a generated package\n\n";
-            }
+        if (upgraded >= 0) {
+            packages[static_cast<std::size_t>(upgraded)].version += "+" + std::to_string(upgrades);
         }
+        std::ofstream(dpkg + "/status") << bench::dpkgStatusText(packages);
         --settled;
         setModified(dpkg + "/status", settled);
         setModified(dpkg + "/info", settled);
@@ -110,6 +107,8 @@ struct GeneratedDesktop {
         writeStatus(package);
     }
 
+    // As the shared generator makes them: stanzas of a desktop's size, 58 % "Multi-Arch: same".
+    std::vector<bench::DpkgPackage> packages = bench::dpkgPackages(packageCount);
     int upgrades = 1;
     // How often the database was moved to a new folder.
     int moves = 0;

@@ -88,7 +88,7 @@ private:
     std::string downloads_;
 };
 
-double longestTurnsFor(std::chrono::milliseconds span) {
+bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
     return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
 }
@@ -132,8 +132,8 @@ void DownloadBurstMainThread(benchmark::State& state) {
     window.show();
     longestTurnsFor(std::chrono::milliseconds(1000));
 
-    double burst = 0;
-    double navigation = 0;
+    bench::Turn burst;
+    bench::Turn navigation;
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -142,18 +142,18 @@ void DownloadBurstMainThread(benchmark::State& state) {
             last = downloads + "/new-" + std::to_string(round) + "-" + std::to_string(i) + ".pdf";
             std::ofstream(last) << "x";
         }
-        double held = bench::mainThreadSecondsOf([&] { memory.metadataChanged(); });
-        held = std::max(held, bench::longestTurnUntil([&] {
-                            return !memory.convertingFiles() && holds(memory, last) &&
-                                   !model.memoryEventsBuilding();
-                        }));
-        held = std::max(held, longestTurnsFor(std::chrono::milliseconds(500)));
-        burst = std::max(burst, held);
-        state.SetIterationTime(held);
+        bench::Turn held = bench::mainThreadSecondsOf([&] { memory.metadataChanged(); });
+        held.keepLongest(bench::longestTurnUntil([&] {
+            return !memory.convertingFiles() && holds(memory, last) &&
+                   !model.memoryEventsBuilding();
+        }));
+        held.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
+        burst.keepLongest(held);
+        state.SetIterationTime(held.wall);
 
-        const double start = bench::mainThreadSecondsOf(
-            [&] { model.navigate(WorkspaceDestination::applications, true); });
-        navigation = std::max({navigation, start, longestTurnsFor(std::chrono::milliseconds(300))});
+        navigation.keepLongest(bench::mainThreadSecondsOf(
+            [&] { model.navigate(WorkspaceDestination::applications, true); }));
+        navigation.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
         model.navigate(WorkspaceDestination::downloads, true);
         longestTurnsFor(std::chrono::milliseconds(300));
     }
@@ -161,9 +161,9 @@ void DownloadBurstMainThread(benchmark::State& state) {
     state.counters["stored_downloads"] = storedDownloads;
     state.counters["new_files"] = newFiles;
     state.counters["records"] = static_cast<double>(memory.records().size());
-    state.counters["burst_longest_ms"] = burst * 1e3;
-    state.counters["navigation_longest_ms"] = navigation * 1e3;
-    state.counters["burst_x_navigation"] = burst / navigation;
+    bench::reportTurn(state, "burst_longest", burst, 50);
+    bench::reportTurn(state, "navigation_longest", navigation, 50);
+    state.counters["burst_x_navigation"] = bench::judged(burst) / bench::judged(navigation);
 }
 BENCHMARK(DownloadBurstMainThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

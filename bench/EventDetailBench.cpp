@@ -142,7 +142,7 @@ void shownEventDetail(benchmark::State& state) {
         return;
     }
     const Event& event = eventFor(static_cast<int>(state.range(0)));
-    double longest = 0;
+    bench::Turn longest;
     for (auto _ : state) {
         QWidget window;
         auto* pane = new QVBoxLayout(&window);
@@ -151,23 +151,22 @@ void shownEventDetail(benchmark::State& state) {
         window.show();
         QCoreApplication::processEvents();
         EventDetail* detail = nullptr;
-        longest = std::max(
-            longest, bench::mainThreadSecondsOf([&] {
-                detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
-                pane->addWidget(detail);
-            }));
-        longest = std::max(longest, bench::longestTurnUntil([&] { return detail->isComplete(); }));
+        longest.keepLongest(bench::mainThreadSecondsOf([&] {
+            detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
+            pane->addWidget(detail);
+        }));
+        longest.keepLongest(bench::longestTurnUntil([&] { return detail->isComplete(); }));
         // What the last block posted: the batch shown, then laid out, then painted.
         for (int turn = 0; turn < 4; ++turn) {
-            longest = std::max(
-                longest, bench::mainThreadSecondsOf([] { QCoreApplication::processEvents(); }));
+            longest.keepLongest(
+                bench::mainThreadSecondsOf([] { QCoreApplication::processEvents(); }));
         }
         if (!detail->isVisible() || detail->scrollArea()->widget()->height() < detail->height()) {
             state.SkipWithError("the inspector was not shown and laid out");
             break;
         }
     }
-    state.counters["longestTurnMs"] = longest * 1000;
+    bench::reportTurn(state, "longestTurn", longest, 50);
 }
 BENCHMARK(shownEventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +179,7 @@ void leaveEventDetail(benchmark::State& state) {
         return;
     }
     const bool inSteps = state.range(0) == 1;
-    double longest = 0;
+    bench::Turn longest;
     for (auto _ : state) {
         QWidget window;
         auto* pane = new QVBoxLayout(&window);
@@ -196,23 +195,22 @@ void leaveEventDetail(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         const QPointer<EventDetail> shown(detail);
-        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
-                               if (inSteps) {
-                                   detail->dismiss();
-                               } else {
-                                   detail->hide();
-                                   detail->deleteLater();
-                               }
-                           }));
+        longest.keepLongest(bench::mainThreadSecondsOf([&] {
+            if (inSteps) {
+                detail->dismiss();
+            } else {
+                detail->hide();
+                detail->deleteLater();
+            }
+        }));
         while (shown) {
-            longest =
-                std::max(longest, bench::mainThreadSecondsOf([] {
-                             QCoreApplication::processEvents();
-                             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                         }));
+            longest.keepLongest(bench::mainThreadSecondsOf([] {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }));
         }
     }
-    state.counters["longestTurnMs"] = longest * 1000;
+    bench::reportTurn(state, "longestTurn", longest, 50);
 }
 BENCHMARK(leaveEventDetail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -244,21 +242,20 @@ void directFileChanges(benchmark::State& state) {
         return std::pair(sized(std::move(before)), sized(std::move(after)));
     }();
     const bool fromMaps = state.range(0) == 1;
-    double longest = 0;
+    bench::Turn longest;
     for (auto _ : state) {
         QWidget parent;
-        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
-                               if (fromMaps) {
-                                   new DirectFileChanges(
-                                       DirectFileChangeList::make(folders.first, folders.second),
-                                       &parent);
-                               } else {
-                                   new DirectFileChanges(directFileGroup(folders.first),
-                                                         directFileGroup(folders.second), &parent);
-                               }
-                           }));
+        longest.keepLongest(bench::mainThreadSecondsOf([&] {
+            if (fromMaps) {
+                new DirectFileChanges(DirectFileChangeList::make(folders.first, folders.second),
+                                      &parent);
+            } else {
+                new DirectFileChanges(directFileGroup(folders.first),
+                                      directFileGroup(folders.second), &parent);
+            }
+        }));
     }
-    state.counters["longestMs"] = longest * 1000;
+    bench::reportTurn(state, "longest", longest, 50);
 }
 BENCHMARK(directFileChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

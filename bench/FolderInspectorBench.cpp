@@ -2,7 +2,8 @@
 // file changes open too, against a bare partial sort of the same changes (target ≤ 2×); and
 // working out every folder of 30 roots on a journal of 720 snapshots, as the inspector does at
 // each change of the comparison or the journal (target ≤ 50 ms); and "All Folders" following a
-// journal of two new 100,000-file captures, the trees built off the main thread (≤ 50 ms a turn).
+// journal of two new 100,000-file captures, the trees built off the main thread (≤ 50 ms a turn),
+// and letting go of that inspector, its trees freed off the main thread (≤ 50 ms a turn).
 //
 // Both inspectors are on screen, and each measured step ends when the event loop has done what
 // the step left it: the new rows polished and shown, the list laid out, what is in view painted.
@@ -10,6 +11,7 @@
 
 #include "app/access/FolderAccessTesting.h"
 #include "app/model/AppModel.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/inspector/FolderEventComparison.h"
 #include "app/ui/inspector/FolderInspectorState.h"
 #include "app/ui/inspector/FolderInspectorView.h"
@@ -255,36 +257,84 @@ void allFoldersLargeCaptures(benchmark::State& state) {
     waitForList(view);
     view.toggleExpanded(root);
     settle();
-    double longest = 0;
-    double onMainThread = 0;
+    bench::Turn longest;
+    bench::Turn onMainThread;
     int next = 1;
     for (auto _ : state) {
         const Journal& journal = journals[next];
         next = 1 - next;
-        longest =
-            std::max(longest, bench::mainThreadSecondsOf([&] { made.model->setJournal(journal); }));
-        longest = std::max(longest, bench::longestTurnUntil([&] { return !view.listPending(); }));
+        longest.keepLongest(bench::mainThreadSecondsOf([&] { made.model->setJournal(journal); }));
+        longest.keepLongest(bench::longestTurnUntil([&] { return !view.listPending(); }));
         for (int turn = 0; turn < 4; ++turn) {
-            longest = std::max(longest, bench::mainThreadSecondsOf([] {
-                                   QCoreApplication::processEvents();
-                                   dropDeleted();
-                               }));
+            longest.keepLongest(bench::mainThreadSecondsOf([] {
+                QCoreApplication::processEvents();
+                dropDeleted();
+            }));
         }
         if (view.rowsOf(root).size() < 2) {
             state.SkipWithError("the root was not listed open");
             break;
         }
-        onMainThread = std::max(onMainThread, bench::mainThreadSecondsOf([&] {
-                                    for (const Snapshot& snapshot : journal.snapshots) {
-                                        benchmark::DoNotOptimize(
-                                            FolderInspector::recordedRoot(root, snapshot));
-                                    }
-                                }));
+        onMainThread.keepLongest(bench::mainThreadSecondsOf([&] {
+            for (const Snapshot& snapshot : journal.snapshots) {
+                benchmark::DoNotOptimize(FolderInspector::recordedRoot(root, snapshot));
+            }
+        }));
     }
-    state.counters["longestTurnMs"] = longest * 1000;
-    state.counters["treesOnMainThreadMs"] = onMainThread * 1000;
+    bench::reportTurn(state, "longestTurn", longest, 50);
+    bench::reportTurn(state, "treesOnMainThread", onMainThread);
 }
 BENCHMARK(allFoldersLargeCaptures)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// An event selected after "All Folders" held the trees of two 100,000-file captures: the
+// inspector goes, as the pane replaces it. "longestTurn" is the longest turn on the main thread
+// from its deletion through the turns after (≤ 50); the baseline in the same run,
+// "freedOnMainThread", is freeing the same two trees there, as leaving the inspector did before.
+void allFoldersLetGo(benchmark::State& state) {
+    if (!bench::ensureWidgetApplication()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    Journal journal;
+    for (int s = 0; s < 2; ++s) {
+        Snapshot snapshot;
+        snapshot.id = Uuid::random();
+        snapshot.timestamp = Date(800000000 + s * 3600.0);
+        snapshot.folders.push_back(measured(s));
+        journal.snapshots.push_back(std::move(snapshot));
+    }
+    Model made({grantOf(root, {FolderPurpose::storage}, 1)}, journal);
+    bench::Turn longest;
+    bench::Turn freed;
+    for (auto _ : state) {
+        auto* view = new FolderInspectorView(*made.model, nullptr, {}, {});
+        view->resize(560, 900);
+        view->show();
+        waitForList(*view);
+        view->toggleExpanded(root);
+        settle();
+        longest.keepLongest(bench::mainThreadSecondsOf([&] {
+            view->hide();
+            delete view;
+        }));
+        for (int turn = 0; turn < 4; ++turn) {
+            longest.keepLongest(bench::mainThreadSecondsOf([] {
+                QCoreApplication::processEvents();
+                dropDeleted();
+            }));
+        }
+        std::vector<std::optional<FolderInspectionNode>> trees;
+        for (const Snapshot& snapshot : journal.snapshots) {
+            trees.push_back(FolderInspector::recordedRoot(root, snapshot));
+        }
+        freed.keepLongest(bench::mainThreadSecondsOf([&] { trees.clear(); }));
+        // The pool's freeing ends before the next inspector, outside the measurement.
+        BackgroundWork::utilityPool().waitForDone();
+    }
+    bench::reportTurn(state, "longestTurn", longest, 50);
+    bench::reportTurn(state, "freedOnMainThread", freed);
+}
+BENCHMARK(allFoldersLetGo)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

@@ -2,17 +2,21 @@
 // 12,000 memory records. Targets: a keystroke costs the main thread at most 1 ms (the scan runs
 // on a worker); a scan that matches nothing takes at most 2× a bare substring scan of the same
 // folded texts; a burst of 20 keystrokes never runs more than 2 scans at once; showing the panel
-// holds the main thread at most 50 ms.
+// holds the main thread at most 50 ms, its first showing by the controller at most 16 ms.
 
 #include "app/model/AppModel.h"
+#include "app/ui/history/HistorySearchController.h"
 #include "app/ui/history/HistorySearchIndex.h"
 #include "app/ui/history/HistorySearchSession.h"
+#include "app/ui/history/HistorySearchView.h"
 #include "support/BenchApplication.h"
+#include "support/FakeGlobalShortcut.h"
 #include "support/FakeModelServices.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RecordingPathServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -139,7 +143,7 @@ void HistorySearchPanelShown(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     AppModel& model = which == 2 ? empty : *f.model;
     std::vector<SystemActivity> activity;
-    double longest = 0;
+    bench::Turn longest;
     for (auto _ : state) {
         state.PauseTiming();
         if (which != 2) {
@@ -153,10 +157,9 @@ void HistorySearchPanelShown(benchmark::State& state) {
         }
         state.ResumeTiming();
         std::unique_ptr<HistorySearchSession> session;
-        longest = std::max(longest, bench::mainThreadSecondsOf([&] {
-                               session = std::make_unique<HistorySearchSession>(model);
-                           }));
-        longest = std::max(longest, bench::longestTurnUntil([&] { return !session->searching(); }));
+        longest.keepLongest(bench::mainThreadSecondsOf(
+            [&] { session = std::make_unique<HistorySearchSession>(model); }));
+        longest.keepLongest(bench::longestTurnUntil([&] { return !session->searching(); }));
         state.PauseTiming();
         session.reset();
         // The model's own fold of the changed history, outside the measurement.
@@ -165,7 +168,7 @@ void HistorySearchPanelShown(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["longestTurnMs"] = longest * 1000;
+    bench::reportTurn(state, "longestTurn", longest, 50);
 }
 
 // A scan that finds nothing reads every text; against a bare substring scan of the same texts.
@@ -212,10 +215,56 @@ void HistorySearchBurst(benchmark::State& state) {
     state.counters["most_scans_at_once"] = most;
 }
 
+// The search panel shown by its controller, as the shortcut shows it: the showing and every turn
+// until its first results are written and painted. A new controller each iteration, so that each
+// first showing makes its panel: at the showing, as before (0), or ahead of time, when the
+// program was idle (1). The baseline in the same run: a later showing of the same panel. Goal: a
+// first showing ≤ 16 ms, and no longer than a later one.
+void HistorySearchPanelFirstShow(benchmark::State& state) {
+    SearchFixture& f = fixture();
+    const bool ahead = state.range(0) == 1;
+    const auto shown = [&](HistorySearchController& search) {
+        bench::Turn held = bench::mainThreadSecondsOf([&] { search.show(); });
+        held.keepLongest(
+            bench::longestTurnUntil([&] { return !search.view()->session().searching(); }));
+        for (int turn = 0; turn < 3; ++turn) {
+            held.keepLongest(bench::mainThreadSecondsOf([] { QCoreApplication::processEvents(); }));
+        }
+        return held;
+    };
+    bench::Turn first;
+    bench::Turn later;
+    for (auto _ : state) {
+        HistorySearchController search(*f.model, std::make_unique<testing::FakeGlobalShortcut>(),
+                                       std::make_unique<RecordingPasteboard>());
+        if (ahead) {
+            search.prepare();
+            bench::longestTurnUntil([&] { return !search.view()->session().searching(); });
+        }
+        const bench::Turn firstShow = shown(search);
+        first.keepLongest(firstShow);
+        state.SetIterationTime(firstShow.wall);
+        search.panel()->hide();
+        QCoreApplication::processEvents();
+        later.keepLongest(shown(search));
+        search.panel()->hide();
+        QCoreApplication::processEvents();
+    }
+    bench::reportTurn(state, "first_show", first, 16);
+    bench::reportTurn(state, "later_show", later);
+    state.counters["first_x_later"] = bench::judged(first) / bench::judged(later);
+}
+
 BENCHMARK(HistorySearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(HistorySearchIndexUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistorySearchNoMatchScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistorySearchBurst)->Iterations(10);
+BENCHMARK(HistorySearchPanelFirstShow)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(HistorySearchPanelShown)
     ->Arg(0)
     ->Arg(1)

@@ -1,8 +1,9 @@
-// The memory service at full size (10,000 file records and 200 clips of about 95 kB each, about
-// 19 MB): the main-thread time of one clipboard update against one copy of the archive (target
-// ≤ 2×), the same with the model over the service, which merges the archive's events into the
-// whole history after each change (the longest main-thread turn until it has: target ≤ 16 ms),
-// and how many archive writes 20 updates within one second cause (target ≤ 2).
+// The memory service at full size (10,000 file records and 200 clips: 100 photographs of 0.2–1 MB
+// and 100 prose and rich texts of up to 60 kB, about 50 MB): the main-thread time of one clipboard
+// update against one copy of the archive (target ≤ 2×), the same with the model over the service,
+// which merges the archive's events into the whole history after each change (the longest
+// main-thread turn until it has: target ≤ 16 ms), and how many archive writes 20 updates within one
+// second cause (target ≤ 2).
 
 #include "app/memory/MemoryHistoryService.h"
 #include "app/model/AppModel.h"
@@ -10,6 +11,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Clock.h"
 #include "support/BenchApplication.h"
+#include "support/ClipboardContent.h"
 #include "support/FakesButMemory.h"
 #include "support/FaultyFiles.h"
 #include "support/JournalGenerator.h"
@@ -34,28 +36,7 @@ namespace KESTRUNE_THIS_FILE {
 const Date benchNow(800'000'000);
 
 MemoryArchive fullArchive() {
-    MemoryArchive archive;
-    for (int i = 0; i < 10'000; ++i) {
-        const std::string path = "/home/someone/Documents/notes-" + std::to_string(i) + ".txt";
-        const Date date = benchNow.addingSeconds(-60.0 * i - 30);
-        archive.records.push_back(
-            {.id = MemoryRecord::fileID(MemoryRecord::Kind::fileOpened, path, date),
-             .kind = MemoryRecord::Kind::fileOpened,
-             .timestamp = date,
-             .title = "notes-" + std::to_string(i) + ".txt",
-             .path = path,
-             .observedAt = benchNow});
-    }
-    for (int i = 0; i < 200; ++i) {
-        MemoryRecord clip = MemoryRecord::make(MemoryRecord::Kind::clipboard,
-                                               benchNow.addingSeconds(-i - 1), "Copied image");
-        clip.contentType = "Image";
-        clip.payload = Bytes(90'000, static_cast<std::uint8_t>(i));
-        clip.text = std::string(5'000, 'c');
-        archive.records.push_back(std::move(clip));
-    }
-    archive.upsert({}, benchNow, 7);
-    return archive;
+    return bench::fullMemoryArchive(benchNow);
 }
 
 // A new folder named `prefix` and the process id, holding the full archive in
@@ -169,9 +150,9 @@ void MemoryServiceClipboardUpdateInModel(benchmark::State& state) {
     ManualClock clock{benchNow};
     MemoryPreferences preferences;
     ServiceModelServices services(files, clock);
-    double bestUpdate = 1e9;
-    double longestTurn = 0;
-    double bestCopy = 1e9;
+    bench::Turn bestUpdate = bench::Turn::unmeasured();
+    bench::Turn longestTurn;
+    bench::Turn bestCopy = bench::Turn::unmeasured();
     {
         AppModelArguments arguments;
         arguments.store = std::make_shared<JournalStore>((folder / "journal.json").string());
@@ -194,27 +175,27 @@ void MemoryServiceClipboardUpdateInModel(benchmark::State& state) {
             std::vector<MemoryRecord> batch;
             batch.push_back(std::move(clip));
             const std::int64_t revision = model.historyRevision();
-            const double update =
+            const bench::Turn update =
                 bench::mainThreadSecondsOf([&] { service.update(std::move(batch), true); });
-            const double turn = bench::longestTurnUntil([&] {
+            const bench::Turn turn = bench::longestTurnUntil([&] {
                 return model.historyRevision() != revision && !model.memoryEventsBuilding();
             });
-            const double copy = bench::mainThreadSecondsOf([&] {
+            const bench::Turn copy = bench::mainThreadSecondsOf([&] {
                 MemoryArchive copied = service.archive();
                 benchmark::DoNotOptimize(copied);
             });
-            bestUpdate = std::min(bestUpdate, update);
-            longestTurn = std::max(longestTurn, turn);
-            bestCopy = std::min(bestCopy, copy);
-            state.SetIterationTime(std::max(update, turn));
+            bestUpdate.keepShortest(update);
+            longestTurn.keepLongest(turn);
+            bestCopy.keepShortest(copy);
+            state.SetIterationTime(std::max(update.wall, turn.wall));
             QCoro::waitFor(service.finishWrites());
         }
     }
     std::filesystem::remove_all(folder);
-    state.counters["update_ms"] = bestUpdate * 1e3;
-    state.counters["copy_ms"] = bestCopy * 1e3;
-    state.counters["update_x_copy"] = bestUpdate / bestCopy;
-    state.counters["model_longest_turn_ms"] = longestTurn * 1e3;
+    bench::reportTurn(state, "update", bestUpdate);
+    bench::reportTurn(state, "copy", bestCopy);
+    state.counters["update_x_copy"] = bench::judged(bestUpdate) / bench::judged(bestCopy);
+    bench::reportTurn(state, "model_longest_turn", longestTurn, 16);
 }
 BENCHMARK(MemoryServiceClipboardUpdateInModel)->UseManualTime()->Iterations(10);
 

@@ -1,6 +1,8 @@
-// The package history of a capture: dpkg's status file of 5,000 packages read into a report, next
-// to reading the same file and splitting it at blank lines, which is the least any reader does;
-// and two such reports compared, with 400 packages upgraded, into changes and then into events.
+// The package history of a capture: dpkg's status file of 5,000 packages (the shared generator's,
+// shaped like a desktop's: about 895 bytes a stanza, 58 % "Multi-Arch: same") read into a report,
+// next to reading the same file and splitting it at blank lines, which is the least any reader
+// does; and two such reports compared, with 400 packages upgraded, into changes and then into
+// events.
 #include "core/capture/AdditionalObservations.h"
 #include "core/journal/EventBuilder.h"
 #include "core/platform/Files.h"
@@ -8,14 +10,13 @@
 #include "core/platform/Text.h"
 #include "core/platform/TextSort.h"
 #include "support/CountedRuns.h"
+#include "support/DpkgStatusGenerator.h"
 #include "support/ManualTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace kestrune {
@@ -25,74 +26,15 @@ namespace KESTRUNE_THIS_FILE {
 constexpr int packageCount = 5000;
 constexpr int upgradeCount = 400;
 
-// Stanzas as dpkg writes them: long dependency lists, multi-line descriptions, conffiles, and
-// about half the libraries "Multi-Arch: same", some for a second architecture. dpkg keeps them
-// sorted by package name, then architecture; `interleaved` leaves libraries and tools alternating
-// instead, so that the entries' paths arrive far from their order.
-std::string statusText(std::uint64_t seed, bool interleaved) {
-    std::mt19937_64 random(seed);
-    struct Stanza {
-        std::string name;
-        std::string architecture;
-        std::string text;
-    };
-    std::vector<Stanza> stanzas;
-    stanzas.reserve(packageCount);
-    for (int i = 0; i < packageCount; ++i) {
-        const bool library = i % 2 == 0;
-        const bool foreign = i % 40 == 0;
-        const std::string name =
-            (library ? "lib" : "") + std::string("package-") + std::to_string(i % 4900);
-        const std::string architecture = foreign ? "i386" : "amd64";
-        std::string text;
-        text += "Package: " + name + "\n";
-        text +=
-            i % 97 == 0 ? "Status: deinstall ok config-files\n" : "Status: install ok installed\n";
-        text += "Priority: optional\nSection: " + std::string(library ? "libs" : "utils") + "\n";
-        text += "Installed-Size: " + std::to_string(random() % 100000) + "\n";
-        text += "Maintainer: Debian Maintainers <debian-devel@lists.debian.org>\n";
-        text += "Architecture: " + architecture + "\n";
-        if (library) {
-            text += "Multi-Arch: same\n";
-        }
-        text += "Source: " + name + "-source (" + std::to_string(i % 13) + ".2-1)\n";
-        text += "Version: " + std::to_string(i % 13) + "." + std::to_string(random() % 40) + ".0-" +
-                std::to_string(1 + random() % 5) + "+deb12u1\n";
-        text += "Depends: libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), "
-                "zlib1g (>= 1:1.2.0), libssl3 (>= 3.0.0), libglib2.0-0 (>= 2.75.3)\n";
-        if (i % 5 == 0) {
-            text += "Conffiles:\n /etc/" + name +
-                    "/config 0123456789abcdef0123456789abcdef\n"
-                    " /etc/" +
-                    name + "/defaults 0123456789abcdef0123456789abcdef\n";
-        }
-        text += "Description: a package of the generated system, number " + std::to_string(i) +
-                "\n This is the long description of the package. It explains what the package\n"
-                " holds and why one would install it, over several lines as most do.\n .\n"
-                " A second paragraph follows after a line holding a single dot.\n";
-        text += "Homepage: https://example.org/" + name + "\n\n";
-        stanzas.push_back({name, architecture, std::move(text)});
-    }
-    if (!interleaved) {
-        std::stable_sort(stanzas.begin(), stanzas.end(), [](const Stanza& a, const Stanza& b) {
-            return std::tie(a.name, a.architecture) < std::tie(b.name, b.architecture);
-        });
-    }
-    std::string text;
-    text.reserve(packageCount * 1100);
-    for (const Stanza& stanza : stanzas) {
-        text += stanza.text;
-    }
-    return text;
-}
-
 // The dpkg database folder holding the generated status file, in dpkg's order or interleaved.
 const std::string& statusFolder(bool interleaved = false) {
     static const bench::TemporaryFolder sorted("kestrune-dpkg");
     static const bench::TemporaryFolder mixed("kestrune-dpkg-interleaved");
     static const bool written = [] {
-        Files::writeAtomically(Paths::appending(sorted.path(), "status"), statusText(1, false));
-        Files::writeAtomically(Paths::appending(mixed.path(), "status"), statusText(1, true));
+        Files::writeAtomically(Paths::appending(sorted.path(), "status"),
+                               bench::dpkgStatusText(bench::dpkgPackages(packageCount)));
+        Files::writeAtomically(Paths::appending(mixed.path(), "status"),
+                               bench::dpkgStatusText(bench::dpkgPackages(packageCount, 1, true)));
         return true;
     }();
     (void)written;

@@ -4,7 +4,9 @@
 // the process has ended (target under 300 ms, the worst run included). The baseline is the same
 // process ending at once at the same moment: what ending and reaping a process costs on this
 // machine. Each pair starts two fresh processes on the full journal, so an argument takes
-// minutes, nearly all of it start-up.
+// minutes, nearly all of it start-up. The processes run as on a desktop, with a session bus (a
+// dbus-daemon of the run's own) and an X display (an Xvfb server of its own), as the smoke test
+// runs the program.
 
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
@@ -13,6 +15,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
+#include "support/FreshProcess.h"
 #include "support/JournalGenerator.h"
 #include "support/ManualTiming.h"
 
@@ -24,16 +27,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -46,17 +44,10 @@ constexpr const char* resultVariable = "KESTRUNE_BENCH_QUIT_RESULT";
 constexpr const char* journalVariable = "KESTRUNE_BENCH_QUIT_JOURNAL";
 constexpr const char* endVariable = "KESTRUNE_BENCH_QUIT_END";
 
-// The monotonic clock, comparable between processes of one machine.
-double monotonicSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void writeRequestTime() {
     std::ofstream out(std::getenv(resultVariable));
     out.precision(17);
-    out << monotonicSeconds() << '\n';
+    out << bench::monotonicSeconds() << '\n';
 }
 
 // The child's side: the program until it is idle, then the quit ("quit") or the process's end at
@@ -122,45 +113,22 @@ const std::string& journalFile(const std::string& folder) {
 
 // Seconds from the child's request to its end as the parent sees it; nothing when it failed.
 std::optional<double> runChild(const std::string& mode, const std::string& folder,
-                               bool endOnceWritten) {
+                               const bench::PrivateSession& session, bool endOnceWritten) {
     const std::string journal = journalFile(folder);
     const std::string result = folder + "/request-" + mode;
     std::remove(result.c_str());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const std::string base = folder + "/" + mode;
-        std::filesystem::remove_all(base);
-        ::mkdir(base.c_str(), 0700);
-        const std::vector<std::pair<const char*, std::string>> folders = {
-            {"HOME", base + "/home"},           {"XDG_CONFIG_HOME", base + "/config"},
-            {"XDG_DATA_HOME", base + "/data"},  {"XDG_CACHE_HOME", base + "/cache"},
-            {"XDG_RUNTIME_DIR", base + "/run"},
-        };
-        for (const auto& [variable, path] : folders) {
-            ::mkdir(path.c_str(), 0700);
-            ::setenv(variable, path.c_str(), 1);
-        }
-        // No session bus: every bus call fails at once, so the figure is the program's own.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + base + "/run/bus").c_str(), 1);
-        ::setenv(modeVariable, mode.c_str(), 1);
-        ::setenv(resultVariable, result.c_str(), 1);
-        ::setenv(journalVariable, journal.c_str(), 1);
-        ::setenv(endVariable, endOnceWritten ? "1" : "0", 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // The child's own report says nothing the parent needs, and would mix with its output.
-        if (const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) {
-            ::dup2(quiet, STDOUT_FILENO);
-        }
-        ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^QuitChild",
-                "--benchmark_format=json", "--benchmark_out=/dev/null", nullptr);
-        std::_Exit(127);
+    std::vector<std::pair<std::string, std::string>> environment =
+        bench::throwawayHome(folder + "/" + mode);
+    // The bus and the display of the run's own, as the program has them on a desktop.
+    for (auto& variable : session.environment()) {
+        environment.push_back(std::move(variable));
     }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        return std::nullopt;
-    }
-    const double ended = monotonicSeconds();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    environment.insert(environment.end(), {{modeVariable, mode},
+                                           {resultVariable, result},
+                                           {journalVariable, journal},
+                                           {endVariable, endOnceWritten ? "1" : "0"}});
+    const bench::FreshRun run = bench::runFreshProcess("QuitChild", environment);
+    if (!run.succeeded) {
         return std::nullopt;
     }
     double requested = 0;
@@ -168,7 +136,7 @@ std::optional<double> runChild(const std::string& mode, const std::string& folde
     if (!(in >> requested)) {
         return std::nullopt;
     }
-    return ended - requested;
+    return run.endedAt - requested;
 }
 
 // Pairs of an idle quit and a bare end, each in a fresh process, taken in turns. Argument 1: the
@@ -177,12 +145,17 @@ std::optional<double> runChild(const std::string& mode, const std::string& folde
 void IdleQuit(benchmark::State& state) {
     const bool endOnceWritten = state.range(0) == 1;
     static bench::TemporaryFolder folder("kestrune-quit-bench");
+    static const bench::PrivateSession session(folder.path());
+    if (!session.ready()) {
+        state.SkipWithError("no dbus-daemon or Xvfb of its own");
+        return;
+    }
     bench::PairedRuns runs;
     double worst = 0;
     double worstBare = 0;
     for (auto _ : state) {
-        const std::optional<double> bare = runChild("exit", folder.path(), endOnceWritten);
-        const std::optional<double> quit = runChild("quit", folder.path(), endOnceWritten);
+        const std::optional<double> bare = runChild("exit", folder.path(), session, endOnceWritten);
+        const std::optional<double> quit = runChild("quit", folder.path(), session, endOnceWritten);
         if (!bare || !quit) {
             state.SkipWithError("a fresh process failed");
             return;

@@ -103,9 +103,8 @@ public:
         record(step, bench::mainThreadSecondsOf(body));
     }
 
-    void record(const std::string& step, double seconds) {
-        double& longest = longest_[step];
-        longest = std::max(longest, seconds);
+    void record(const std::string& step, const bench::Turn& held) {
+        longest_[step].keepLongest(held);
     }
 
     void turn(const std::string& step) {
@@ -126,10 +125,10 @@ public:
         }
     }
 
-    const std::map<std::string, double>& longest() const { return longest_; }
+    const std::map<std::string, bench::Turn>& longest() const { return longest_; }
 
 private:
-    std::map<std::string, double> longest_;
+    std::map<std::string, bench::Turn> longest_;
 };
 
 // The sheet as the main window opens it, over the shown window. The figure is the mean; the first
@@ -255,20 +254,20 @@ void ExportKeepsTheMainThreadFree(benchmark::State& state) {
             state.SkipWithError("the export sheet did not close");
             return;
         }
-        double iteration = 0;
-        for (const auto& [step, seconds] : turns.longest()) {
-            iteration = std::max(iteration, seconds);
-            all.record(step, seconds);
+        bench::Turn iteration;
+        for (const auto& [step, held] : turns.longest()) {
+            iteration.keepLongest(held);
+            all.record(step, held);
         }
-        state.SetIterationTime(iteration);
+        state.SetIterationTime(iteration.wall);
     }
     state.counters["events"] = double(model.presentation().events.size());
-    double longest = 0;
-    for (const auto& [step, seconds] : all.longest()) {
-        longest = std::max(longest, seconds);
-        state.counters[step + "_ms"] = seconds * 1e3;
+    bench::Turn longest;
+    for (const auto& [step, held] : all.longest()) {
+        longest.keepLongest(held);
+        bench::reportTurn(state, step, held);
     }
-    state.counters["longest_main_thread_ms"] = longest * 1e3;
+    bench::reportTurn(state, "longest_main_thread", longest, 16);
 }
 BENCHMARK(ExportKeepsTheMainThreadFree)
     ->Arg(100)
@@ -287,9 +286,9 @@ void ExportCopyingTheReport(benchmark::State& state) {
     }
     ExportModel fixture;
     const AppModel& model = *fixture.model;
-    double fastest = 1e9;
+    bench::Turn fastest = bench::Turn::unmeasured();
     for (auto _ : state) {
-        const double held = bench::mainThreadSecondsOf([&] {
+        const bench::Turn held = bench::mainThreadSecondsOf([&] {
             std::optional<HistoryExport> report = HistoryExport{.mode = "Timeline"};
             for (const Event* event : model.presentation().events) {
                 report->events.push_back(*event);
@@ -297,10 +296,10 @@ void ExportCopyingTheReport(benchmark::State& state) {
             auto copied = std::make_shared<const HistoryExport>(*report);
             benchmark::DoNotOptimize(copied);
         });
-        state.SetIterationTime(held);
-        fastest = std::min(fastest, held);
+        state.SetIterationTime(held.wall);
+        fastest.keepShortest(held);
     }
-    state.counters["fastest_ms"] = fastest * 1e3;
+    bench::reportTurn(state, "fastest", fastest);
 }
 BENCHMARK(ExportCopyingTheReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,13 +13,21 @@
 // through the list's later passes.
 
 #include "app/access/FolderAccess.h"
+#include "app/model/AppDataLocation.h"
+#include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
+#include "app/program/ApplicationWindows.h"
+#include "app/program/KestruneProgram.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/journal/JournalStore.h"
+#include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Paths.h"
+#include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
+#include "support/FreshProcess.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
@@ -43,8 +51,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -92,17 +99,22 @@ struct FreshResult {
     // start through the first rows, and of the list's later passes; then the longest turn of
     // Folder Sizes opened from the sidebar, and the heaviest turn of each Check Now, the longest
     // and the median of them.
-    double buildTurn = 0;
-    double paintTurn = 0;
-    double rowsTurn = 0;
-    double laterTurn = 0;
-    double folderSizesTurn = 0;
-    double checkLongestTurn = 0;
-    double checkMedianTurn = 0;
+    bench::Turn buildTurn;
+    bench::Turn paintTurn;
+    bench::Turn rowsTurn;
+    bench::Turn laterTurn;
+    bench::Turn folderSizesTurn;
+    bench::Turn checkLongestTurn;
+    bench::Turn checkMedianTurn;
+
+    std::vector<bench::Turn*> turns() {
+        return {&buildTurn,       &paintTurn,        &rowsTurn,       &laterTurn,
+                &folderSizesTurn, &checkLongestTurn, &checkMedianTurn};
+    }
 };
 
-// The event loop's turns for a while, the longest in processor time.
-double longestTurnsFor(std::chrono::milliseconds span) {
+// The event loop's turns for a while, the longest on each clock.
+bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
     const auto end = Clock::now() + span;
     return bench::longestTurnUntil([end] { return Clock::now() >= end; });
 }
@@ -112,7 +124,11 @@ FreshResult loadBare(const std::string& path) {
     JournalStore store(path);
     const Journal journal = store.load();
     benchmark::DoNotOptimize(journal);
-    return {secondsSince(start), 0, residentBytes("VmRSS"), residentBytes("VmHWM")};
+    FreshResult result;
+    result.seconds = secondsSince(start);
+    result.resident = residentBytes("VmRSS");
+    result.residentPeak = residentBytes("VmHWM");
+    return result;
 }
 
 // In the started window: Folder Sizes from the sidebar, back to the timeline, then Check Now a few
@@ -121,33 +137,33 @@ void useWindow(AppModel& model, WorkspaceView& window, ManualClock& clock,
                const bench::JournalShape& shape, Snapshot& next, FreshResult& result) {
     result.folderSizesTurn =
         bench::mainThreadSecondsOf([&] { window.navigate(WorkspaceDestination::folderSizes); });
-    result.folderSizesTurn = std::max(result.folderSizesTurn, bench::longestTurnUntil([&] {
-                                          const auto* inspector =
-                                              window.findChild<FolderInspectorView*>();
-                                          return inspector != nullptr && !inspector->listPending();
-                                      }));
-    result.folderSizesTurn =
-        std::max(result.folderSizesTurn, longestTurnsFor(std::chrono::milliseconds(500)));
+    result.folderSizesTurn.keepLongest(bench::longestTurnUntil([&] {
+        const auto* inspector = window.findChild<FolderInspectorView*>();
+        return inspector != nullptr && !inspector->listPending();
+    }));
+    result.folderSizesTurn.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
     window.navigate(WorkspaceDestination::timeline);
     longestTurnsFor(std::chrono::milliseconds(500));
 
-    std::vector<double> heaviest;
+    std::vector<bench::Turn> heaviest;
     next = model.journal().snapshots.back();
     auto index = static_cast<int>(model.journal().snapshots.size());
     for (int check = 0; check < checks; ++check) {
         next = bench::generatedSnapshot(shape, next, ++index);
         clock.setNow(next.timestamp);
         std::optional<QCoro::Task<>> capturing;
-        double turn = bench::mainThreadSecondsOf([&] { capturing.emplace(model.scan(false)); });
-        turn = std::max(turn, bench::longestTurnUntil([&] { return !model.isScanning(); }));
-        turn = std::max(turn, longestTurnsFor(std::chrono::milliseconds(300)));
+        bench::Turn turn =
+            bench::mainThreadSecondsOf([&] { capturing.emplace(model.scan(false)); });
+        turn.keepLongest(bench::longestTurnUntil([&] { return !model.isScanning(); }));
+        turn.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
         if (model.journal().snapshots.back().id != next.id) {
-            result.checkLongestTurn = result.checkMedianTurn = -1; // not captured: no figure
+            result.checkLongestTurn = result.checkMedianTurn = {-1, -1}; // not captured: no figure
             return;
         }
         heaviest.push_back(turn);
     }
-    std::sort(heaviest.begin(), heaviest.end());
+    std::sort(heaviest.begin(), heaviest.end(),
+              [](const bench::Turn& a, const bench::Turn& b) { return a.wall < b.wall; });
     result.checkLongestTurn = heaviest.back();
     result.checkMedianTurn = heaviest[heaviest.size() / 2];
 }
@@ -214,9 +230,8 @@ FreshResult loadModel(const std::string& path, bool withWindow) {
     std::optional<QCoro::Task<>> starting;
     if (withWindow) {
         result.rowsTurn = bench::mainThreadSecondsOf([&] { starting.emplace(model.start()); });
-        result.rowsTurn =
-            std::max(result.rowsTurn,
-                     bench::longestTurnUntil([&] { return shown || model.error().has_value(); }));
+        result.rowsTurn.keepLongest(
+            bench::longestTurnUntil([&] { return shown || model.error().has_value(); }));
     } else {
         starting.emplace(model.start());
         while (!shown && !model.error()) {
@@ -248,10 +263,11 @@ void FreshChild(benchmark::State& state) {
     }
     std::ofstream out(std::getenv(resultVariable));
     out << result.seconds << ' ' << result.longestStretch << ' ' << result.resident << ' '
-        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint << ' '
-        << result.buildTurn << ' ' << result.paintTurn << ' ' << result.rowsTurn << ' '
-        << result.laterTurn << ' ' << result.folderSizesTurn << ' ' << result.checkLongestTurn
-        << ' ' << result.checkMedianTurn << '\n';
+        << result.residentPeak << ' ' << result.windowBuild << ' ' << result.firstPaint;
+    for (const bench::Turn* turn : result.turns()) {
+        out << ' ' << turn->wall << ' ' << turn->processor;
+    }
+    out << '\n';
     out.flush();
     std::fflush(nullptr);
     // Freeing the journal and the model is not part of any figure.
@@ -263,6 +279,102 @@ void FreshChild(benchmark::State& state) {
         return false;
     }
     benchmark::RegisterBenchmark("FreshChild", FreshChild)->Iterations(1);
+    return true;
+}();
+
+// The whole program as a person starts it (every service, the windows, the tray, the bus and
+// the display, `runKestrune`), on a data folder holding the journal and a memory history: each
+// turn of its main thread from the program's start, timed on both clocks by a timer that fires at
+// every turn of the event loop. The first turn runs from the start to the loop's first turn: the
+// services and windows built before the loop runs. It ends once start-up is over and the program
+// has been idle for a second.
+constexpr const char* programResultVariable = "KESTRUNE_BENCH_PROGRAM_RESULT";
+constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
+constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
+
+struct ProgramTurns {
+    bench::Turn first;
+    bench::Turn longestLater;
+    int laterOver16 = 0;
+};
+
+void ProgramChild(benchmark::State& state) {
+    const std::string data =
+        AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
+    Files::createDirectories(data);
+    Files::copyFile(std::getenv(programJournalVariable),
+                    Paths::appending(data, JournalStore::journalFileName));
+    Files::copyFile(std::getenv(programMemoryVariable),
+                    Paths::appending(data, "memory-history.json"));
+    ProgramTurns turns;
+    for (auto _ : state) {
+        char name[] = "kestrune";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        const auto startWall = Clock::now();
+        const double startProcessor = bench::threadSeconds();
+        runKestrune(
+            argc, argv,
+            [&](AppDelegate& delegate) -> std::unique_ptr<QObject> {
+                std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
+                auto* timer = new QTimer(windows.get());
+                timer->setInterval(0);
+                auto lastWall = startWall;
+                double lastProcessor = startProcessor;
+                bool first = true;
+                std::optional<Clock::time_point> idleSince;
+                QObject::connect(timer, &QTimer::timeout, windows.get(),
+                                 [&, timer, lastWall, lastProcessor, first, idleSince]() mutable {
+                                     const auto nowWall = Clock::now();
+                                     const double nowProcessor = bench::threadSeconds();
+                                     const bench::Turn turn{
+                                         std::chrono::duration<double>(nowWall - lastWall).count(),
+                                         nowProcessor - lastProcessor};
+                                     lastWall = nowWall;
+                                     lastProcessor = nowProcessor;
+                                     if (std::exchange(first, false)) {
+                                         turns.first = turn;
+                                     } else {
+                                         turns.longestLater.keepLongest(turn);
+                                         turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
+                                     }
+                                     const AppModel& model = delegate.model();
+                                     const bool busy = !model.loaded() || model.isStarting() ||
+                                                       model.isScanning() || model.isSaving() ||
+                                                       model.memoryEventsBuilding();
+                                     if (busy) {
+                                         idleSince.reset();
+                                         return;
+                                     }
+                                     if (!idleSince) {
+                                         idleSince = nowWall;
+                                     }
+                                     if (nowWall - *idleSince < std::chrono::seconds(1)) {
+                                         return;
+                                     }
+                                     timer->stop();
+                                     std::ofstream out(std::getenv(programResultVariable));
+                                     out << turns.first.wall << ' ' << turns.first.processor << ' '
+                                         << turns.longestLater.wall << ' '
+                                         << turns.longestLater.processor << ' ' << turns.laterOver16
+                                         << '\n';
+                                     out.flush();
+                                     std::fflush(nullptr);
+                                     std::_Exit(out ? 0 : 1);
+                                 });
+                timer->start();
+                return windows;
+            },
+            true);
+    }
+    std::_Exit(1);
+}
+
+[[maybe_unused]] const bool programChildRegistered = [] {
+    if (std::getenv(programResultVariable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark("ProgramChild", ProgramChild)->Iterations(1);
     return true;
 }();
 
@@ -306,33 +418,98 @@ std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& m
         std::filesystem::copy_file(fixture.path, journal,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv(modeVariable, mode.c_str(), 1);
-        ::setenv(journalVariable, journal.c_str(), 1);
-        ::setenv(churnVariable, std::to_string(fixture.churn).c_str(), 1);
-        ::setenv(nowVariable, std::to_string(fixture.now.secondsSince2001).c_str(), 1);
-        ::setenv(resultVariable, result.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl("/proc/self/exe", "kestrune_bench", "--benchmark_filter=^FreshChild",
-                "--benchmark_format=json", "--benchmark_out=/dev/null", nullptr);
-        std::_Exit(127);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const bench::FreshRun run = bench::runFreshProcess(
+        "FreshChild", {{modeVariable, mode},
+                       {journalVariable, journal},
+                       {churnVariable, std::to_string(fixture.churn)},
+                       {nowVariable, std::to_string(fixture.now.secondsSince2001)},
+                       {resultVariable, result},
+                       {"QT_QPA_PLATFORM", "offscreen"}});
+    if (!run.succeeded) {
         return std::nullopt;
     }
     FreshResult read;
     std::ifstream in(result);
-    if (!(in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak >>
-          read.windowBuild >> read.firstPaint >> read.buildTurn >> read.paintTurn >>
-          read.rowsTurn >> read.laterTurn >> read.folderSizesTurn >> read.checkLongestTurn >>
-          read.checkMedianTurn)) {
+    in >> read.seconds >> read.longestStretch >> read.resident >> read.residentPeak >>
+        read.windowBuild >> read.firstPaint;
+    for (bench::Turn* turn : read.turns()) {
+        in >> turn->wall >> turn->processor;
+    }
+    if (!in) {
         return std::nullopt;
     }
     return read;
 }
+
+// A memory history as a person's holds one: 10,000 files opened and 200 clips (photographs,
+// prose, rich text), written where the fixture keeps its journal; the file's path.
+std::string memoryHistoryFile(const Fixture& fixture) {
+    const std::string path = fixture.folder.path() + "/memory-history.json";
+    if (!std::filesystem::exists(path)) {
+        const MemoryArchive archive = bench::fullMemoryArchive(fixture.now);
+        MemoryHistoryStore store(path);
+        store.load();
+        store.save(archive);
+    }
+    return path;
+}
+
+// The whole program's start in a fresh process on a desktop of its own (a session bus and a
+// display), against the core's bare load of the same journal in the same run: the first turn of
+// the main thread (target ≤ 50 ms wall on a quiet machine), the longest later turn and how many
+// later turns held it over 16 ms; argument as above.
+void StartupFirstTurn(benchmark::State& state) {
+    const Fixture& journal = fixture(state.range(0));
+    static const bench::PrivateSession session(journal.folder.path());
+    if (!session.ready()) {
+        state.SkipWithError("no dbus-daemon or Xvfb of its own");
+        return;
+    }
+    const std::string memory = memoryHistoryFile(journal);
+    bench::Turn first = bench::Turn::unmeasured();
+    bench::Turn later = bench::Turn::unmeasured();
+    int over16 = std::numeric_limits<int>::max();
+    double bare = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const std::optional<FreshResult> core = runFresh(journal, "core");
+        const std::string result = journal.folder.path() + "/result-program";
+        std::remove(result.c_str());
+        std::vector<std::pair<std::string, std::string>> environment =
+            bench::throwawayHome(journal.folder.path() + "/program");
+        for (auto& variable : session.environment()) {
+            environment.push_back(std::move(variable));
+        }
+        environment.insert(environment.end(), {{programResultVariable, result},
+                                               {programJournalVariable, journal.path},
+                                               {programMemoryVariable, memory}});
+        ProgramTurns turns;
+        std::ifstream in;
+        if (!core || !bench::runFreshProcess("ProgramChild", environment).succeeded ||
+            !(in.open(result), in >> turns.first.wall >> turns.first.processor >>
+                                   turns.longestLater.wall >> turns.longestLater.processor >>
+                                   turns.laterOver16)) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(turns.first.wall);
+        // Each the best of the runs: other builds share the machine.
+        first.keepShortest(turns.first);
+        later.keepShortest(turns.longestLater);
+        over16 = std::min(over16, turns.laterOver16);
+        bare = std::min(bare, core->seconds);
+    }
+    state.counters["file_MB"] = journal.fileBytes / 1e6;
+    bench::reportTurn(state, "first_turn", first, 50);
+    bench::reportTurn(state, "longest_later_turn", later);
+    state.counters["later_turns_over_16ms"] = over16;
+    state.counters["core_load_ms"] = bare * 1e3;
+}
+BENCHMARK(StartupFirstTurn)
+    ->Arg(0)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
 void StartupToFirstRows(benchmark::State& state) {
@@ -382,18 +559,18 @@ void StartupWithWindow(benchmark::State& state) {
     double windowBuild = std::numeric_limits<double>::infinity();
     double firstPaint = std::numeric_limits<double>::infinity();
     double modelLongest = std::numeric_limits<double>::infinity();
-    constexpr double none = std::numeric_limits<double>::infinity();
-    double buildTurn = none;
-    double paintTurn = none;
-    double rowsTurn = none;
-    double laterTurn = none;
-    double folderSizes = std::numeric_limits<double>::infinity();
-    double checkLongest = std::numeric_limits<double>::infinity();
-    double checkMedian = std::numeric_limits<double>::infinity();
+    // Each the best of the runs: other builds share the machine.
+    bench::Turn buildTurn = bench::Turn::unmeasured();
+    bench::Turn paintTurn = bench::Turn::unmeasured();
+    bench::Turn rowsTurn = bench::Turn::unmeasured();
+    bench::Turn laterTurn = bench::Turn::unmeasured();
+    bench::Turn folderSizes = bench::Turn::unmeasured();
+    bench::Turn checkLongest = bench::Turn::unmeasured();
+    bench::Turn checkMedian = bench::Turn::unmeasured();
     for (auto _ : state) {
         const std::optional<FreshResult> window = runFresh(journal, "window");
         const std::optional<FreshResult> model = runFresh(journal, "model");
-        if (!window || !model || window->checkMedianTurn < 0) {
+        if (!window || !model || window->checkMedianTurn.wall < 0) {
             state.SkipWithError("a fresh process failed");
             return;
         }
@@ -402,28 +579,30 @@ void StartupWithWindow(benchmark::State& state) {
         windowBuild = std::min(windowBuild, window->windowBuild);
         firstPaint = std::min(firstPaint, window->firstPaint);
         modelLongest = std::min(modelLongest, model->longestStretch);
-        buildTurn = std::min(buildTurn, window->buildTurn);
-        paintTurn = std::min(paintTurn, window->paintTurn);
-        rowsTurn = std::min(rowsTurn, window->rowsTurn);
-        laterTurn = std::min(laterTurn, window->laterTurn);
-        folderSizes = std::min(folderSizes, window->folderSizesTurn);
-        checkLongest = std::min(checkLongest, window->checkLongestTurn);
-        checkMedian = std::min(checkMedian, window->checkMedianTurn);
+        buildTurn.keepShortest(window->buildTurn);
+        paintTurn.keepShortest(window->paintTurn);
+        rowsTurn.keepShortest(window->rowsTurn);
+        laterTurn.keepShortest(window->laterTurn);
+        folderSizes.keepShortest(window->folderSizesTurn);
+        checkLongest.keepShortest(window->checkLongestTurn);
+        checkMedian.keepShortest(window->checkMedianTurn);
     }
     state.counters["file_MB"] = journal.fileBytes / 1e6;
     state.counters["window_longest_ms"] = windowLongest * 1e3;
     state.counters["window_build_ms"] = windowBuild * 1e3;
     state.counters["window_first_paint_ms"] = firstPaint * 1e3;
     state.counters["model_longest_ms"] = modelLongest * 1e3;
-    state.counters["build_turn_cpu_ms"] = buildTurn * 1e3;
-    state.counters["first_paint_turn_cpu_ms"] = paintTurn * 1e3;
-    state.counters["rows_turn_cpu_ms"] = rowsTurn * 1e3;
-    state.counters["later_turns_cpu_ms"] = laterTurn * 1e3;
-    state.counters["window_longest_turn_cpu_ms"] =
-        std::max({buildTurn, paintTurn, rowsTurn, laterTurn}) * 1e3;
-    state.counters["folder_sizes_turn_cpu_ms"] = folderSizes * 1e3;
-    state.counters["check_now_longest_turn_cpu_ms"] = checkLongest * 1e3;
-    state.counters["check_now_median_turn_cpu_ms"] = checkMedian * 1e3;
+    bench::reportTurn(state, "build_turn", buildTurn);
+    bench::reportTurn(state, "first_paint_turn", paintTurn);
+    bench::reportTurn(state, "rows_turn", rowsTurn);
+    bench::reportTurn(state, "later_turns", laterTurn);
+    bench::reportTurn(
+        state, "window_longest_turn",
+        bench::longest(bench::longest(buildTurn, paintTurn), bench::longest(rowsTurn, laterTurn)),
+        50);
+    bench::reportTurn(state, "folder_sizes_turn", folderSizes, 50);
+    bench::reportTurn(state, "check_now_longest_turn", checkLongest, 16);
+    bench::reportTurn(state, "check_now_median_turn", checkMedian);
 }
 BENCHMARK(StartupWithWindow)
     ->Arg(0)

@@ -1,8 +1,12 @@
 // The storage walk over a generated tree of about 500,000 entries, single-threaded with a warm
-// cache, next to `du -s --apparent-size` over the same tree in the same run, and the longest
-// single step inside a folder of 200,000 files. The tree is removed when the program ends.
+// cache, next to `du -s --apparent-size` over the same tree in the same run (target: at least
+// 1.1× du's speed, wall and processor time), bare and as the program's drivers step it; and the
+// longest single step inside a folder of 200,000 files. The tree is removed when the program ends.
 
+#include "core/capture/StorageCollector.h"
 #include "core/capture/StorageTraversal.h"
+#include "core/capture/SystemObserver.h"
+#include "core/platform/Clock.h"
 #include "support/StorageTreeGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +33,30 @@ bench::GeneratedStorageTree& tree() {
 
 double seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
+}
+
+// How the walk is driven: the traversal stepped bare; as a capture's inventory drives it, its
+// stop token and budget checked before every step; as a capture without the scanner drives it,
+// in batches of 1,024 steps with a pause between them.
+enum class Driver { bare, budgeted, progressive };
+
+// Walks `path` to its end as `driver` does; aborts unless it succeeds.
+void walkDriven(const std::string& path, Driver driver) {
+    constexpr double noBudget = 1e9;
+    StorageMeasurementResult result = StorageMeasurementFailure::unavailable;
+    if (driver == Driver::budgeted) {
+        result = StorageCollector::measureResult(
+            path, noBudget, SystemObserver::progressiveWalkEntryLimit, {}, systemClock());
+    } else {
+        result = StorageCollector::measureProgressively(
+            path, noBudget, SystemObserver::progressiveWalkEntryLimit,
+            SystemObserver::progressiveWalkBatch, SystemObserver::progressiveWalkPause, {},
+            systemClock());
+    }
+    if (!std::holds_alternative<FolderSize>(result)) {
+        std::abort();
+    }
+    benchmark::DoNotOptimize(std::get<FolderSize>(result).bytes);
 }
 
 // Walks `path` to its end; aborts unless it succeeds after `entries` entries.
@@ -82,15 +110,29 @@ struct Fastest {
 
 // The walk and du take turns, so that both see the same load on a shared machine. The time shown
 // is the walk's; the counters compare the fastest run of each.
+// Argument: the driver (0 bare, 1 budgeted, 2 progressive); target ≥ 1.1× du's speed.
 void StorageWalkAgainstDu(benchmark::State& state) {
     const double entries = static_cast<double>(tree().entries());
+    const auto driver = static_cast<Driver>(state.range(0));
     Fastest walked;
     Fastest measuredByDu;
+    std::vector<double> ratios;
     du(tree().root()); // warms the caches
     for (auto _ : state) {
-        measuredByDu.run([] { du(tree().root()); });
-        state.SetIterationTime(walked.run([] { walk(tree().root(), tree().entries()); }));
+        const double byDu = measuredByDu.run([] { du(tree().root()); });
+        const double took = walked.run([driver] {
+            if (driver == Driver::bare) {
+                walk(tree().root(), tree().entries());
+            } else {
+                walkDriven(tree().root(), driver);
+            }
+        });
+        state.SetIterationTime(took);
+        ratios.push_back(byDu / took);
     }
+    std::ranges::sort(ratios);
+    state.counters["median_walk_vs_du"] = ratios[ratios.size() / 2];
+    state.counters["goal_walk_vs_du"] = 1.1;
     state.counters["entries"] = entries;
     state.counters["walk_entries_per_s"] = entries / walked.elapsed;
     state.counters["du_entries_per_s"] = entries / measuredByDu.elapsed;
@@ -100,7 +142,13 @@ void StorageWalkAgainstDu(benchmark::State& state) {
     state.counters["walk_vs_du"] = measuredByDu.elapsed / walked.elapsed;
     state.counters["walk_vs_du_processor"] = measuredByDu.processor / walked.processor;
 }
-BENCHMARK(StorageWalkAgainstDu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(StorageWalkAgainstDu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 // Every step of a walk of the big folder timed alone. On a shared machine the longest one is
 // mostly the scheduler's doing, so the 99.99th percentile is reported beside it.

@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace kestrune::bench {
@@ -17,28 +22,94 @@ inline double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The main thread's own processor time of one call.
-template <class Body> double mainThreadSecondsOf(Body&& body) {
-    const double start = threadSeconds();
-    body();
-    return threadSeconds() - start;
+// How long the main thread was held, on both clocks: the wall clock sees what a person waits for
+// (a disk read, a lock, a page fault, a synchronous bus call), the thread's processor clock only
+// its own work, which other processes on a loaded machine do not inflate.
+struct Turn {
+    double wall = 0;
+    double processor = 0;
+
+    // Keeps the longest of each clock.
+    void keepLongest(const Turn& other) {
+        wall = std::max(wall, other.wall);
+        processor = std::max(processor, other.processor);
+    }
+    // Keeps the shortest of each clock; start from `unmeasured()`.
+    void keepShortest(const Turn& other) {
+        wall = std::min(wall, other.wall);
+        processor = std::min(processor, other.processor);
+    }
+    static Turn unmeasured() { return {1e9, 1e9}; }
+};
+
+inline Turn longest(Turn a, const Turn& b) {
+    a.keepLongest(b);
+    return a;
 }
 
-// Runs the event loop until `done`, one turn at a time, and returns the longest turn: the longest
-// the main thread was held. A turn handles what is pending and never waits; the waits for other
-// threads happen between turns, outside the measurement, since on a virtual machine a thread's
-// processor clock also counts time the host took while the thread slept.
-template <class Done> double longestTurnUntil(Done&& done) {
-    double longest = 0;
+// One call of `body` on both clocks.
+template <class Body> Turn mainThreadSecondsOf(Body&& body) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
+    body();
+    const double processor = threadSeconds() - start;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
+            processor};
+}
+
+// Runs the event loop until `done`, one turn at a time, and returns the longest turn on each
+// clock: the longest the main thread was held. A turn handles what is pending and never waits;
+// the waits for other threads happen between turns, outside the measurement, since on a virtual
+// machine a thread's processor clock also counts time the host took while the thread slept.
+template <class Done> Turn longestTurnUntil(Done&& done) {
+    Turn most;
     while (!done()) {
-        longest = std::max(longest, mainThreadSecondsOf([] {
-                               QCoreApplication::processEvents(QEventLoop::AllEvents);
-                           }));
+        most.keepLongest(
+            mainThreadSecondsOf([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
         if (!done()) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
-    return longest;
+    return most;
+}
+
+// The one-minute load average over the processors, from /proc/loadavg.
+inline double loadPerProcessor() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    return load / processors;
+}
+
+// Which clock a goal is judged on: wall time when the machine is quiet (a quarter of its
+// processors busy at most), the main thread's processor time under load, where others' work
+// lands in wall time. KESTRUNE_BENCH_JUDGE=wall or =processor decides instead.
+inline bool judgedOnWall() {
+    if (const char* judge = std::getenv("KESTRUNE_BENCH_JUDGE")) {
+        return std::string(judge) == "wall";
+    }
+    return loadPerProcessor() <= 0.25;
+}
+
+inline double judged(const Turn& turn) {
+    return judgedOnWall() ? turn.wall : turn.processor;
+}
+
+// Sets <name>_wall_ms, <name>_cpu_ms and, with a goal, <name>_goal_ms and <name>_meets_goal (1 or
+// 0, on the judged clock); "judged_on_wall" says which clock that was (1 wall, 0 processor) and
+// "load_per_cpu" the load it was judged under.
+inline void reportTurn(benchmark::State& state, const std::string& name, const Turn& turn,
+                       double goalMs = 0) {
+    state.counters[name + "_wall_ms"] = turn.wall * 1e3;
+    state.counters[name + "_cpu_ms"] = turn.processor * 1e3;
+    const bool onWall = judgedOnWall();
+    state.counters["judged_on_wall"] = onWall ? 1 : 0;
+    state.counters["load_per_cpu"] = loadPerProcessor();
+    if (goalMs > 0) {
+        state.counters[name + "_goal_ms"] = goalMs;
+        state.counters[name + "_meets_goal"] = judged(turn) * 1e3 <= goalMs ? 1 : 0;
+    }
 }
 
 } // namespace kestrune::bench

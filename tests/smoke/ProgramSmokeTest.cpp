@@ -415,6 +415,14 @@ public:
             });
             addTurn();
             addShot(std::string(scheme) + "-inspector");
+            // The same on the screen of a small laptop.
+            addOpening([this] { windows_.scenes().mainWindow()->resize(1024, 640); },
+                       [this] { return windows_.scenes().mainWindow()->size() == QSize(1024, 640); });
+            addTurn();
+            addShot(std::string(scheme) + "-1024x640-inspector", {}, [this] {
+                windows_.scenes().mainWindow()->resize(KestruneApp::mainDefaultWidth,
+                                                       KestruneApp::mainDefaultHeight);
+            });
             add([this] {
                 delegate_.model().setSelected(std::nullopt);
                 delegate_.historySearch().show();

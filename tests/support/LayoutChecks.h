@@ -3,6 +3,9 @@
 #include "app/ui/kit/InspectorField.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -47,6 +50,52 @@ inline std::vector<QString> clippedInside(const QWidget& root) {
         }
     }
     return clipped;
+}
+
+// The visible controls of `root` a person cannot reach: a button, field, spin box or choice box
+// lying, even in part, outside `root`; inside a scroll area, which brings it into view vertically,
+// one lying past the area's sides. Empty when every control can be reached.
+inline std::vector<QString> unreachableControls(const QWidget& root) {
+    std::vector<QString> unreachable;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<const QAbstractButton*>(widget) ||
+                             qobject_cast<const QAbstractSpinBox*>(widget) ||
+                             qobject_cast<const QComboBox*>(widget) ||
+                             (qobject_cast<const QLineEdit*>(widget) &&
+                              !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) &&
+                              !qobject_cast<const QComboBox*>(widget->parentWidget()));
+        if (!control || !widget->isVisibleTo(&root) || widget->isWindow()) {
+            continue;
+        }
+        // The nearest scroll area's viewport holding it, if any.
+        const QWidget* viewport = nullptr;
+        for (const QWidget* up = widget->parentWidget(); up && up != &root;
+             up = up->parentWidget()) {
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+            if (area && area->viewport() == up) {
+                viewport = up;
+                break;
+            }
+        }
+        const QRect inRoot(widget->mapTo(&root, QPoint()), widget->size());
+        bool reached = root.rect().contains(inRoot);
+        if (viewport) {
+            const QRect inViewport(widget->mapTo(viewport, QPoint()), widget->size());
+            const QRect shown(viewport->mapTo(&root, QPoint()), viewport->size());
+            reached = inViewport.left() >= 0 && inViewport.right() < viewport->width() &&
+                      shown.left() >= 0 && shown.right() < root.width();
+        }
+        if (!reached) {
+            QString name = widget->accessibleName();
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+                name.isEmpty() && button) {
+                name = button->text();
+            }
+            unreachable.push_back(QString::fromLatin1(widget->metaObject()->className()) +
+                                  QStringLiteral(" ") + name);
+        }
+    }
+    return unreachable;
 }
 
 inline double luminance(QColor colour) {

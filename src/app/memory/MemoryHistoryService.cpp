@@ -150,9 +150,15 @@ QCoro::Task<> MemoryHistoryService::load() {
     }
     QPointer<MemoryHistoryService> self(this);
     const std::string url = store_->url();
-    QFuture<LoadOutcome> reading = executor_.run([store = store_]() -> LoadOutcome {
+    // The retention pass runs with the reading: it copies what it keeps of the archive, which
+    // held the main thread for a hundred milliseconds and more at start.
+    const Date now = clock_.now();
+    const std::int64_t clipboardDays = settings_.clipboardDays;
+    QFuture<LoadOutcome> reading = executor_.run([store = store_, now,
+                                                  clipboardDays]() -> LoadOutcome {
         try {
-            MemoryArchive archive = store->load();
+            MemoryArchive archive =
+                MemoryArchive::upserted(store->load(), {}, now, clipboardDays);
             return LoadedArchive{std::move(archive), store->payloadIssue(), store->keptAside()};
         } catch (...) {
             return std::current_exception();
@@ -183,7 +189,13 @@ QCoro::Task<> MemoryHistoryService::load() {
     publish(std::make_shared<const MemoryArchive>(std::move(loaded.archive)));
     loaded_ = true;
     retention_.start();
-    update({}, true);
+    if (settings_.clipboardDays != clipboardDays) {
+        // Changed during the reading: the pass runs again with the new setting.
+        update({}, true);
+    } else if (!failure_) {
+        // Saved as a retention pass saves it, without copying it again.
+        adopt(archive_, true);
+    }
 }
 
 bool MemoryHistoryService::active() const {

@@ -6,6 +6,7 @@
 #include "app/platform/Appearance.h"
 #include "app/platform/FilePanels.h"
 #include "app/platform/Pasteboard.h"
+#include "app/platform/WhenIdle.h"
 #include "app/platform/Workspace.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/WiFiNamesViews.h"
@@ -137,7 +138,11 @@ WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
 
 std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate) {
     auto windows = std::make_unique<ApplicationWindows>(delegate);
-    windows->scenes().start();
+    // The windows, the tray and the icon are made in a turn of their own once the services are
+    // built and the event loop runs: one first turn that made them all held the main thread
+    // longer than a person notices.
+    whenIdle(windows.get(), std::chrono::milliseconds(0),
+             [scenes = &windows->scenes()] { scenes->start(); });
     return windows;
 }
 

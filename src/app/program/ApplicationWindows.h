@@ -55,8 +55,8 @@ private:
     QPointer<WorkspaceView> workspace_;
 };
 
-// What main() hands runKestrune: builds the windows on the delegate and opens the main window
-// (and the tray icon where the desktop has a tray).
+// What main() hands runKestrune: builds the windows on the delegate, and opens the main window
+// (and the tray icon where the desktop has a tray) in a later turn of the event loop.
 std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate);
 
 } // namespace kestrune

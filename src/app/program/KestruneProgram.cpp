@@ -190,7 +190,10 @@ AppDelegateParts delegateParts(ProgramServices& program, const std::optional<std
     parts.legacyPreferences = LegacyStorageSetting::defaultPath();
     parts.delays = &program.delays;
     parts.historySearch = [](AppModel& model) {
-        return std::make_unique<HistorySearchController>(model);
+        auto search = std::make_unique<HistorySearchController>(model);
+        // Its panel made once start-up is over, so that the first showing is as quick as later.
+        search->prepareWhenIdle(std::chrono::seconds(3));
+        return search;
     };
     // The quit handler has already stopped everything: the loop ends whatever windows are open,
     // as a quit that a window refused now would leave the program stopped and deaf to every later

@@ -11,7 +11,9 @@
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/PreferencesView.h"
+#include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HostedSheet.h"
+#include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/Sidebar.h"
 #include "app/ui/workspace/SidebarScanStatus.h"
 #include "app/ui/workspace/WorkspaceView.h"
@@ -93,6 +95,24 @@ protected:
         return *view;
     }
 
+    // The import preview offers `names` at version `version`, each an apt package.
+    void offerPackages(const std::vector<std::string>& names, const std::string& version) {
+        InstallationPreview preview;
+        for (const std::string& name : names) {
+            InstallationRecord record;
+            record.name = name;
+            record.version = version;
+            record.recordedAt = testNow;
+            record.packageSource = std::string(InstallationRecord::packageSourceApt);
+            preview.records.push_back(record);
+        }
+        services.preview = [preview]() -> QCoro::Task<InstallationPreview> {
+            InstallationPreview copy = preview;
+            co_return copy;
+        };
+        QCoro::waitFor(model->previewImport());
+    }
+
     // The sheets and their contents go while the model they show is there.
     void TearDown() override {
         hosted.reset();
@@ -142,18 +162,7 @@ int distance(QColor a, QColor b) {
 }
 
 TEST_F(SheetLayoutTest, EverySheetsConfirmingCommandLooksUnlikeItsCancel) {
-    InstallationRecord record;
-    record.name = "gimp";
-    record.version = "2.10";
-    record.recordedAt = testNow;
-    record.packageSource = std::string(InstallationRecord::packageSourceApt);
-    InstallationPreview preview;
-    preview.records = {record};
-    services.preview = [preview]() -> QCoro::Task<InstallationPreview> {
-        InstallationPreview copy = preview;
-        co_return copy;
-    };
-    QCoro::waitFor(model->previewImport());
+    offerPackages({"gimp"}, "2.10");
     HistoryExport report;
     report.mode = "Timeline";
 
@@ -344,6 +353,67 @@ TEST_F(SheetLayoutTest, EveryInputsTypedTextStandsOutInBothAppearances) {
         }
     }
     QApplication::setPalette(Theme::palette(ColorScheme::light));
+}
+
+// The screens of small laptops and of a 1366-px one at 125 %.
+const QSize smallScreens[] = {{800, 600}, {1024, 640}};
+
+// On a small screen, light and dark, the main window keeps every control within reach and every
+// typed text readable; an event's inspector lies over the list and can be closed.
+TEST_F(SheetLayoutTest, TheMainWindowKeepsEveryControlInReachOnSmallScreens) {
+    Event changed = event("c", testNow);
+    changed.changes = {Change::trashBecameEmpty("/home/ada/.local/share/Trash", 3)};
+    changed.path = "/home/ada/Downloads/setup-tool_1.2_amd64.deb";
+    for (const QSize& screen : smallScreens) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            SCOPED_TRACE(::testing::Message() << screen.width() << "×" << screen.height()
+                                              << (scheme == ColorScheme::dark ? " dark" : " light"));
+            QApplication::setPalette(Theme::palette(scheme));
+            model->setSelected(std::nullopt);
+            WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+            EXPECT_LE(view.minimumSizeHint().width(), KestruneApp::mainMinimumWidth);
+            EXPECT_LE(view.minimumSize().width(), KestruneApp::mainMinimumWidth);
+            // The window with its frame and the desktop's panels.
+            const QSize size = screen - QSize(0, 80);
+            view.resize(size);
+            view.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.size(), size);
+            EXPECT_EQ(unreachableControls(view), std::vector<QString>{});
+            EXPECT_EQ(faintInputTexts(view), std::vector<QString>{});
+
+            model->setSelected(changed);
+            QCoreApplication::processEvents();
+            const QWidget& inspector = *view.inspectorPane();
+            ASSERT_TRUE(inspector.isVisible());
+            const QRect shown(inspector.mapTo(&view, QPoint()), inspector.size());
+            EXPECT_TRUE(view.rect().contains(shown));
+            EXPECT_GE(inspector.width(), 300);
+            EXPECT_EQ(unreachableControls(view), std::vector<QString>{});
+            // Some of the list stays in view beside it.
+            const QWidget& content = *view.contentPane();
+            EXPECT_LT(content.mapTo(&view, QPoint()).x() + 40, shown.left());
+        }
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
+}
+
+// A sheet opened from the narrow settings window takes the width its content asks for, so its
+// commands never hide behind a sideways scroll.
+TEST_F(SheetLayoutTest, ASheetFromTheSettingsWindowIsNotCutToItsWidth) {
+    offerPackages({"libreoffice-calc-with-a-rather-long-package-name", "setup-tool_1.2"},
+                  "4:7.4.7-1+deb12u1");
+    window.resize(KestruneApp::settingsWidth, 560);
+    ImportHistoryView* view = nullptr;
+    Sheet& sheet = open([&](Sheet& made) { return view = new ImportHistoryView(*model, made); });
+    QCoreApplication::processEvents();
+    const int wanted = std::min(view->sizeHint().width(), sheet.screen()->availableSize().width());
+    EXPECT_GE(sheet.width(), wanted);
+    EXPECT_FALSE(sheet.contentArea()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(unreachableControls(sheet), std::vector<QString>{});
+    QPushButton& confirm = *view->importButton();
+    EXPECT_LE(confirm.mapTo(sheet.contentArea()->viewport(), QPoint(confirm.width(), 0)).x(),
+              sheet.contentArea()->viewport()->width());
 }
 
 } // namespace KESTRUNE_THIS_FILE

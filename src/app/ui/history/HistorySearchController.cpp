@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/GlobalShortcut.h"
 #include "app/platform/Pasteboard.h"
+#include "app/platform/WhenIdle.h"
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Typography.h"
@@ -57,18 +58,17 @@ void HistorySearchController::stop() {
     hidePanel();
 }
 
-void HistorySearchController::show() {
-    if (!panel_) {
-        panel_ =
-            new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        panel_->setObjectName("searchPanel");
-        panel_->setWindowTitle("Search Kestrune");
-        panel_->setFont(Typography::body());
-        panel_->setFixedSize(HistorySearchView::panelWidth, HistorySearchView::panelHeight);
-        auto* layout = new QVBoxLayout(panel_);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    // Every showing starts with an empty query.
+void HistorySearchController::makePanel() {
+    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel_->setObjectName("searchPanel");
+    panel_->setWindowTitle("Search Kestrune");
+    panel_->setFont(Typography::body());
+    panel_->setFixedSize(HistorySearchView::panelWidth, HistorySearchView::panelHeight);
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void HistorySearchController::makeView() {
     delete view_;
     QPointer<HistorySearchController> self(this);
     view_ = new HistorySearchView(
@@ -85,6 +85,33 @@ void HistorySearchController::show() {
         },
         *pasteboard_, panel_);
     panel_->layout()->addWidget(view_);
+}
+
+void HistorySearchController::prepare() {
+    if (panel_) {
+        return;
+    }
+    makePanel();
+    makeView();
+    viewUnshown_ = true;
+    // The native window and the first polish and layout, which the first showing paid before.
+    panel_->winId();
+    panel_->ensurePolished();
+    panel_->layout()->activate();
+}
+
+void HistorySearchController::prepareWhenIdle(std::chrono::milliseconds delay) {
+    whenIdle(this, delay, [this] { prepare(); });
+}
+
+void HistorySearchController::show() {
+    if (!panel_) {
+        makePanel();
+    }
+    // Every showing starts with an empty query: a view made ahead and never shown has one.
+    if (!std::exchange(viewUnshown_, false) || !view_) {
+        makeView();
+    }
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,11 @@ public:
     // Makes the panel the first time, puts a fresh search into it, centres it on the screen under
     // the pointer and brings it to the front; on show already, the search starts over.
     void show() override;
+    // Makes the panel, its window and the view of the next showing without showing them, so that
+    // the first showing costs no more than a later one; nothing once the panel exists.
+    void prepare();
+    // Prepares the first time the event loop is idle after `delay`, when no person waits on it.
+    void prepareWhenIdle(std::chrono::milliseconds delay);
 
     // Brings the main window forward; by default the application's request for it, which also
     // makes the window the first time.
@@ -49,6 +55,8 @@ public:
 private:
     void open(const Event& event);
     void hidePanel();
+    void makePanel();
+    void makeView();
 
     AppModel& model_;
     std::unique_ptr<GlobalShortcut> shortcut_;
@@ -57,6 +65,8 @@ private:
     QPointer<QWidget> panel_;
     QPointer<HistorySearchView> view_;
     bool registered_ = false;
+    // The view was made ahead of a showing and never shown: its query is still empty.
+    bool viewUnshown_ = false;
 };
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/inspector/DirectFileChanges.h"
@@ -84,8 +85,9 @@ std::optional<std::int64_t> subtotalOf(const FolderInspection::SharedNode& node)
     return node ? node->recordedSubtotal : std::nullopt;
 }
 
+// A tree the list, its sections and rows share; the main thread never frees one.
 FolderInspection::SharedNode shared(std::optional<FolderInspectionNode> node) {
-    return node ? std::make_shared<const FolderInspectionNode>(std::move(*node)) : nullptr;
+    return node ? BackgroundRelease::shared(std::move(*node)) : nullptr;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 Sheet::Sheet(QWidget* parent) : QDialog(parent) {
@@ -84,8 +86,10 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
 QSize Sheet::room() const {
     const QScreen* display = screen();
     QSize room = display ? display->availableSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // As wide as the screen allows, whatever its window's width: a narrow window (the settings)
+    // would hide the content's trailing part, and its buttons, behind a sideways scroll.
     if (watchedWindow_) {
-        room = room.boundedTo(watchedWindow_->size());
+        room.setHeight(std::min(room.height(), watchedWindow_->height()));
     }
     return room;
 }

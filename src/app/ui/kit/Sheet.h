@@ -30,9 +30,9 @@ public:
     static bool anyPreventsQuit();
 
     // Shows `content` as the sheet's body, replacing any before it. The sheet takes the content's
-    // size and follows it as it grows or shrinks, never beyond its window (nor the screen); beyond
-    // that the content scrolls inside the sheet. The sheet's title follows the content's window
-    // title.
+    // size and follows it as it grows or shrinks, never wider than the screen nor higher than its
+    // window (and the screen); beyond that the content scrolls inside the sheet. The sheet's title
+    // follows the content's window title.
     void setContent(QWidget* content);
     QWidget* content() const;
     QScrollArea* contentArea() const { return area_; }

@@ -51,6 +51,13 @@ void ClipboardRowColumn::setRows(const std::vector<MemoryRow>& rows,
                 slot.height = earlier.height;
                 slot.measuredWidth = earlier.measuredWidth;
             }
+            // The same record of the same archive (a keystroke keeps the archive): its estimate
+            // stands, where measuring every row not made held the keystroke's turn.
+            if (!slot.row && earlier.record == row.record) {
+                slot.height = earlier.height;
+                slot.estimatedWidth = earlier.estimatedWidth;
+                slot.estimatedScale = earlier.estimatedScale;
+            }
         }
         if (slot.row) {
             slot.row->setSelected(selected == row.record->id);

@@ -58,7 +58,9 @@ private:
         // The width `height` was measured at; 0: not measured.
         int measuredWidth = 0;
         // The width and listing text scale `height` was estimated for while the row is not made;
-        // -1: none. setRows() keeps none: the record of a row not made may have changed.
+        // -1: none. setRows() keeps it only for the same record of the same archive (the view
+        // holds the archive its rows point into until new rows are set, so an address names one
+        // record): another archive's record of that id may have changed.
         int estimatedWidth = -1;
         qreal estimatedScale = 0;
     };

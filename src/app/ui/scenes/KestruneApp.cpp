@@ -22,13 +22,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
+
+// The room the screen a window opens on leaves to windows, the desktop's panels aside.
+QSize availableRoom(const QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -199,7 +208,9 @@ QMainWindow& KestruneApp::openMainWindow() {
         mainWindow_->setWindowTitle("Kestrune");
         mainWindow_->setFont(Typography::body());
         mainWindow_->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
-        mainWindow_->resize(mainDefaultWidth, mainDefaultHeight);
+        mainWindow_->resize(QSize(mainDefaultWidth, mainDefaultHeight)
+                                .boundedTo(availableRoom(*mainWindow_))
+                                .expandedTo(mainWindow_->minimumSize()));
         mainWindow_->setCentralWidget(inputs_.mainContent ? inputs_.mainContent(mainWindow_)
                                                           : placeholder(mainWindow_));
         fillMenus(*mainWindow_);
@@ -237,7 +248,9 @@ QWidget& KestruneApp::openSettings() {
         close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
         connect(close, &QAction::triggered, settingsWindow_, &QWidget::close);
         settingsWindow_->addAction(close);
-        settingsWindow_->resize(settingsWidth, 720);
+        settingsWindow_->resize(
+            settingsWidth,
+            std::min(settingsDefaultHeight, availableRoom(*settingsWindow_).height()));
     }
     settingsWindow_->show();
     settingsWindow_->raise();

@@ -51,11 +51,14 @@ class KestruneApp final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int mainMinimumWidth = 1180;
-    static constexpr int mainMinimumHeight = 520;
+    // Fits an 800 × 600 screen; the default size and the settings' height are bounded by the
+    // screen's available room.
+    static constexpr int mainMinimumWidth = 760;
+    static constexpr int mainMinimumHeight = 480;
     static constexpr int mainDefaultWidth = 1280;
     static constexpr int mainDefaultHeight = 780;
     static constexpr int settingsWidth = 600;
+    static constexpr int settingsDefaultHeight = 720;
 
     // `model` and `appearance` must outlive the application object.
     KestruneApp(AppModel& model, Appearance& appearance, SceneInputs inputs = {},

@@ -35,8 +35,29 @@ double preferredInspectorWidth(bool folderInspectorActive, const std::optional<E
     return std::max(fitted, base);
 }
 
+namespace {
+
+constexpr int fullSidebar = 202;
+constexpr int narrowSidebar = 176;
+constexpr double leastContent = 380;
+constexpr double leastInspector = 360;
+
+} // namespace
+
+bool inspectorOverlays(double windowWidth) {
+    return windowWidth < fullSidebar + leastContent + leastInspector + 2;
+}
+
+int sidebarWidthIn(double windowWidth) {
+    return inspectorOverlays(windowWidth) ? narrowSidebar : fullSidebar;
+}
+
 double inspectorWidth(double windowWidth, double preferred) {
-    return std::min(std::max(windowWidth - 202 - 380 - 2, 360.0), preferred);
+    if (inspectorOverlays(windowWidth)) {
+        return std::max(0.0, std::min(windowWidth - narrowSidebar - 1 - 48, preferred));
+    }
+    return std::min(std::max(windowWidth - fullSidebar - leastContent - 2, leastInspector),
+                    preferred);
 }
 
 InspectorContent inspectorContent(bool folderInspectorActive,

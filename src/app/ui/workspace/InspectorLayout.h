@@ -19,8 +19,16 @@ double preferredInspectorWidth(bool folderInspectorActive, const std::optional<E
                                const TextWidth& textWidth);
 
 // The inspector's width in a window `windowWidth` wide: the sidebar (202), at least 380 for the
-// content and the two dividers come first; never below 360 nor above what it prefers.
+// content and the two dividers come first; never below 360 nor above what it prefers. Over the
+// content (inspectorOverlays), it leaves 48 of the content in view.
 double inspectorWidth(double windowWidth, double preferred);
+
+// Whether, in a window `windowWidth` wide, the inspector lies over the content's trailing part
+// instead of beside it: below the room of the full sidebar, 380 for the content, the inspector's
+// least 360 and the dividers (944).
+bool inspectorOverlays(double windowWidth);
+// The sidebar's width: 202, and 176 where the inspector overlays.
+int sidebarWidthIn(double windowWidth);
 
 // What the inspector shows; the first that holds wins.
 enum class InspectorContent { folderInspector, memoryRecord, eventDetail, overview };

@@ -52,6 +52,20 @@ QMessageBox* makeAlert(QWidget* parent) {
     return alert;
 }
 
+// What lies under the inspector where it lies over the content: the canvas, and a line along its
+// leading edge.
+class InspectorBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::canvas.resolve(*this));
+        painter.fillRect(QRect(0, 0, 1, height()), withOpacity(palette().color(QPalette::Mid), 0.6));
+    }
+};
+
 std::optional<std::string> selectedId(const AppModel& model) {
     return model.selected() ? std::optional(model.selected()->id) : std::nullopt;
 }
@@ -60,7 +74,7 @@ std::optional<std::string> selectedId(const AppModel& model) {
 
 WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services)) {
-    setMinimumSize(1180, 520);
+    setMinimumSize(minimumWidth, minimumHeight);
     // paintEvent covers the whole window: Qt need not fill it with the palette's colour first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(Typography::font(12));
@@ -72,10 +86,12 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     sidebar_ = new Sidebar(
         model_, [this](WorkspaceDestination destination) { navigate(destination); }, this,
         services_.icons);
-    sidebar_->setFixedWidth(sidebarWidth);
+    sidebar_->setFixedWidth(sidebarWidthIn(width()));
     content_ =
         new ContentPane(model_, state_, services_.paths, services_.hosted, this, services_.icons);
     inspectorDivider_ = dividerLine(QFrame::VLine, this);
+    inspectorBackdrop_ = new InspectorBackdrop(this);
+    inspectorBackdrop_->hide();
     inspector_ =
         new InspectorPane(model_, state_, services_.hosted, this, services_.icons, services_.paths);
 
@@ -84,14 +100,14 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     column->setSpacing(0);
     column->addWidget(toolbar_);
     column->addWidget(dividerLine(QFrame::HLine, this));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(sidebar_);
-    row->addWidget(dividerLine(QFrame::VLine, this));
-    row->addWidget(content_, 1);
-    row->addWidget(inspectorDivider_);
-    row->addWidget(inspector_);
-    column->addLayout(row, 1);
+    row_ = new QHBoxLayout;
+    row_->setSpacing(0);
+    row_->addWidget(sidebar_);
+    row_->addWidget(dividerLine(QFrame::VLine, this));
+    row_->addWidget(content_, 1);
+    row_->addWidget(inspectorDivider_);
+    row_->addWidget(inspector_);
+    column->addLayout(row_, 1);
 
     connect(&model_, &AppModel::listingTextSizeChanged, this, [this] {
         Typography::setListingTextScale(*this, static_cast<qreal>(model_.listingTextSize()) / 13);
@@ -301,15 +317,43 @@ QCoro::Task<> WorkspaceView::showComputerName() {
 }
 
 void WorkspaceView::layOutInspector() {
-    const bool visible = state_.inspectorVisible();
-    inspectorDivider_->setVisible(visible);
+    const bool overlays = inspectorOverlays(width());
+    sidebar_->setFixedWidth(sidebarWidthIn(width()));
+    if (overlays != overlaid_) {
+        overlaid_ = overlays;
+        // Over the content the inspector is placed by hand; beside it, the row lays it out.
+        if (overlays) {
+            row_->removeWidget(inspectorDivider_);
+            row_->removeWidget(inspector_);
+        } else {
+            row_->addWidget(inspectorDivider_);
+            row_->addWidget(inspector_);
+        }
+    }
+    // Over the content, the overview would only hide the list: the inspector comes with
+    // something to inspect.
+    const bool visible =
+        state_.inspectorVisible() &&
+        (!overlays || inspectorContent(state_.folderInspectorActive(), model_.selected()) !=
+                          InspectorContent::overview);
+    inspectorDivider_->setVisible(visible && !overlays);
+    inspectorBackdrop_->setVisible(visible && overlays);
     inspector_->setVisible(visible);
     if (!visible) {
         return;
     }
     const double preferred = preferredInspectorWidth(state_.folderInspectorActive(),
                                                      model_.selected(), services_.textWidth);
-    inspector_->setFixedWidth(static_cast<int>(inspectorWidth(width(), preferred)));
+    const int inspectorWide = static_cast<int>(inspectorWidth(width(), preferred));
+    inspector_->setFixedWidth(inspectorWide);
+    if (overlays) {
+        const int top = toolbarHeight + 1;
+        const QRect pane(width() - inspectorWide, top, inspectorWide, height() - top);
+        inspectorBackdrop_->setGeometry(pane.adjusted(-1, 0, 0, 0));
+        inspector_->setGeometry(pane);
+        inspectorBackdrop_->raise();
+        inspector_->raise();
+    }
 }
 
 void WorkspaceView::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,7 @@
 #include <string>
 
 class QFrame;
+class QHBoxLayout;
 class QMessageBox;
 
 namespace kestrune {
@@ -55,6 +56,9 @@ class WorkspaceView final : public QWidget {
 public:
     static constexpr int sidebarWidth = 202;
     static constexpr int toolbarHeight = 44;
+    // Small enough for an 800 × 600 screen with the desktop's panels and the window's frame.
+    static constexpr int minimumWidth = 760;
+    static constexpr int minimumHeight = 480;
 
     WorkspaceView(AppModel& model, WorkspaceServices services, QWidget* parent = nullptr);
     ~WorkspaceView() override;
@@ -107,7 +111,11 @@ private:
     Toolbar* toolbar_ = nullptr;
     Sidebar* sidebar_ = nullptr;
     ContentPane* content_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
     QFrame* inspectorDivider_ = nullptr;
+    // Under the inspector where it lies over the content.
+    QWidget* inspectorBackdrop_ = nullptr;
+    bool overlaid_ = false;
     InspectorPane* inspector_ = nullptr;
     QMessageBox* alert_ = nullptr;
     QMessageBox* noticeAlert_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -398,6 +399,31 @@ TEST_F(HistorySearchControllerTest, ShowingAgainStartsAFreshSearch) {
     search.show();
     EXPECT_EQ(search.panel(), panel);
     EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(search.view()->searchField()->text(), "");
+}
+
+TEST_F(HistorySearchControllerTest, APanelMadeAheadStaysHiddenAndTheFirstShowingUsesIt) {
+    fill(3);
+    HistorySearchController& search = makeController();
+    search.prepareWhenIdle(std::chrono::milliseconds(0));
+    while (search.panel() == nullptr) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QWidget* panel = search.panel();
+    HistorySearchView* prepared = search.view();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    search.prepare(); // already made: nothing changes
+    EXPECT_EQ(search.view(), prepared);
+
+    search.show();
+    EXPECT_EQ(search.panel(), panel);
+    EXPECT_EQ(search.view(), prepared);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(search.view()->searchField()->text(), "");
+    search.view()->searchField()->setText("disk");
+    // Shown once, the view is no longer fresh: the next showing starts over.
+    search.show();
     EXPECT_EQ(search.view()->searchField()->text(), "");
 }
 

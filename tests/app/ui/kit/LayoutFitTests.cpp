@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -69,9 +70,10 @@ QWidget* sheetBody(QLabel*& text) {
     return body;
 }
 
-// The room a sheet has: its window, on the screen.
+// The room a sheet has: the screen's width, and its window's height on the screen.
 QSize room(const Sheet& sheet, const QWidget& window) {
-    return window.size().boundedTo(sheet.screen()->availableSize());
+    return QSize(sheet.screen()->availableSize().width(),
+                 std::min(window.height(), sheet.screen()->availableSize().height()));
 }
 
 // The content is shown whole, or the sheet scrolls to it; never is it squeezed or cut.
@@ -116,8 +118,10 @@ TEST(SheetFitTest, ASheetGrowsAndShrinksWithItsContentWithinItsWindowAndScrollsB
         ASSERT_TRUE(waitUntil([&] { return sheet->height() < first; }));
         expectFitsOrScrolls(*sheet, window);
         EXPECT_FALSE(sheet->contentArea()->verticalScrollBar()->isVisible());
+        // Never cut to a window narrower than the content.
         EXPECT_EQ(sheet->contentArea()->horizontalScrollBar()->isVisible(),
                   room(*sheet, window).width() < 460);
+        EXPECT_GE(sheet->width(), std::min(460, room(*sheet, window).width()));
         sheet->reject();
     }
 }

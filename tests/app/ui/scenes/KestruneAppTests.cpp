@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -68,8 +69,12 @@ TEST_F(KestruneAppTest, TheTrayFollowsTheEndOfLoading) {
 TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     KestruneApp& scenes = makeApp();
     QMainWindow& first = scenes.openMainWindow();
-    EXPECT_EQ(first.size(), QSize(1280, 780));
-    EXPECT_EQ(first.minimumSize(), QSize(1180, 520));
+    // At most the screen's room, and small enough for an 800 × 600 screen.
+    EXPECT_EQ(first.size(),
+              QSize(1280, 780).boundedTo(first.screen()->availableGeometry().size()));
+    EXPECT_LE(first.minimumSizeHint().width(), 800);
+    EXPECT_LE(first.minimumSize().width(), 800);
+    EXPECT_LE(first.minimumSize().height(), 600);
     EXPECT_EQ(first.windowTitle(), "Kestrune");
 
     first.close();
@@ -119,6 +124,9 @@ TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
     EXPECT_EQ(settings->width(), 600);
     EXPECT_EQ(settings->minimumWidth(), 600);
     EXPECT_EQ(settings->maximumWidth(), 600);
+    // Never taller than the screen's room.
+    EXPECT_EQ(settings->height(),
+              std::min(720, settings->screen()->availableGeometry().height()));
     EXPECT_EQ(&scenes.openSettings(), settings);
 }
 

@@ -218,8 +218,29 @@ TEST(InspectorLayoutTest, ColumnWidthKeepsRoomForTheContentAndNeverGoesBelow360)
     EXPECT_EQ(inspectorWidth(1180, 560), 560); // 596 left over at the minimum window
     EXPECT_EQ(inspectorWidth(1180, 360), 360);
     EXPECT_EQ(inspectorWidth(1100, 560), 516);
-    EXPECT_EQ(inspectorWidth(800, 560), 360);
+    EXPECT_EQ(inspectorWidth(944, 560), 360);
     EXPECT_EQ(inspectorWidth(2000, 460), 460);
+}
+
+// Below the room for the sidebar, the content and the inspector side by side, the inspector lies
+// over the content, leaving a strip of it in view, and the sidebar narrows.
+TEST(InspectorLayoutTest, BelowItsRoomTheInspectorLiesOverTheContent) {
+    const struct {
+        double window;
+        double preferred;
+        bool overlays;
+        int sidebar;
+        double inspector;
+    } cases[] = {
+        {944, 560, false, 202, 360}, {943, 560, true, 176, 560}, {800, 560, true, 176, 560},
+        {760, 560, true, 176, 535},  {760, 360, true, 176, 360}, {500, 360, true, 176, 275},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        EXPECT_EQ(inspectorOverlays(c.window), c.overlays);
+        EXPECT_EQ(sidebarWidthIn(c.window), c.sidebar);
+        EXPECT_EQ(inspectorWidth(c.window, c.preferred), c.inspector);
+    }
 }
 
 TEST(InspectorLayoutTest, ContentIsFolderThenMemoryThenDetailThenOverview) {

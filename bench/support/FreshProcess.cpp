@@ -1,0 +1,179 @@
+#include "support/FreshProcess.h"
+
+#include "core/platform/Files.h"
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kestrune::bench {
+
+namespace {
+
+// This process's environment with `added` set over it.
+std::vector<std::string>
+environmentWith(const std::vector<std::pair<std::string, std::string>>& added) {
+    std::vector<std::string> all;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& [variable, value] : added) {
+            replaced = replaced || variable == name;
+        }
+        if (!replaced) {
+            all.push_back(text);
+        }
+    }
+    for (const auto& [variable, value] : added) {
+        all.push_back(variable + "=" + value);
+    }
+    return all;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts `arguments` with its output `fd` (1 or 3) sent into a pipe and reads the first line the
+// server writes there once it is ready; the process id, or -1.
+pid_t startServer(std::vector<std::string> arguments, int fd, std::string& firstLine) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    if (ready[1] == fd) {
+        // A duplicate onto itself would keep its close-on-exec flag.
+        const int moved = ::fcntl(ready[1], F_DUPFD_CLOEXEC, 10);
+        ::close(ready[1]);
+        ready[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], fd);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = pointersTo(arguments);
+    pid_t server = -1;
+    const int failed = ::posix_spawnp(&server, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (failed != 0) {
+        ::close(ready[0]);
+        return -1;
+    }
+    char text[512];
+    const ssize_t length = ::read(ready[0], text, sizeof text - 1);
+    ::close(ready[0]);
+    if (length <= 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+        return -1;
+    }
+    firstLine.assign(text, static_cast<std::size_t>(length));
+    return server;
+}
+
+void stopServer(int server) {
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> throwawayHome(const std::string& base) {
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    std::vector<std::pair<std::string, std::string>> folders = {
+        {"HOME", base + "/home"},           {"XDG_CONFIG_HOME", base + "/config"},
+        {"XDG_DATA_HOME", base + "/data"},  {"XDG_CACHE_HOME", base + "/cache"},
+        {"XDG_RUNTIME_DIR", base + "/run"},
+    };
+    for (const auto& [variable, path] : folders) {
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    return folders;
+}
+
+double monotonicSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+FreshRun runFreshProcess(const std::string& childBenchmark,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::vector<std::string> variables = environmentWith(environment);
+    std::vector<char*> envp = pointersTo(variables);
+    std::vector<std::string> arguments = {"kestrune_bench",
+                                          "--benchmark_filter=^" + childBenchmark + "(/|$)",
+                                          "--benchmark_format=json", "--benchmark_out=/dev/null"};
+    std::vector<char*> argv = pointersTo(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int failed =
+        ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    FreshRun run;
+    if (failed != 0) {
+        return run;
+    }
+    int status = 0;
+    const bool reaped = ::waitpid(child, &status, 0) == child;
+    run.endedAt = monotonicSeconds();
+    run.succeeded = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+PrivateSession::PrivateSession(const std::string& base) : base_(base) {
+    const std::string config = base + "/bus.conf";
+    Files::writeAtomically(config, "<busconfig><type>session</type><listen>unix:path=" + base +
+                                       "/bus</listen><policy context=\"default\">"
+                                       "<allow send_destination=\"*\"/><allow eavesdrop=\"true\"/>"
+                                       "<allow own=\"*\"/></policy></busconfig>");
+    std::string address;
+    bus_ = startServer({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
+                       STDOUT_FILENO, address);
+    // A display number far from those test servers pick (they count up from 0, and one started
+    // at the same moment can take the same number), one without a socket; the server writes it
+    // once it accepts clients.
+    for (int tries = 0; tries < 50 && display_ <= 0; ++tries) {
+        const int candidate = 400 + static_cast<int>((::getpid() + tries * 7) % 500);
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(candidate))) {
+            continue;
+        }
+        std::string number;
+        display_ = startServer({"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3",
+                                "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
+                               3, number);
+        displayNumber_ = candidate;
+    }
+}
+
+PrivateSession::~PrivateSession() {
+    stopServer(bus_);
+    stopServer(display_);
+}
+
+std::vector<std::pair<std::string, std::string>> PrivateSession::environment() const {
+    return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + base_ + "/bus"},
+            {"DISPLAY", ":" + std::to_string(displayNumber_)},
+            {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+} // namespace kestrune::bench

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrune::bench {
+
+// A benchmark that runs in a fresh process of its own: this program started again through
+// posix_spawn with only `childBenchmark` selected and `environment` added to its own, its
+// standard output sent to /dev/null (its report would mix with the parent's). Returns the
+// monotonic time at which it was reaped and whether it exited with 0.
+struct FreshRun {
+    bool succeeded = false;
+    double endedAt = 0;
+};
+FreshRun runFreshProcess(const std::string& childBenchmark,
+                         const std::vector<std::pair<std::string, std::string>>& environment);
+
+// Fresh home and XDG folders under `base` (emptied first) for a child, as a person's first start
+// has them: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR.
+std::vector<std::pair<std::string, std::string>> throwawayHome(const std::string& base);
+
+// The monotonic clock in seconds, comparable between processes of one machine.
+double monotonicSeconds();
+
+// The servers a whole program needs around it, as the smoke test gives them: a dbus-daemon of its
+// own listening in `base` (no service activation, so nothing of the machine's desktop starts) and
+// an Xvfb server of its own. Both end with the object. `environment()` names them for a child.
+class PrivateSession {
+public:
+    explicit PrivateSession(const std::string& base);
+    ~PrivateSession();
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+
+    // False when a server did not start; the benchmark then says so.
+    bool ready() const { return bus_ > 0 && display_ > 0; }
+    // DBUS_SESSION_BUS_ADDRESS, DISPLAY and QT_QPA_PLATFORM=xcb.
+    std::vector<std::pair<std::string, std::string>> environment() const;
+
+private:
+    std::string base_;
+    int bus_ = -1;
+    int display_ = -1;
+    int displayNumber_ = -1;
+};
+
+} // namespace kestrune::bench
