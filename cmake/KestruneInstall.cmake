@@ -52,8 +52,11 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/package/changelog.in
                ${PROJECT_BINARY_DIR}/package-documents/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/package/copyright.in
                ${PROJECT_BINARY_DIR}/package-documents/copyright @ONLY)
+# "About Kestrune" names where the README is installed.
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package-documents/README.md
+               COPYONLY)
 set(KESTRUNE_COMPRESSED_DOCUMENTS)
-foreach(document man/kestrune.1 package-documents/changelog)
+foreach(document man/kestrune.1 package-documents/changelog package-documents/README.md)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${document}.gz
                        COMMAND gzip -9 --no-name --force --keep ${PROJECT_BINARY_DIR}/${document}
                        DEPENDS ${PROJECT_BINARY_DIR}/${document}
@@ -75,6 +78,7 @@ install(CODE "
 install(FILES ${PROJECT_BINARY_DIR}/man/kestrune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/package-documents/copyright
               ${PROJECT_BINARY_DIR}/package-documents/changelog.gz
+              ${PROJECT_BINARY_DIR}/package-documents/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
 install(FILES ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -7,24 +7,23 @@ namespace kestrune {
 std::vector<ReadingCommands::Item> ReadingCommands::items() const {
     const std::int64_t size = model_.listingTextSize();
     const bool canIncrease = size < AppModel::maximumListingTextSize;
+    // One item takes both increase keys: Ctrl+Shift+= is where keyboards put Ctrl++.
     return {
-        {"Increase Listing Text", "Ctrl+=", canIncrease},
-        {"Increase Listing Text (+)", "Ctrl+Shift+=", canIncrease},
-        {"Decrease Listing Text", "Ctrl+-", size >= 14},
-        {"Reset Listing Text Size", "Ctrl+0", true},
+        {"Increase Listing Text", {"Ctrl+=", "Ctrl+Shift+=", "Ctrl++"}, canIncrease},
+        {"Decrease Listing Text", {"Ctrl+-"}, size >= 14},
+        {"Reset Listing Text Size", {"Ctrl+0"}, true},
     };
 }
 
 void ReadingCommands::trigger(std::size_t index) {
     switch (index) {
     case 0:
-    case 1:
         model_.changeListingTextSize(1);
         break;
-    case 2:
+    case 1:
         model_.changeListingTextSize(-1);
         break;
-    case 3:
+    case 2:
         model_.setListingTextSize(AppModel::minimumListingTextSize);
         break;
     default:

@@ -14,8 +14,8 @@ class ReadingCommands {
 public:
     struct Item {
         std::string title;
-        // In QKeySequence's portable text form.
-        std::string shortcut;
+        // In QKeySequence's portable text form, the first the one the menu shows.
+        std::vector<std::string> shortcuts;
         bool enabled = true;
         friend bool operator==(const Item&, const Item&) = default;
     };

@@ -132,7 +132,7 @@ TEST_F(ApplicationWindowsTest, WithATrayClosingTheMainWindowKeepsTheProgramRunni
 TEST_F(ApplicationWindowsTest, SearchHistoryShowsThePanelAndTheSettingsFollowTheShortcut) {
     make();
     auto& search = static_cast<HistorySearchController&>(delegate->historySearch());
-    QMenu* file = windows->scenes().mainWindow()->menuBar()->actions().at(1)->menu();
+    QMenu* file = menu("File");
     QAction* item = nullptr;
     for (QAction* action : file->actions()) {
         if (action->text() == "Search History…") {

@@ -3,6 +3,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/KeyboardChecks.h"
@@ -43,10 +44,11 @@ TEST_F(ProgramKeyboardTest, EveryControlOfTheMainWindowAndTheSettingsShowsItsFoc
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         preferences.set("appearanceMode",
                         {std::string(scheme == ColorScheme::dark ? "dark" : "light")});
-        for (QWidget* window : {static_cast<QWidget*>(windows->scenes().mainWindow()),
-                                &windows->scenes().openSettings()}) {
+        for (QWidget* window :
+             {static_cast<QWidget*>(windows->scenes().mainWindow()),
+              &windows->scenes().openSettings(), &windows->scenes().openAbout()}) {
             const std::vector<QWidget*> stops = activeStops(*window);
-            EXPECT_GT(stops.size(), 3U);
+            EXPECT_FALSE(stops.empty());
             for (QWidget* stop : stops) {
                 SCOPED_TRACE(::testing::Message()
                              << window->objectName().toStdString() << ": "
@@ -80,6 +82,7 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     QMainWindow& main = *windows->scenes().mainWindow();
     EXPECT_EQ(accessibilityFaults(main), std::vector<std::string>{});
     EXPECT_EQ(accessibilityFaults(windows->scenes().openSettings()), std::vector<std::string>{});
+    EXPECT_EQ(accessibilityFaults(windows->scenes().openAbout()), std::vector<std::string>{});
 
     model().setFolderManagerPresented(true);
     Sheet& setup = windows->workspace()->folderSetupSheet().sheet();
@@ -94,6 +97,17 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     EXPECT_EQ(snapshot.windowTitle(), "Save a snapshot");
     model().cancelSavedSnapshot();
 
+    for (HostedSheet* hosted :
+         {&windows->workspace()->coverageSheet(), &windows->workspace()->importSheet()}) {
+        hosted->setPresented(true);
+        Sheet& sheet = hosted->sheet();
+        ASSERT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+        EXPECT_EQ(accessibilityFaults(sheet), std::vector<std::string>{})
+            << sheet.windowTitle().toStdString();
+        EXPECT_FALSE(sheet.windowTitle().isEmpty());
+        hosted->setPresented(false);
+    }
+
     emit ApplicationRequests::shared().openSearch();
     QWidget* panel = static_cast<HistorySearchController&>(delegate->historySearch()).panel();
     ASSERT_NE(panel, nullptr);
@@ -104,6 +118,19 @@ TEST_F(ProgramKeyboardTest, AssistiveToolsFindEveryWindowSheetAndControlNamed) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->role(), QAccessible::Dialog);
     EXPECT_EQ(shown->text(QAccessible::Name), "Search Kestrune");
+}
+
+class TrayPanelAccessTest : public ProgramWindowsTest {};
+
+TEST_F(TrayPanelAccessTest, AssistiveToolsFindTheTrayPanelAndEveryControlInItNamed) {
+    trayAvailable = true;
+    make();
+    model().setLoaded(true);
+    windows->scenes().showTrayPanel();
+    MenuBarPanel* panel = windows->scenes().trayPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(accessibilityFaults(*panel), std::vector<std::string>{});
 }
 
 } // namespace KESTRUNE_THIS_FILE

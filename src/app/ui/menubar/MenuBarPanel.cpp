@@ -15,6 +15,8 @@ namespace kestrune {
 MenuBarPanel::MenuBarPanel(AppModel& model, MenuActions actions, QWidget* parent)
     : QFrame(parent, Qt::Popup) {
     setObjectName("menuPanel");
+    setWindowTitle("Kestrune");
+    setAccessibleName("Kestrune");
     setFont(Typography::body());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -135,6 +135,8 @@ MenuContent::MenuContent(AppModel& model, MenuActions actions, QWidget* parent, 
                          const Clock* clock)
     : QWidget(parent), model_(model), actions_(std::move(actions)), icons_(icons), clock_(clock) {
     setObjectName("menuContent");
+    // It takes the arrow keys for its rows; assistive tools name it by what it lists.
+    setAccessibleName("Recent activity");
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(panelWidth);
     auto* stack = new QVBoxLayout(this);

@@ -11,8 +11,11 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/menubar/RecordingControls.h"
+#include "app/ui/scenes/AboutKestrune.h"
 #include "app/ui/scenes/AppCommands.h"
 #include "app/ui/settings/PreferencesLogic.h"
+#include "core/journal/JournalStore.h"
+#include "core/platform/Paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +85,7 @@ KestruneApp::~KestruneApp() {
     delete trayPanel_;
     delete trayMenu_;
     delete settingsWindow_;
+    delete aboutWindow_;
     delete mainWindow_;
 }
 
@@ -122,12 +126,17 @@ void KestruneApp::buildActions() {
     const std::vector<ReadingCommands::Item> reading = reading_->items();
     for (std::size_t index = 0; index < reading.size(); ++index) {
         auto* action = new QAction(qt(reading[index].title), this);
-        action->setShortcut(QKeySequence(qt(reading[index].shortcut)));
+        QList<QKeySequence> keys;
+        for (const std::string& shortcut : reading[index].shortcuts) {
+            keys << QKeySequence(qt(shortcut));
+        }
+        action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, [this, index] { reading_->trigger(index); });
         readingActions_.push_back(action);
     }
     settingsAction_ = new QAction("Settings…", this);
-    settingsAction_->setShortcut(QKeySequence::Preferences);
+    // The desktops' own key for settings, which Qt leaves unset outside KDE.
+    settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settingsAction_->setMenuRole(QAction::PreferencesRole);
     connect(settingsAction_, &QAction::triggered, this, [this] { openSettings(); });
     quitAction_ = new QAction("Quit Kestrune", this);
@@ -137,6 +146,17 @@ void KestruneApp::buildActions() {
     if (inputs_.checkForUpdates) {
         updatesAction_ = inputs_.checkForUpdates(this);
     }
+    closeAction_ = new QAction("Close Window", this);
+    closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeAction_, &QAction::triggered, this, [this] {
+        if (mainWindow_) {
+            mainWindow_->close();
+        }
+    });
+    aboutAction_ = new QAction("About Kestrune", this);
+    aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    aboutAction_->setMenuRole(QAction::AboutRole);
+    connect(aboutAction_, &QAction::triggered, this, [this] { openAbout(); });
 }
 
 bool KestruneApp::trayAvailable() const {
@@ -179,24 +199,28 @@ void KestruneApp::refreshCommands() {
 }
 
 void KestruneApp::fillMenus(QMainWindow& window) {
+    // As GNOME and KDE applications have them: File first, with the settings and Quit at its
+    // end, and Help last.
     QMenuBar* bar = window.menuBar();
-    QMenu* application = bar->addMenu("Kestrune");
-    if (updatesAction_) {
-        application->addAction(updatesAction_);
-        application->addSeparator();
-    }
-    application->addAction(settingsAction_);
-    application->addSeparator();
-    application->addAction(quitAction_);
     QMenu* file = bar->addMenu("File");
     for (const auto& [command, action] : fileActions_) {
         file->addAction(action);
     }
+    file->addSeparator();
+    if (updatesAction_) {
+        file->addAction(updatesAction_);
+    }
+    file->addAction(settingsAction_);
+    file->addSeparator();
+    file->addAction(closeAction_);
+    file->addAction(quitAction_);
     QMenu* view = bar->addMenu("View");
     for (QAction* action : readingActions_) {
         view->addAction(action);
     }
-    for (QMenu* menu : {application, file, view}) {
+    QMenu* help = bar->addMenu("Help");
+    help->addAction(aboutAction_);
+    for (QMenu* menu : {file, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, &KestruneApp::refreshCommands);
     }
 }
@@ -243,7 +267,7 @@ QWidget& KestruneApp::openSettings() {
             settingsWindow_->addAction(action);
         }
         settingsWindow_->addActions({readingActions_.begin(), readingActions_.end()});
-        settingsWindow_->addActions({settingsAction_, quitAction_});
+        settingsWindow_->addActions({settingsAction_, quitAction_, aboutAction_});
         auto* close = new QAction(QStringLiteral("Close"), settingsWindow_);
         close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
         connect(close, &QAction::triggered, settingsWindow_, &QWidget::close);
@@ -258,6 +282,19 @@ QWidget& KestruneApp::openSettings() {
     // A preview asked for while the window was closed opens with it.
     followImportPreview();
     return *settingsWindow_;
+}
+
+QWidget& KestruneApp::openAbout() {
+    if (!aboutWindow_) {
+        aboutWindow_ = makeAboutWindow(aboutFacts(Paths::parent(model_.store().url())));
+        aboutWindow_->setFont(Typography::body());
+        // Settings and Quit stay at hand.
+        aboutWindow_->addActions({settingsAction_, quitAction_});
+    }
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+    return *aboutWindow_;
 }
 
 void KestruneApp::followImportPreview() {

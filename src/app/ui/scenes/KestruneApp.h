@@ -43,7 +43,8 @@ struct SceneInputs {
 };
 
 // The application's three scenes (the one main window, the tray icon with its panel, the
-// settings window), the menu commands and the appearance. Holds no model of its own: every scene
+// settings window), the menu commands (File, View and Help, with "About Kestrune") and the
+// appearance. Holds no model of its own: every scene
 // and command reaches the shared model. Bound to the main thread; lives for the whole process.
 class MenuBarPanel;
 
@@ -75,9 +76,12 @@ public:
     QMainWindow& openMainWindow();
     // Shows the settings window, fresh after each close.
     QWidget& openSettings();
+    // Shows "About Kestrune": the version, the data folder and where the README is installed.
+    QWidget& openAbout();
 
     QMainWindow* mainWindow() const { return mainWindow_; }
     QWidget* settingsWindow() const { return settingsWindow_; }
+    QWidget* aboutWindow() const { return aboutWindow_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
     // The tray icon's panel, made the first time it is shown; never without a tray.
     MenuBarPanel* trayPanel() const;
@@ -112,9 +116,12 @@ private:
     QAction* settingsAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* updatesAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
 
     QPointer<QMainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> aboutWindow_;
     QSystemTrayIcon* tray_ = nullptr;
     QPointer<MenuBarPanel> trayPanel_;
     QMenu* trayMenu_ = nullptr;

@@ -250,6 +250,19 @@ void HistoryListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void HistoryListView::keyPressEvent(QKeyEvent* event) {
+    // The keyboard's way to the menu a right press opens: the Menu key, or Shift+F10.
+    const bool menu = event->key() == Qt::Key_Menu ||
+                      (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menu) {
+        const auto& selected = model_.selected();
+        const int row = selected ? rows_.rowOf(selected->id) : -1;
+        if (const Event* shown = row >= 0 ? rows_.eventAt(row) : nullptr) {
+            const QRect rect = visualRect(rows_.index(row));
+            emit eventMenuRequested(*shown, viewport()->mapToGlobal(rect.center()));
+        }
+        event->accept();
+        return;
+    }
     const int offset = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
     if (offset == 0 || event->modifiers() != Qt::NoModifier) {
         event->ignore();

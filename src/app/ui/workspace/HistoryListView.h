@@ -17,7 +17,9 @@ class AppModel;
 class EventRowDelegate;
 
 // The day-grouped list of the history pane. A left press selects the event and takes focus;
-// Up and Down step the selection through the visible events; every other key passes on.
+// Up and Down step the selection through the visible events; the Menu key and Shift+F10 ask for
+// the selected event's menu, as a right press does for the event under it; every other key
+// passes on.
 // Rows are laid out in batches, the first at once and the rest in later turns, so a rebuild
 // waits for one screen of rows, not for every row; whatever must be shown at once (the offset
 // kept across a rebuild, the top row kept across a width change, a row scrolled to) is laid out
@@ -40,7 +42,7 @@ public:
     void doItemsLayout() override;
 
 signals:
-    // A right press on an event row.
+    // A right press on an event row, or the menu keys on the selected one.
     void eventMenuRequested(const kestrune::Event& event, QPoint globalPosition);
     // Keyboard focus came into the list or left it.
     void historyFocusedChanged(bool focused);

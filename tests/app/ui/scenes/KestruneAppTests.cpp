@@ -3,12 +3,16 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/scenes/AboutKestrune.h"
 #include "app/ui/scenes/KestruneApp.h"
+#include "core/journal/JournalStore.h"
+#include "core/platform/Paths.h"
 #include "support/FakeLoginItems.h"
 #include "support/ScriptedAppearance.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -88,7 +92,71 @@ TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     for (QAction* menu : first.menuBar()->actions()) {
         menus << menu->text();
     }
-    EXPECT_EQ(menus, (QStringList{"Kestrune", "File", "View"}));
+    EXPECT_EQ(menus, (QStringList{"File", "View", "Help"}));
+}
+
+// The texts of a menu's items, separators as empty texts.
+QStringList itemsOf(const QMainWindow& window, int menu) {
+    QStringList items;
+    for (QAction* action : window.menuBar()->actions().at(menu)->menu()->actions()) {
+        items << action->text();
+    }
+    return items;
+}
+
+TEST_F(KestruneAppTest, TheMenusFollowTheDesktopsConventions) {
+    QMainWindow& window = makeApp().openMainWindow();
+    EXPECT_EQ(itemsOf(window, 0), (QStringList{"Find in History", "Save Snapshot",
+                                               "Export History…", "Check for Changes", "",
+                                               "Settings…", "", "Close Window", "Quit Kestrune"}));
+    EXPECT_EQ(itemsOf(window, 1), (QStringList{"Increase Listing Text", "Decrease Listing Text",
+                                               "Reset Listing Text Size"}));
+    EXPECT_EQ(itemsOf(window, 2), QStringList{"About Kestrune"});
+}
+
+TEST_F(KestruneAppTest, CtrlPlusAndCtrlEqualsBothIncreaseTheListingText) {
+    makeApp();
+    const std::int64_t before = model->listingTextSize();
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    press(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(model->listingTextSize(), before + 3);
+}
+
+TEST_F(KestruneAppTest, CtrlCommaOpensTheSettingsAndCtrlWClosesTheMainWindowToTheTray) {
+    KestruneApp& scenes = makeApp();
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(scenes.settingsWindow(), nullptr);
+    EXPECT_TRUE(scenes.settingsWindow()->isVisible());
+    scenes.settingsWindow()->close();
+
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(scenes.mainWindow()->isVisible());
+    EXPECT_EQ(mainWindows(), 1);
+}
+
+TEST_F(KestruneAppTest, F1ShowsAboutKestruneWithTheVersionTheDataFolderAndTheReadme) {
+    KestruneApp& scenes = makeApp();
+    press(Qt::Key_F1, Qt::NoModifier);
+    QWidget* about = scenes.aboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Kestrune");
+    QStringList shown;
+    for (const QLabel* label : about->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    const AboutFacts facts = aboutFacts(Paths::parent(model->store().url()));
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Version " + facts.version)));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(facts.dataFolder)));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(facts.readme)));
+    EXPECT_FALSE(facts.version.empty());
+    EXPECT_TRUE(facts.readme.ends_with("/doc/kestrune/README.md.gz"));
+    EXPECT_EQ(facts.dataFolder, Paths::parent(journalPath()));
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    QTest::keyClick(about, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return scenes.aboutWindow() == nullptr; }));
 }
 
 TEST_F(KestruneAppTest, CtrlRChecksForChanges) {

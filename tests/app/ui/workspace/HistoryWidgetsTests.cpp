@@ -148,6 +148,27 @@ TEST_F(HistoryWidgets, RightPressOpensOnlyTheMenu) {
     EXPECT_EQ(selectedId(), "none");
 }
 
+TEST_F(HistoryWidgets, TheMenuKeysOpenTheSelectedEventsMenuAtItsRow) {
+    HistoryListView list(*model);
+    list.resize(600, 400);
+    list.show();
+    list.rebuild();
+    std::vector<std::pair<std::string, QPoint>> menus;
+    QObject::connect(&list, &HistoryListView::eventMenuRequested,
+                     [&](const Event& shown, QPoint at) { menus.emplace_back(shown.id, at); });
+    // Nothing selected: no menu.
+    QTest::keyClick(&list, Qt::Key_Menu);
+    EXPECT_TRUE(menus.empty());
+
+    const int row = list.rows().rowOf("b");
+    model->setSelected(*list.rows().eventAt(row));
+    QTest::keyClick(&list, Qt::Key_Menu);
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    const QPoint at =
+        list.viewport()->mapToGlobal(list.visualRect(list.rows().index(row)).center());
+    EXPECT_EQ(menus, (std::vector<std::pair<std::string, QPoint>>{{"b", at}, {"b", at}}));
+}
+
 TEST_F(HistoryWidgets, SearchFieldWritesEveryEditAndShowsClearFromOneSpace) {
     SearchField field(*model);
     field.show();

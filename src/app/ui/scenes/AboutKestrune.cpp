@@ -1,0 +1,55 @@
+#include "app/ui/scenes/AboutKestrune.h"
+
+#include "app/ui/kit/SheetParts.h"
+#include "app/ui/kit/Typography.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace kestrune {
+
+AboutFacts aboutFacts(std::string dataFolder) {
+    return {KESTRUNE_VERSION, std::move(dataFolder), KESTRUNE_DOC_FOLDER "/README.md.gz"};
+}
+
+std::vector<std::string> aboutLines(const AboutFacts& facts) {
+    return {"Version " + facts.version, "Data folder", facts.dataFolder, "README", facts.readme};
+}
+
+QWidget* makeAboutWindow(const AboutFacts& facts) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName("about");
+    window->setWindowTitle("About Kestrune");
+    QVBoxLayout* column = SheetParts::column(*window, 420, 24, 8);
+    column->addWidget(SheetParts::title("", "About Kestrune", Theme::sectionHeading, window));
+    const std::vector<std::string> lines = aboutLines(facts);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const QString text = QString::fromStdString(lines[index]);
+        // The labels are headings; the paths under them are selectable, to be copied.
+        const bool path = index == 2 || index == 4;
+        QLabel* line = SheetParts::plain(
+            text, index == 1 || index == 3 ? Typography::heading() : Typography::body(), window);
+        if (path) {
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
+        column->addWidget(line);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* close = SheetParts::actionButton("Close", window);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
+    auto* closing = new QAction(QStringLiteral("Close"), window);
+    closing->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+    QObject::connect(closing, &QAction::triggered, window, &QWidget::close);
+    window->addAction(closing);
+    return window;
+}
+
+} // namespace kestrune
