@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -219,7 +220,8 @@ void FolderManagerView::showEvent(QShowEvent* event) {
     }
     model_.beginFolderManagement();
     findExistingFolders();
-    // The sheet closes only through its own buttons.
+    // The first-run sheet closes only through its own buttons; managing folders later, Escape,
+    // Ctrl+W and the window's close end it as Done does.
     if (QWidget* window = this->window(); window != this && window != watchedWindow_) {
         window->installEventFilter(this);
         watchedWindow_ = window;
@@ -235,13 +237,20 @@ void FolderManagerView::hideEvent(QHideEvent* event) {
 
 bool FolderManagerView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_) {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            return true;
-        }
+        const auto* key =
+            event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+        const bool dismissKey =
+            key && (key->key() == Qt::Key_Escape || key->matches(QKeySequence::Close));
         // A close from the window manager; quitting asks without being spontaneous.
-        if (event->type() == QEvent::Close && event->spontaneous()) {
-            event->ignore();
+        const bool windowClose = event->type() == QEvent::Close && event->spontaneous();
+        if (dismissKey || windowClose) {
+            if (windowClose) {
+                event->ignore();
+            }
+            // Only while Done could be pressed: never in the middle of a request.
+            if (setupCompleted() && !wifiSetup_ && end_->isEnabled()) {
+                end();
+            }
             return true;
         }
     }

@@ -7,6 +7,7 @@
 #include "app/ui/folders/DeveloperFolderSuggestions.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
+#include "app/ui/kit/Sheet.h"
 #include "core/platform/Paths.h"
 #include "support/ScriptedConnectionServices.h"
 #include "support/ScriptedFilePanels.h"
@@ -17,9 +18,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 
 #include <cerrno>
+#include <functional>
+#include <string_view>
 
 namespace kestrune::testing {
 namespace {
@@ -276,6 +282,62 @@ TEST_F(FolderManagerViewTest, CompletedSetupSaysDone) {
                                       label->isVisibleTo(&sheet));
     }
     EXPECT_FALSE(finishLater);
+}
+
+// Managing folders after the first run, the sheet closes as other sheets do: Escape, Ctrl+W and
+// the window's close end it as Done does. The first-run sheet ends only through its buttons.
+TEST_F(FolderManagerViewTest, EscapeCtrlWAndTheWindowsCloseEndManagingButNotTheFirstRun) {
+    make();
+    recommended = {{"Downloads", FolderPurpose::storage, tree.folder("home/Downloads")}};
+    struct Way {
+        const char* name;
+        std::function<void(Sheet&)> dismiss;
+    };
+    const Way ways[] = {
+        {"Escape", [](Sheet& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); }},
+        {"Ctrl+W", [](Sheet& sheet) { QTest::keyClick(&sheet, Qt::Key_W, Qt::ControlModifier); }},
+        {"the window's close",
+         // Through the platform's window, as the window manager's close comes: spontaneous.
+         [](Sheet& sheet) { sheet.windowHandle()->close(); }},
+    };
+    for (const bool completed : {false, true}) {
+        preferences.setBool(FolderAccess::folderSetupCompletedKey, completed);
+        for (const Way& way : ways) {
+            // Offscreen, the platform window's close hides the window whatever the widget says:
+            // the first run's refusal of it cannot be seen here.
+            if (!completed && way.name == std::string_view("the window's close")) {
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << way.name << (completed ? ", managing" : ", first run"));
+            QWidget window;
+            window.resize(900, 700);
+            window.show();
+            auto* sheet = new Sheet(&window);
+            QPointer<Sheet> target(sheet);
+            FolderManagerView::Inputs inputs{panels, recommended, tree.folder("home"),
+                                             [target] {
+                                                 if (target) {
+                                                     target->accept();
+                                                 }
+                                             },
+                                             nullptr};
+            auto* folders = new FolderManagerView(*model, std::move(inputs), sheet);
+            QSignalSpy found(folders, &FolderManagerView::existingFoldersFound);
+            sheet->setContent(folders);
+            sheet->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            EXPECT_TRUE(waitUntil([&] { return found.count() > 0; }));
+            way.dismiss(*sheet);
+            if (completed) {
+                EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+            } else {
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(sheet->isVisible());
+            }
+            delete sheet;
+            waitForBackgroundWork();
+        }
+    }
 }
 
 TEST_F(FolderManagerViewTest, DeveloperFoldersGrantReadableOnesThenAskUntilARefusal) {
