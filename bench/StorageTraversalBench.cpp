@@ -110,21 +110,25 @@ struct Fastest {
 
 // The walk and du take turns, so that both see the same load on a shared machine. The time shown
 // is the walk's; the counters compare the fastest run of each.
-// Argument: the driver (0 bare, 1 budgeted, 2 progressive); target ≥ 1.1× du's speed.
+// Arguments: the driver (0 bare, 1 budgeted, 2 progressive) and the root (0 the whole tree, 1 its
+// folder of 200,000 files, whose file sizes the walk lists); target ≥ 1.1× du's speed.
 void StorageWalkAgainstDu(benchmark::State& state) {
-    const double entries = static_cast<double>(tree().entries());
+    const bool bigFolder = state.range(1) == 1;
+    const std::string root = bigFolder ? tree().bigFolder() : tree().root();
+    const std::int64_t walked = bigFolder ? tree().bigFolderFiles() : tree().entries();
+    const double entries = static_cast<double>(walked);
     const auto driver = static_cast<Driver>(state.range(0));
-    Fastest walked;
+    Fastest walkTimes;
     Fastest measuredByDu;
     std::vector<double> ratios;
-    du(tree().root()); // warms the caches
+    du(root); // warms the caches
     for (auto _ : state) {
-        const double byDu = measuredByDu.run([] { du(tree().root()); });
-        const double took = walked.run([driver] {
+        const double byDu = measuredByDu.run([&] { du(root); });
+        const double took = walkTimes.run([&] {
             if (driver == Driver::bare) {
-                walk(tree().root(), tree().entries());
+                walk(root, walked);
             } else {
-                walkDriven(tree().root(), driver);
+                walkDriven(root, driver);
             }
         });
         state.SetIterationTime(took);
@@ -134,18 +138,19 @@ void StorageWalkAgainstDu(benchmark::State& state) {
     state.counters["median_walk_vs_du"] = ratios[ratios.size() / 2];
     state.counters["goal_walk_vs_du"] = 1.1;
     state.counters["entries"] = entries;
-    state.counters["walk_entries_per_s"] = entries / walked.elapsed;
+    state.counters["walk_entries_per_s"] = entries / walkTimes.elapsed;
     state.counters["du_entries_per_s"] = entries / measuredByDu.elapsed;
-    state.counters["walk_entries_per_processor_s"] = entries / walked.processor;
+    state.counters["walk_entries_per_processor_s"] = entries / walkTimes.processor;
     state.counters["du_entries_per_processor_s"] = entries / measuredByDu.processor;
     // Above 1 when the walk gets through more entries per second than du.
-    state.counters["walk_vs_du"] = measuredByDu.elapsed / walked.elapsed;
-    state.counters["walk_vs_du_processor"] = measuredByDu.processor / walked.processor;
+    state.counters["walk_vs_du"] = measuredByDu.elapsed / walkTimes.elapsed;
+    state.counters["walk_vs_du_processor"] = measuredByDu.processor / walkTimes.processor;
 }
 BENCHMARK(StorageWalkAgainstDu)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);

@@ -69,6 +69,7 @@ GeneratedStorageTree::GeneratedStorageTree(const StorageTreeShape& shape) {
     const int big = makeFolder(root, "big");
     bytes_ += makeFiles(big, shape.bigFolderFiles, 7);
     entries_ += 1 + shape.bigFolderFiles;
+    bigFolderFiles_ = shape.bigFolderFiles;
     ::close(big);
     ::close(root);
 }

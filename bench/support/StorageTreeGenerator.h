@@ -31,11 +31,14 @@ public:
     std::int64_t entries() const { return entries_; }
     // The logical size of all files.
     std::int64_t bytes() const { return bytes_; }
+    // Entries below bigFolder(): its files.
+    std::int64_t bigFolderFiles() const { return bigFolderFiles_; }
 
 private:
     TemporaryFolder folder_{"kestrune-storage-bench"};
     std::int64_t entries_ = 0;
     std::int64_t bytes_ = 0;
+    std::int64_t bigFolderFiles_ = 0;
 };
 
 } // namespace kestrune::bench

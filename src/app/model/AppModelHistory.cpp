@@ -248,26 +248,31 @@ QCoro::Task<> AppModel::foldSearchTexts() {
 std::map<WorkspaceDestination, std::int64_t>
 AppModel::countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly,
                             Date cutoff, Date through) const {
-    std::map<WorkspaceDestination, std::int64_t> counts;
     std::vector<WorkspaceDestination> counted;
     for (WorkspaceDestination destination : allWorkspaceDestinations) {
         if (destination != WorkspaceDestination::folderSizes &&
             destination != WorkspaceDestination::snapshots) {
-            counts[destination] = 0;
             counted.push_back(destination);
         }
     }
+    // Counted beside the list, not through the map: a lookup per event and destination was most
+    // of a keystroke's count.
+    std::vector<std::int64_t> tally(counted.size(), 0);
     for (const StoredEvent& entry : matching) {
         const Event& event = *entry.event;
         if ((timelineOnly && !isTimelineEvent(event)) ||
             !TimelinePresentation::keeps(event, cutoff, through, {})) {
             continue;
         }
-        for (WorkspaceDestination destination : counted) {
-            if (includes(destination, event)) {
-                ++counts[destination];
+        for (std::size_t at = 0; at < counted.size(); ++at) {
+            if (includes(counted[at], event)) {
+                ++tally[at];
             }
         }
+    }
+    std::map<WorkspaceDestination, std::int64_t> counts;
+    for (std::size_t at = 0; at < counted.size(); ++at) {
+        counts.emplace(counted[at], tally[at]);
     }
     return counts;
 }

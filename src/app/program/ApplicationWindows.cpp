@@ -10,6 +10,7 @@
 #include "app/platform/Workspace.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/WiFiNamesViews.h"
+#include "app/ui/history/HistorySearchController.h"
 #include "app/ui/history/HistoryTimeWindowControl.h"
 #include "app/ui/kit/PreviewPanel.h"
 #include "app/ui/kit/Sheet.h"
@@ -95,6 +96,10 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
     };
 
     HistorySearch& search = delegate_.historySearch();
+    // A result's menu offers what an event's row offers in the main window.
+    if (auto* controller = dynamic_cast<HistorySearchController*>(&search)) {
+        controller->setPathActions(paths);
+    }
     settings.searchShortcutStatus = [&search](QWidget* parent) {
         auto* status = new SearchShortcutStatus(search.shortcutAvailable(), parent);
         connect(&search, &HistorySearch::shortcutAvailableChanged, status,

@@ -81,7 +81,7 @@ std::optional<StorageMeasurementResult> StorageTraversal::step() {
         const std::int64_t size = std::max<std::int64_t>(entry->status->size, 0);
         const std::int64_t blocks = std::max<std::int64_t>(entry->status->blocks, 0);
         if (stack_.size() == 1 && Text::isValidUtf8(entry->path)) {
-            directFileSizes_.insert_or_assign(std::string(entry->name), size);
+            directFileSizes_.emplace_back(entry->name, size);
         }
         Directory& folder = stack_.back();
         folder.bytes = Checked::add(folder.bytes, size);

@@ -84,6 +84,7 @@ void HistorySearchController::makeView() {
             }
         },
         *pasteboard_, panel_);
+    view_->setPathActions(pathActions_);
     panel_->layout()->addWidget(view_);
 }
 

@@ -4,6 +4,7 @@
 #include "app/platform/GlobalShortcut.h"
 #include "app/platform/Pasteboard.h"
 #include "app/ui/history/HistorySearchView.h"
+#include "app/ui/kit/PathActions.h"
 #include "core/journal/Event.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -48,6 +50,8 @@ public:
     // Brings the main window forward; by default the application's request for it, which also
     // makes the window the first time.
     void setOpenMain(std::function<void()> openMain) { openMain_ = std::move(openMain); }
+    // The path actions a result's context menu offers, from the next showing; none by default.
+    void setPathActions(PathActionServices services) { pathActions_.emplace(services); }
 
     QWidget* panel() const { return panel_; }
     HistorySearchView* view() const { return view_; }
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<Pasteboard> pasteboard_;
     std::function<void()> openMain_;
+    std::optional<PathActionServices> pathActions_;
     QPointer<QWidget> panel_;
     QPointer<HistorySearchView> view_;
     bool registered_ = false;

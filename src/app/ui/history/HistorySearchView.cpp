@@ -8,6 +8,7 @@
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventActions.h"
+#include "app/ui/kit/EventContextMenu.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -200,9 +202,22 @@ void HistorySearchView::rebuildRows() {
                     session_->openSelected();
                 }
             },
-            [this, event] { pasteboard_.copyText(copiedEventText(event)); }, list_);
+            [this, event](QPoint at) { showMenu(event, at); }, list_);
         listLayout_->insertWidget(position++, row);
     }
+}
+
+void HistorySearchView::showMenu(const Event& event, QPoint at) {
+    // The same menu as the event's row in the main window, where the path actions are at hand.
+    if (pathActions_) {
+        EventContextMenu::popUp(event, *pathActions_, at, this);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction("Copy event", this,
+                    [this, event] { pasteboard_.copyText(copiedEventText(event)); });
+    menu->popup(at);
 }
 
 void HistorySearchView::scrollToSelection() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/ui/kit/PathActions.h"
 #include "core/journal/Event.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +44,15 @@ public:
     // The row widgets on show, in order.
     QList<QWidget*> rows() const;
     QLabel* footer() const { return footer_; }
+    // What a result's context menu offers besides "Copy event": the path actions on `services`
+    // (Show in File Manager, Preview, Copy Path) for an event with a path; none by default.
+    void setPathActions(const std::optional<PathActionServices>& services) {
+        // The services hold references: made anew, never assigned.
+        pathActions_.reset();
+        if (services) {
+            pathActions_.emplace(*services);
+        }
+    }
     WorkspaceEmptyState* emptyState() const { return empty_; }
     // What the results area shows: 0 progress, 1 list, 2 empty state.
     int shownArea() const;
@@ -56,11 +67,13 @@ private:
     void refresh();
     void rebuildRows();
     void scrollToSelection();
+    void showMenu(const Event& event, QPoint at);
 
     AppModel& model_;
     std::function<void(const Event&)> activate_;
     std::function<void()> dismiss_;
     Pasteboard& pasteboard_;
+    std::optional<PathActionServices> pathActions_;
     std::unique_ptr<HistorySearchSession> session_;
     QLineEdit* field_ = nullptr;
     QStackedLayout* area_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -42,9 +41,9 @@ private:
 } // namespace
 
 SearchResultRow::SearchResultRow(const Event& event, Date now, const icu::TimeZone& zone,
-                                 std::function<void(bool open)> clicked, std::function<void()> copy,
-                                 QWidget* parent)
-    : QWidget(parent), id_(event.id), clicked_(std::move(clicked)), copy_(std::move(copy)) {
+                                 std::function<void(bool open)> clicked,
+                                 std::function<void(QPoint)> menu, QWidget* parent)
+    : QWidget(parent), id_(event.id), clicked_(std::move(clicked)), menu_(std::move(menu)) {
     useAccessibleInterface<SearchResultRow, ResultAccessible>();
     setObjectName(QString::fromStdString(event.id));
     auto* layout = new QVBoxLayout(this);
@@ -97,10 +96,7 @@ void SearchResultRow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SearchResultRow::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction("Copy event", this, copy_);
-    menu->popup(event->globalPos());
+    menu_(event->globalPos());
 }
 
 } // namespace kestrune

@@ -13,7 +13,8 @@
 namespace kestrune {
 
 // One result of the search panel: the compact event row on a rounded highlight that shows the
-// selection. A click selects it, a double click opens it, and its context menu copies the event.
+// selection. A click selects it, a double click opens it, and a context menu request asks
+// `menu` for the event's menu at the global position given.
 // Assistive tools see a button, selected while it is, whose press opens the event.
 class SearchResultRow final : public QWidget {
     Q_OBJECT
@@ -21,7 +22,7 @@ class SearchResultRow final : public QWidget {
 public:
     // `clicked` is told whether the row is to be opened as well as selected.
     SearchResultRow(const Event& event, Date now, const icu::TimeZone& zone,
-                    std::function<void(bool open)> clicked, std::function<void()> copy,
+                    std::function<void(bool open)> clicked, std::function<void(QPoint)> menu,
                     QWidget* parent);
 
     const std::string& id() const { return id_; }
@@ -39,7 +40,7 @@ protected:
 private:
     std::string id_;
     std::function<void(bool)> clicked_;
-    std::function<void()> copy_;
+    std::function<void(QPoint)> menu_;
     bool selected_ = false;
 };
 

@@ -13,10 +13,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -271,6 +273,40 @@ TEST_F(HistorySearchViewTest, ClickSelectsAndDoubleClickOpens) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&second, &twice);
     EXPECT_EQ(activated, (std::vector<std::string>{"e1"}));
+}
+
+// The texts of the menu a result's context menu request opens.
+QStringList resultMenu(QWidget& row) {
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(5, 5), row.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&row, &ask);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QStringList texts;
+    if (menu) {
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+        }
+        menu->close();
+    }
+    return texts;
+}
+
+TEST_F(HistorySearchViewTest, AResultsMenuOffersWhatTheEventsRowOffersInTheMainWindow) {
+    Journal journal;
+    Event report = event("p", testNow);
+    report.title = "report_1.txt Changed";
+    report.path = "/home/ada/report_1.txt";
+    journal.events = {report};
+    model->setJournal(journal);
+    auto view = makeView();
+    view->show();
+    waitForResults(view->session());
+    ASSERT_EQ(view->rows().size(), 1);
+    // Without the path actions: the event is copied, nothing more.
+    EXPECT_EQ(resultMenu(*view->rows().at(0)), QStringList{"Copy event"});
+
+    view->setPathActions(paths.services());
+    EXPECT_EQ(resultMenu(*view->rows().at(0)),
+              (QStringList{"Show in File Manager", "Preview", "Copy Path", "Copy event"}));
 }
 
 TEST_F(HistorySearchViewTest, AssistiveToolsSeeEachResultAsAButtonThatOpensIt) {
