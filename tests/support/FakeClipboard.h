@@ -12,6 +12,9 @@ namespace kestrune {
 class FakeClipboard final : public Clipboard {
 public:
     std::optional<std::string> unavailable() const override { return unavailableText; }
+    std::optional<std::string> withoutApplications() const override {
+        return withoutApplicationsText;
+    }
     void start() override {
         watching = true;
         ++starts;
@@ -57,6 +60,7 @@ public:
     void changeUnseen() { ++change_; }
 
     std::optional<std::string> unavailableText;
+    std::optional<std::string> withoutApplicationsText;
     bool watching = false;
     int starts = 0;
     std::vector<std::pair<std::string, Bytes>> written;

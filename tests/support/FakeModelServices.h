@@ -97,6 +97,9 @@ public:
     void setSettings(const MemorySettings& settings) override { settings_ = settings; }
     std::optional<std::string> launchesUnavailable() const override { return launchesMissing; }
     std::optional<std::string> clipboardUnavailable() const override { return clipboardMissing; }
+    std::optional<std::string> clipboardWithoutApplications() const override {
+        return clipboardUnnamed;
+    }
     const std::optional<std::string>& clipboardNote() const override { return note_; }
     QCoro::Task<> chooseFolder() override {
         ++folderChoices;
@@ -152,6 +155,7 @@ public:
     std::vector<std::string> removedFolders;
     std::optional<std::string> launchesMissing;
     std::optional<std::string> clipboardMissing;
+    std::optional<std::string> clipboardUnnamed;
 
 private:
     std::shared_ptr<const std::vector<MemoryRecord>> records_ =

@@ -69,6 +69,8 @@ MemoryHistoryService::MemoryHistoryService(std::string url, Preferences& prefere
     if (facilities_.clipboard != nullptr) {
         connect(facilities_.clipboard, &Clipboard::offered, this,
                 &MemoryHistoryService::clipboardOffered);
+        connect(facilities_.clipboard, &Clipboard::availabilityChanged, this,
+                &MemoryHistory::changed);
     }
     if (facilities_.recentFiles != nullptr) {
         connect(facilities_.recentFiles, &RecentFiles::changed, this,
@@ -677,6 +679,13 @@ std::optional<std::string> MemoryHistoryService::clipboardUnavailable() const {
         return std::string("Clipboard history can’t be recorded on this desktop.");
     }
     return facilities_.clipboard->unavailable();
+}
+
+std::optional<std::string> MemoryHistoryService::clipboardWithoutApplications() const {
+    if (facilities_.clipboard == nullptr) {
+        return std::nullopt;
+    }
+    return facilities_.clipboard->withoutApplications();
 }
 
 } // namespace kestrune

@@ -119,6 +119,7 @@ public:
     void setSettings(const MemorySettings& settings) override;
     std::optional<std::string> launchesUnavailable() const override;
     std::optional<std::string> clipboardUnavailable() const override;
+    std::optional<std::string> clipboardWithoutApplications() const override;
     void copyAgain(const MemoryRecord& record) override;
     void togglePin(const std::string& id) override;
     void remove(const std::string& id) override;

@@ -78,6 +78,10 @@ public:
     // Why a collector cannot run on this desktop; absent when it can.
     virtual std::optional<std::string> launchesUnavailable() const = 0;
     virtual std::optional<std::string> clipboardUnavailable() const = 0;
+    // Why copies are recorded without the application that made them on this desktop.
+    virtual std::optional<std::string> clipboardWithoutApplications() const {
+        return std::nullopt;
+    }
     // Shown under the clipboard list when pinned items leave no room for new ones.
     virtual const std::optional<std::string>& clipboardNote() const = 0;
     // Asks for a folder and includes it in the file history; removes an included folder. Both

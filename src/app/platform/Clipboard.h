@@ -26,6 +26,8 @@ public:
 
     // Why clipboard history cannot run on this desktop; absent when it can.
     virtual std::optional<std::string> unavailable() const = 0;
+    // Why copies are recorded without the application that made them; absent when they are not.
+    virtual std::optional<std::string> withoutApplications() const { return std::nullopt; }
     // Starts and stops watching; nothing is offered while stopped.
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -38,6 +40,8 @@ public:
 signals:
     // A new content of the clipboard; the ClipboardOffer lives until the slot returns.
     void offered(const kestrune::ClipboardOffer& offer);
+    // unavailable() or withoutApplications() changed, found out after the construction.
+    void availabilityChanged();
 };
 
 } // namespace kestrune

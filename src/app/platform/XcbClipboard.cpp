@@ -1,6 +1,6 @@
 #include "app/platform/XcbClipboard.h"
 
-#include "app/platform/SystemdApplicationLaunches.h"
+#include "app/platform/ApplicationEntryNames.h"
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 
@@ -37,30 +37,6 @@ template <class Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)
 
 template <class Reply> Owned<Reply> own(Reply* reply) {
     return Owned<Reply>(reply, &std::free);
-}
-
-// The targets the memory history reads, each under the offer type it stands for, with its limit.
-struct Wanted {
-    std::vector<std::string_view> targets;
-    std::string_view type;
-    std::size_t limit;
-};
-
-const std::vector<Wanted>& wantedContents() {
-    static const std::vector<Wanted> wanted = {
-        {{ClipboardOffer::uriListType}, ClipboardOffer::uriListType, ClipboardOffer::maxTextBytes},
-        {{ClipboardOffer::textType, "UTF8_STRING", "text/plain", "STRING"},
-         ClipboardOffer::textType,
-         ClipboardOffer::maxTextBytes},
-        {{ClipboardOffer::rtfType, "application/rtf"},
-         ClipboardOffer::rtfType,
-         ClipboardOffer::maxDataBytes},
-        {{ClipboardOffer::pngType}, ClipboardOffer::pngType, ClipboardOffer::maxDataBytes},
-        {{ClipboardOffer::tiffType}, ClipboardOffer::tiffType, ClipboardOffer::maxDataBytes},
-        {{ClipboardOffer::sourceType}, ClipboardOffer::sourceType, 1024},
-        {{ClipboardOffer::passwordHintType}, ClipboardOffer::passwordHintType, 64},
-    };
-    return wanted;
 }
 
 // What one window says of its application, with the windows it names.
@@ -309,8 +285,8 @@ private:
                 continue;
             }
             offer->change = current.number;
-            offer->owner = named(std::move(current.owner));
-            offer->active = named(std::move(current.active));
+            offer->owner = entryNames_.named(std::move(current.owner));
+            offer->active = entryNames_.named(std::move(current.active));
             QPointer<XcbClipboard> owner(owner_);
             QMetaObject::invokeMethod(
                 owner_,
@@ -476,30 +452,14 @@ private:
         }
         ClipboardOffer offer;
         offer.types = atomNames(ApplicationUnit::propertyWords(textOf(*targets)));
-        // A content that asks to stay out of histories is not even fetched.
-        if (!ClipboardRecording::excludesClipboard(offer.types) &&
-            !offer.announces(ClipboardOffer::ownType)) {
-            for (const Wanted& wanted : wantedContents()) {
-                if (wanted.type == ClipboardOffer::tiffType &&
-                    offer.content(ClipboardOffer::pngType)) {
-                    continue;
-                }
-                for (const std::string_view target : wanted.targets) {
-                    if (!offer.announces(target)) {
-                        continue;
-                    }
-                    if (auto content = fetch(atom(target), wanted.limit, time)) {
-                        if (target == "STRING") {
-                            *content = ClipboardRecording::utf8FromLatin1(*content);
-                        }
-                        offer.contents.emplace(std::string(wanted.type), std::move(*content));
-                    }
-                    break;
-                }
-                if (change_ != number) {
-                    return std::nullopt;
-                }
-            }
+        const bool whole = ClipboardRecording::fetchContents(
+            offer,
+            [&](std::string_view target, std::size_t limit) {
+                return fetch(atom(target), limit, time);
+            },
+            [&] { return change_ != number; });
+        if (!whole) {
+            return std::nullopt;
         }
         return offer;
     }
@@ -628,32 +588,6 @@ private:
         return applicationOf(window, false);
     }
 
-    // The names with the one shown: an application ID by its desktop entry's name.
-    ApplicationNames named(ApplicationNames names) {
-        if (names.id) {
-            names.name = names.entry ? entryName(*names.id).value_or(*names.id) : *names.id;
-        }
-        return names;
-    }
-
-    // The name in an application ID's desktop entry, read once per ID.
-    std::optional<std::string> entryName(const std::string& id) {
-        if (applicationFolders_.empty()) {
-            applicationFolders_ = SystemdApplicationLaunches::xdgApplicationFolders();
-        }
-        auto known = entryNames_.find(id);
-        if (known == entryNames_.end()) {
-            if (entryNames_.size() > maxKnownAtomNames) {
-                entryNames_.clear();
-            }
-            known =
-                entryNames_
-                    .emplace(id, SystemdApplicationLaunches::describe(id, applicationFolders_).name)
-                    .first;
-        }
-        return known->second;
-    }
-
     XcbClipboard* owner_;
     std::string display_;
     const std::string processes_;
@@ -676,8 +610,7 @@ private:
     std::string host_;
     std::map<std::string, xcb_atom_t> atoms_;
     std::unordered_map<xcb_atom_t, std::string> atomNames_;
-    std::vector<std::string> applicationFolders_;
-    std::map<std::string, std::optional<std::string>> entryNames_;
+    ApplicationEntryNames entryNames_;
     // The newest change not read yet.
     std::optional<Announcement> announced_;
 };

@@ -14,7 +14,7 @@
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/SysfsThermal.h"
 #include "app/platform/SystemdApplicationLaunches.h"
-#include "app/platform/XcbClipboard.h"
+#include "app/platform/DesktopClipboard.h"
 #include "app/platform/XdgRecentFiles.h"
 #include "core/capture/ComponentStorageScanner.h"
 #include "core/capture/SystemObserver.h"
@@ -121,7 +121,7 @@ StandardModelServices::memoryHistory(std::string url, Preferences& preferences, 
     // Without the system events nothing of the desktop is observed, as with the monitors.
     if (events_ != nullptr) {
         facilities.events = events_;
-        facilities.clipboard = new XcbClipboard;
+        facilities.clipboard = DesktopClipboard::forThisSession().release();
         facilities.launches = new SystemdApplicationLaunches(QDBusConnection::sessionBus());
         facilities.recentFiles = new XdgRecentFiles(XdgRecentFiles::userSources());
         const std::string home = Paths::home();

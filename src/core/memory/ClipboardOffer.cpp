@@ -143,6 +143,55 @@ bool excludesClipboard(const std::vector<std::string>& types) {
     });
 }
 
+bool fetchContents(ClipboardOffer& offer, const ContentFetch& fetch,
+                   const std::function<bool()>& superseded) {
+    // The targets the memory history reads, each under the offer type it stands for, with its
+    // limit.
+    struct Wanted {
+        std::vector<std::string_view> targets;
+        std::string_view type;
+        std::size_t limit;
+    };
+    static const std::vector<Wanted> wantedContents = {
+        {{ClipboardOffer::uriListType}, ClipboardOffer::uriListType, ClipboardOffer::maxTextBytes},
+        {{ClipboardOffer::textType, "UTF8_STRING", "text/plain", "STRING"},
+         ClipboardOffer::textType,
+         ClipboardOffer::maxTextBytes},
+        {{ClipboardOffer::rtfType, "application/rtf"},
+         ClipboardOffer::rtfType,
+         ClipboardOffer::maxDataBytes},
+        {{ClipboardOffer::pngType}, ClipboardOffer::pngType, ClipboardOffer::maxDataBytes},
+        {{ClipboardOffer::tiffType}, ClipboardOffer::tiffType, ClipboardOffer::maxDataBytes},
+        {{ClipboardOffer::sourceType}, ClipboardOffer::sourceType, 1024},
+        {{ClipboardOffer::passwordHintType}, ClipboardOffer::passwordHintType, 64},
+    };
+    // A content that asks to stay out of histories is not even fetched.
+    if (excludesClipboard(offer.types) || offer.announces(ClipboardOffer::ownType)) {
+        return true;
+    }
+    for (const Wanted& wanted : wantedContents) {
+        if (wanted.type == ClipboardOffer::tiffType && offer.content(ClipboardOffer::pngType)) {
+            continue;
+        }
+        for (const std::string_view target : wanted.targets) {
+            if (!offer.announces(target)) {
+                continue;
+            }
+            if (auto content = fetch(target, wanted.limit)) {
+                if (target == "STRING") {
+                    *content = utf8FromLatin1(*content);
+                }
+                offer.contents.emplace(std::string(wanted.type), std::move(*content));
+            }
+            break;
+        }
+        if (superseded()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Whether any name of an application is excluded.

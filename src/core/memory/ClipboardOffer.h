@@ -57,6 +57,19 @@ namespace ClipboardRecording {
 // True when a type asks clipboard histories to stay away: a marker, or a marker followed by ".".
 bool excludesClipboard(const std::vector<std::string>& types);
 
+// Asks an owner for the content of one target within a limit: nothing when it is refused, late,
+// over the limit or cut short.
+using ContentFetch = std::function<std::optional<Bytes>(std::string_view target, std::size_t limit)>;
+
+// Fetches, through `fetch`, the contents of an offer whose types are known that the memory
+// history uses: for each kind of content the first target announced for it (the owner's own
+// names of the kind included), within that kind's limit, a plain text given as Latin-1 STRING
+// made UTF-8, TIFF only without PNG, the writer's marker and the password hint. Nothing is
+// fetched when a type asks histories to stay away or this program wrote the offer. Stops and
+// says false as soon as `superseded` holds: a newer copy came.
+bool fetchContents(ClipboardOffer& offer, const ContentFetch& fetch,
+                   const std::function<bool()>& superseded);
+
 // What the user chose about recording copies.
 struct RecordingRules {
     // Whether an application ID or name is on the exclusion list.

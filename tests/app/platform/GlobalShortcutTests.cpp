@@ -1,7 +1,9 @@
 #include "app/platform/GlobalShortcut.h"
 #include "app/platform/KGlobalAccelShortcut.h"
 #include "app/platform/PortalGlobalShortcut.h"
+#include "app/platform/XcbGlobalShortcut.h"
 
+#include "support/EnvironmentGuard.h"
 #include "support/PrivateSessionBus.h"
 #include "support/WaitUntil.h"
 
@@ -160,6 +162,27 @@ TEST_F(GlobalShortcutTest, AShortcutTheUserDeclinesInThePortalStaysUnavailable) 
     ASSERT_TRUE(warnings.waitFor("did not bind"));
     EXPECT_FALSE(shortcut.available());
     shortcut.stop();
+}
+
+TEST(XcbGlobalShortcutSession, OnlyAnX11SessionIsGrabbedOnWaylandThePortalServes) {
+    struct Case {
+        const char* sessionType;
+        std::optional<std::string> waylandDisplay;
+        bool grabs;
+    };
+    const Case cases[] = {
+        {"x11", std::nullopt, true},
+        // XWayland's display beside a Wayland compositor: a grab there sees only X11 windows.
+        {"wayland", "wayland-0", false},
+        {"x11", "wayland-0", false},
+        {"wayland", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const EnvironmentGuard session("XDG_SESSION_TYPE", c.sessionType);
+        const EnvironmentGuard wayland("WAYLAND_DISPLAY", c.waylandDisplay);
+        EXPECT_EQ(XcbGlobalShortcut::sessionSupportsGrab(), c.grabs)
+            << c.sessionType << " " << c.waylandDisplay.value_or("(none)");
+    }
 }
 
 TEST_F(GlobalShortcutTest, WithoutKdeOrX11TheDesktopsChoiceIsThePortal) {

@@ -2,6 +2,7 @@
 
 #include "app/memory/MemoryHistoryService.h"
 #include "core/memory/ClipboardOffer.h"
+#include "support/DefaultClipboardRules.h"
 #include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
 #include "support/ScriptedX11Owner.h"
@@ -77,16 +78,9 @@ protected:
         return content ? std::string(content->begin(), content->end()) : std::string("(none)");
     }
 
-    // The record the memory history makes of an offer under the default exclusions.
     static std::optional<MemoryRecord> recorded(const ClipboardOffer& offer,
                                                 bool unidentified = false) {
-        const std::string list = MemoryHistoryService::defaultExcludedApps();
-        ClipboardRecording::RecordingRules rules;
-        rules.excluded = [&list](const std::string& id) {
-            return MemoryHistoryService::excludes(list, id);
-        };
-        rules.unidentified = unidentified;
-        return ClipboardRecording::record(offer, Date(0), rules);
+        return recordedByDefault(offer, unidentified);
     }
 
     FixtureTree tree;

@@ -162,7 +162,10 @@ void MemoryHistorySettings::refresh() {
         label.setVisible(reason.has_value());
     };
     showReason(*appsUnavailable_, memory_.launchesUnavailable());
-    showReason(*clipboardUnavailable_, memory_.clipboardUnavailable());
+    // Why nothing is recorded, else why copies come without their application.
+    const std::optional<std::string> clipboardReason = memory_.clipboardUnavailable();
+    showReason(*clipboardUnavailable_,
+               clipboardReason ? clipboardReason : memory_.clipboardWithoutApplications());
     failure_->setError(memory_.failure());
 }
 

@@ -285,6 +285,13 @@ void ObservationCoverageView::rebuild() {
                                        "but do not preserve every intermediate event."));
     out.secondary(QString::fromUtf8(limitations[1]));
     out.secondary(QString::fromUtf8(limitations[2]));
+    // What this desktop lets the memory history record of the clipboard.
+    const MemoryHistory& memory = model_.memory();
+    if (const auto reason = memory.clipboardUnavailable()) {
+        out.secondary(qt(*reason));
+    } else if (const auto unnamed = memory.clipboardWithoutApplications()) {
+        out.secondary(qt(*unnamed));
+    }
     // One report per drawing: both lists come from it.
     writeCoverage(out, model_.observationCoverage());
     out.divider();

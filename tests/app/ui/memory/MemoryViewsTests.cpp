@@ -648,6 +648,22 @@ TEST_F(MemoryViewsTest, SettingsSayWhyACollectorCannotRunHere) {
     EXPECT_EQ(settings.clipboardUnavailable()->text(), "No X11 display.");
 }
 
+TEST_F(MemoryViewsTest, SettingsSayWhenCopiesComeWithoutTheirApplication) {
+    MemoryHistorySettings settings(*services.memory);
+    settings.show();
+    const std::string unnamed = "Copies are recorded without their application on this desktop";
+    services.memory->clipboardUnnamed = unnamed;
+    services.memory->setFailure(std::nullopt);
+    EXPECT_TRUE(settings.clipboardUnavailable()->isVisible());
+    EXPECT_EQ(settings.clipboardUnavailable()->text().toStdString(), unnamed);
+    // Nothing recorded at all says so first.
+    services.memory->clipboardMissing =
+        "This desktop gives background programs no access to the clipboard";
+    services.memory->setFailure(std::nullopt);
+    EXPECT_EQ(settings.clipboardUnavailable()->text().toStdString(),
+              *services.memory->clipboardMissing);
+}
+
 TEST_F(MemoryViewsTest, ClearingTheClipboardAsksFirst) {
     MemoryHistorySettings settings(*services.memory);
     settings.show();

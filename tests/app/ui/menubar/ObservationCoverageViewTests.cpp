@@ -91,6 +91,19 @@ TEST_F(CoverageSheetTest, WithoutAnyCaptureTheFixedSectionsStillShow) {
     EXPECT_TRUE(texts.last().startsWith("Only readable locations are compared."));
 }
 
+TEST_F(CoverageSheetTest, SaysWhatThisDesktopLetsTheClipboardHistoryRecord) {
+    const std::string unnamed = "Copies are recorded without their application on this desktop";
+    const std::string none = "This desktop gives background programs no access to the clipboard";
+    services.memory->clipboardUnnamed = unnamed;
+    open();
+    EXPECT_TRUE(shows(QString::fromStdString(unnamed)));
+    // Nothing recorded at all is what it says then.
+    services.memory->clipboardMissing = none;
+    const ObservationCoverageView again(*model, *sheet);
+    EXPECT_TRUE(again.reportTexts().contains(QString::fromStdString(none)));
+    EXPECT_FALSE(again.reportTexts().contains(QString::fromStdString(unnamed)));
+}
+
 TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
     Snapshot latest = snapshot(testNow.addingSeconds(-60));
     latest.applications.resize(3);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/platform/Clipboard.h"
+#include "core/platform/DesktopSession.h"
+
+#include <memory>
+
+namespace kestrune {
+
+class WaylandClipboard;
+
+// The clipboard of this session as the memory history reads it: through the compositor's
+// data-control on Wayland where the compositor offers it, else through the X11 reader (on
+// Wayland, the XWayland display's). Which reader reads is settled once the compositor's registry
+// has been read; until then data-control is assumed, and a reader started meanwhile is swapped
+// for the right one. availabilityChanged() follows the account of the session.
+class DesktopClipboard final : public Clipboard {
+    Q_OBJECT
+
+public:
+    // `wayland`: the reader of the session's Wayland display, absent without one. `x11`: the
+    // reader of its X11 display, absent without one.
+    DesktopClipboard(DesktopSession session, std::unique_ptr<WaylandClipboard> wayland,
+                     std::unique_ptr<Clipboard> x11, QObject* parent = nullptr);
+    ~DesktopClipboard() override;
+
+    // The clipboard of the session this program's environment describes.
+    static std::unique_ptr<DesktopClipboard> forThisSession();
+
+    // The session with what its compositor offers, as far as it is known now.
+    DesktopSession session() const;
+
+    std::optional<std::string> unavailable() const override;
+    std::optional<std::string> withoutApplications() const override;
+    void start() override;
+    void stop() override;
+    std::uint64_t change() const override;
+    std::uint64_t write(const std::vector<std::pair<std::string, Bytes>>& contents) override;
+
+private:
+    // The reader the session's channel goes through; null when none.
+    Clipboard* reading() const;
+    void settle();
+
+    DesktopSession session_;
+    std::unique_ptr<WaylandClipboard> wayland_;
+    std::unique_ptr<Clipboard> x11_;
+    Clipboard* started_ = nullptr;
+    bool running_ = false;
+};
+
+} // namespace kestrune
