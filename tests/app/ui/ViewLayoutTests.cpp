@@ -6,6 +6,7 @@
 #include "app/ui/history/ExportHistoryView.h"
 #include "app/ui/history/ImportHistoryView.h"
 #include "app/ui/kit/ActionButton.h"
+#include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/menubar/SaveSnapshotView.h"
@@ -353,6 +354,19 @@ TEST_F(SheetLayoutTest, EveryInputsTypedTextStandsOutInBothAppearances) {
         }
     }
     QApplication::setPalette(Theme::palette(ColorScheme::light));
+}
+
+// The sidebar's "+" looks disabled while no snapshot can be saved.
+TEST_F(SheetLayoutTest, TheSidebarsSaveButtonLooksDisabledWhenItIs) {
+    WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+    view.show();
+    QAbstractButton& save = *view.sidebar()->saveButton();
+    const auto fill = [&save](bool enabled) {
+        save.setEnabled(enabled);
+        const QImage image = save.grab().toImage();
+        return image.pixelColor(4, image.height() / 2);
+    };
+    EXPECT_GT(distance(fill(true), fill(false)), 90);
 }
 
 // The screens of small laptops and of a 1366-px one at 125 %.

@@ -43,7 +43,8 @@ MonitoredFolderRow::MonitoredFolderRow(FolderAccess& access, FolderGrant grant,
     label->setSpacing(10);
     disclosure_ = new QToolButton(this);
     disclosure_->setAutoRaise(true);
-    disclosure_->setCheckable(true);
+    // Not checkable: the arrow says whether the row is open, and a checked button would stay
+    // drawn pressed.
     disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setMinimumHeight(26);
     label->addWidget(disclosure_);
@@ -90,7 +91,7 @@ MonitoredFolderRow::MonitoredFolderRow(FolderAccess& access, FolderGrant grant,
     stop_ = new QPushButton("Stop Monitoring", this);
     row->addWidget(stop_, 0, Qt::AlignTop);
     connect(stop_, &QPushButton::clicked, this, &MonitoredFolderRow::confirmStop);
-    connect(disclosure_, &QToolButton::toggled, this, &MonitoredFolderRow::setExpanded);
+    connect(disclosure_, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
 
     connect(&access_, &FolderAccess::accessStatusChanged, this, &MonitoredFolderRow::refresh);
     connect(&access_, &FolderAccess::accessFailuresChanged, this, &MonitoredFolderRow::refresh);
@@ -115,8 +116,6 @@ bool MonitoredFolderRow::isExpanded() const {
 }
 
 void MonitoredFolderRow::setExpanded(bool expanded) {
-    const QSignalBlocker quiet(disclosure_);
-    disclosure_->setChecked(expanded);
     disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     details_->setVisible(expanded);
 }

@@ -27,7 +27,7 @@ std::string historySummaryText(bool isStateComparison, std::int64_t visibleEvent
     if (isStateComparison) {
         return "Net differences between observations";
     }
-    return Formats::groupedInteger(visibleEvents) + " events · observed history";
+    return Formats::countOf(visibleEvents, "event", "events") + " · observed history";
 }
 
 } // namespace kestrune

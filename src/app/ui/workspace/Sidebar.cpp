@@ -95,7 +95,7 @@ QWidget* Sidebar::buildList() {
     header->addWidget(secondaryLabel(QStringLiteral("SNAPSHOTS"), 10, QFont::DemiBold, content));
     header->addStretch(1);
     save_ = new CompactToolbarButton(QString(), "plus",
-                                     {fixedColour(0xFFFFFF), Theme::snapshotControl, false, false},
+                                     {fixedColour(0xFFFFFF), Theme::snapshotControl, true, false},
                                      content, icons_);
     setPlainToolTip(*save_, QStringLiteral("Save a new snapshot"));
     save_->setAccessibleName(QStringLiteral("Save snapshot"));

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <cerrno>
@@ -155,6 +156,23 @@ TEST_F(FolderManagerViewTest, StopMonitoringAsksFirstAndKeepsTheGrantOnCancel) {
     EXPECT_TRUE(sheet.rows().empty());
     // The folder is offered again.
     EXPECT_EQ(sheet.missing().size(), 1u);
+}
+
+// A folder row's arrow opens and closes its details and is never drawn pressed.
+TEST_F(FolderManagerViewTest, AFoldersDisclosureOpensAndClosesWithoutStayingPressed) {
+    FolderManagerView& sheet = open();
+    panels.answer({recommended[0].path});
+    QCoro::waitFor(sheet.approve(sheet.missing()[0]));
+    MonitoredFolderRow* row = sheet.rows().begin()->second;
+    QToolButton* arrow = row->findChild<QToolButton*>();
+    ASSERT_NE(arrow, nullptr);
+    for (const bool open : {true, false}) {
+        arrow->click();
+        EXPECT_EQ(row->isExpanded(), open);
+        EXPECT_FALSE(arrow->isChecked());
+        EXPECT_FALSE(arrow->isDown());
+        EXPECT_EQ(arrow->arrowType(), open ? Qt::DownArrow : Qt::RightArrow);
+    }
 }
 
 TEST_F(FolderManagerViewTest, PurposeCheckboxesSwitchTrackingAndWaitForACapture) {

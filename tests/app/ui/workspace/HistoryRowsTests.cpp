@@ -141,6 +141,7 @@ TEST(HistoryPaneStateTest, SummaryCountsWithGroupingOrNamesTheStateComparison) {
     Text::setLocale("en_US");
     EXPECT_EQ(historySummaryText(false, 1234), "1,234 events · observed history");
     EXPECT_EQ(historySummaryText(false, 0), "0 events · observed history");
+    EXPECT_EQ(historySummaryText(false, 1), "1 event · observed history");
     EXPECT_EQ(historySummaryText(true, 1234), "Net differences between observations");
     Text::setLocale(saved);
 }
