@@ -33,6 +33,7 @@
 #include "app/program/ApplicationWindows.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/KestruneProgram.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/history/HistorySearchView.h"
@@ -41,6 +42,7 @@
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/PreferencesView.h"
+#include "app/ui/storage/StorageOverviewPane.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/HostedSheet.h"
@@ -54,6 +56,7 @@
 #include "core/platform/Paths.h"
 #include "core/platform/PreferencesStore.h"
 #include "core/platform/Uuid.h"
+#include "core/storage/StorageHistory.h"
 #include "support/HeldFolderTree.h"
 #include "support/HostileJournal.h"
 
@@ -386,6 +389,16 @@ public:
                 });
                 addTurn();
                 addShot(std::string(scheme) + "-" + slug(destination));
+                if (destination == WorkspaceDestination::storage) {
+                    // The free-space chart, once the storage history is filled from the journal.
+                    add([this] {
+                        return !storageHistoryOf(delegate_.model()).history()->captures.empty();
+                    });
+                    addTurn();
+                    addShot(std::string(scheme) + "-storage-chart", [this]() -> QWidget* {
+                        return windows_.workspace()->contentPane()->storageOverview();
+                    });
+                }
             }
             add([this] {
                 windows_.workspace()->navigate(WorkspaceDestination::timeline);

@@ -11,6 +11,7 @@
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Typography.h"
 #include "core/platform/Files.h"
+#include "core/storage/StorageHistoryCsv.h"
 
 #include <QCheckBox>
 #include <QCoroFuture>
@@ -30,11 +31,11 @@ QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-SavePanelRequest panelRequest(HistoryExport::Format format) {
+SavePanelRequest panelRequest(HistoryExport::Format format, bool storage) {
     const bool json = format == HistoryExport::Format::json;
     const std::string suffix = json ? "json" : "csv";
     return {.title = "Export History",
-            .proposedName = "Kestrune-History." + suffix,
+            .proposedName = (storage ? "Kestrune-Storage-History." : "Kestrune-History.") + suffix,
             .defaultSuffix = suffix,
             .nameFilter = json ? "JSON (*.json)" : "Comma-separated text (*.csv)"};
 }
@@ -55,20 +56,21 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     auto* formatRow = new QHBoxLayout;
     formatRow->setSpacing(8);
     formatRow->addWidget(new QLabel(QStringLiteral("Format"), this));
-    auto* segments = new SegmentedControl(this);
-    segments->setAccessibleName(QStringLiteral("Format"));
-    segments->setFixedWidth(240);
+    formats_ = new SegmentedControl(this);
+    formats_->setAccessibleName(QStringLiteral("Format"));
+    formats_->setFixedWidth(240);
     for (HistoryExport::Format each : allHistoryExportFormats) {
-        QAbstractButton* segment = segments->addSegment(qt(toRaw(each)));
+        QAbstractButton* segment = formats_->addSegment(qt(toRaw(each)));
         segment->setChecked(each == format_);
         (each == HistoryExport::Format::csv ? csv_ : json_) = segment;
         connect(segment, &QAbstractButton::toggled, this, [this, each](bool on) {
             if (on) {
                 format_ = each;
+                storageChosen_ = false;
             }
         });
     }
-    formatRow->addWidget(segments);
+    formatRow->addWidget(formats_);
     formatRow->addStretch(1);
     column->addLayout(formatRow);
 
@@ -105,6 +107,20 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     refresh();
 }
 
+void ExportHistoryView::setStorageHistory(std::shared_ptr<const StorageHistory> history) {
+    storage_ = std::move(history);
+    if (storageCsv_ == nullptr) {
+        storageCsv_ = formats_->addSegment(QStringLiteral("Storage CSV"));
+        formats_->setFixedWidth(360);
+        connect(storageCsv_, &QAbstractButton::toggled, this, [this](bool on) {
+            if (on) {
+                format_ = HistoryExport::Format::csv;
+                storageChosen_ = true;
+            }
+        });
+    }
+}
+
 QAbstractButton* ExportHistoryView::formatButton(HistoryExport::Format format) const {
     return format == HistoryExport::Format::csv ? csv_ : json_;
 }
@@ -125,7 +141,8 @@ QCoro::Task<> ExportHistoryView::save() {
     QPointer<ExportHistoryView> self(this);
     choosing_ = true;
     refresh();
-    QCoro::Task<std::optional<std::string>> asking = panels_.save(panelRequest(format_), this);
+    QCoro::Task<std::optional<std::string>> asking =
+        panels_.save(panelRequest(format_, storageChosen_), this);
     const std::optional<std::string> path = co_await asking;
     // The sheet went while the panel was open: the answer belongs to nothing.
     if (!self) {
@@ -142,9 +159,13 @@ QCoro::Task<> ExportHistoryView::save() {
 
     QFuture<std::optional<std::string>> writing = BackgroundWork::run(
         [report = report_, format = format_, includePrivate = privateDetails_->isChecked(),
-         target = *path, &files = files_]() -> std::optional<std::string> {
+         storage = storageChosen_ ? storage_ : nullptr, target = *path,
+         &files = files_]() -> std::optional<std::string> {
             try {
-                Files::writeAtomically(target, report->data(format, includePrivate), files);
+                Files::writeAtomically(target,
+                                       storage ? storageHistoryCsv(*storage, includePrivate)
+                                               : report->data(format, includePrivate),
+                                       files);
             } catch (const UnsyncedWriteError&) {
                 // The complete file is in place; only its survival of a crash is in doubt.
             } catch (...) {

@@ -18,7 +18,9 @@ namespace kestrune {
 
 class FilePanels;
 class FileSystem;
+class SegmentedControl;
 class Sheet;
+struct StorageHistory;
 
 // The sheet that writes the events of the current view to a CSV or JSON file: the format, whether
 // private details stay in, then a save panel modal to the sheet. The file is rendered and written
@@ -37,6 +39,10 @@ public:
     const std::optional<std::string>& error() const { return error_; }
 
     QAbstractButton* formatButton(HistoryExport::Format format) const;
+    // Offers the storage history as a CSV table besides the events ("Storage CSV").
+    void setStorageHistory(std::shared_ptr<const StorageHistory> history);
+    QAbstractButton* storageButton() const { return storageCsv_; }
+    bool storageChosen() const { return storageChosen_; }
     QCheckBox* privateDetailsToggle() const { return privateDetails_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -61,8 +67,12 @@ private:
     bool saving_ = false;
     std::optional<std::string> error_;
 
+    std::shared_ptr<const StorageHistory> storage_;
+    bool storageChosen_ = false;
+    SegmentedControl* formats_ = nullptr;
     QAbstractButton* csv_ = nullptr;
     QAbstractButton* json_ = nullptr;
+    QAbstractButton* storageCsv_ = nullptr;
     QCheckBox* privateDetails_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QPushButton* cancel_ = nullptr;

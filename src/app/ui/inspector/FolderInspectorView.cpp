@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/inspector/DirectFileChanges.h"
 #include "app/ui/inspector/FolderEventComparison.h"
 #include "app/ui/inspector/FolderInspectorState.h"
@@ -19,7 +20,12 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/storage/StorageCaptureLink.h"
+#include "app/ui/storage/StorageChartSeries.h"
+#include "app/ui/storage/StorageChartView.h"
+#include "core/storage/StorageReadings.h"
 #include "core/journal/OneLineName.h"
+#include "core/platform/Paths.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -468,6 +474,12 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     column->addWidget(beforeLine_);
 
     // The heads stand over the rows' cells, which end where the scroll bar begins.
+    chart_ = new StorageChartView(this);
+    chart_->setFixedHeight(200);
+    connect(chart_, &StorageChartView::captureChosen, this,
+            [this](double date) { openCaptureAt(model_, Date(date)); });
+    column->addWidget(chart_);
+
     auto* heads = new QHBoxLayout;
     heads->setSpacing(6);
     heads->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
@@ -553,6 +565,8 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
         }
     });
     connect(&model_.folderAccess(), &FolderAccess::grantsChanged, this, [this] { refresh(); });
+    connect(&storageHistoryOf(model_), &StorageHistoryService::historyChanged, this,
+            &FolderInspectorView::refreshChart);
 
     // Coming on screen.
     syncComparison();
@@ -603,6 +617,8 @@ void FolderInspectorView::setComparison(std::string comparison) {
 
 void FolderInspectorView::toggleExpanded(const std::string& path) {
     toggle(expanded_, path);
+    chosenFolder_ = path;
+    refreshChart();
     // Only that root is made again; the others keep their rows.
     if (FolderSection* section = sectionOf(path)) {
         section->rebuild();
@@ -673,6 +689,25 @@ void FolderInspectorView::refreshMenu() {
     }
     // A saved snapshot removed while chosen matches no item: none shows as chosen.
     menu_->setCurrentIndex(menu_->findData(qt(comparison_)));
+}
+
+void FolderInspectorView::refreshChart() {
+    std::optional<std::string> folder;
+    if (event_) {
+        folder = event_->after.path;
+    } else if (chosenFolder_) {
+        folder = chosenFolder_;
+    } else if (!sections_.empty()) {
+        folder = sections_.front()->path();
+    }
+    if (folder) {
+        folder = storageSeriesPath(*folder);
+    }
+    chartedFolder_ = folder;
+    const auto history = storageHistoryOf(model_).history();
+    chart_->setSeries(folder ? qt(Paths::lastComponent(*folder)) : QString(),
+                      folder ? StorageChart::folderPoints(*history, *folder)
+                             : std::vector<StorageChart::Point>{});
 }
 
 void FolderInspectorView::refresh() {
@@ -851,6 +886,7 @@ void FolderInspectorView::showList(const Roots& roots) {
         rows_->insertWidget(at++, section);
         sections_.push_back(section);
     }
+    refreshChart();
     emit listShown();
 }
 

@@ -28,6 +28,7 @@ class DirectFileChanges;
 class DisclosureGroup;
 class FolderSection;
 class FolderSizeRow;
+class StorageChartView;
 struct FolderEventComparison;
 struct FolderInspectionNode;
 
@@ -77,6 +78,10 @@ public:
     // The file changes open below that root's direct files, or null.
     DirectFileChanges* fileChangesOf(const std::string& path) const;
     DisclosureGroup* about() const { return about_; }
+    // The chart of the chosen folder's size over time: the event's folder, else the root folder
+    // opened or closed last, else the first listed.
+    StorageChartView* chart() const { return chart_; }
+    const std::optional<std::string>& chartedFolder() const { return chartedFolder_; }
     // True while the trees of a new list are built off the main thread; until they come, the
     // list before stays.
     bool listPending() const { return pending_; }
@@ -104,6 +109,7 @@ private:
     bool comparing() const;
     void toggle(std::set<std::string>& set, const std::string& path);
     FolderSection* sectionOf(const std::string& path) const;
+    void refreshChart();
 
     AppModel& model_;
     std::unique_ptr<FolderEventComparison> event_;
@@ -138,6 +144,10 @@ private:
     QLabel* empty_ = nullptr;
     QLabel* legend_ = nullptr;
     DisclosureGroup* about_ = nullptr;
+    StorageChartView* chart_ = nullptr;
+    // The root folder chosen for the chart outside an event.
+    std::optional<std::string> chosenFolder_;
+    std::optional<std::string> chartedFolder_;
 };
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/WorkspaceDestination.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/BrandIcon.h"
 #include "app/ui/kit/CompactEventRow.h"
@@ -17,8 +18,10 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/memory/ClipboardActions.h"
+#include "app/ui/menubar/MenuPanelRows.h"
 #include "app/ui/menubar/RecordingControls.h"
 #include "core/platform/Clock.h"
+#include "core/storage/StorageGrowth.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -143,6 +146,25 @@ MenuContent::MenuContent(AppModel& model, MenuActions actions, QWidget* parent, 
     stack->addWidget(header());
     stack->addSpacing(8);
     stack->addWidget(statusLine());
+    // The measured folders' growth over the week before the newest capture.
+    auto* storage = label(QString(), Typography::font(11), Theme::secondaryText, this);
+    storage->setObjectName("storageLine");
+    storage->setContentsMargins(10, 2, 0, 0);
+    stack->addWidget(storage);
+    const auto refreshStorage = [this, storage] {
+        const auto history = storageHistoryOf(model_).history();
+        const std::optional<std::int64_t> growth =
+            history->captures.empty()
+                ? std::nullopt
+                : totalGrowth(*history, history->captures.back().date.addingSeconds(-7 * 86400.0));
+        storage->setVisible(growth.has_value());
+        if (growth) {
+            storage->setText(qt(storageLineText(*growth)));
+        }
+    };
+    connect(&storageHistoryOf(model_), &StorageHistoryService::historyChanged, storage,
+            refreshStorage);
+    refreshStorage();
     stack->addSpacing(12);
     stack->addWidget(dividerLine(QFrame::HLine, this));
     stack->addSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
+#include "core/journal/ByteCountFormat.h"
 
 #include <algorithm>
 
@@ -87,6 +88,10 @@ MenuReturnTarget returnTarget(const MenuPanelRows& rows,
         }
     }
     return {};
+}
+
+std::string storageLineText(std::int64_t growth) {
+    return "Storage: " + signedBytes(growth) + " since a week ago";
 }
 
 } // namespace kestrune

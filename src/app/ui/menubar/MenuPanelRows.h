@@ -4,6 +4,7 @@
 #include "core/memory/MemoryRecord.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -49,5 +50,9 @@ std::optional<std::string> movedSelection(const std::vector<std::string>& rows,
 using MenuReturnTarget = std::variant<std::monostate, MemoryRecord, Event>;
 MenuReturnTarget returnTarget(const MenuPanelRows& rows,
                               const std::optional<std::string>& selection);
+
+// The storage line: how much the measured folders grew in the week before the newest capture,
+// "Storage: +1.2 GB since a week ago".
+std::string storageLineText(std::int64_t growth);
 
 } // namespace kestrune

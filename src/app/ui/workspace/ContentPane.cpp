@@ -9,6 +9,7 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
+#include "app/ui/storage/StorageOverviewPane.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
@@ -85,6 +86,9 @@ QWidget* ContentPane::buildHistoryPane() {
     row->addWidget(historyTimeWindow_);
     column->addWidget(header);
     column->addWidget(divider(pane));
+    storageOverview_ = new StorageOverviewPane(model_, pane);
+    storageOverview_->hide();
+    column->addWidget(storageOverview_);
 
     states_ = new QStackedWidget(pane);
     comparing_ = new QWidget(states_);
@@ -197,6 +201,7 @@ void ContentPane::refresh() {
         memoryView_ = nullptr;
     }
     panes_->setCurrentWidget(historyPane_);
+    storageOverview_->setVisible(destination == WorkspaceDestination::storage);
     const bool hasBaseline = model_.activeBaselineID().has_value();
     const HistoryHeaderControl control = historyHeaderControl(destination, hasBaseline);
     picker_->setVisible(control == HistoryHeaderControl::snapshotPicker);

@@ -17,6 +17,7 @@ namespace kestrune {
 class AppModel;
 class HistoryListView;
 class SearchField;
+class StorageOverviewPane;
 class WorkspaceEmptyState;
 class WorkspaceViewState;
 
@@ -40,6 +41,8 @@ public:
     QWidget* snapshotPicker() const { return picker_; }
     QWidget* historyTimeWindow() const { return historyTimeWindow_; }
     WorkspaceEmptyState* emptyState() const { return empty_; }
+    // The Storage view's chart and "Grew the most", shown above its list.
+    StorageOverviewPane* storageOverview() const { return storageOverview_; }
 
 private:
     QWidget* buildHistoryPane();
@@ -74,6 +77,7 @@ private:
     WorkspaceEmptyState* empty_ = nullptr;
     HistoryListView* list_ = nullptr;
     QLabel* summary_ = nullptr;
+    StorageOverviewPane* storageOverview_ = nullptr;
 };
 
 } // namespace kestrune

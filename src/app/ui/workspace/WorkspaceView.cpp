@@ -2,6 +2,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/platform/SystemEvents.h"
+#include "app/storage/StorageHistoryService.h"
+#include "app/ui/history/ExportHistoryView.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Divider.h"
@@ -170,7 +172,11 @@ void WorkspaceView::buildSheets() {
     export_ = new HostedSheet(
         *this,
         [this](Sheet& sheet) {
-            return services_.hosted.exportHistory(model_.exportReport(), sheet);
+            QWidget* content = services_.hosted.exportHistory(model_.exportReport(), sheet);
+            if (auto* view = qobject_cast<ExportHistoryView*>(content)) {
+                view->setStorageHistory(storageHistoryOf(model_).history());
+            }
+            return content;
         },
         [this] { model_.clearExportReport(); }, this);
     coverage_ = sheet(hosted.observationCoverage, [this] { state_.setCoveragePresented(false); });

@@ -93,6 +93,12 @@ struct MoveCase {
     std::optional<std::string> expected;
 };
 
+TEST(MenuPanelStorageLine, SaysTheWeeksGrowthWithItsSign) {
+    EXPECT_EQ(storageLineText(1'200'000'000), "Storage: +1.2 GB since a week ago");
+    EXPECT_EQ(storageLineText(-3'000), "Storage: −3 KB since a week ago");
+    EXPECT_EQ(storageLineText(0), "Storage: +Zero KB since a week ago");
+}
+
 TEST(MenuPanelKeyboard, ArrowKeysMoveWithoutWrapping) {
     const std::vector<std::string> abc{"a", "b", "clip:c"};
     const MoveCase cases[] = {

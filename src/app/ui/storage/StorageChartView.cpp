@@ -1,0 +1,360 @@
+#include "app/ui/storage/StorageChartView.h"
+
+#include "app/ui/storage/StorageChartGeometry.h"
+
+#include "app/ui/kit/Formats.h"
+#include "app/ui/kit/SegmentedControl.h"
+#include "app/ui/kit/TabularDigits.h"
+#include "app/ui/kit/Theme.h"
+#include "app/ui/kit/Typography.h"
+#include "core/journal/ByteCountFormat.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrune {
+
+namespace {
+
+constexpr int sizeAxisWidth = 72;
+constexpr int dateAxisHeight = 22;
+constexpr int readoutHeight = 20;
+constexpr int inset = 6;
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+struct StorageChartCanvas::State {
+    std::vector<StorageChart::Point> points;
+    StorageChart::Range range = StorageChart::Range::month;
+    StorageChart::Scale scale;
+    std::optional<std::size_t> marked;
+};
+
+StorageChartCanvas::StorageChartCanvas(QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<State>()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Size over time"));
+}
+
+StorageChartCanvas::~StorageChartCanvas() = default;
+
+StorageChart::Range StorageChartCanvas::range() const {
+    return state_->range;
+}
+
+const std::vector<StorageChart::Point>& StorageChartCanvas::points() const {
+    return state_->points;
+}
+
+const StorageChart::Scale& StorageChartCanvas::scale() const {
+    return state_->scale;
+}
+
+std::optional<std::size_t> StorageChartCanvas::marked() const {
+    return state_->marked;
+}
+
+void StorageChartCanvas::setPoints(std::vector<StorageChart::Point> points) {
+    state_->points = std::move(points);
+    state_->scale = StorageChart::scaleFor(state_->points, state_->range);
+    state_->marked.reset();
+    update();
+}
+
+void StorageChartCanvas::setRange(StorageChart::Range range) {
+    state_->range = range;
+    state_->scale = StorageChart::scaleFor(state_->points, state_->range);
+    if (state_->marked && *state_->marked < StorageChart::shown(state_->points, state_->scale).first) {
+        state_->marked.reset();
+    }
+    update();
+}
+
+StorageChart::Area StorageChartCanvas::plotArea() const {
+    return {sizeAxisWidth, readoutHeight + inset,
+            std::max(1.0, width() - sizeAxisWidth - 2.0 * inset),
+            std::max(1.0, height() - readoutHeight - dateAxisHeight - 2.0 * inset)};
+}
+
+void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
+    if (index && *index >= state_->points.size()) {
+        index.reset();
+    }
+    if (state_->marked == index) {
+        return;
+    }
+    state_->marked = index;
+    setAccessibleDescription(state_->marked ? pointText(state_->points[*state_->marked]) : QString());
+    update();
+}
+
+QString StorageChartCanvas::pointText(const StorageChart::Point& point) {
+    return qText(Formats::abbreviatedDateTime(point.date) + " · " + byteString(point.bytes));
+}
+
+QSize StorageChartCanvas::sizeHint() const {
+    return {360, 180};
+}
+
+QSize StorageChartCanvas::minimumSizeHint() const {
+    return {200, 120};
+}
+
+void StorageChartCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor secondary = Theme::secondaryText.resolve(*this);
+    QColor grid = secondary;
+    grid.setAlphaF(0.25);
+    const QColor line = Theme::storage.resolve(*this);
+    const StorageChart::Area area = plotArea();
+    const QRectF plot(area.left, area.top, area.width, area.height);
+    const QFont small = tabularDigits(Typography::font(11));
+    painter.setFont(small);
+
+    if (state_->points.empty()) {
+        painter.setPen(secondary);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No sizes recorded yet"));
+        return;
+    }
+
+    // The size axis: round sizes, lines across the plot.
+    for (const std::int64_t mark : StorageChart::sizeMarks(state_->scale)) {
+        const double y = StorageChart::pixelOf({state_->scale.start, mark}, state_->scale, area).y;
+        painter.setPen(QPen(grid, 1));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(secondary);
+        painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         qText(byteString(mark)));
+    }
+    // The date axis: the ends and marks between, as many as fit.
+    const int dateCount = std::clamp(static_cast<int>(area.width / 90), 2, 6);
+    const auto dates = StorageChart::dateMarks(state_->scale, dateCount);
+    for (std::size_t index = 0; index < dates.size(); ++index) {
+        const double x = StorageChart::pixelOf({dates[index], state_->scale.low}, state_->scale, area).x;
+        const Qt::Alignment align = index == 0                  ? Qt::AlignLeft
+                                    : index + 1 == dates.size() ? Qt::AlignRight
+                                                                : Qt::AlignHCenter;
+        const double left = index == 0 ? x : index + 1 == dates.size() ? x - 90 : x - 45;
+        painter.setPen(secondary);
+        painter.drawText(QRectF(left, plot.bottom() + 4, 90, dateAxisHeight - 4),
+                         align | Qt::AlignTop, qText(Formats::monthDay(dates[index])));
+    }
+
+    // The series, clipped to the plot: the point before the span leads the line in.
+    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
+    QPainterPath path;
+    const std::size_t from = first > 0 ? first - 1 : first;
+    for (std::size_t index = from; index < last; ++index) {
+        const auto pixel = StorageChart::pixelOf(state_->points[index], state_->scale, area);
+        if (index == from) {
+            path.moveTo(pixel.x, pixel.y);
+        } else {
+            path.lineTo(pixel.x, pixel.y);
+        }
+    }
+    painter.save();
+    painter.setClipRect(plot.adjusted(-3, -3, 3, 3));
+    painter.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    if (last - first == 1) {
+        const auto pixel = StorageChart::pixelOf(state_->points[first], state_->scale, area);
+        painter.setBrush(line);
+        painter.drawEllipse(QPointF(pixel.x, pixel.y), 3, 3);
+    }
+    painter.restore();
+
+    if (state_->marked) {
+        const auto pixel = StorageChart::pixelOf(state_->points[*state_->marked], state_->scale, area);
+        painter.setPen(QPen(grid, 1));
+        painter.drawLine(QPointF(pixel.x, plot.top()), QPointF(pixel.x, plot.bottom()));
+        painter.setPen(QPen(palette().color(QPalette::Window), 2));
+        painter.setBrush(line);
+        painter.drawEllipse(QPointF(pixel.x, pixel.y), 4.5, 4.5);
+        painter.setPen(text);
+        painter.setFont(tabularDigits(Typography::secondary()));
+        painter.drawText(QRectF(plot.left(), 0, plot.width(), readoutHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, pointText(state_->points[*state_->marked]));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void StorageChartCanvas::mouseMoveEvent(QMouseEvent* event) {
+    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(), event->position().x()));
+}
+
+void StorageChartCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(), event->position().x()));
+    if (state_->marked) {
+        emit pointChosen(state_->points[*state_->marked].date.secondsSince2001);
+    }
+}
+
+void StorageChartCanvas::leaveEvent(QEvent* event) {
+    if (!hasFocus()) {
+        setMarked(std::nullopt);
+    }
+    QWidget::leaveEvent(event);
+}
+
+void StorageChartCanvas::keyPressEvent(QKeyEvent* event) {
+    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
+    if (first == last) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::size_t current = state_->marked.value_or(last - 1);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setMarked(state_->marked && current > first ? current - 1 : current);
+        break;
+    case Qt::Key_Right:
+        setMarked(state_->marked && current + 1 < last ? current + 1 : current);
+        break;
+    case Qt::Key_Home:
+        setMarked(first);
+        break;
+    case Qt::Key_End:
+        setMarked(last - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (state_->marked) {
+            emit pointChosen(state_->points[*state_->marked].date.secondsSince2001);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* bar = new QHBoxLayout;
+    title_ = new QLabel(this);
+    title_->setFont(Typography::heading());
+    title_->setTextFormat(Qt::PlainText);
+    bar->addWidget(title_, 1);
+    ranges_ = new SegmentedControl(this);
+    for (const auto& [range, name] : StorageChart::ranges) {
+        QAbstractButton* segment = ranges_->addSegment(QString::fromUtf8(name.data(), name.size()));
+        connect(segment, &QAbstractButton::clicked, this, [this, range] { setRange(range); });
+    }
+    bar->addWidget(ranges_);
+    tableButton_ = new QPushButton(QStringLiteral("Show as Table"), this);
+    tableButton_->setCheckable(true);
+    connect(tableButton_, &QPushButton::toggled, this, &StorageChartView::setShowsTable);
+    bar->addWidget(tableButton_);
+    layout->addLayout(bar);
+
+    canvas_ = new StorageChartCanvas(this);
+    connect(canvas_, &StorageChartCanvas::pointChosen, this, &StorageChartView::captureChosen);
+    layout->addWidget(canvas_, 1);
+
+    table_ = new QTableWidget(0, 2, this);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Size")});
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setAccessibleName(QStringLiteral("Sizes over time"));
+    table_->hide();
+    connect(table_, &QTableWidget::cellActivated, this, [this](int row, int) {
+        const auto& points = canvas_->points();
+        const auto [first, last] = StorageChart::shown(points, canvas_->scale());
+        // Newest first.
+        const std::size_t index = last - 1 - static_cast<std::size_t>(row);
+        if (row >= 0 && index >= first && index < last) {
+            emit captureChosen(points[index].date.secondsSince2001);
+        }
+    });
+    layout->addWidget(table_, 1);
+    setRange(StorageChart::Range::month);
+}
+
+void StorageChartView::setSeries(const QString& title, std::vector<StorageChart::Point> points) {
+    title_->setText(title);
+    canvas_->setPoints(std::move(points));
+    fillTable();
+}
+
+void StorageChartView::setRange(StorageChart::Range range) {
+    for (std::size_t index = 0; index < StorageChart::ranges.size(); ++index) {
+        ranges_->segment(static_cast<int>(index))
+            ->setChecked(StorageChart::ranges[index].first == range);
+    }
+    const bool changed = canvas_->range() != range;
+    canvas_->setRange(range);
+    fillTable();
+    if (changed) {
+        emit rangeChanged();
+    }
+}
+
+StorageChart::Range StorageChartView::range() const {
+    return canvas_->range();
+}
+
+void StorageChartView::setShowsTable(bool table) {
+    if (tableButton_->isChecked() != table) {
+        tableButton_->setChecked(table);
+        return;
+    }
+    tableButton_->setText(table ? QStringLiteral("Show as Chart") : QStringLiteral("Show as Table"));
+    canvas_->setVisible(!table);
+    table_->setVisible(table);
+}
+
+bool StorageChartView::showsTable() const {
+    return table_->isVisible() || tableButton_->isChecked();
+}
+
+void StorageChartView::fillTable() {
+    const auto& points = canvas_->points();
+    const auto [first, last] = StorageChart::shown(points, canvas_->scale());
+    table_->setRowCount(static_cast<int>(last - first));
+    int row = 0;
+    for (std::size_t index = last; index > first; --index, ++row) {
+        const auto& point = points[index - 1];
+        table_->setItem(row, 0, new QTableWidgetItem(qText(Formats::abbreviatedDateTime(point.date))));
+        auto* size = new QTableWidgetItem(qText(byteString(point.bytes)));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(row, 1, size);
+    }
+}
+
+} // namespace kestrune

@@ -1,0 +1,146 @@
+#include "app/ui/storage/StorageCaptureLink.h"
+#include "app/ui/storage/StorageChartGeometry.h"
+#include "app/ui/storage/StorageChartView.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <vector>
+
+namespace kestrune {
+namespace {
+namespace KESTRUNE_THIS_FILE {
+
+using namespace StorageChart;
+
+constexpr double day = 86400;
+constexpr Date base(817776000);
+
+Point at(double days, std::int64_t bytes) {
+    return {base.addingSeconds(days * day), bytes};
+}
+
+TEST(StorageChartScale, ARangeEndsAtTheNewestPointAndSizesRoundOutward) {
+    const std::vector<Point> points = {at(0, 480), at(20, 120), at(29, 300), at(30, 480)};
+    const Scale week = scaleFor(points, Range::week);
+    EXPECT_EQ(week.start, base.addingSeconds(23 * day));
+    EXPECT_EQ(week.end, base.addingSeconds(30 * day));
+    // Only 300 and 480 are shown: 180 apart, so steps of 50.
+    EXPECT_EQ(week.step, 50);
+    EXPECT_EQ(week.low, 300);
+    EXPECT_EQ(week.high, 500);
+    EXPECT_EQ(shown(points, week), (std::pair<std::size_t, std::size_t>{2, 4}));
+
+    const Scale all = scaleFor(points, Range::all);
+    EXPECT_EQ(all.start, base);
+    EXPECT_EQ(all.step, 100);
+    EXPECT_EQ(all.low, 100);
+    EXPECT_EQ(all.high, 500);
+    EXPECT_EQ(sizeMarks(all), (std::vector<std::int64_t>{100, 200, 300, 400, 500}));
+
+    // One point stands at the right edge of a day, its size inside the axis.
+    const Scale one = scaleFor({at(3, 1'000'000)}, Range::all);
+    EXPECT_EQ(one.start, base.addingSeconds(2 * day));
+    EXPECT_LE(one.low, 1'000'000);
+    EXPECT_GT(one.high, 1'000'000);
+    EXPECT_EQ(scaleFor({}, Range::week), Scale{});
+}
+
+TEST(StorageChartMapping, PutsDatesAcrossAndSizesUp) {
+    const Scale scale{base, base.addingSeconds(10 * day), 100, 500, 100};
+    const Area area{50, 20, 200, 100};
+    struct Case {
+        const char* situation;
+        Point point;
+        Pixel pixel;
+    };
+    const std::vector<Case> cases = {
+        {"the start at the lowest size: bottom left", at(0, 100), {50, 120}},
+        {"the end at the highest size: top right", at(10, 500), {250, 20}},
+        {"the middle", at(5, 300), {150, 70}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.situation);
+        EXPECT_EQ(pixelOf(testCase.point, scale, area), testCase.pixel);
+    }
+}
+
+TEST(StorageChartMapping, FindsTheShownPointNearestThePointer) {
+    const std::vector<Point> points = {at(-5, 1), at(0, 1), at(2, 1), at(4, 1), at(10, 1)};
+    const Scale scale{base, base.addingSeconds(10 * day), 0, 10, 1};
+    const Area area{0, 0, 100, 50};
+    struct Case {
+        const char* situation;
+        double x;
+        std::optional<std::size_t> nearest;
+    };
+    const std::vector<Case> cases = {
+        {"left of the plot: the first shown, never one before the range", -40, 1},
+        {"on a point", 20, 2},
+        {"nearer the later", 35, 3},
+        {"as near to both: the earlier", 30, 2},
+        {"right of the plot: the last", 180, 4},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.situation);
+        EXPECT_EQ(nearestPoint(points, scale, area, testCase.x), testCase.nearest);
+    }
+    EXPECT_EQ(nearestPoint({}, scale, area, 10), std::nullopt);
+}
+
+TEST(StorageChartView, KeysMoveBetweenPointsAndTheTableListsThemNewestFirst) {
+    StorageChartView view;
+    view.resize(480, 240);
+    view.setSeries("Downloads", {at(0, 1000), at(1, 2000), at(2, 3000)});
+    view.setRange(Range::all);
+    view.show();
+    StorageChartCanvas* canvas = view.canvas();
+    std::vector<Date> chosen;
+    QObject::connect(&view, &StorageChartView::captureChosen,
+                     [&chosen](double date) { chosen.push_back(Date(date)); });
+
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(canvas->marked(), 2u);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(canvas->marked(), 1u);
+    QTest::keyClick(canvas, Qt::Key_Home);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(canvas->marked(), 0u);
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_EQ(chosen, (std::vector<Date>{base}));
+
+    // A click takes the nearest point.
+    const Pixel last = pixelOf(at(2, 3000), canvas->scale(), canvas->plotArea());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(last.x) - 3, 10));
+    EXPECT_EQ(chosen, (std::vector<Date>{base, base.addingSeconds(2 * day)}));
+
+    view.tableButton()->click();
+    EXPECT_TRUE(view.table()->isVisible());
+    EXPECT_FALSE(canvas->isVisible());
+    EXPECT_EQ(view.tableButton()->text(), "Show as Chart");
+    ASSERT_EQ(view.table()->rowCount(), 3);
+    EXPECT_EQ(view.table()->item(0, 1)->text(), "3 KB");
+    EXPECT_EQ(view.table()->item(2, 1)->text(), "1 KB");
+}
+
+TEST(StorageCaptureLink, FindsTheEventOfTheCaptureAtAPoint) {
+    Journal journal;
+    for (const double days : {1.0, 2.0, 2.2}) {
+        Event event;
+        event.id = std::to_string(days);
+        event.timestamp = base.addingSeconds(days * day);
+        journal.events.push_back(event);
+    }
+    EXPECT_EQ(captureEventAt(journal, base.addingSeconds(2 * day))->id, "2.000000");
+    EXPECT_EQ(captureEventAt(journal, base.addingSeconds(2.15 * day))->id, "2.200000");
+    // Half a day from any event: that capture recorded no change the timeline shows.
+    EXPECT_EQ(captureEventAt(journal, base.addingSeconds(5 * day)), nullptr);
+    EXPECT_EQ(captureEventAt(Journal{}, base), nullptr);
+}
+
+} // namespace KESTRUNE_THIS_FILE
+} // namespace
+} // namespace kestrune
