@@ -2,6 +2,7 @@
 
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/FilePanels.h"
+#include "app/platform/FolderProbe.h"
 #include "core/platform/Paths.h"
 #include "core/platform/TrashFolder.h"
 
@@ -126,6 +127,30 @@ QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderP
         }
         co_return false;
     }
+    // The user has just chosen these folders: say at once whether they can be read, rather than
+    // leaving them unchecked until the next check or capture.
+    const FolderProbe* probe = &probe_;
+    QFuture<std::map<std::string, int>> probing = BackgroundWork::runOnFolders([probe, chosen] {
+        std::map<std::string, int> errors;
+        for (const std::string& path : chosen) {
+            errors.try_emplace(Paths::standardized(path), probe->openError(path));
+        }
+        return errors;
+    });
+    const std::map<std::string, int> errors = co_await probing;
+    if (!self) {
+        co_return true;
+    }
+    std::map<std::string, std::string> failures = accessFailures_;
+    for (const auto& [path, error] : errors) {
+        setStatus(path, error == 0 ? AccessStatus::readable : AccessStatus::unavailable);
+        if (error == 0) {
+            failures.erase(path);
+        } else {
+            failures[path] = directoryAccessFailureText(error);
+        }
+    }
+    setAccessFailures(std::move(failures));
     co_return true;
 }
 

@@ -85,6 +85,27 @@ TEST_F(FolderChoiceTest, ChosenFoldersBecomeGrantsWithTheirSuggestedPurposes) {
     EXPECT_FALSE(world.probe.probedOnMainThread());
 }
 
+TEST_F(FolderChoiceTest, ChosenFoldersShowWhetherTheyCanBeReadAtOnce) {
+    world.probe.fail("/locked", EACCES);
+    panels.answer({"/data/", "/locked"});
+    EXPECT_TRUE(choose(std::nullopt, std::nullopt));
+    EXPECT_EQ(access->accessStatus(),
+              (std::map<std::string, FolderAccess::AccessStatus>{
+                  {"/data", FolderAccess::AccessStatus::readable},
+                  {"/locked", FolderAccess::AccessStatus::unavailable}}));
+    EXPECT_EQ(access->accessFailures(),
+              (std::map<std::string, std::string>{
+                  {"/locked", "The system denied folder access to this running copy of Kestrune."}}));
+    EXPECT_FALSE(world.probe.probedOnMainThread());
+
+    // Once the folder opens, choosing it again clears its failure.
+    world.probe.open("/locked");
+    panels.answer({"/locked"});
+    EXPECT_TRUE(choose(std::nullopt, std::nullopt));
+    EXPECT_EQ(access->accessStatus().at("/locked"), FolderAccess::AccessStatus::readable);
+    EXPECT_TRUE(access->accessFailures().empty());
+}
+
 TEST_F(FolderChoiceTest, ChoosingAGrantedFolderAgainRenewsItAndAddsThePurpose) {
     world.storeGrants({grantOf("/data", {storage}), grantOf("/Applications", {applications}, 2)});
     access = world.makeAccess();

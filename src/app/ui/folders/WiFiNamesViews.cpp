@@ -93,12 +93,12 @@ WiFiNamesSetup::WiFiNamesSetup(WiFiDetailsProvider& provider, Actions actions, S
     column->addWidget(plainLabel("See which network you connected to in your timeline.",
                                  Typography::body(), this));
     // Linux asks no permission for network names, so the paragraph on it is left out.
-    auto* without =
+    without_ =
         plainLabel("Without names, connection events still work. You can enable this later in "
                    "Settings.",
                    Typography::secondary(), this);
-    tint(*without, QPalette::WindowText, Theme::secondaryText);
-    column->addWidget(without);
+    tint(*without_, QPalette::WindowText, Theme::secondaryText);
+    column->addWidget(without_);
     status_ = plainLabel(QString(), Typography::secondary(), this);
     column->addWidget(status_);
     buttons_ = new QHBoxLayout;
@@ -117,6 +117,8 @@ void WiFiNamesSetup::showEvent(QShowEvent* event) {
 }
 
 void WiFiNamesSetup::refresh() {
+    // Says what happens without names, so it goes once names are on.
+    without_->setVisible(!provider_.enabled());
     status_->setText(QString::fromStdString(provider_.status()));
     status_->setVisible(provider_.enabled());
     setTextColour(*status_,

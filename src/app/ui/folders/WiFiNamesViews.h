@@ -59,6 +59,7 @@ private:
 
     WiFiDetailsProvider& provider_;
     Actions actions_;
+    QLabel* without_;
     QLabel* status_;
     QHBoxLayout* buttons_;
 };

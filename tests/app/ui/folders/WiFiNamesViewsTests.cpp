@@ -36,6 +36,15 @@ QPushButton* shown(QWidget& view, const QString& text) {
     return nullptr;
 }
 
+bool showsText(QWidget& view, const QString& start) {
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&view) && label->text().startsWith(start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class WiFiNamesViewsTest : public ::testing::Test {
 protected:
     MemoryPreferences preferences;
@@ -59,9 +68,11 @@ TEST_F(WiFiNamesViewsTest, SetupStepOffersTheWaysForwardByState) {
     WiFiNamesSetup setup(provider, actions, nullptr);
     setup.show();
     EXPECT_EQ(shownButtons(setup), (std::vector<std::string>{"Not Now", "Enable Wi-Fi Names"}));
+    EXPECT_TRUE(showsText(setup, "Without names"));
 
     shown(setup, "Enable Wi-Fi Names")->click();
     EXPECT_EQ(calls, std::vector<std::string>{"enable"});
+    EXPECT_FALSE(showsText(setup, "Without names")) << "names are on now";
     EXPECT_EQ(shownButtons(setup),
               (std::vector<std::string>{"Not Now", "Location Settings", "Check Access"}));
 
