@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,7 +153,9 @@ void StorageHistoryCaptureOffMainThread(benchmark::State& state) {
 
 std::vector<StorageChart::Point> onePointsAll() {
     std::vector<StorageChart::Point> points;
-    const auto& series = history().folders[1];
+    // The longest series: a folder measured over the whole two years.
+    const auto& series = *std::ranges::max_element(
+        history().folders, {}, [](const auto& folder) { return folder.points.size(); });
     for (const auto& point : series.points) {
         points.push_back({history().captures[point.capture].date, point.bytes});
     }
