@@ -26,8 +26,10 @@ StorageMeasurementCacheFile::Loaded StorageMeasurementCacheFile::load(Date now) 
     Loaded loaded;
     // A damaged cache must not stop measuring for good: its records can all be measured again.
     loaded.setAsideName =
-        Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string_view text) {
-            loaded.cache = decodeStorageMeasurementCache(text);
+        Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string& text) {
+            readJsonDocument(text, [&](JsonValue& root) {
+                loaded.cache = root.read<StorageMeasurementCache>();
+            });
         }).setAsideName;
     return loaded;
 }

@@ -19,4 +19,9 @@ struct OpenedFile {
 // The caller closes the descriptor (OpenFile).
 OpenedFile openForReading(const std::string& path, FileSystem& fs = FileSystem::real());
 
+// readBounded into a text with `spare` bytes of room beyond its contents (unless the file grew
+// while it was read), so that a parser that reads past the end can take it where it lies.
+std::string readBoundedText(const std::string& path, std::size_t maxBytes, std::size_t spare,
+                            FileSystem& fs);
+
 } // namespace kestrune::Files

@@ -383,8 +383,13 @@ private:
 };
 
 // Reads to the end, or stops once more than limit bytes have arrived.
-Bytes readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit) {
-    Bytes bytes(std::min(sizeHint, limit) + 1);
+// `spare` bytes of room are kept beyond the expected contents. Bytes or a std::string.
+template <class Buffer>
+Buffer readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit,
+               std::size_t spare = 0) {
+    Buffer bytes;
+    bytes.reserve(std::min(sizeHint, limit) + 1 + spare);
+    bytes.resize(std::min(sizeHint, limit) + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
@@ -723,11 +728,15 @@ Bytes readFile(const std::string& path, FileSystem& fs) {
     OpenFile file(fs, opened.fd);
     return reporting(path, "Couldn’t read", [&] {
         std::size_t hint = static_cast<std::size_t>(std::max<std::int64_t>(opened.status.size, 0));
-        return readAll(fs, file.get(), hint, std::numeric_limits<std::size_t>::max() - 1);
+        return readAll<Bytes>(fs, file.get(), hint, std::numeric_limits<std::size_t>::max() - 1);
     });
 }
 
-Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
+namespace {
+
+template <class Buffer>
+Buffer readBoundedInto(const std::string& path, std::size_t maxBytes, std::size_t spare,
+                       FileSystem& fs) {
     constexpr std::string_view action = "Couldn’t read";
     const OpenedFile opened = [&] {
         try {
@@ -745,13 +754,25 @@ Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs)
     if (status.size < 0 || static_cast<std::uint64_t>(status.size) > maxBytes) {
         throw tooLarge(path, maxBytes);
     }
-    Bytes bytes = reporting(path, action, [&] {
-        return readAll(fs, file.get(), static_cast<std::size_t>(status.size), maxBytes);
+    Buffer bytes = reporting(path, action, [&] {
+        return readAll<Buffer>(fs, file.get(), static_cast<std::size_t>(status.size), maxBytes,
+                               spare);
     });
     if (bytes.size() > maxBytes) {
         throw tooLarge(path, maxBytes);
     }
     return bytes;
+}
+
+} // namespace
+
+Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
+    return readBoundedInto<Bytes>(path, maxBytes, 0, fs);
+}
+
+std::string readBoundedText(const std::string& path, std::size_t maxBytes, std::size_t spare,
+                            FileSystem& fs) {
+    return readBoundedInto<std::string>(path, maxBytes, spare, fs);
 }
 
 void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {

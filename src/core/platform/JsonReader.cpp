@@ -637,9 +637,10 @@ std::int64_t JsonValue::readInt64() {
 std::int64_t JsonValue::readIntegerIn(std::int64_t lowest, std::int64_t highest) {
     Impl& impl = target();
     std::int64_t integer = 0;
-    const std::string_view token = impl.value.raw_json_token();
     const auto error = impl.value.get_int64().get(integer);
     if (error != simdjson::SUCCESS) {
+        // A failed read leaves the value where it was.
+        const std::string_view token = impl.value.raw_json_token();
         ondemand::json_type type{};
         check(impl.value.type().get(type), impl, "an integer");
         if (type != ondemand::json_type::number) {
@@ -709,8 +710,41 @@ Bytes JsonValue::readData() {
     fail("Encountered Data is not valid Base64.");
 }
 
+namespace {
+
+// Walks the elements of an array; `count`, when given, hears first how many there are.
+void walkElements(JsonValue::Impl& impl, FunctionRef<void(std::size_t count)>* count,
+                  FunctionRef<void(JsonValue&)> element) {
+    ondemand::array array;
+    check(impl.value.get_array().get(array), impl, "an array");
+    // Counting walks the array once more, so only a caller that reserves room asks for it.
+    if (count != nullptr) {
+        std::size_t elements = 0;
+        if (const auto error = array.count_elements().get(elements); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        (*count)(elements);
+    }
+    std::size_t index = 0;
+    for (auto item : array) {
+        JsonValue::Impl child{{}, PathNode{&impl.node, {}, index, true}, impl.dates};
+        if (const auto error = std::move(item).get(child.value); error != simdjson::SUCCESS) {
+            throwInvalidDocument(error);
+        }
+        JsonValue value(child);
+        element(value);
+        ++index;
+    }
+}
+
+} // namespace
+
 void JsonValue::forEachElement(FunctionRef<void(JsonValue&)> element) {
-    forEachElement([](std::size_t) {}, element);
+    impl_->touched = true;
+    if (impl_->stream != nullptr && streamElements(*impl_, element)) {
+        return;
+    }
+    walkElements(target(), nullptr, element);
 }
 
 void JsonValue::forEachElement(FunctionRef<void(std::size_t count)> count,
@@ -719,25 +753,7 @@ void JsonValue::forEachElement(FunctionRef<void(std::size_t count)> count,
     if (impl_->stream != nullptr && streamElements(*impl_, element)) {
         return;
     }
-    Impl& impl = target();
-    ondemand::array array;
-    check(impl.value.get_array().get(array), impl, "an array");
-    // Counting only walks the structure the parser has already found, and rewinds.
-    std::size_t elements = 0;
-    if (const auto error = array.count_elements().get(elements); error != simdjson::SUCCESS) {
-        throwInvalidDocument(error);
-    }
-    count(elements);
-    std::size_t index = 0;
-    for (auto item : array) {
-        Impl child{{}, PathNode{&impl.node, {}, index, true}, impl.dates};
-        if (const auto error = std::move(item).get(child.value); error != simdjson::SUCCESS) {
-            throwInvalidDocument(error);
-        }
-        JsonValue value(child);
-        element(value);
-        ++index;
-    }
+    walkElements(target(), &count, element);
 }
 
 namespace {

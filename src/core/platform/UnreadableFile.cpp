@@ -1,5 +1,6 @@
 #include "core/platform/UnreadableFile.h"
 
+#include "core/platform/FileOpening.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/Paths.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 // Enough for any number of failed starts within one second; beyond it the move fails as taken.
 constexpr int maxAttempts = 1000;
+
+// The room the JSON parser reads beyond a document (simdjson's padding); with it a store's text
+// is parsed where it was read instead of in a copy.
+constexpr std::size_t jsonPadding = 64;
 
 // "2026-12-14T09:00:05Z" → "20261214T090005Z": no characters that some file systems refuse.
 std::string compactStamp(Date now) {
@@ -53,7 +58,7 @@ std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
 }
 
 StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date now,
-                             FileSystem& fs, FunctionRef<void(std::string_view text)> decode) {
+                             FileSystem& fs, FunctionRef<void(std::string& text)> decode) {
     StoreRead read;
     std::optional<FileStatus> status;
     try {
@@ -65,9 +70,9 @@ StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date
         read.existed = true;
         // Kept for whoever wants to look at it; a damaged store must not stop what it serves.
         const auto setAside = [&] { read.setAsideName = keepUnreadable(path, now, fs); };
-        Bytes bytes;
+        std::string text;
         try {
-            bytes = readBounded(path, maxBytes, fs);
+            text = readBoundedText(path, maxBytes, jsonPadding, fs);
         } catch (const FileError& error) {
             if (error.code != EFBIG) {
                 throw;
@@ -76,7 +81,7 @@ StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date
         }
         if (!read.setAsideName) {
             try {
-                decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                decode(text);
             } catch (const DecodingError&) {
                 setAside();
             }

@@ -31,12 +31,13 @@ struct StoreRead {
     std::optional<std::string> setAsideName;
 };
 
-// Reads a store's file of at most `maxBytes` and hands its text to `decode`. A file that cannot
-// be read (a FIFO or a device in its place included) throws FileError and is left alone; one
-// that is larger, or that `decode` refuses with a DecodingError, is kept aside (keepUnreadable),
-// and a failure to move it throws FileError. Nothing is handed on without a file. Afterwards,
-// temporary files that interrupted saves left behind are removed.
+// Reads a store's file of at most `maxBytes` and hands its text to `decode`, with room beyond it
+// for the JSON parser's padding (readJsonDocument of a std::string reads it where it lies). A file
+// that cannot be read (a FIFO or a device in its place included) throws FileError and is left
+// alone; one that is larger, or that `decode` refuses with a DecodingError, is kept aside
+// (keepUnreadable), and a failure to move it throws FileError. Nothing is handed on without a
+// file. Afterwards, temporary files that interrupted saves left behind are removed.
 StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date now,
-                             FileSystem& fs, FunctionRef<void(std::string_view text)> decode);
+                             FileSystem& fs, FunctionRef<void(std::string& text)> decode);
 
 } // namespace kestrune::Files

@@ -3,7 +3,6 @@
 #include "core/platform/Paths.h"
 #include "core/platform/UnreadableFile.h"
 
-
 namespace kestrune {
 
 StorageHistoryFile::StorageHistoryFile(std::string path, FileSystem& fs)
@@ -13,8 +12,9 @@ StorageHistoryFile::Loaded StorageHistoryFile::load(Date now) {
     Loaded loaded;
     // The series start again from the journal when the file is set aside.
     Files::StoreRead read =
-        Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string_view text) {
-            loaded.history = decodeStorageHistory(text);
+        Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string& text) {
+            readJsonDocument(
+                text, [&](JsonValue& root) { loaded.history = StorageHistory::decode(root); });
         });
     loaded.existed = read.existed;
     loaded.setAsideName = std::move(read.setAsideName);
