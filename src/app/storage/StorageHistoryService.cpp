@@ -66,7 +66,9 @@ QCoro::Task<> StorageHistoryService::drain() {
                                               receiver]() -> Result {
             Result result;
             bool fill = false;
-            if (!worker->loaded) {
+            // What the file held is shown even when the journal brings nothing new.
+            const bool loading = !worker->loaded;
+            if (loading) {
                 try {
                     StorageHistoryFile::Loaded loaded = worker->file.load(now);
                     worker->history = std::move(loaded.history);
@@ -107,6 +109,8 @@ QCoro::Task<> StorageHistoryService::drain() {
                 } catch (const Error& error) {
                     qCWarning(logCaptures, "Storage history not saved: %s", error.what());
                 }
+            }
+            if (changed || fill || loading) {
                 result.history = BackgroundRelease::shared(StorageHistory(worker->history));
             }
             if (fill) {

@@ -30,6 +30,24 @@ TEST(StorageHistoryCsv, WritesAFolderTableAndAVolumeTable) {
     EXPECT_NE(withheld.find("\"[Excluded]\",\"12\""), std::string::npos);
 }
 
+TEST(StorageHistoryCsv, QuotesEachPathAsOneCellAndListsTheFoldersByPath) {
+    StorageHistory history;
+    history.add({.date = base.addingSeconds(3661),
+                 .folders = {{"/home/a/Q3, \"final\"\nnotes", 5}, {"/home/a/Books", 7}},
+                 // A volume's label is the user's: one that reads as a formula stays text.
+                 .volumes = {{"UUID-1", "Home", 500, 1000}, {"UUID-2", "=SUM(A1)", 3, 4}}});
+    history.add({.date = base.addingSeconds(86400 + 59), .folders = {{"/home/a/Books", 9}}});
+    EXPECT_EQ(storageHistoryCsv(history, true),
+              "\"Date (UTC)\",\"Path\",\"Bytes\"\r\n"
+              "\"2026-12-01T01:01:01Z\",\"/home/a/Books\",\"7\"\r\n"
+              "\"2026-12-02T00:00:59Z\",\"/home/a/Books\",\"9\"\r\n"
+              "\"2026-12-01T01:01:01Z\",\"/home/a/Q3, \"\"final\"\"\nnotes\",\"5\"\r\n"
+              "\r\n"
+              "\"Date (UTC)\",\"Volume\",\"Free Bytes\",\"Total Bytes\"\r\n"
+              "\"2026-12-01T01:01:01Z\",\"Home\",\"500\",\"1000\"\r\n"
+              "\"2026-12-01T01:01:01Z\",\"'=SUM(A1)\",\"3\",\"4\"\r\n");
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune
