@@ -3,8 +3,8 @@
 // size changes at every capture, folders appear and vanish, and one volume is replaced halfway by
 // another of the same name. Each figure sits beside its baseline in the same run; Google
 // Benchmark reports wall ("Time") and processor ("CPU") time. A capture's part on the main thread
-// is measured with the service over a generated journal at full retention (720 snapshots) and a
-// point a day for two years before it.
+// is measured with the service over a generated journal at full retention (720 snapshots), its
+// captures measuring 200 folders, and a point a day for two years before it.
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/storage/StorageChartGeometry.h"
 #include "app/ui/storage/StorageChartView.h"
@@ -163,6 +163,17 @@ void StorageHistoryCaptureOffMainThread(benchmark::State& state) {
     }
 }
 
+// Brings a generated snapshot's measured folders up to folderCount, each size changing at every
+// capture.
+void measureMoreFolders(Snapshot& snapshot, int index) {
+    for (int folder = static_cast<int>(snapshot.folders.size()); folder < folderCount; ++folder) {
+        const std::string name = "Client " + std::to_string(folder);
+        snapshot.folders.push_back(FolderSize::make(
+            "/home/someone/Projects/" + name, name,
+            1'000'000'000 + static_cast<std::int64_t>(folder) * 7'919 * (index + 1), {}));
+    }
+}
+
 // The history a journal at full retention has after two years: its snapshots' readings and,
 // before the oldest, the last reading of each day, every folder a little smaller each day back.
 StorageHistory twoYearsBefore(const Journal& journal) {
@@ -198,7 +209,10 @@ void StorageHistoryCaptureMainThread(benchmark::State& state) {
     const bench::JournalShape shape;
     auto journal = std::make_shared<Journal>(bench::generatedJournal(shape));
     Snapshot next = journal->snapshots.back();
-    int index = shape.snapshots;
+    int index = 0;
+    for (Snapshot& snapshot : journal->snapshots) {
+        measureMoreFolders(snapshot, ++index);
+    }
     const std::string path = folder.path() + "/storage-history.json";
     StorageHistoryFile(path).save(twoYearsBefore(*journal));
     ManualClock clock(next.timestamp);
@@ -212,7 +226,9 @@ void StorageHistoryCaptureMainThread(benchmark::State& state) {
     std::vector<bench::Turn> spentTimes;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
-        journal->append(next, true);
+        Snapshot measured = next;
+        measureMoreFolders(measured, index);
+        journal->append(std::move(measured), true);
         clock.setNow(next.timestamp);
         const int before = taken;
         bench::Turn spent = bench::mainThreadSecondsOf([&] { service.update(journal); });
