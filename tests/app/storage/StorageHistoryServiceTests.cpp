@@ -9,6 +9,7 @@
 #include "support/FixtureTree.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QThread>
 
@@ -19,6 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace kestrune {
