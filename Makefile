@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test bench fuzz build run install uninstall package clean
+.PHONY: deps test test-files-alone bench fuzz build run install uninstall package clean
 
 JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put before it.
@@ -14,11 +14,21 @@ deps:
 # Line tables only (-g1): the sanitizers' reports keep their files and lines, and the build is
 # about a sixth cheaper than with full debug information. The test and benchmark files are
 # compiled several to a compiler run, which halves what they cost.
+TEST_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	-DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=ON -DKESTRUNE_UNITY_TESTS=ON
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-		-DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=ON -DKESTRUNE_UNITY_TESTS=ON
+	cmake -S . -B build/test $(TEST_CONFIGURATION)
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# Compiles test and benchmark files one at a time, which `make test` never does: in a batch a file
+# that misses an include builds on its neighbours' until they change. TEST_FILES: the files, by
+# default those changed since the merge base with main (scripts/changed-test-files); ALL for
+# every one. In build/test, with the tests' flags, without linking.
+TEST_FILES ?= $(shell scripts/changed-test-files)
+test-files-alone: deps
+	cmake -S . -B build/test $(TEST_CONFIGURATION) -DKESTRUNE_TEST_FILES_ALONE="$(TEST_FILES)"
+	cmake --build build/test -j $(JOBS) --target kestrune_test_files_alone
 
 bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON

@@ -169,6 +169,17 @@ private:
     void setStatus(const std::string& path, AccessStatus status);
     void setAccessFailures(std::map<std::string, std::string> failures);
     void removeAccessFailure(const std::string& path);
+    // The steps of enableReadableRecommended once the folders are checked: each checked path's
+    // status and failure; the readable grants' bookmarks renewed and the readable listed folders
+    // granted (false, said in message(), when that cannot be saved); the outcome in message().
+    void recordReadability(const std::vector<std::string>& checked,
+                           const std::set<std::string>& readable,
+                           const std::set<std::string>& absent,
+                           std::map<std::string, std::string> failures);
+    QCoro::Task<bool> grantReadable(const std::set<std::string>& readable,
+                                    std::vector<std::string> toAdd);
+    void reportReadability(const std::vector<const RecommendedFolder*>& notReadable,
+                           const std::set<std::string>& listed);
 
     Preferences& preferences_;
     const BookmarkOperations operations_;

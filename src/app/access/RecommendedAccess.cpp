@@ -22,6 +22,103 @@ std::set<std::string> pathsOf(const std::vector<FolderGrant>& grants) {
     return paths;
 }
 
+// The paths a check looks at: the listed folders, then the grants not among them, each once.
+struct CheckedPaths {
+    std::vector<std::string> paths;
+    std::set<std::string> grantedAtStart;
+};
+
+struct Unreadable {
+    std::map<std::string, std::string> failures;
+    // Offered folders that are not on this computer and have no grant: left out of the check, as
+    // the setup sheet leaves them out of its list.
+    std::set<std::string> absent;
+};
+
+// The listed folders by their standard paths, the readable ones without a grant to grant, and
+// those not readable.
+struct ListedOutcome {
+    std::set<std::string> paths;
+    std::vector<std::string> toAdd;
+    std::vector<const RecommendedFolder*> notReadable;
+};
+
+CheckedPaths pathsToCheck(const std::vector<RecommendedFolder>& folders,
+                          const std::vector<FolderGrant>& grants) {
+    CheckedPaths checked;
+    std::set<std::string> seen;
+    for (const RecommendedFolder& folder : folders) {
+        if (seen.insert(folder.path).second) {
+            checked.paths.push_back(folder.path);
+        }
+    }
+    for (const FolderGrant& grant : grants) {
+        checked.grantedAtStart.insert(Paths::standardized(grant.path));
+        if (seen.insert(grant.path).second) {
+            checked.paths.push_back(grant.path);
+        }
+    }
+    return checked;
+}
+
+// The standard forms of the paths that can be read. Blocks: run on the folders' pool.
+std::set<std::string> readablePaths(const FolderAccess::ReadabilityCheck& check,
+                                    const std::vector<std::string>& paths) {
+    std::set<std::string> readable;
+    for (const std::string& path : paths) {
+        if (check(path)) {
+            readable.insert(Paths::standardized(path));
+        }
+    }
+    return readable;
+}
+
+// Why each checked path that cannot be read cannot. Blocks: run on the folders' pool.
+Unreadable unreadableReasons(const FolderProbe& probe, const CheckedPaths& checked,
+                             const std::set<std::string>& readable) {
+    Unreadable found;
+    for (const std::string& path : checked.paths) {
+        const std::string standard = Paths::standardized(path);
+        if (readable.contains(standard)) {
+            continue;
+        }
+        const int error = probe.openError(path);
+        if (error == ENOENT && !checked.grantedAtStart.contains(standard)) {
+            found.absent.insert(standard);
+            continue;
+        }
+        found.failures.try_emplace(standard, error == 0
+                                                 ? "Folder access was unavailable during the check."
+                                                 : FolderAccess::directoryAccessFailureText(error));
+    }
+    return found;
+}
+
+// What the check means for the listed folders: the readable ones to grant, those not readable.
+ListedOutcome listedOutcome(const std::vector<RecommendedFolder>& folders,
+                            const std::vector<std::string>& checked,
+                            const std::set<std::string>& readable,
+                            const std::set<std::string>& absent,
+                            const std::vector<FolderGrant>& grants) {
+    ListedOutcome outcome;
+    for (const RecommendedFolder& folder : folders) {
+        const std::string standard = Paths::standardized(folder.path);
+        outcome.paths.insert(standard);
+        if (!readable.contains(standard) && !absent.contains(standard)) {
+            outcome.notReadable.push_back(&folder);
+        }
+    }
+    const std::set<std::string> granted = pathsOf(grants);
+    for (const std::string& path : checked) {
+        const std::string standard = Paths::standardized(path);
+        if (readable.contains(standard) && outcome.paths.contains(standard) &&
+            !granted.contains(standard)) {
+            outcome.toAdd.push_back(path);
+        }
+    }
+    return outcome;
+}
+
 } // namespace
 
 QCoro::Task<> FolderAccess::readRecommendedFolders() {
@@ -108,95 +205,48 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
         check = defaultCheck();
     }
     QPointer<FolderAccess> self(this);
-
-    std::vector<std::string> checked;
-    std::set<std::string> seen;
-    for (const RecommendedFolder& folder : folders) {
-        if (seen.insert(folder.path).second) {
-            checked.push_back(folder.path);
-        }
-    }
-    std::set<std::string> grantedAtStart;
-    for (const FolderGrant& grant : grants_) {
-        grantedAtStart.insert(Paths::standardized(grant.path));
-        if (seen.insert(grant.path).second) {
-            checked.push_back(grant.path);
-        }
-    }
-
-    QFuture<std::set<std::string>> checks = BackgroundWork::runOnFolders([check, checked] {
-        std::set<std::string> readable;
-        for (const std::string& path : checked) {
-            if (check(path)) {
-                readable.insert(Paths::standardized(path));
-            }
-        }
-        return readable;
-    });
+    const CheckedPaths checked = pathsToCheck(folders, grants_);
+    QFuture<std::set<std::string>> checks = BackgroundWork::runOnFolders(
+        [check, paths = checked.paths] { return readablePaths(check, paths); });
     const std::set<std::string> readable = co_await checks;
     if (!self) {
         co_return;
     }
-    std::vector<std::string> unreadable;
-    for (const std::string& path : checked) {
-        if (!readable.contains(Paths::standardized(path))) {
-            unreadable.push_back(path);
-        }
-    }
-    const FolderProbe* probe = &probe_;
-    struct Unreadable {
-        std::map<std::string, std::string> failures;
-        // Offered folders that are not on this computer and have no grant: left out of the
-        // check, as the setup sheet leaves them out of its list.
-        std::set<std::string> absent;
-    };
-    QFuture<Unreadable> texts = BackgroundWork::runOnFolders([probe, unreadable, grantedAtStart] {
-        Unreadable found;
-        for (const std::string& path : unreadable) {
-            const int error = probe->openError(path);
-            const std::string standard = Paths::standardized(path);
-            if (error == ENOENT && !grantedAtStart.contains(standard)) {
-                found.absent.insert(standard);
-                continue;
-            }
-            found.failures.try_emplace(
-                standard, error == 0 ? "Folder access was unavailable during the check."
-                                     : directoryAccessFailureText(error));
-        }
-        return found;
-    });
-    Unreadable found = co_await texts;
+    QFuture<Unreadable> reasons =
+        BackgroundWork::runOnFolders([probe = &probe_, checked, readable] {
+            return unreadableReasons(*probe, checked, readable);
+        });
+    Unreadable unreadable = co_await reasons;
     if (!self) {
         co_return;
     }
-    const std::set<std::string> absent = std::move(found.absent);
-    setAccessFailures(std::move(found.failures));
+    const std::set<std::string> absent = std::move(unreadable.absent);
+    recordReadability(checked.paths, readable, absent, std::move(unreadable.failures));
+    const ListedOutcome listed = listedOutcome(folders, checked.paths, readable, absent, grants_);
+    QCoro::Task<bool> granting = grantReadable(readable, listed.toAdd);
+    const bool granted = co_await granting;
+    if (!granted || !self) {
+        co_return;
+    }
+    reportReadability(listed.notReadable, listed.paths);
+}
+
+void FolderAccess::recordReadability(const std::vector<std::string>& checked,
+                                     const std::set<std::string>& readable,
+                                     const std::set<std::string>& absent,
+                                     std::map<std::string, std::string> failures) {
+    setAccessFailures(std::move(failures));
     for (const std::string& path : checked) {
         const std::string standard = Paths::standardized(path);
         setStatus(standard, readable.contains(standard) ? AccessStatus::readable
                             : absent.contains(standard) ? AccessStatus::unchecked
                                                         : AccessStatus::unavailable);
     }
+}
 
-    std::vector<const RecommendedFolder*> notReadable;
-    std::set<std::string> listed;
-    for (const RecommendedFolder& folder : folders) {
-        const std::string standard = Paths::standardized(folder.path);
-        listed.insert(standard);
-        if (!readable.contains(standard) && !absent.contains(standard)) {
-            notReadable.push_back(&folder);
-        }
-    }
-    const std::set<std::string> granted = pathsOf(grants_);
-    std::vector<std::string> toAdd;
-    for (const std::string& path : checked) {
-        const std::string standard = Paths::standardized(path);
-        if (readable.contains(standard) && listed.contains(standard) &&
-            !granted.contains(standard)) {
-            toAdd.push_back(path);
-        }
-    }
-
+QCoro::Task<bool> FolderAccess::grantReadable(const std::set<std::string>& readable,
+                                              std::vector<std::string> toAdd) {
+    QPointer<FolderAccess> self(this);
     try {
         std::vector<FolderGrant> refreshed = grants_;
         for (FolderGrant& grant : refreshed) {
@@ -212,12 +262,13 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
             setMessage(std::string("Couldn’t save the readable folder selections. ") +
                        error.what());
         }
-        co_return;
+        co_return false;
     }
-    if (!self) {
-        co_return;
-    }
+    co_return true;
+}
 
+void FolderAccess::reportReadability(const std::vector<const RecommendedFolder*>& notReadable,
+                                     const std::set<std::string>& listed) {
     std::vector<std::string> names;
     for (const RecommendedFolder* folder : notReadable) {
         names.push_back(folder->title);
@@ -231,7 +282,7 @@ QCoro::Task<> FolderAccess::enableReadableRecommended(std::vector<RecommendedFol
     }
     if (names.empty()) {
         reportSuccess("All selected folders are ready.");
-        co_return;
+        return;
     }
     std::string joined;
     for (const std::string& name : names) {

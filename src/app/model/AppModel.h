@@ -529,6 +529,11 @@ private:
     void startActivityMonitors();
     // The same, awaitable: returns once the recorder is open (or refused, or dropped).
     QCoro::Task<> openActivityRecorder();
+    // The battery's reading for the recorder, off the main thread; nothing while the battery
+    // history is off.
+    void readBatteryFor(std::function<void(std::optional<BatteryObservation>)> done);
+    // Keeps the opened recorder and starts the monitors into it.
+    void startRecording(std::shared_ptr<PowerActivityMonitor> recorder);
     void stopActivityMonitors();
     // The part of start-up after the history is loaded.
     QCoro::Task<> finishStart();

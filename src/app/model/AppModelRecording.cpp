@@ -15,6 +15,24 @@
 
 namespace kestrune {
 
+namespace {
+
+using ActivityRead = std::variant<PowerActivityMonitor::History, std::exception_ptr>;
+
+// The recorded activity, read on the background pool: the file may be a FIFO or sit on a mount
+// that never answers.
+QFuture<ActivityRead> readActivityHistory(const std::string& url, Clock& clock, FileSystem* files) {
+    return BackgroundWork::run([url, clock = &clock, files]() -> ActivityRead {
+        try {
+            return PowerActivityMonitor::read(url, *clock, *files);
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+}
+
+} // namespace
+
 bool AppModel::canChangeRecording() const {
     return loaded_ && !isSaving_ && !isPreparingSnapshot_ && !saveSnapshotPresented_ &&
            !isReadingImport_;
@@ -104,17 +122,8 @@ QCoro::Task<> AppModel::openActivityRecorder() {
     const std::uint64_t generation = ++activityGeneration_;
     openingActivity_ = generation;
     QPointer<AppModel> self(this);
-    // The file may be a FIFO or sit on a mount that never answers: never read on the main thread.
-    using Read = std::variant<PowerActivityMonitor::History, std::exception_ptr>;
-    QFuture<Read> reading = BackgroundWork::run(
-        [url = activityURL_, clock = &clock_, files = activityFiles_]() -> Read {
-            try {
-                return PowerActivityMonitor::read(url, *clock, *files);
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    Read read = co_await reading;
+    QFuture<ActivityRead> reading = readActivityHistory(activityURL_, clock_, activityFiles_);
+    ActivityRead read = co_await reading;
     if (!self) {
         co_return;
     }
@@ -142,22 +151,12 @@ QCoro::Task<> AppModel::openActivityRecorder() {
                 "Activity history could not be saved. Activity history may be incomplete.");
         }
     };
-    // Power-supply attributes can go through firmware: read off the main thread, and the record
-    // follows the reading.
     auto battery = [self](SystemActivity::Kind, PowerActivityMonitor::BatteryDone done) {
-        if (!self || !self->readBattery_) {
+        if (self) {
+            self->readBatteryFor(std::move(done));
+        } else {
             done(std::nullopt);
-            return;
         }
-        const auto switches = self->batteryMonitor_->switches();
-        const auto enabled = switches.find(batteryHistoryKey);
-        if (enabled != switches.end() && !enabled->second) {
-            done(std::nullopt);
-            return;
-        }
-        QFuture<std::optional<BatteryObservation>> reading =
-            BackgroundWork::run(self->readBattery_);
-        BackgroundWork::deliver(std::move(reading), self.data(), std::move(done));
     };
     auto created = std::make_shared<PowerActivityMonitor>(
         activityURL_, std::get<PowerActivityMonitor::History>(std::move(read)), *sleepWakeCenter_,
@@ -168,14 +167,33 @@ QCoro::Task<> AppModel::openActivityRecorder() {
             unreadableActivityHistoryMessage(activityURL_, *created->keptUnreadableFile()));
     }
     created->collectionAllowed = [self] { return self && self->canRecord(); };
-    powerMonitor_ = created;
-    setSystemActivity(created->records());
+    startRecording(std::move(created));
+}
 
+void AppModel::readBatteryFor(std::function<void(std::optional<BatteryObservation>)> done) {
+    if (!readBattery_) {
+        done(std::nullopt);
+        return;
+    }
+    const auto switches = batteryMonitor_->switches();
+    const auto enabled = switches.find(batteryHistoryKey);
+    if (enabled != switches.end() && !enabled->second) {
+        done(std::nullopt);
+        return;
+    }
+    // Power-supply attributes can go through firmware: read off the main thread, and the record
+    // follows the reading.
+    QFuture<std::optional<BatteryObservation>> reading = BackgroundWork::run(readBattery_);
+    BackgroundWork::deliver(std::move(reading), this, std::move(done));
+}
+
+void AppModel::startRecording(std::shared_ptr<PowerActivityMonitor> recorder) {
+    powerMonitor_ = recorder;
+    setSystemActivity(recorder->records());
     // The monitors' closures hold the recorder, not the model, weakly: once a pause drops the
     // recorder, a late record goes nowhere.
-    const std::weak_ptr<PowerActivityMonitor> recorder = created;
-    const auto record = [recorder](const SystemActivity& activity) {
-        if (const auto kept = recorder.lock()) {
+    const auto record = [weak = std::weak_ptr(recorder)](const SystemActivity& activity) {
+        if (const auto kept = weak.lock()) {
             kept->record(activity);
         }
     };

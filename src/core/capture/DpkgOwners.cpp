@@ -117,44 +117,32 @@ bool afterEmptyLine(std::string_view text, std::size_t at) {
 
 } // namespace
 
-bool DpkgOwners::begin(Package& package, unsigned refresh) {
-    if (package.refreshed == refresh) {
-        return false;
+DpkgOwners::Reading& DpkgOwners::Readings::of(std::string_view name) {
+    const auto [at, added] = at_.try_emplace(name, read_.size());
+    if (added) {
+        read_.emplace_back(name, Reading{});
     }
-    package.refreshed = refresh;
-    package.readState.clear();
-    package.readVersion.clear();
-    package.readStanzas = 0;
-    package.replacedStanzas = 0;
-    return true;
+    return read_[at->second].second;
 }
 
-void DpkgOwners::readStanza(const PackageFiles::DpkgPackage& stanza, unsigned refresh,
-                            std::vector<Record*>* touched) {
-    auto found = packages_.find(stanza.name);
-    if (found == packages_.end()) {
-        found = packages_.try_emplace(std::string(stanza.name)).first;
-    }
-    Package& package = found->second;
-    if (begin(package, refresh) && touched != nullptr) {
-        touched->push_back(&*found);
-    }
-    appendState(package.readState, stanza);
+void DpkgOwners::readStanza(const PackageFiles::DpkgPackage& stanza, Readings& readings) {
+    Reading& reading = readings.of(stanza.name);
+    appendState(reading.state, stanza);
     if (!stanza.version.empty() && stanza.filesOnDisk()) {
-        package.readVersion.assign(stanza.version);
+        reading.version.assign(stanza.version);
     }
-    ++package.readStanzas;
+    ++reading.stanzas;
 }
 
-void DpkgOwners::readAllStanzas(std::string_view status, unsigned refresh) {
+void DpkgOwners::readAllStanzas(std::string_view status, Readings& readings) {
     PackageFiles::readDpkgStatus(status, [&](const PackageFiles::DpkgPackage& stanza) {
-        readStanza(stanza, refresh, nullptr);
+        readStanza(stanza, readings);
         return true;
     });
 }
 
 bool DpkgOwners::readChangedStanzas(std::string_view last, std::string_view status,
-                                    unsigned refresh, std::vector<Record*>& touched) {
+                                    Readings& readings) const {
     const std::size_t prefix = commonPrefix(last, status);
     if (prefix == last.size() && prefix == status.size()) {
         return true;
@@ -174,15 +162,11 @@ bool DpkgOwners::readChangedStanzas(std::string_view last, std::string_view stat
     bool known = true;
     PackageFiles::readDpkgStatus(last.substr(start, last.size() - fromEnd - start),
                                  [&](const PackageFiles::DpkgPackage& stanza) {
-                                     const auto found = packages_.find(stanza.name);
-                                     if (found == packages_.end()) {
+                                     if (!packages_.contains(stanza.name)) {
                                          known = false;
                                          return false;
                                      }
-                                     if (begin(found->second, refresh)) {
-                                         touched.push_back(&*found);
-                                     }
-                                     ++found->second.replacedStanzas;
+                                     ++readings.of(stanza.name).replacedStanzas;
                                      return true;
                                  });
     if (!known) {
@@ -190,12 +174,14 @@ bool DpkgOwners::readChangedStanzas(std::string_view last, std::string_view stat
     }
     PackageFiles::readDpkgStatus(status.substr(start, status.size() - fromEnd - start),
                                  [&](const PackageFiles::DpkgPackage& stanza) {
-                                     readStanza(stanza, refresh, &touched);
+                                     readStanza(stanza, readings);
                                      return true;
                                  });
     // A package with a stanza outside the part would have only part of its state.
-    return std::all_of(touched.begin(), touched.end(), [](const Record* record) {
-        return record->second.replacedStanzas == record->second.stanzas;
+    return std::all_of(readings.inOrder().begin(), readings.inOrder().end(), [&](const auto& read) {
+        const auto package = packages_.find(read.first);
+        const unsigned stanzas = package == packages_.end() ? 0 : package->second.stanzas;
+        return read.second.replacedStanzas == stanzas;
     });
 }
 
@@ -207,32 +193,32 @@ bool DpkgOwners::refresh(const std::string& dpkgFolder, FileSystem& fs, std::sto
     } catch (const std::exception&) {
         return false;
     }
-    std::vector<Record*> touched;
-    unsigned refresh = ++refreshes_;
-    const bool partial =
-        !status_.empty() && readChangedStanzas(asText(status_), asText(status), refresh, touched);
-    if (!partial) {
-        refresh = ++refreshes_;
-        readAllStanzas(asText(status), refresh);
+    bool ownersChanged = false;
+    Readings readings;
+    if (status_.empty() || !readChangedStanzas(asText(status_), asText(status), readings)) {
+        readings = {};
+        readAllStanzas(asText(status), readings);
+        // What the whole file no longer names has left the database.
+        for (auto record = packages_.begin(); record != packages_.end();) {
+            if (readings.contains(record->first)) {
+                ++record;
+                continue;
+            }
+            ownersChanged = ownersChanged || !record->second.entries.empty();
+            record = packages_.erase(record);
+        }
     }
 
     const std::string info = Paths::appending(dpkgFolder, "info");
     std::size_t budget = maxListBytes;
     bool complete = true;
-    bool ownersChanged = false;
-    // Brings a record up to date with what was read of it; false when it left the database.
-    const auto update = [&](Record& record) {
-        Package& package = record.second;
-        if (package.refreshed != refresh || package.readStanzas == 0) {
-            ownersChanged = ownersChanged || !package.entries.empty();
-            return false;
-        }
+    // Brings a record up to date with what was read of it.
+    const auto update = [&](const std::string& name, Package& package, Reading& reading) {
         // A package named in one stanza (every package of an undamaged file) counts with it.
-        package.version =
-            package.readStanzas > 1 ? countedVersion(package.readState) : package.readVersion;
-        package.stanzas = package.readStanzas;
-        if (package.readState == package.state) {
-            return true;
+        package.version = reading.stanzas > 1 ? countedVersion(reading.state) : reading.version;
+        package.stanzas = reading.stanzas;
+        if (reading.state == package.state) {
+            return;
         }
         // Only an installed package's owners can give a version; a package left unread keeps its
         // last state, so the next refresh reads it.
@@ -240,29 +226,30 @@ bool DpkgOwners::refresh(const std::string& dpkgFolder, FileSystem& fs, std::sto
         bool read = package.version.empty();
         if (!read && complete && !stop.stop_requested()) {
             try {
-                read = readLists(record, info, fs, budget, entries);
+                read = readLists(name, reading.state, info, fs, budget, entries);
             } catch (const std::exception&) {
             }
         }
         if (read) {
-            package.state = package.readState;
+            package.state = std::move(reading.state);
             ownersChanged = ownersChanged || entries != package.entries;
             package.entries = std::move(entries);
         } else {
             complete = false;
         }
-        return true;
     };
-    if (partial) {
-        for (Record* record : touched) {
-            if (!update(*record)) {
-                packages_.erase(packages_.find(record->first));
-            }
+    for (auto& [name, reading] : readings.inOrder()) {
+        auto record = packages_.find(name);
+        if (reading.stanzas == 0) {
+            // Only in the last file's part: it left the database.
+            ownersChanged = ownersChanged || !record->second.entries.empty();
+            packages_.erase(record);
+            continue;
         }
-    } else {
-        for (auto record = packages_.begin(); record != packages_.end();) {
-            record = update(*record) ? std::next(record) : packages_.erase(record);
+        if (record == packages_.end()) {
+            record = packages_.try_emplace(std::string(name)).first;
         }
+        update(record->first, record->second, reading);
     }
     if (ownersChanged) {
         findOwners();
@@ -272,9 +259,8 @@ bool DpkgOwners::refresh(const std::string& dpkgFolder, FileSystem& fs, std::sto
     return complete;
 }
 
-bool DpkgOwners::readLists(const Record& record, const std::string& info, FileSystem& fs,
-                           std::size_t& budget, std::vector<std::string>& entries) {
-    const std::string& name = record.first;
+bool DpkgOwners::readLists(const std::string& name, std::string_view state, const std::string& info,
+                           FileSystem& fs, std::size_t& budget, std::vector<std::string>& entries) {
     if (name.find('/') != std::string::npos) {
         return true; // no file list can be named so
     }
@@ -284,7 +270,7 @@ bool DpkgOwners::readLists(const Record& record, const std::string& info, FileSy
         return std::find(lists.begin(), lists.end(), list) != lists.end();
     };
     bool withinBudget = true;
-    forEachLine(record.second.readState, [&](std::string_view line) {
+    forEachLine(state, [&](std::string_view line) {
         PackageFiles::DpkgPackage stanza;
         stanza.name = name;
         const std::size_t tab = line.find('\t');

@@ -39,6 +39,7 @@ public:
     const std::string* versionOwning(const std::string& path) const;
 
 private:
+    // What the index keeps of a package between refreshes.
     struct Package {
         // Each of its stanzas' architecture, status and version, in file order: any change of
         // them reads its lists again. Empty until its lists were read.
@@ -48,19 +49,32 @@ private:
         std::string version;
         // The desktop entries its file lists hold.
         std::vector<std::string> entries;
-
         // How many stanzas name it.
         unsigned stanzas = 0;
-
-        // What the refresh under way read of it: its stanzas in the new status file, and how
-        // many of the last one's the part parsed again held.
-        unsigned refreshed = 0;
-        std::string readState;
-        std::string readVersion;
-        unsigned readStanzas = 0;
-        unsigned replacedStanzas = 0;
     };
     using Record = std::pair<const std::string, Package>;
+
+    // What one refresh read of a package: its stanzas in the new status file, and how many of
+    // the last one's the part parsed again held.
+    struct Reading {
+        std::string state;
+        // Of its last stanza with files on disk.
+        std::string version;
+        unsigned stanzas = 0;
+        unsigned replacedStanzas = 0;
+    };
+    // The packages one refresh read, in the order it met them, each named by a view into a status
+    // file the refresh holds; gone with the refresh.
+    class Readings {
+    public:
+        Reading& of(std::string_view name);
+        bool contains(std::string_view name) const { return at_.contains(name); }
+        std::vector<std::pair<std::string_view, Reading>>& inOrder() { return read_; }
+
+    private:
+        std::unordered_map<std::string_view, std::size_t> at_;
+        std::vector<std::pair<std::string_view, Reading>> read_;
+    };
 
     struct TextHash {
         using is_transparent = void;
@@ -69,23 +83,18 @@ private:
         }
     };
 
-    // Starts the refresh `refresh` of a record, once; true the first time.
-    static bool begin(Package& package, unsigned refresh);
-    // Adds a stanza to its package's record (made when new), which joins `touched` the first time
-    // this refresh reads it.
-    void readStanza(const PackageFiles::DpkgPackage& stanza, unsigned refresh,
-                    std::vector<Record*>* touched);
+    // Adds a stanza to its package's reading.
+    static void readStanza(const PackageFiles::DpkgPackage& stanza, Readings& readings);
     // Reads every stanza of the status file.
-    void readAllStanzas(std::string_view status, unsigned refresh);
+    static void readAllStanzas(std::string_view status, Readings& readings);
     // Reads the stanzas of the part of `status` that differs from `last`, and of the same part
-    // of `last`, into `touched`: false when that cannot tell every change (a package with
-    // stanzas on both sides of the part's bounds, a stanza of `last` unknown), and the whole
-    // file must be read.
-    bool readChangedStanzas(std::string_view last, std::string_view status, unsigned refresh,
-                            std::vector<Record*>& touched);
-    // The desktop entries of the record's file lists as its stanzas just read name them.
-    static bool readLists(const Record& record, const std::string& info, FileSystem& fs,
-                          std::size_t& budget, std::vector<std::string>& entries);
+    // of `last`: false when that cannot tell every change (a package with stanzas on both sides
+    // of the part's bounds, a stanza of `last` unknown), and the whole file must be read.
+    bool readChangedStanzas(std::string_view last, std::string_view status,
+                            Readings& readings) const;
+    // The desktop entries of the package's file lists as the stanzas of `state` name them.
+    static bool readLists(const std::string& name, std::string_view state, const std::string& info,
+                          FileSystem& fs, std::size_t& budget, std::vector<std::string>& entries);
     void findOwners();
 
     std::unordered_map<std::string, Package, TextHash, std::equal_to<>> packages_;
@@ -93,7 +102,6 @@ private:
     std::unordered_map<std::string, const Record*> owners_;
     // The status file of the last complete refresh, which the next one is compared with.
     Bytes status_;
-    unsigned refreshes_ = 0;
 };
 
 } // namespace kestrune

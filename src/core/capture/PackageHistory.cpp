@@ -66,6 +66,20 @@ template <class Read> MetadataReport readScope(std::string scope, Read read, boo
     return incompleteReport(std::move(scope));
 }
 
+// Reads a scope that is a folder, as readScope does: `read` is given the files, the scope and its
+// limits once the folder is found.
+template <class Read>
+MetadataReport readFolderScope(const std::string& folder, const SystemAccess& access, Read read) {
+    return readScope(scopePath(folder), [&](const std::string& scope) {
+        FileSystem& files = *access.files;
+        const ScopeLimits limits(access);
+        if (!files.status(scope, true)) {
+            throw FileError(ENOENT, scope, "missing");
+        }
+        return read(files, scope, limits);
+    });
+}
+
 // The visible subfolders (not links) of a folder that was just listed.
 std::vector<std::string> subfolders(FileSystem& files, const std::string& folder) {
     std::vector<std::string> names = namesInListed(files, folder);
@@ -309,70 +323,72 @@ MetadataReport dpkgPackages(const std::string& dpkgFolder, const SystemAccess& a
         true);
 }
 
-MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access) {
-    return readScope(scopePath(folder), [&](const std::string& scope) {
-        FileSystem& files = *access.files;
-        const ScopeLimits limits(access);
-        if (!files.status(scope, true)) {
-            throw FileError(ENOENT, scope, "missing");
+namespace {
+
+// The deployments of a Flatpak installation: "<kind>/<id>/<arch>/<branch>" with an active commit.
+std::vector<ObservedMetadata> flatpakDeployments(FileSystem& files, const std::string& scope,
+                                                 const ScopeLimits& limits) {
+    std::vector<ObservedMetadata> items;
+    for (const char* kind : {"app", "runtime"}) {
+        const std::string kindFolder = Paths::appending(scope, kind);
+        std::vector<std::string> ids;
+        try {
+            ids = subfolders(files, kindFolder);
+        } catch (const EntryVanished&) {
+            continue; // an installation without runtimes or applications
         }
-        std::vector<ObservedMetadata> items;
-        for (const char* kind : {"app", "runtime"}) {
-            const std::string kindFolder = Paths::appending(scope, kind);
-            std::vector<std::string> ids;
+        for (const std::string& id : ids) {
+            limits.checkEntry(items.size());
+            const std::string idFolder = Paths::appending(kindFolder, id);
             try {
-                ids = subfolders(files, kindFolder);
-            } catch (const EntryVanished&) {
-                continue; // an installation without runtimes or applications
-            }
-            for (const std::string& id : ids) {
-                limits.checkEntry(items.size());
-                const std::string idFolder = Paths::appending(kindFolder, id);
-                try {
-                    const std::vector<std::string> architectures = subfolders(files, idFolder);
-                    for (const std::string& architecture : architectures) {
-                        const std::string archFolder = Paths::appending(idFolder, architecture);
-                        for (const std::string& branch : subfolders(files, archFolder)) {
-                            limits.checkEntry(items.size());
-                            std::string name = architectures.size() > 1
-                                                   ? id + "/" + architecture + "/" + branch
-                                                   : id + "//" + branch;
-                            if (auto item = deployment(files, Paths::appending(archFolder, branch),
-                                                       id, std::move(name))) {
-                                items.push_back(std::move(*item));
-                            }
+                const std::vector<std::string> architectures = subfolders(files, idFolder);
+                for (const std::string& architecture : architectures) {
+                    const std::string archFolder = Paths::appending(idFolder, architecture);
+                    for (const std::string& branch : subfolders(files, archFolder)) {
+                        limits.checkEntry(items.size());
+                        std::string name = architectures.size() > 1
+                                               ? id + "/" + architecture + "/" + branch
+                                               : id + "//" + branch;
+                        if (auto item = deployment(files, Paths::appending(archFolder, branch), id,
+                                                   std::move(name))) {
+                            items.push_back(std::move(*item));
                         }
                     }
-                } catch (const EntryVanished&) {
-                    // Uninstalled while it was read: gone once a later reading no longer finds it.
                 }
+            } catch (const EntryVanished&) {
+                // Uninstalled while it was read: gone once a later reading no longer finds it.
             }
         }
-        return items;
-    });
+    }
+    return items;
+}
+
+// The snaps with an active revision.
+std::vector<ObservedMetadata> activeSnaps(FileSystem& files, const std::string& scope,
+                                          const ScopeLimits& limits) {
+    std::vector<ObservedMetadata> items;
+    for (const std::string& name : subfolders(files, scope)) {
+        limits.checkEntry(items.size());
+        const std::string path = Paths::appending(scope, name);
+        const std::optional<std::string> revision =
+            linkedName(files, Paths::appending(path, "current"));
+        if (!revision) {
+            continue; // "bin", or a snap without an active revision
+        }
+        items.push_back(ObservedMetadata::package(ObservedMetadata::PackageManager::snap, path,
+                                                  name, snapVersion(files, path, *revision)));
+    }
+    return items;
+}
+
+} // namespace
+
+MetadataReport flatpakInstallation(const std::string& folder, const SystemAccess& access) {
+    return readFolderScope(folder, access, flatpakDeployments);
 }
 
 MetadataReport snaps(const std::string& folder, const SystemAccess& access) {
-    return readScope(scopePath(folder), [&](const std::string& scope) {
-        FileSystem& files = *access.files;
-        const ScopeLimits limits(access);
-        if (!files.status(scope, true)) {
-            throw FileError(ENOENT, scope, "missing");
-        }
-        std::vector<ObservedMetadata> items;
-        for (const std::string& name : subfolders(files, scope)) {
-            limits.checkEntry(items.size());
-            const std::string path = Paths::appending(scope, name);
-            const std::optional<std::string> revision =
-                linkedName(files, Paths::appending(path, "current"));
-            if (!revision) {
-                continue; // "bin", or a snap without an active revision
-            }
-            items.push_back(ObservedMetadata::package(ObservedMetadata::PackageManager::snap, path,
-                                                      name, snapVersion(files, path, *revision)));
-        }
-        return items;
-    });
+    return readFolderScope(folder, access, activeSnaps);
 }
 
 std::vector<std::string> packageManagersFound(const std::string& home, const SystemAccess& access) {

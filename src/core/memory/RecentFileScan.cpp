@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -172,61 +170,6 @@ std::string RecentFileScan::withoutCredentials(std::string_view url) {
 
 namespace {
 
-// Reads a file from outside in pieces of 64 KiB, each handed to `each` until it returns false:
-// never a device or FIFO, never more than maxBytes. Throws FileError as Files::readBounded does.
-void readInPieces(const std::string& path, std::size_t maxBytes,
-                  const std::function<bool(std::string_view)>& each) {
-    const auto failure = [&path](int code) {
-        return FileError::fromCode(code, path, "Couldn’t read");
-    };
-    // Looking before opening keeps devices and FIFOs from ever being opened.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        throw failure(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw failure(EINVAL);
-    }
-    struct Descriptor {
-        int fd;
-        ~Descriptor() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) {
-        throw failure(errno);
-    }
-    if (::fstat(file.fd, &status) != 0) {
-        throw failure(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw failure(EINVAL);
-    }
-    std::vector<char> buffer(64 * 1024);
-    std::size_t total = 0;
-    for (;;) {
-        const ssize_t count = ::read(file.fd, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            throw failure(errno);
-        }
-        if (count == 0) {
-            return;
-        }
-        total += static_cast<std::size_t>(count);
-        if (total > maxBytes) {
-            throw failure(EFBIG);
-        }
-        if (!each(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
-            return;
-        }
-    }
-}
-
 // The matches of one reading, gathered as the list streams by: the download folder first, then
 // each bookmark as it is read. Only the newest matches are held, never the whole list.
 class Collector {
@@ -364,7 +307,7 @@ RecentFileMatches RecentFileScan::read(const RecentFileSources& sources,
     RecentFilesParser parser([&collector](RecentFileEntry&& entry) { collector.add(entry); });
     bool unreadable = false;
     try {
-        readInPieces(sources.listPath, maxListBytes, [&](std::string_view piece) {
+        Files::readInPieces(sources.listPath, maxListBytes, [&](std::string_view piece) {
             return !collector.stopped() && parser.feed(piece, false);
         });
         parser.feed({}, true);

@@ -727,31 +727,65 @@ Bytes readFile(const std::string& path, FileSystem& fs) {
     });
 }
 
-Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
-    constexpr std::string_view action = "Couldn’t read";
-    const OpenedFile opened = [&] {
+namespace {
+
+// A file from outside opened for a bounded read: a folder is one more thing that is not a regular
+// file, and a file already larger than the bound is refused before anything is read.
+OpenedFile openBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
+    OpenedFile opened = [&] {
         try {
             return openForReading(path, fs);
         } catch (const FileError& error) {
-            // Outside input: a folder is one more thing that is not a regular file.
             if (error.code == EISDIR) {
                 throw notRegular(path);
             }
             throw;
         }
     }();
-    OpenFile file(fs, opened.fd);
-    const FileStatus& status = opened.status;
-    if (status.size < 0 || static_cast<std::uint64_t>(status.size) > maxBytes) {
+    if (opened.status.size < 0 || static_cast<std::uint64_t>(opened.status.size) > maxBytes) {
+        try {
+            fs.close(opened.fd);
+        } catch (const FileError&) {
+        }
         throw tooLarge(path, maxBytes);
     }
-    Bytes bytes = reporting(path, action, [&] {
-        return readAll(fs, file.get(), static_cast<std::size_t>(status.size), maxBytes);
+    return opened;
+}
+
+} // namespace
+
+Bytes readBounded(const std::string& path, std::size_t maxBytes, FileSystem& fs) {
+    const OpenedFile opened = openBounded(path, maxBytes, fs);
+    OpenFile file(fs, opened.fd);
+    Bytes bytes = reporting(path, "Couldn’t read", [&] {
+        return readAll(fs, file.get(), static_cast<std::size_t>(opened.status.size), maxBytes);
     });
     if (bytes.size() > maxBytes) {
         throw tooLarge(path, maxBytes);
     }
     return bytes;
+}
+
+void readInPieces(const std::string& path, std::size_t maxBytes,
+                  FunctionRef<bool(std::string_view piece)> each, FileSystem& fs) {
+    OpenFile file(fs, openBounded(path, maxBytes, fs).fd);
+    std::vector<char> buffer(pieceBytes);
+    std::size_t total = 0;
+    for (;;) {
+        const std::size_t count = reporting(path, "Couldn’t read", [&] {
+            return fs.read(file.get(), buffer.data(), buffer.size());
+        });
+        if (count == 0) {
+            return;
+        }
+        total += count;
+        if (total > maxBytes) {
+            throw tooLarge(path, maxBytes);
+        }
+        if (!each(std::string_view(buffer.data(), count))) {
+            return;
+        }
+    }
 }
 
 void copyFile(const std::string& from, const std::string& to, FileSystem& fs) {

@@ -174,6 +174,14 @@ Bytes readFile(const std::string& path, FileSystem& fs = FileSystem::real());
 Bytes readBounded(const std::string& path, std::size_t maxBytes = defaultReadLimit,
                   FileSystem& fs = FileSystem::real());
 
+// The same read for a file too large to hold at once: its contents in pieces of at most
+// pieceBytes, each handed to `each` until it returns false. It fails as readBounded does; a file
+// that grows past maxBytes fails once the pieces within the bound have been handed on.
+constexpr std::size_t pieceBytes = 64 * 1024;
+void readInPieces(const std::string& path, std::size_t maxBytes,
+                  FunctionRef<bool(std::string_view piece)> each,
+                  FileSystem& fs = FileSystem::real());
+
 // Copies the contents of from into a new file to, created with mode 0600 and synced to disk.
 // Fails with EEXIST when to exists; after any other failure no partial copy is left.
 void copyFile(const std::string& from, const std::string& to, FileSystem& fs = FileSystem::real());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,20 +297,78 @@ TEST_F(FilesTest, BoundedReadAcceptsOnlyRegularFilesWithinTheCap) {
         {"ten", 0},         {"link-to-file", 0},      {"eleven", EFBIG},   {"fifo", EINVAL},
         {"folder", EINVAL}, {"link-to-fifo", EINVAL}, {"missing", ENOENT},
     };
-    for (const Case& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        FaultyFiles faulty;
-        if (testCase.code == 0) {
-            EXPECT_EQ(Files::readBounded(path(testCase.name), 10, faulty), bytesOf("0123456789"));
-        } else {
-            FileError error =
-                errorFrom([&] { Files::readBounded(path(testCase.name), 10, faulty); });
-            EXPECT_EQ(error.code, testCase.code);
-        }
-        if (testCase.code == EINVAL) {
-            EXPECT_TRUE(faulty.openedPaths().empty()) << "a FIFO or device must not be opened";
+    // Both bounded readers: the whole contents, and the same in pieces.
+    const auto whole = [](const std::string& file, FileSystem& fs) {
+        return Files::readBounded(file, 10, fs);
+    };
+    const auto inPieces = [](const std::string& file, FileSystem& fs) {
+        std::string read;
+        Files::readInPieces(
+            file, 10,
+            [&read](std::string_view piece) {
+                read += piece;
+                return true;
+            },
+            fs);
+        return bytesOf(read);
+    };
+    for (const auto& [reader, read] :
+         {std::pair<const char*, std::function<Bytes(const std::string&, FileSystem&)>>{"whole",
+                                                                                        whole},
+          {"in pieces", inPieces}}) {
+        for (const Case& testCase : cases) {
+            SCOPED_TRACE(std::string(reader) + " " + testCase.name);
+            FaultyFiles faulty;
+            if (testCase.code == 0) {
+                EXPECT_EQ(read(path(testCase.name), faulty), bytesOf("0123456789"));
+            } else {
+                FileError error = errorFrom([&] { read(path(testCase.name), faulty); });
+                EXPECT_EQ(error.code, testCase.code);
+            }
+            if (testCase.code == EINVAL) {
+                EXPECT_TRUE(faulty.openedPaths().empty()) << "a FIFO or device must not be opened";
+            }
         }
     }
+}
+
+TEST_F(FilesTest, ReadInPiecesHandsOnEachPieceUntilTold) {
+    // Three pieces: two whole ones and the rest.
+    std::string contents;
+    for (std::size_t at = 0; at < 2 * Files::pieceBytes + 100; ++at) {
+        contents += static_cast<char>('a' + at % 26);
+    }
+    put(path("list"), contents);
+
+    std::vector<std::size_t> sizes;
+    std::string read;
+    Files::readInPieces(path("list"), contents.size(), [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        read += piece;
+        return true;
+    });
+    EXPECT_EQ(read, contents);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{Files::pieceBytes, Files::pieceBytes, 100}));
+
+    std::size_t pieces = 0;
+    Files::readInPieces(path("list"), contents.size(), [&](std::string_view) {
+        ++pieces;
+        return false;
+    });
+    EXPECT_EQ(pieces, 1U);
+}
+
+TEST_F(FilesTest, ReadInPiecesStopsAFileLargerThanItsReportedSize) {
+    // /proc files report size 0: the pieces within the bound are handed on, then the read fails.
+    std::string read;
+    const FileError error = errorFrom([&] {
+        Files::readInPieces("/proc/self/status", 16, [&read](std::string_view piece) {
+            read += piece;
+            return true;
+        });
+    });
+    EXPECT_EQ(error.code, EFBIG);
+    EXPECT_TRUE(read.empty()) << "the one piece read already passes the bound";
 }
 
 TEST_F(FilesTest, BoundedReadStopsAFileLargerThanItsReportedSize) {

@@ -23,9 +23,9 @@
 #include "app/ui/storage/StorageCaptureLink.h"
 #include "app/ui/storage/StorageChartSeries.h"
 #include "app/ui/storage/StorageChartView.h"
-#include "core/storage/StorageReadings.h"
 #include "core/journal/OneLineName.h"
 #include "core/platform/Paths.h"
+#include "core/storage/StorageReadings.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -434,7 +434,22 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    addHeader(*column);
+    addEventBar(*column);
+    addComparisonChoice(*column);
+    addChart(*column);
+    addColumnHeads(*column);
+    addList(*column);
+    addFooter(*column);
+    followModel();
 
+    // Coming on screen.
+    syncComparison();
+    expandEvent();
+    refresh();
+}
+
+void FolderInspectorView::addHeader(QVBoxLayout& column) {
     auto* header = new QHBoxLayout;
     header->addWidget(new SymbolView("folder", 14, Theme::storage, this, icons_));
     header->addWidget(plainLabel(QStringLiteral("Folder Sizes"), Typography::heading(), this));
@@ -442,8 +457,11 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     close_ =
         inspectorCloseButton(QStringLiteral("Close Folder Sizes"), close_action_, this, icons_);
     header->addWidget(close_);
-    column->addLayout(header);
+    column.addLayout(header);
+}
 
+// The event's own measurements, with the way to all folders.
+void FolderInspectorView::addEventBar(QVBoxLayout& column) {
     eventBar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(eventBar_);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -457,29 +475,36 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
         }
     });
     bar->addWidget(allFolders_);
-    column->addWidget(eventBar_);
+    column.addWidget(eventBar_);
     eventDates_ = secondaryText({}, this);
-    column->addWidget(eventDates_);
+    column.addWidget(eventDates_);
+}
 
+// What the sizes are compared with, and the dates of both sides.
+void FolderInspectorView::addComparisonChoice(QVBoxLayout& column) {
     menu_ = new QComboBox(this);
     menu_->setAccessibleName(QStringLiteral("Compare"));
     menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     menu_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(menu_, &QComboBox::activated, this,
             [this](int index) { setComparison(menu_->itemData(index).toString().toStdString()); });
-    column->addWidget(menu_);
+    column.addWidget(menu_);
     latestLine_ = secondaryText({}, this);
-    column->addWidget(latestLine_);
+    column.addWidget(latestLine_);
     beforeLine_ = secondaryText({}, this);
-    column->addWidget(beforeLine_);
+    column.addWidget(beforeLine_);
+}
 
-    // The heads stand over the rows' cells, which end where the scroll bar begins.
+void FolderInspectorView::addChart(QVBoxLayout& column) {
     chart_ = new StorageChartView(this);
     chart_->setFixedHeight(200);
     connect(chart_, &StorageChartView::captureChosen, this,
             [this](double date) { openCaptureAt(model_, Date(date)); });
-    column->addWidget(chart_);
+    column.addWidget(chart_);
+}
 
+// The heads stand over the rows' cells, which end where the scroll bar begins.
+void FolderInspectorView::addColumnHeads(QVBoxLayout& column) {
     auto* heads = new QHBoxLayout;
     heads->setSpacing(6);
     heads->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
@@ -502,9 +527,12 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
         heads->addWidget(head, width > 0 ? 0 : 1);
         heads_.push_back(head);
     }
-    column->addLayout(heads);
-    column->addWidget(dividerLine(QFrame::HLine, this));
+    column.addLayout(heads);
+    column.addWidget(dividerLine(QFrame::HLine, this));
+}
 
+// The rows, in a scroll area, with the text shown while there are none.
+void FolderInspectorView::addList(QVBoxLayout& column) {
     scroll_ = new QScrollArea(this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -525,13 +553,16 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     rows_->addWidget(empty_);
     rows_->addStretch(1);
     scroll_->setWidget(list_);
-    column->addWidget(scroll_, 1);
-    column->addWidget(dividerLine(QFrame::HLine, this));
+    column.addWidget(scroll_, 1);
+    column.addWidget(dividerLine(QFrame::HLine, this));
+}
 
+// The legend and what the sizes are, under the list.
+void FolderInspectorView::addFooter(QVBoxLayout& column) {
     legend_ = secondaryText(QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\nAll "
                                            "changes shown, regardless of timeline thresholds."),
                             this);
-    column->addWidget(legend_);
+    column.addWidget(legend_);
     about_ = new DisclosureGroup(
         QStringLiteral("About These Sizes"),
         [](QWidget* parent) {
@@ -547,9 +578,11 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
             return text;
         },
         this);
-    column->addWidget(about_);
+    column.addWidget(about_);
+}
 
-    // Follows what it shows, not every change of the history.
+// Follows what it shows, not every change of the history.
+void FolderInspectorView::followModel() {
     connect(&model_, &AppModel::journalChanged, this, [this] {
         const Baseline* selected = model_.selectedBaseline();
         if ((selected ? std::optional(selected->id.text()) : std::nullopt) != selectedBaseline_) {
@@ -567,11 +600,6 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     connect(&model_.folderAccess(), &FolderAccess::grantsChanged, this, [this] { refresh(); });
     connect(&storageHistoryOf(model_), &StorageHistoryService::historyChanged, this,
             &FolderInspectorView::refreshChart);
-
-    // Coming on screen.
-    syncComparison();
-    expandEvent();
-    refresh();
 }
 
 FolderInspectorView::~FolderInspectorView() = default;

@@ -96,6 +96,15 @@ protected:
 private:
     using Tree = std::shared_ptr<const FolderInspectionNode>;
     struct Roots;
+    // The parts of the view, top to bottom.
+    void addHeader(QVBoxLayout& column);
+    void addEventBar(QVBoxLayout& column);
+    void addComparisonChoice(QVBoxLayout& column);
+    void addChart(QVBoxLayout& column);
+    void addColumnHeads(QVBoxLayout& column);
+    void addList(QVBoxLayout& column);
+    void addFooter(QVBoxLayout& column);
+    void followModel();
     void syncComparison();
     void expandEvent();
     // Works out everything the inspector shows again.

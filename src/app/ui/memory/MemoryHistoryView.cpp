@@ -262,7 +262,21 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     column->setSpacing(0);
     buildHeader(*column);
     column->addWidget(dividerLine(QFrame::HLine, this));
+    buildLists(*column);
+    column->addWidget(dividerLine(QFrame::HLine, this));
+    buildFooter(*column);
+    connectFileList();
+    followModel();
 
+    records_ = memory_.sharedRecords();
+    index_->update(*records_);
+    refreshHeader();
+    refreshRows();
+    requestScroll();
+}
+
+// The three pages: nothing to show, the file list and the clipboard's rows.
+void MemoryHistoryView::buildLists(QVBoxLayout& column) {
     stack_ = new QStackedWidget(this);
     emptyHolder_ = new QWidget(stack_);
     auto* emptyLayout = new QVBoxLayout(emptyHolder_);
@@ -294,9 +308,10 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
          {emptyHolder_, static_cast<QWidget*>(fileList_), static_cast<QWidget*>(clipList_)}) {
         stack_->addWidget(page);
     }
-    column->addWidget(stack_, 1);
-    column->addWidget(dividerLine(QFrame::HLine, this));
+    column.addWidget(stack_, 1);
+}
 
+void MemoryHistoryView::buildFooter(QVBoxLayout& column) {
     auto* footer = new QWidget(this);
     auto* lines = new QVBoxLayout(footer);
     lines->setContentsMargins(10, 10, 10, 10);
@@ -315,8 +330,12 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     failure_ = line("memoryFailure", fixedColour(0xFF3B30));
     footer_ = line("memoryFooter", Theme::secondaryText);
     note_ = line("memoryNote", Theme::secondaryText);
-    column->addWidget(footer);
+    column.addWidget(footer);
+}
 
+// A click selects, a double click previews, the menu offers the path's actions, keys go to the
+// view.
+void MemoryHistoryView::connectFileList() {
     fileList_->installEventFilter(this);
     clipList_->installEventFilter(this);
     connect(fileList_, &MemoryFileList::rowClicked, this, [this](int row) {
@@ -354,7 +373,9 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
             event->accept();
         }
     });
+}
 
+void MemoryHistoryView::followModel() {
     connect(&memory_, &MemoryHistory::recordsChanged, this, &MemoryHistoryView::archiveChanged);
     connect(&memory_, &MemoryHistory::changed, this, &MemoryHistoryView::refreshState);
     for (auto signal : {&AppModel::searchChanged, &AppModel::rangeChanged,
@@ -369,12 +390,6 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     connect(&model_, &AppModel::selectedChanged, this, &MemoryHistoryView::selectionChanged);
     connect(&model_, &AppModel::historyScrollRequestChanged, this,
             &MemoryHistoryView::requestScroll);
-
-    records_ = memory_.sharedRecords();
-    index_->update(*records_);
-    refreshHeader();
-    refreshRows();
-    requestScroll();
 }
 
 void MemoryHistoryView::buildHeader(QVBoxLayout& column) {

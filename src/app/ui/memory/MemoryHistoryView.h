@@ -165,6 +165,10 @@ protected:
 
 private:
     void buildHeader(QVBoxLayout& column);
+    void buildLists(QVBoxLayout& column);
+    void buildFooter(QVBoxLayout& column);
+    void connectFileList();
+    void followModel();
     void refreshHeader();
     void refreshState();
     void refreshRows();
