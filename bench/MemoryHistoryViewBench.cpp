@@ -1,8 +1,9 @@
 // The memory lists at full size: 10,000 file records and 200 clips of 64 KB of text. Timed:
 // (a) one keystroke's rows of the file list and of the clipboard list (clipboard:1), each against
-// a bare substring scan of the same folded texts (target ≤ 2×); (b) the first layout of the 10,000 file rows against the history list's
-// first layout of as many events, in the same run (target ≤ 1.5×); (c) the clipboard
-// rows' thumbnails, which decode once: the counter reports decodes per pass after the first.
+// a bare substring scan of the same folded texts (target ≤ 2×); (b) the first layout of the 10,000
+// file rows against the history list's first layout of as many events, in the same run (target
+// ≤ 1.5×); (c) the clipboard rows' thumbnails, which decode once: the counter reports decodes per
+// pass after the first.
 
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
@@ -161,6 +162,7 @@ void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
         record.id = "image-" + std::to_string(i);
         record.kind = MemoryRecord::Kind::clipboard;
         record.contentType = "Image";
+        record.pasteboardType = "image/png";
         record.payload = Bytes(data.begin(), data.end());
         clips.push_back(std::move(record));
     }
@@ -179,7 +181,10 @@ void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
 
 BENCHMARK(MemoryRowsKeystroke)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemoryRowsBareScan)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemoryFileListFirstLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(MemoryFileListFirstLayout)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(MemoryFileEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClipboardThumbnailsDecodeOnce)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
 # Run by ctest (see TestSuites.cmake): lists the cases of `executable` and writes `listing`, the
-# add_test calls of its suites. Inputs: executable, listing, environment, timeout, shard_size.
+# add_test calls of its suites. Inputs: executable, listing, environment, timeout, shard_size,
+# variant (a suffix of every name) and suite_sources (when not empty, only the suites these test
+# files define are registered).
 # The binary is listed in the tests' environment, which is restored afterwards: ctest's own
 # environment is inherited by every test.
 set(saved_environment)
@@ -48,8 +50,19 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
+# Read here rather than when CMake configures, so that a suite added to a file counts at once.
+set(only_suites)
+foreach(source IN LISTS suite_sources)
+    file(STRINGS "${source}" tests REGEX "^TEST(_F)?\\([A-Za-z0-9_]+,")
+    foreach(test IN LISTS tests)
+        string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" defined "${test}")
+        list(APPEND only_suites "${defined}")
+    endforeach()
+endforeach()
+
 set(content)
-macro(register name filter)
+macro(register shown filter)
+    set(name "${shown}${variant}")
     string(APPEND content
         "add_test([==[${name}]==] [==[${executable}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} "
@@ -59,7 +72,9 @@ foreach(suite IN LISTS suites)
     string(MAKE_C_IDENTIFIER "${suite}" suite_key)
     set(cases ${cases_${suite_key}})
     list(LENGTH cases count)
-    if(count EQUAL 0)
+    # ctest reads this under CMake's oldest policies: no IN_LIST.
+    list(FIND only_suites "${suite}" chosen)
+    if(count EQUAL 0 OR (only_suites AND chosen EQUAL -1))
         continue()
     endif()
     if(count LESS_EQUAL shard_size)

@@ -6,16 +6,19 @@
 # one case. The list is read when ctest runs, so the build never runs a test binary.
 set(KESTRUNE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RegisterTestSuites.cmake")
 
+# With VARIANT, a call registers suites once more, named "<Suite><VARIANT>", in the ENVIRONMENT it
+# gives; SOURCES then names the test files whose suites (TEST and TEST_F) it registers.
 function(kestrune_add_test_suites target)
-    cmake_parse_arguments(arg "" "TIMEOUT;SHARD_SIZE" "ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(arg "" "TIMEOUT;SHARD_SIZE;VARIANT" "ENVIRONMENT;SOURCES" ${ARGN})
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 900)
     endif()
     if(NOT arg_SHARD_SIZE)
         set(arg_SHARD_SIZE 40)
     endif()
-    set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-    set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    string(MAKE_C_IDENTIFIER "${target}${arg_VARIANT}" key)
+    set(listing "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites.cmake")
+    set(loader "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites_include.cmake")
     file(GENERATE OUTPUT "${loader}" CONTENT
 "set(executable \"$<TARGET_FILE:${target}>\")
 set(listing \"${listing}\")
@@ -27,6 +30,8 @@ if(NOT EXISTS \"\${listing}\" OR \"\${executable}\" IS_NEWER_THAN \"\${listing}\
     set(environment \"${arg_ENVIRONMENT}\")
     set(timeout \"${arg_TIMEOUT}\")
     set(shard_size \"${arg_SHARD_SIZE}\")
+    set(variant \"${arg_VARIANT}\")
+    set(suite_sources \"${arg_SOURCES}\")
     include(\"${KESTRUNE_TEST_SUITES_SCRIPT}\")
 endif()
 include(\"\${listing}\")

@@ -281,9 +281,10 @@ std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
         record.contentType = "Image";
         record.title = "Copied image";
         record.payload = *image;
+        // The type the bytes were read under: a PNG announced but not delivered leaves TIFF
+        // bytes, which are decoded and copied again as TIFF.
         record.pasteboardType =
-            std::string(offer.announces(ClipboardOffer::pngType) ? ClipboardOffer::pngType
-                                                                 : ClipboardOffer::tiffType);
+            std::string(png ? ClipboardOffer::pngType : ClipboardOffer::tiffType);
     } else {
         return std::nullopt;
     }

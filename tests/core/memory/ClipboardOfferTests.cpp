@@ -140,6 +140,13 @@ TEST(ClipboardRecording, RichTextAndImagesWithinTheirLimits) {
     EXPECT_FALSE(recordOf(offerOf({{ClipboardOffer::pngType, Bytes(1'000'001, 'p')}})));
     auto tiff = recordOf(offerOf({{ClipboardOffer::tiffType, Bytes(10, 't')}}));
     EXPECT_EQ(tiff->pasteboardType, ClipboardOffer::tiffType);
+    // A PNG announced that did not come: the TIFF bytes taken are declared TIFF.
+    ClipboardOffer withoutPng = offerOf({{ClipboardOffer::tiffType, Bytes(10, 't')}});
+    withoutPng.types.emplace_back(ClipboardOffer::pngType);
+    auto announced = recordOf(withoutPng);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->payload, Bytes(10, 't'));
+    EXPECT_EQ(announced->pasteboardType, ClipboardOffer::tiffType);
 }
 
 TEST(ClipboardRecording, MarkersHintsAndExcludedApplicationsSkip) {

@@ -267,6 +267,30 @@ int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
     return std::min(widest_, unwrappedWidth_);
 }
 
+WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int limit) {
+    // A layout of no text still makes one empty line.
+    if (text.isEmpty()) {
+        return {};
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    WrappedLines lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.count == limit) {
+            lines.more = true;
+            break;
+        }
+        line.setLineWidth(std::max(1, width));
+        ++lines.count;
+        lines.end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
     const QFontMetricsF metrics(painter.font());
     // What lies past the part that fits only moves the ellipsis: it is never laid out.

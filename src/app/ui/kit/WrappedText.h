@@ -37,6 +37,16 @@ qreal depthBelowDescent(const QFont& font);
 // under the last one depthBelowDescent. Zero for no lines.
 qreal linesHeight(const QFont& font, int lines);
 
+// The first lines of `text` in `font` wrapped at `width`, at words and inside a word wider than
+// the line: how many, at most `limit`, where the last of them ends (a UTF-16 index into `text`),
+// and whether text follows past them.
+struct WrappedLines {
+    int count = 0;
+    qsizetype end = 0;
+    bool more = false;
+};
+WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int limit);
+
 // Draws up to `lines` lines of `text` in the painter's font from the top of `rect`, wrapped at
 // words (inside a word wider than the rect); the last line is elided. Only the part of `text`
 // that can fit is laid out, so its cost does not grow with the text beyond that. Nothing is
@@ -49,7 +59,8 @@ inline constexpr int labelTextFlags = Qt::AlignLeading | Qt::AlignTop | Qt::Text
 
 // The size of plain `text` wrapped at `width` as drawLabelText draws it: at words, and inside a
 // word only where the word alone is wider than the line, so no text runs past its width; the
-// height keeps depthBelowDescent under the last line. Empty text takes no room. These functions take the text's shownPart only.
+// height keeps depthBelowDescent under the last line. Empty text takes no room. These functions
+// take the text's shownPart only.
 QSize labelTextSize(const QFont& font, const QString& text, int width);
 // Draws plain `text` so, from the top leading corner of `rect`, in the painter's font and pen.
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text);

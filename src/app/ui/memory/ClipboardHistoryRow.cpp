@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,25 +113,7 @@ LineLimitedText::LineLimitedText(const QString& text, QFont font, int lines, QWi
 }
 
 int LineLimitedText::lineCount(int width) const {
-    if (text_.isEmpty()) {
-        return 0;
-    }
-    QTextLayout layout(text_, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int count = 0;
-    while (count < lines_) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(std::max(1, width));
-        ++count;
-    }
-    layout.endLayout();
-    return count;
+    return wrappedLines(text_, font(), width, lines_).count;
 }
 
 int LineLimitedText::heightForWidth(int width) const {
@@ -227,11 +208,10 @@ int ClipboardHistoryRow::estimatedHeight(const MemoryRecord& record, int width, 
     const int textWidth =
         std::max(1, width - margins - badgeSide - 2 * partSpacing - copyButtonWidth -
                         (image ? thumbnailBox.width() + partSpacing : 0));
-    const QFontMetricsF title(titleFont(scale));
-    // Only a preview's worth of the title: it shows at most its line limit.
-    const qreal advance = title.horizontalAdvance(plain(record.title).left(400));
+    // The title's lines as the row breaks them: a title that wraps at words takes more lines
+    // than its advance over the width says.
     const int lines =
-        record.title.empty() ? 0 : std::clamp(int(std::ceil(advance / textWidth)), 1, titleLines);
+        wrappedLines(plain(record.title), titleFont(scale), textWidth, titleLines).count;
     // The detail wraps where the application's name makes it long.
     WrappedTextHeight wrapped;
     const int detailHeight = wrapped.at(

@@ -1,6 +1,7 @@
 #include "app/ui/memory/ClipboardImages.h"
 
 #include "app/platform/BackgroundWork.h"
+#include "core/memory/ClipboardOffer.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,15 +17,34 @@ bool ClipboardImages::isImageClip(const MemoryRecord& record) {
            !record.payload->empty();
 }
 
-std::optional<QImage> ClipboardImages::decode(const Bytes& payload, QSize box) {
-    if (payload.empty() || box.isEmpty()) {
+QByteArray ClipboardImages::readerFormat(const std::optional<std::string>& pasteboardType) {
+    if (!pasteboardType) {
+        return {};
+    }
+    const std::string type = ClipboardRecording::mimeType(*pasteboardType);
+    if (type == ClipboardOffer::pngType) {
+        return QByteArrayLiteral("png");
+    }
+    if (type == ClipboardOffer::tiffType) {
+        return QByteArrayLiteral("tiff");
+    }
+    return {};
+}
+
+std::optional<QImage> ClipboardImages::decode(const Bytes& payload, const QByteArray& format,
+                                              QSize box) {
+    if (payload.empty() || format.isEmpty() || box.isEmpty()) {
         return std::nullopt;
     }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(payload.data()),
                                               static_cast<qsizetype>(payload.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Only the declared format's handler: without these, a payload it refuses would go to
+    // whichever installed plugin recognises its bytes.
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
         return std::nullopt;
@@ -72,8 +92,8 @@ std::optional<QImage> ClipboardImages::image(const MemoryRecord& record, QSize b
         return found->second;
     }
     ++decodes_;
-    std::optional<QImage> decoded =
-        decode(*record.payload, QSize(key.second.first, key.second.second));
+    std::optional<QImage> decoded = decode(*record.payload, readerFormat(record.pasteboardType),
+                                           QSize(key.second.first, key.second.second));
     if (decoded) {
         decoded->setDevicePixelRatio(scale);
     }
@@ -101,7 +121,9 @@ void ClipboardImages::imageLater(const MemoryRecord& record, QSize box, qreal sc
     const QSize pixels(key.second.first, key.second.second);
     // The payload is shared, not copied, and outlives the record if need be.
     QFuture<std::optional<QImage>> decoding = BackgroundWork::run(
-        [payload = *record.payload, pixels] { return decode(payload, pixels); });
+        [payload = *record.payload, format = readerFormat(record.pasteboardType), pixels] {
+            return decode(payload, format, pixels);
+        });
     BackgroundWork::deliver(std::move(decoding), context_.get(),
                             [this, key, scale](std::optional<QImage> decoded) {
                                 if (decoded) {

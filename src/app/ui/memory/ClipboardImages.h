@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryRecord.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -19,9 +20,11 @@
 namespace kestrune {
 
 // Copied images, decoded once and scaled to the box they are shown in, kept by record id and box.
-// A payload that is not an image, is damaged, or claims more pixels than `allocationLimitMB`
-// allows is remembered as no image and never decoded again. Main thread only; the decoding of
-// imageLater() runs on the background pool.
+// A payload is read only as the type it was recorded under (its `pasteboardType`), never as what
+// its bytes look like: clipboard bytes come from any application, and no other image plugin may
+// parse them. A payload that is not an image of its type, is damaged, or claims more pixels than
+// `allocationLimitMB` allows is remembered as no image and never decoded again. Main thread only;
+// the decoding of imageLater() runs on the background pool.
 class ClipboardImages {
 public:
     using Ready = std::function<void(const std::optional<QImage>& image)>;
@@ -45,8 +48,12 @@ public:
     // The one cache the memory views share.
     static ClipboardImages& shared();
 
-    // Decodes one payload as an image no larger than `box` in device pixels.
-    static std::optional<QImage> decode(const Bytes& payload, QSize box);
+    // Decodes one payload as an image of `format` (a QImageReader format) no larger than `box` in
+    // device pixels; nothing when `format` is empty.
+    static std::optional<QImage> decode(const Bytes& payload, const QByteArray& format, QSize box);
+    // The QImageReader format of a clip's declared type: "png" for PNG, "tiff" for TIFF, under
+    // their MIME or older names; empty for any other type or none.
+    static QByteArray readerFormat(const std::optional<std::string>& pasteboardType);
     // Whether a record shows an image at all: an "Image" clip that carries its payload.
     static bool isImageClip(const MemoryRecord& record);
 

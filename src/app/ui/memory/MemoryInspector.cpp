@@ -12,6 +12,7 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
+#include "app/ui/kit/WrappedText.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "core/journal/ByteCountFormat.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,23 +63,8 @@ protected:
 
 private:
     QString limited(int width) const {
-        QTextLayout layout(full_, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        int end = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (++count > lines_) {
-                layout.endLayout();
-                return full_.left(end).trimmed() + QStringLiteral("…");
-            }
-            end = line.textStart() + line.textLength();
-        }
-        layout.endLayout();
-        return full_;
+        const WrappedLines lines = wrappedLines(full_, font(), width, lines_);
+        return lines.more ? full_.left(lines.end).trimmed() + QStringLiteral("…") : full_;
     }
 
     QString full_;
@@ -210,13 +195,27 @@ void MemoryInspector::build(const MemoryRecord& record) {
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(14);
 
+    addHeader(record, *body, *stack);
+    addContent(record, *body, *stack);
+    stack->addWidget(dividerLine(QFrame::HLine, body));
+    addFacts(record, *body, *stack);
+    stack->addWidget(dividerLine(QFrame::HLine, body));
+    stack->addWidget(
+        new InspectorNote(QStringLiteral("About this record"), plain(record.explanation()), body));
+    stack->addStretch(1);
+    scroll->setWidget(body);
+    content_ = scroll;
+    layout_->addWidget(content_);
+}
+
+void MemoryInspector::addHeader(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack) {
     auto* header = new QHBoxLayout;
     kind_ = plainLabel(plain(Text::uppercased(record.activity())),
-                       Typography::font(10, QFont::DemiBold), body);
+                       Typography::font(10, QFont::DemiBold), &body);
     tint(*kind_, QPalette::WindowText, Theme::secondaryText);
     header->addWidget(kind_);
     header->addStretch(1);
-    close_ = new QToolButton(body);
+    close_ = new QToolButton(&body);
     close_->setAutoRaise(true);
     setPlainToolTip(*close_, QStringLiteral("Close details"));
     close_->setAccessibleName(QStringLiteral("Close details"));
@@ -227,71 +226,71 @@ void MemoryInspector::build(const MemoryRecord& record) {
         }
     });
     header->addWidget(close_);
-    stack->addLayout(header);
+    stack.addLayout(header);
+}
 
-    title_ = plainLabel(plain(record.title), Typography::font(18, QFont::DemiBold), body);
+void MemoryInspector::addContent(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack) {
+    title_ = plainLabel(plain(record.title), Typography::font(18, QFont::DemiBold), &body);
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    stack->addWidget(title_);
+    stack.addWidget(title_);
 
     if (ClipboardImages::isImageClip(record)) {
-        // A screenshot can take a while to decode: the pool does it, and the preview appears
-        // once it has (at once when the rows decoded it already); one that does not decode
-        // stays hidden.
-        image_ = new QLabel(body);
-        image_->setObjectName("imagePreview");
-        image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        image_->setMaximumHeight(imageHeight);
-        image_->hide();
-        stack->addWidget(image_);
-        QLabel* preview = image_;
-        ClipboardImages::shared().imageLater(record, QSize(imageWidth, imageHeight),
-                                             devicePixelRatioF(), preview,
-                                             [preview](const std::optional<QImage>& image) {
-                                                 if (image) {
-                                                     preview->setPixmap(QPixmap::fromImage(*image));
-                                                     preview->show();
-                                                 }
-                                             });
+        addImagePreview(record, body, stack);
     }
     if (record.kind == MemoryRecord::Kind::clipboard && clipboardContentMissing(record)) {
         missing_ =
-            plainLabel(QString::fromUtf8(clipboardContentMissingNote), Typography::font(12), body);
+            plainLabel(QString::fromUtf8(clipboardContentMissingNote), Typography::font(12), &body);
         missing_->setObjectName("contentMissing");
         missing_->setWordWrap(true);
         tint(*missing_, QPalette::WindowText, Theme::secondaryText);
-        stack->addWidget(missing_);
+        stack.addWidget(missing_);
     }
     if (record.text) {
         text_ = new LineLimitedLabel(plain(previewText(*record.text)), previewLines,
-                                     Typography::font(12), body);
+                                     Typography::font(12), &body);
         text_->setObjectName("textPreview");
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        stack->addWidget(text_);
+        stack.addWidget(text_);
     }
-    stack->addWidget(dividerLine(QFrame::HLine, body));
+}
 
+void MemoryInspector::addImagePreview(const MemoryRecord& record, QWidget& body,
+                                      QVBoxLayout& stack) {
+    // A screenshot can take a while to decode: the pool does it, and the preview appears once it
+    // has (at once when the rows decoded it already); one that does not decode stays hidden.
+    image_ = new QLabel(&body);
+    image_->setObjectName("imagePreview");
+    image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image_->setMaximumHeight(imageHeight);
+    image_->hide();
+    stack.addWidget(image_);
+    QLabel* preview = image_;
+    ClipboardImages::shared().imageLater(record, QSize(imageWidth, imageHeight),
+                                         devicePixelRatioF(), preview,
+                                         [preview](const std::optional<QImage>& image) {
+                                             if (image) {
+                                                 preview->setPixmap(QPixmap::fromImage(*image));
+                                                 preview->show();
+                                             }
+                                         });
+}
+
+void MemoryInspector::addFacts(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack) {
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     for (const MemoryInspectorField& field : memoryInspectorFields(record, *zone)) {
-        stack->addWidget(
-            new InspectorField(plain(field.title), plain(field.value), field.fullWidth, body));
+        stack.addWidget(
+            new InspectorField(plain(field.title), plain(field.value), field.fullWidth, &body));
         if (field.title == "Path" && services_) {
-            pathActions_ = new InspectorPathActions(*services_, {}, body, icons_);
+            pathActions_ = new InspectorPathActions(*services_, {}, &body, icons_);
             pathActions_->setPath(field.value);
-            stack->addWidget(pathActions_);
+            stack.addWidget(pathActions_);
         }
     }
     if (record.kind == MemoryRecord::Kind::clipboard) {
-        clipboardActions_ = new ClipboardActionButtons(memory_, record, body, icons_);
-        stack->addWidget(clipboardActions_);
+        clipboardActions_ = new ClipboardActionButtons(memory_, record, &body, icons_);
+        stack.addWidget(clipboardActions_);
     }
-    stack->addWidget(dividerLine(QFrame::HLine, body));
-    stack->addWidget(
-        new InspectorNote(QStringLiteral("About this record"), plain(record.explanation()), body));
-    stack->addStretch(1);
-    scroll->setWidget(body);
-    content_ = scroll;
-    layout_->addWidget(content_);
 }
 
 } // namespace kestrune

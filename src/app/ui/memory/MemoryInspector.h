@@ -79,7 +79,14 @@ public:
 
 private:
     void refresh();
+    // The record's scrolling pane, in its steps from top to bottom: the header with the kind and
+    // the close button; the title and the previews of what was copied; the labelled facts with
+    // the actions on them.
     void build(const MemoryRecord& record);
+    void addHeader(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack);
+    void addContent(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack);
+    void addImagePreview(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack);
+    void addFacts(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack);
 
     MemoryHistory& memory_;
     std::string id_;

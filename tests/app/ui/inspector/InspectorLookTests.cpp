@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 namespace kestrune::testing {
 namespace {
@@ -171,14 +175,60 @@ TEST(ShownNamesTest, ARightToLeftNameStartsAtTheLeadingEdgeAwayFromItsSize) {
     EXPECT_LT(last, name->width() / 2) << "drawn against the size at the trailing edge";
 }
 
+// The advances of the ten digits in `font`.
+std::vector<qreal> digitAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    std::vector<qreal> advances;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        advances.push_back(metrics.horizontalAdvance(QLatin1Char(digit)));
+    }
+    return advances;
+}
+
+// The fixture font: ten digits of ten widths, and a "tnum" feature that gives them one.
+QFont proportionalFigures(qreal pixels) {
+    static const int loaded = QFontDatabase::addApplicationFont(
+        qEnvironmentVariable("KESTRUNE_TEST_FONTS") + QStringLiteral("/FiguresTest.ttf"));
+    EXPECT_NE(loaded, -1) << "FiguresTest.ttf";
+    QFont font(QStringLiteral("Kestrune Figures Test"));
+    font.setPixelSize(int(pixels));
+    return font;
+}
+
 TEST(SizeDigitsTest, SizeTextsHaveDigitsOfOneWidth) {
     for (const QFont& font : {Typography::secondary(), Typography::heading(), QFont()}) {
-        const QFontMetricsF metrics(tabularDigits(font));
-        const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-        for (char digit = '1'; digit <= '9'; ++digit) {
-            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
+        const std::vector<qreal> advances = digitAdvances(tabularDigits(font));
+        for (std::size_t digit = 1; digit < advances.size(); ++digit) {
+            EXPECT_EQ(advances[digit], advances[0]) << digit;
         }
     }
+}
+
+// A font whose own figures differ keeps its typeface: its tabular figures where Qt can ask for
+// them, else its own figures, never another family's.
+TEST(SizeDigitsTest, DigitsLineUpInTheFontsOwnTypeface) {
+    const QFont font = proportionalFigures(20);
+    ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("Kestrune Figures Test"));
+    const std::vector<qreal> own = digitAdvances(font);
+    ASSERT_NE(std::set<qreal>(own.begin(), own.end()).size(), 1u) << "the fixture's digits differ";
+
+    for (const QFont& shown : {font, Typography::secondary(), Typography::heading()}) {
+        const QFont tabular = tabularDigits(shown);
+        EXPECT_EQ(QFontInfo(tabular).family(), QFontInfo(shown).family());
+        EXPECT_EQ(tabular.family(), shown.family());
+        EXPECT_EQ(tabular.pixelSize(), shown.pixelSize());
+        EXPECT_EQ(tabular.pointSizeF(), shown.pointSizeF());
+        EXPECT_EQ(tabular.weight(), shown.weight());
+        EXPECT_EQ(tabular.italic(), shown.italic());
+    }
+    const std::vector<qreal> tabular = digitAdvances(tabularDigits(font));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    // "tnum" puts every digit at the widest one's advance.
+    const qreal widest = *std::max_element(own.begin(), own.end());
+    EXPECT_EQ(tabular, std::vector<qreal>(own.size(), widest));
+#else
+    EXPECT_EQ(tabular, own);
+#endif
 }
 
 class InspectorLookTest : public ModelTest {

@@ -9,6 +9,7 @@
 #include "core/platform/ShownName.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -90,10 +91,9 @@ TEST(WrappedTextTest, AnIsolatedNameBrokenOverTwoLinesKeepsItsControlsInside) {
         drawWrappedText(painter, QRectF(0, top, width, height), text, 3);
         return image;
     };
-    const QImage broken =
-        drawn(QChar(0x2068) + word + QLatin1Char(' ') + withVisibleControls(name) + QChar(0x2069) +
-                  rest,
-              0);
+    const QImage broken = drawn(QChar(0x2068) + word + QLatin1Char(' ') +
+                                    withVisibleControls(name) + QChar(0x2069) + rest,
+                                0);
     // Where the broken one's second line is.
     const QImage whole = drawn(isolatedName + rest, metrics.height());
     const int second = static_cast<int>(std::ceil(metrics.height()));
@@ -149,8 +149,8 @@ TEST(WrappedTextTest, NoGlyphIsClippedBelowItsLine) {
         const QFont font = dejaVuSans(pixels);
         for (const QString& text : texts) {
             for (const qreal fraction : {0.0, 0.25, 0.5, 0.75}) {
-                SCOPED_TRACE(::testing::Message() << text.toStdString() << " at " << pixels
-                                                  << " px, +" << fraction);
+                SCOPED_TRACE(::testing::Message()
+                             << text.toStdString() << " at " << pixels << " px, +" << fraction);
                 const qreal y = top + fraction;
                 // Unclipped, on the font's baseline.
                 QImage reference = blank(room);
@@ -234,8 +234,8 @@ TEST(WrappedTextTest, ANamesReorderingControlsShowAsTheirMarks) {
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.mark);
-        const QString name = QStringLiteral("a") + QChar(c.control) +
-                             QStringLiteral("evil.txt.desktop");
+        const QString name =
+            QStringLiteral("a") + QChar(c.control) + QStringLiteral("evil.txt.desktop");
         const QString marked = QStringLiteral("a\u27E8") + QLatin1String(c.mark) +
                                QStringLiteral("\u27E9evil.txt.desktop");
         EXPECT_EQ(withVisibleControls(name), marked);
@@ -258,6 +258,39 @@ TEST(WrappedTextTest, ANamesReorderingControlsShowAsTheirMarks) {
 
 // A text from outside can be megabytes long: the kit keeps only a part of it far longer than any
 // column shows, cut between characters, and says it was cut.
+// Lines are counted as they break, at words and inside a word wider than the line, up to the
+// limit; the end is that of the last counted line.
+TEST(WrappedTextTest, WrappedLinesCountsTheLinesUpToItsLimitAndEndsAtTheLast) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    const QString word = QStringLiteral("word ");
+    // Three words fit on a line, a fourth does not.
+    const int width = int(std::ceil(metrics.horizontalAdvance(word.repeated(3)))) + 1;
+    const QString wide =
+        QStringLiteral("w").repeated(int(width / metrics.horizontalAdvance('w')) + 5);
+    struct Case {
+        const char* name;
+        QString text;
+        int limit;
+        WrappedLines expected;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 3, {0, 0, false}},
+        {"one line", word.repeated(2), 3, {1, 10, false}},
+        {"two lines of three", word.repeated(5), 3, {2, 25, false}},
+        {"cut at the limit", word.repeated(12), 2, {2, 30, true}},
+        {"exactly the limit", word.repeated(6), 2, {2, 30, false}},
+        {"a word wider than the line", wide, 3, {2, wide.size(), false}},
+    };
+    for (const Case& shown : cases) {
+        const WrappedLines lines = wrappedLines(shown.text, font, width, shown.limit);
+        EXPECT_EQ(lines.count, shown.expected.count) << shown.name;
+        EXPECT_EQ(lines.end, shown.expected.end) << shown.name;
+        EXPECT_EQ(lines.more, shown.expected.more) << shown.name;
+    }
+}
+
 TEST(ShownPartTest, KeepsAtMostTheLimitAndNeverCutsACharacter) {
     const QString pair = QStringLiteral("\U0001F600");
     const struct {

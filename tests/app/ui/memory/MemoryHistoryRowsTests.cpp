@@ -5,12 +5,14 @@
 #include "app/ui/memory/MemoryHistoryRows.h"
 #include "app/ui/memory/MemoryInspector.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/memory/ClipboardOffer.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Text.h"
 #include "support/PngImages.h"
 #include "support/WaitUntil.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -429,6 +431,7 @@ Bytes bytes(const QByteArray& data) {
 
 TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) {
     MemoryRecord image = clip("img", 0, "Image");
+    image.pasteboardType = "image/png";
     image.payload = bytes(pngOf({400, 200}));
     ClipboardImages images;
     const std::optional<QImage> thumbnail = images.image(image, {70, 50});
@@ -452,7 +455,7 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) 
     // A few bytes that claim a canvas of ten billion pixels.
     MemoryRecord huge = image;
     huge.id = "huge";
-    huge.payload = bytes(QByteArray("P6\n100000 100000\n255\n") + QByteArray(64, '\0'));
+    huge.payload = bytes(pngClaiming({100000, 100000}));
     EXPECT_FALSE(images.image(huge, {70, 50}));
 
     MemoryRecord absent = image;
@@ -461,8 +464,51 @@ TEST_F(MemoryRowsTest, ClipboardImagesDecodeOnceAndRefuseDamagedOrHugePayloads) 
     EXPECT_FALSE(images.image(absent, {70, 50}));
 }
 
+// Bytes of another format never reach that format's reader, whatever the clip says it is.
+TEST_F(MemoryRowsTest, ClipboardImagesAreReadOnlyAsTheTypeTheyWereRecordedUnder) {
+    const QImage pixels = QImage::fromData(pngOf({40, 20}));
+    const auto encoded = [&pixels](const char* format) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(pixels.save(&buffer, format)) << format;
+        return data;
+    };
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+                           "<rect width=\"40\" height=\"20\" fill=\"red\"/></svg>";
+    struct Case {
+        const char* name;
+        std::optional<std::string> declared;
+        QByteArray payload;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"PNG as PNG", "image/png", pngOf({40, 20}), true},
+        {"PNG under the older name", "public.png", pngOf({40, 20}), true},
+        {"PPM as PNG", "image/png", encoded("PPM"), false},
+        {"BMP as PNG", "image/png", encoded("BMP"), false},
+        {"XPM as PNG", "image/png", encoded("XPM"), false},
+        {"SVG as PNG", "image/png", svg, false},
+        {"PNG as TIFF", "image/tiff", pngOf({40, 20}), false},
+        {"PNG as text", std::string(ClipboardOffer::textType), pngOf({40, 20}), false},
+        {"PNG of no type", std::nullopt, pngOf({40, 20}), false},
+    };
+    for (const Case& shown : cases) {
+        MemoryRecord image = clip(shown.name, 0, "Image");
+        image.pasteboardType = shown.declared;
+        image.payload = bytes(shown.payload);
+        ClipboardImages images;
+        EXPECT_EQ(images.image(image, {70, 50}).has_value(), shown.decodes) << shown.name;
+        // Read for what they look like, the bytes of another format make an image.
+        EXPECT_TRUE(shown.payload.startsWith("\x89PNG") ||
+                    !QImage::fromData(shown.payload).isNull())
+            << shown.name;
+    }
+}
+
 TEST_F(MemoryRowsTest, ClipboardImagesDecodeLaterOnceForEveryoneStillWaiting) {
     MemoryRecord image = clip("img", 0, "Image");
+    image.pasteboardType = "image/png";
     image.payload = bytes(pngOf({400, 200}));
     MemoryRecord damaged = image;
     damaged.id = "damaged";

@@ -82,8 +82,10 @@ protected:
     void recordImageAndDamagedClip(const std::string& prefix) {
         const QByteArray png = pngOf(QSize(400, 200));
         MemoryRecord image = clip(prefix + "-image", 60, "Image");
+        image.pasteboardType = "image/png";
         image.payload = Bytes(png.begin(), png.end());
         MemoryRecord damaged = clip(prefix + "-damaged", 120, "Image");
+        damaged.pasteboardType = "image/png";
         damaged.payload = Bytes(png.begin(), png.begin() + 30);
         record({image, damaged});
     }
@@ -413,6 +415,7 @@ TEST_F(MemoryViewsTest, TheInspectorShowsAnImageOnceThePoolDecodedItAndNoneForAD
 TEST_F(MemoryViewsTest, AClipboardRowIsAsHighAsItsEstimate) {
     const QByteArray png = pngOf(QSize(400, 200));
     MemoryRecord image = clip("image", 60, "Image");
+    image.pasteboardType = "image/png";
     image.payload = Bytes(png.begin(), png.end());
     MemoryRecord file = clip("file", 60, "File");
     file.title = "Quarterly report.pdf";
