@@ -415,14 +415,6 @@ public:
             });
             addTurn();
             addShot(std::string(scheme) + "-inspector");
-            // The same on the screen of a small laptop.
-            addOpening([this] { windows_.scenes().mainWindow()->resize(1024, 640); },
-                       [this] { return windows_.scenes().mainWindow()->size() == QSize(1024, 640); });
-            addTurn();
-            addShot(std::string(scheme) + "-1024x640-inspector", {}, [this] {
-                windows_.scenes().mainWindow()->resize(KestruneApp::mainDefaultWidth,
-                                                       KestruneApp::mainDefaultHeight);
-            });
             add([this] {
                 delegate_.model().setSelected(std::nullopt);
                 delegate_.historySearch().show();
@@ -440,6 +432,7 @@ public:
             });
             addSheets(scheme);
             addSettings(scheme);
+            addSmallScreens(scheme);
         }
         add([this] {
             delegate_.model().setSelected(std::nullopt);
@@ -525,20 +518,57 @@ private:
         }
     }
 
-    // The settings window, its whole form also where it scrolls.
-    void addSettings(const std::string& scheme) {
-        addOpening([this] { windows_.scenes().openSettings(); },
-                   [this] {
-                       QWidget* settings = windows_.scenes().settingsWindow();
-                       return settings && settings->isVisible();
-                   });
+    // The settings window, its whole form also where it scrolls; at `height`, the window as the
+    // screen shows it.
+    void addSettings(const std::string& scheme, std::optional<int> height = std::nullopt) {
+        addOpening(
+            [this, height] {
+                QWidget& settings = windows_.scenes().openSettings();
+                if (height) {
+                    settings.resize(KestruneApp::settingsWidth, *height);
+                }
+            },
+            [this, height] {
+                QWidget* settings = windows_.scenes().settingsWindow();
+                return settings && settings->isVisible() && (!height || settings->height() == *height);
+            });
         addTurn();
         addShot(
             scheme + "-settings",
-            [this]() -> QWidget* {
-                return windows_.scenes().settingsWindow()->findChild<PreferencesView*>();
+            [this, height]() -> QWidget* {
+                QWidget* settings = windows_.scenes().settingsWindow();
+                return height ? settings : settings->findChild<PreferencesView*>();
             },
             [this] { windows_.scenes().settingsWindow()->close(); });
+    }
+
+    // The main window at the size of a small laptop's screen and of an 800 × 600 one, with an
+    // event in the inspector, each sheet over it and the settings window as high as the screen
+    // lets it be, beside the desktop's panels.
+    void addSmallScreens(const std::string& scheme) {
+        for (const QSize size : {QSize(1024, 640), QSize(800, 600)}) {
+            const std::string name = scheme + "-" + std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height());
+            addOpening(
+                [this, size] {
+                    windows_.scenes().mainWindow()->resize(size);
+                    for (const Event& event : delegate_.model().historyEvents()) {
+                        if (event.id == "hostile-application") {
+                            delegate_.model().setSelected(event);
+                        }
+                    }
+                },
+                [this, size] { return windows_.scenes().mainWindow()->size() == size; });
+            addTurn();
+            addShot(name + "-inspector");
+            addSheets(name);
+            addSettings(name, std::min(KestruneApp::settingsDefaultHeight, size.height() - 40));
+        }
+        add([this] {
+            windows_.scenes().mainWindow()->resize(KestruneApp::mainDefaultWidth,
+                                                   KestruneApp::mainDefaultHeight);
+            return true;
+        });
     }
 
     HistorySearchView* searchView() const {

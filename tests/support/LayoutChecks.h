@@ -98,6 +98,23 @@ inline std::vector<QString> unreachableControls(const QWidget& root) {
     return unreachable;
 }
 
+// Whether `widget` is seen whole in `root` as it stands: shown, and inside every widget between
+// them, so that no scroll area has moved it, nor any edge cut it, out of view.
+inline bool shownWhole(const QWidget& widget, const QWidget& root) {
+    if (!widget.isVisibleTo(&root)) {
+        return false;
+    }
+    for (const QWidget* around = widget.parentWidget(); around; around = around->parentWidget()) {
+        if (!around->rect().contains(QRect(widget.mapTo(around, QPoint()), widget.size()))) {
+            return false;
+        }
+        if (around == &root) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline double luminance(QColor colour) {
     const auto channel = [](double value) {
         return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);

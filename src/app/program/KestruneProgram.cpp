@@ -16,6 +16,7 @@
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
 #include "app/ui/history/HistorySearchController.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Files.h"
@@ -42,10 +43,18 @@ namespace kestrune {
 
 namespace {
 
+// Says why the program ends, in the kit's alert; nothing else is running yet to wait on it.
+void showEnding(const std::string& text) {
+    const std::unique_ptr<QMessageBox> alert(
+        makeAlert(QMessageBox::Critical, "Kestrune", QString::fromStdString(text), nullptr));
+    alert->setDefaultButton(addAlertButton(*alert, "OK", QMessageBox::AcceptRole));
+    alert->exec();
+}
+
 // Shown before the process ends, so that a start without a history folder is not silent.
 int reportNoDataFolder(const std::exception& error) {
     std::fprintf(stderr, "Kestrune: %s\n", error.what());
-    QMessageBox::critical(nullptr, "Kestrune", QString::fromStdString(error.what()));
+    showEnding(error.what());
     return 1;
 }
 
@@ -138,7 +147,7 @@ int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
         "its history. " +
         failure;
     std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
-    QMessageBox::critical(nullptr, "Kestrune", QString::fromStdString(text));
+    showEnding(text);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/menubar/ObservationCoverageView.h"
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/PreferencesView.h"
@@ -369,6 +370,17 @@ TEST_F(SheetLayoutTest, TheSidebarsSaveButtonLooksDisabledWhenItIs) {
     EXPECT_GT(distance(fill(true), fill(false)), 90);
 }
 
+// A sheet's content made by `make`, with its confirming command, `command`.
+template <typename Make, typename View>
+std::function<QWidget*(Sheet&, QPushButton*&)> confirming(Make make,
+                                                          QPushButton* (View::*command)() const) {
+    return [make, command](Sheet& sheet, QPushButton*& confirm) -> QWidget* {
+        View* view = make(sheet);
+        confirm = (view->*command)();
+        return view;
+    };
+}
+
 // The screens of small laptops and of a 1366-px one at 125 %.
 const QSize smallScreens[] = {{800, 600}, {1024, 640}};
 
@@ -407,6 +419,75 @@ TEST_F(SheetLayoutTest, TheMainWindowKeepsEveryControlInReachOnSmallScreens) {
             // Some of the list stays in view beside it.
             const QWidget& content = *view.contentPane();
             EXPECT_LT(content.mapTo(&view, QPoint()).x() + 40, shown.left());
+        }
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
+}
+
+// On a small screen, light and dark, every sheet of the main window and of the settings window
+// stays within the room its window leaves and keeps its confirming command in view, however long
+// its content: the content scrolls above the commands, and each of its controls can be reached.
+TEST_F(SheetLayoutTest, EverySheetKeepsItsConfirmingCommandInViewOnSmallScreens) {
+    std::vector<std::string> packages;
+    for (int index = 0; index < 40; ++index) {
+        packages.push_back("package-" + std::to_string(index));
+    }
+    offerPackages(packages, "1.0-1");
+    HistoryExport report;
+    report.mode = "Timeline";
+    recommended = folders(16);
+    struct Made {
+        const char* name;
+        std::function<QWidget*(Sheet&, QPushButton*&)> make;
+    };
+    const Made sheets[] = {
+        {"import", confirming([&](Sheet& sheet) { return new ImportHistoryView(*model, sheet); },
+                              &ImportHistoryView::importButton)},
+        {"export", confirming(
+                       [&](Sheet& sheet) {
+                           return new ExportHistoryView(
+                               std::make_shared<const HistoryExport>(report), sheet, panels, files);
+                       },
+                       &ExportHistoryView::exportButton)},
+        {"save snapshot",
+         confirming([&](Sheet& sheet) { return new SaveSnapshotView(*model, sheet); },
+                    &SaveSnapshotView::saveButton)},
+        {"coverage", confirming([&](Sheet& sheet) { return new ObservationCoverageView(*model, sheet); },
+                                &ObservationCoverageView::doneButton)},
+        {"folders", confirming(
+                        [&](Sheet& sheet) {
+                            FolderManagerView::Inputs inputs{panels, recommended,
+                                                             tree.folder("home"), [] {}, nullptr};
+                            return new FolderManagerView(*model, std::move(inputs), &sheet);
+                        },
+                        &FolderManagerView::endButton)},
+    };
+    for (const QSize& screen : smallScreens) {
+        // The main window, and the settings window, each on the screen beside the desktop's panels.
+        const QSize windows[] = {
+            screen - QSize(0, 80),
+            {KestruneApp::settingsWidth,
+             std::min(KestruneApp::settingsDefaultHeight, screen.height() - 80)}};
+        for (const QSize& size : windows) {
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                QApplication::setPalette(Theme::palette(scheme));
+                window.resize(size);
+                for (const Made& made : sheets) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << made.name << " over " << size.width() << "×" << size.height()
+                                 << (scheme == ColorScheme::dark ? " dark" : " light"));
+                    QPushButton* confirm = nullptr;
+                    Sheet& sheet = open([&](Sheet& host) { return made.make(host, confirm); });
+                    EXPECT_TRUE(waitUntil([&] { return shownWhole(*confirm, sheet); }))
+                        << sheet.height() << " high over " << window.height();
+                    EXPECT_LE(sheet.height(), window.height());
+                    EXPECT_LE(sheet.width(), screen.width());
+                    EXPECT_EQ(unreachableControls(sheet), std::vector<QString>{});
+                    EXPECT_EQ(faintInputTexts(sheet), std::vector<QString>{});
+                    sheet.reject();
+                    delete &sheet;
+                }
+            }
         }
     }
     QApplication::setPalette(Theme::palette(ColorScheme::light));

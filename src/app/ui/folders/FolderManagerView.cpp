@@ -16,6 +16,7 @@
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/ReadingOrder.h"
+#include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
@@ -79,18 +80,13 @@ QWidget* disclosureSpace(QWidget* parent) {
 FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* parent)
     : QWidget(parent), model_(model), access_(model.folderAccess()), inputs_(std::move(inputs)) {
     new AllowsQuitWhileOpen(this);
-    setFixedWidth(740);
-    setAutoFillBackground(true);
-    tint(*this, QPalette::Window, Theme::canvas);
-    setFont(Typography::body());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(26, 26, 26, 26);
+    body_ = SheetParts::column(*this, 740, 26, 18);
 
     folders_ = new QWidget(this);
     auto* column = new QVBoxLayout(folders_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    outer->addWidget(folders_);
+    body_->addWidget(folders_);
 
     title_ = plainLabel(QString(), Typography::sheetTitle(), folders_);
     tint(*title_, QPalette::WindowText, Theme::sectionHeading);
@@ -152,7 +148,7 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     progress->addWidget(progressLabel_, 1);
     column->addWidget(progress_);
 
-    auto* bar = new QHBoxLayout;
+    QHBoxLayout* bar = SheetParts::commands(*this);
     add_ = new QPushButton("Add Additional Folders", folders_);
     bar->addWidget(add_);
     // Linux has no full-disk permission box; its access check stays, beside the add button.
@@ -166,7 +162,6 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     end_ = new ActionPushButton(QString(), folders_);
     end_->setDefault(true);
     bar->addWidget(end_);
-    column->addLayout(bar);
 
     connect(add_, &QPushButton::clicked, this, [this] { QCoro::Task<> adding = addFolders(); });
     connect(check_, &QPushButton::clicked, this,
@@ -464,8 +459,9 @@ void FolderManagerView::end() {
         finishSetup();
     };
     folders_->hide();
+    SheetParts::commands(*this)->parentWidget()->hide();
     wifiSetup_ = new WiFiNamesSetup(provider, std::move(actions), inputs_.events, this);
-    layout()->addWidget(wifiSetup_);
+    body_->addWidget(wifiSetup_);
     wifiSetup_->show();
 }
 

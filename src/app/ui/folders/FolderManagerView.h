@@ -74,6 +74,7 @@ public:
     QCoro::Task<> addFolders();
     // "Continue" or "Done".
     void end();
+    QPushButton* endButton() const { return end_; }
 
 signals:
     // The recommended folders were looked for on disk and the rows redrawn.
@@ -101,6 +102,7 @@ private:
     std::set<std::string> existing_;
     std::uint64_t existingSearch_ = 0;
 
+    QVBoxLayout* body_;
     QWidget* folders_;
     QLabel* title_;
     QScrollArea* scroll_;

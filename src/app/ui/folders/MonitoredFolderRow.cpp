@@ -3,6 +3,7 @@
 #include "app/access/FolderAccess.h"
 #include "app/ui/folders/FolderSetupRules.h"
 #include "app/ui/folders/PlainLabel.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
@@ -149,16 +150,15 @@ void MonitoredFolderRow::confirmStop() {
         return;
     }
     const std::string title = folderRowTitle(grant_.path, recommended_);
-    confirmation_ =
-        new QMessageBox(QMessageBox::Warning, qt("Stop monitoring " + title + "?"),
-                        qt("Stop monitoring " + title + "?"), QMessageBox::NoButton, this);
-    confirmation_->setTextFormat(Qt::PlainText);
+    confirmation_ = makeAlert(QMessageBox::Warning, qt("Stop monitoring " + title + "?"),
+                              qt("Stop monitoring " + title + "?"), this);
     confirmation_->setInformativeText(
         "Future captures will no longer check this folder. A capture already in progress may "
         "finish using the previous selection. Your existing history stays saved. You can add the "
         "folder again later.");
-    QPushButton* cancel = confirmation_->addButton("Cancel", QMessageBox::RejectRole);
-    QPushButton* stop = confirmation_->addButton("Stop Monitoring", QMessageBox::DestructiveRole);
+    QPushButton* cancel = addAlertButton(*confirmation_, "Cancel", QMessageBox::RejectRole);
+    QPushButton* stop =
+        addAlertButton(*confirmation_, "Stop Monitoring", QMessageBox::DestructiveRole);
     // Return must not remove a folder.
     confirmation_->setDefaultButton(cancel);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);

@@ -89,14 +89,13 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     errorLabel_->hide();
     column->addWidget(errorLabel_);
 
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = SheetParts::commands(*this);
     buttons->addStretch(1);
     cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
     export_ = SheetParts::actionButton(QStringLiteral("Export…"), this);
     export_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(export_);
-    column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, &sheet_, &Sheet::reject);
     connect(export_, &QPushButton::clicked, this, [this] {

@@ -6,6 +6,7 @@
 #include "app/platform/WhenIdle.h"
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/PanelFrame.h"
 #include "app/ui/kit/Typography.h"
 
 #include <QCursor>
@@ -59,13 +60,12 @@ void HistorySearchController::stop() {
 }
 
 void HistorySearchController::makePanel() {
-    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Framed: without the desktop's frame it would merge with a light window under it.
+    panel_ = new PanelFrame(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setObjectName("searchPanel");
     panel_->setWindowTitle("Search Kestrune");
     panel_->setFont(Typography::body());
     panel_->setFixedSize(HistorySearchView::panelWidth, HistorySearchView::panelHeight);
-    auto* layout = new QVBoxLayout(panel_);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void HistorySearchController::makeView() {

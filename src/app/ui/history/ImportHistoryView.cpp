@@ -195,7 +195,7 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
         QStringLiteral("Recording is paused. Resume recording to import package history."),
         Typography::secondary(), Theme::secondaryText, this);
     column->addWidget(pausedNote_);
-    auto* bottom = new QHBoxLayout;
+    QHBoxLayout* bottom = SheetParts::commands(*this);
     QLabel* local = SheetParts::text(QStringLiteral("Local to this computer"),
                                      Typography::secondary(), Theme::secondaryText, this);
     local->setWordWrap(false);
@@ -206,7 +206,6 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     import_->setDefault(true);
     bottom->addWidget(cancel_);
     bottom->addWidget(import_);
-    column->addLayout(bottom);
 
     connect(cancel_, &QPushButton::clicked, this, [this] { model_.setImportPresented(false); });
     connect(import_, &QPushButton::clicked, this, [this] {

@@ -115,9 +115,16 @@ void Sheet::fitContent() {
         height += bar;
     }
     if (height > room.height()) {
-        // The scroll bar takes its width from the content's, which the sheet gives back if it can.
         height = room.height();
-        width = std::min(width + bar, room.width());
+        // A content that gives way (a column that scrolls above its commands) takes the room as
+        // it is; else the sheet scrolls it, and the bar takes its width from the content's, which
+        // the sheet gives back if it can.
+        const bool givesWay =
+            !shown->hasHeightForWidth() &&
+            std::max(shown->minimumSizeHint().height(), shown->minimumHeight()) <= room.height();
+        if (!givesWay) {
+            width = std::min(width + bar, room.width());
+        }
     }
     resize(width, height);
 }

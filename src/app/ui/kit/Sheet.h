@@ -31,8 +31,9 @@ public:
 
     // Shows `content` as the sheet's body, replacing any before it. The sheet takes the content's
     // size and follows it as it grows or shrinks, never wider than the screen nor higher than its
-    // window (and the screen); beyond that the content scrolls inside the sheet. The sheet's title
-    // follows the content's window title.
+    // window (and the screen); beyond that a content made by SheetParts::column scrolls its column
+    // above its commands, and any other scrolls inside the sheet. The sheet's title follows the
+    // content's window title.
     void setContent(QWidget* content);
     QWidget* content() const;
     QScrollArea* contentArea() const { return area_; }

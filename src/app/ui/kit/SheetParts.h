@@ -10,6 +10,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,8 +20,14 @@ namespace kestrune {
 namespace SheetParts {
 
 // Makes `content` a sheet's body: `width` wide on the canvas colour, its column `margin` in from
-// every edge with `spacing` between its items, in the body font.
+// every edge with `spacing` between its items, in the body font. The column scrolls when the
+// sheet is lower than it, so that the row of commands() below it stays in view.
 QVBoxLayout* column(QWidget& content, int width, int margin, int spacing);
+// The row of commands of a body made by column(): below the column, never scrolled out of view.
+// What it holds stays on one line.
+QHBoxLayout* commands(QWidget& content);
+// The part of a body made by column() that scrolls.
+QScrollArea* columnArea(const QWidget& content);
 // The title row: a symbol and the title in the sheet-title font, both in `colour`. The title
 // also becomes `parent`'s window title, which the sheet showing it takes as its own.
 QWidget* title(const std::string& symbol, const QString& text, Adaptive colour, QWidget* parent);

@@ -1,6 +1,7 @@
 #include "app/ui/memory/MemoryHistorySettings.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/RemovablePathRow.h"
@@ -200,13 +201,11 @@ void MemoryHistorySettings::confirmClear() {
     if (confirmation_) {
         return;
     }
-    confirmation_ = new QMessageBox(QMessageBox::Warning, "Clear Clipboard History",
-                                    "Delete all saved clipboard items, including pins?",
-                                    QMessageBox::NoButton, this);
-    confirmation_->setTextFormat(Qt::PlainText);
-    QPushButton* cancel = confirmation_->addButton("Cancel", QMessageBox::RejectRole);
+    confirmation_ = makeAlert(QMessageBox::Warning, "Clear Clipboard History",
+                              "Delete all saved clipboard items, including pins?", this);
+    QPushButton* cancel = addAlertButton(*confirmation_, "Cancel", QMessageBox::RejectRole);
     QPushButton* remove =
-        confirmation_->addButton("Delete Clipboard History", QMessageBox::DestructiveRole);
+        addAlertButton(*confirmation_, "Delete Clipboard History", QMessageBox::DestructiveRole);
     // Return must not delete everything: the harmless choice is the default.
     confirmation_->setDefaultButton(cancel);
     confirmation_->setEscapeButton(cancel);

@@ -234,14 +234,13 @@ ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
     scroll_->setMaximumHeight(460);
     column->addWidget(scroll_);
 
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = SheetParts::commands(*this);
     settings_ = SheetParts::actionButton(QStringLiteral("Observation Settings"), this);
     done_ = SheetParts::actionButton(QStringLiteral("Done"), this);
     done_->setDefault(true);
     buttons->addWidget(settings_);
     buttons->addStretch(1);
     buttons->addWidget(done_);
-    column->addLayout(buttons);
 
     connect(settings_, &QPushButton::clicked, this,
             [] { emit ApplicationRequests::shared().openSettings(); });

@@ -74,14 +74,13 @@ SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
     retry_ = SheetParts::actionButton(QString(), this);
     column->addWidget(retry_, 0, Qt::AlignLeft);
 
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = SheetParts::commands(*this);
     buttons->addStretch(1);
     cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
     save_ = SheetParts::actionButton(QString(), this);
     save_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
-    column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancelSavedSnapshot(); });
     connect(save_, &QPushButton::clicked, this, [this] {

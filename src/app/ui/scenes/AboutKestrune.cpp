@@ -39,11 +39,10 @@ QWidget* makeAboutWindow(const AboutFacts& facts) {
         }
         column->addWidget(line);
     }
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = SheetParts::commands(*window);
     buttons->addStretch(1);
     QPushButton* close = SheetParts::actionButton("Close", window);
     buttons->addWidget(close);
-    column->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
     auto* closing = new QAction(QStringLiteral("Close"), window);
     closing->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});

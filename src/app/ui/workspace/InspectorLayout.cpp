@@ -19,7 +19,8 @@ TextWidth systemTextWidth() {
 double preferredInspectorWidth(bool folderInspectorActive, const std::optional<Event>& selected,
                                const TextWidth& textWidth) {
     if (folderInspectorActive) {
-        return 560;
+        // Room for the longest root name the folder setup gives beside its three size columns.
+        return 600;
     }
     if (!selected) {
         return 360;

@@ -12,7 +12,7 @@ struct Event;
 using TextWidth = std::function<double(const std::string& text)>;
 TextWidth systemTextWidth();
 
-// The width the inspector's content asks for: 560 for the folder inspector, 360 with nothing
+// The width the inspector's content asks for: 600 for the folder inspector, 360 with nothing
 // selected, 480 for an image from the memory history (content type exactly "Image"), else a base
 // of 420 (a change without a memory record) or 360 that a path widens to fit, up to 460.
 double preferredInspectorWidth(bool folderInspectorActive, const std::optional<Event>& selected,

@@ -4,6 +4,7 @@
 #include "app/platform/SystemEvents.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/ExportHistoryView.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Divider.h"
@@ -33,13 +34,10 @@ namespace kestrune {
 
 namespace {
 
-QMessageBox* makeAlert(QWidget* parent) {
-    auto* alert = new QMessageBox(parent);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(QStringLiteral("Kestrune needs your attention"));
-    alert->setStandardButtons(QMessageBox::Ok);
+QMessageBox* attentionAlert(QWidget* parent) {
+    QMessageBox* alert = makeAlert(QMessageBox::Warning, QStringLiteral("Kestrune"),
+                                   QStringLiteral("Kestrune needs your attention"), parent);
+    alert->setDefaultButton(addAlertButton(*alert, QStringLiteral("OK"), QMessageBox::AcceptRole));
     Typography::setListingTextScale(*alert, 1.0);
     // The window under the alert takes no keys while it is open: the alert takes Quit, and the
     // quit closes it, unless an open sheet refuses the quit.
@@ -202,11 +200,11 @@ void WorkspaceView::buildSheets() {
     connect(&state_, &WorkspaceViewState::coveragePresentedChanged, this,
             follow(coverage_, [this] { return state_.coveragePresented(); }));
 
-    alert_ = makeAlert(this);
+    alert_ = attentionAlert(this);
     // Every way the alert ends clears the error.
     connect(alert_, &QDialog::finished, this, [this] { model_.setError(std::nullopt); });
     connect(&model_, &AppModel::errorChanged, this, &WorkspaceView::showError);
-    noticeAlert_ = makeAlert(this);
+    noticeAlert_ = attentionAlert(this);
     connect(noticeAlert_, &QDialog::finished, this, [this] { model_.clearNotice(); });
     connect(&model_, &AppModel::noticeChanged, this, &WorkspaceView::showNotice);
 }

@@ -7,6 +7,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/FakeGlobalShortcut.h"
+#include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
 #include "support/SettledMemory.h"
 #include "support/WidgetEvents.h"
@@ -415,6 +416,29 @@ TEST_F(HistorySearchControllerTest, ShortcutRegistersOnceAndShowsThePanel) {
     search.stop();
     EXPECT_FALSE(search.panel()->isVisible());
     EXPECT_FALSE(search.shortcutAvailable());
+}
+
+// Without the desktop's frame, the panel's edge sets it apart from a light list or a dark window
+// under it.
+TEST_F(HistorySearchControllerTest, ThePanelsEdgeStandsOutFromWhatLiesUnderItInBothAppearances) {
+    HistorySearchController& search = makeController();
+    search.registerShortcut();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QApplication::setPalette(Theme::palette(scheme));
+        shortcut->press();
+        ASSERT_TRUE(search.panel()->isVisible());
+        const QImage image = search.panel()->grab().toImage();
+        const int right = image.width() - 1;
+        const int bottom = image.height() - 1;
+        for (const QPoint edge : {QPoint(right / 2, 0), QPoint(0, bottom / 2),
+                                  QPoint(right, bottom / 2), QPoint(right / 2, bottom)}) {
+            EXPECT_GE(contrast(image.pixelColor(edge), Theme::canvas.resolve(scheme)), 3.0)
+                << edge.x() << "," << edge.y();
+        }
+        search.panel()->hide();
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
 }
 
 TEST_F(HistorySearchControllerTest, ARefusedShortcutIsNotTriedAgain) {

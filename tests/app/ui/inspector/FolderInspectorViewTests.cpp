@@ -7,10 +7,12 @@
 #include "app/ui/inspector/FolderSizeRow.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/Formats.h"
+#include "app/ui/workspace/InspectorLayout.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Paths.h"
 
 #include <QComboBox>
+#include <QCoroTask>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -350,6 +352,47 @@ TEST_F(FolderInspectorTest, AFolderOfThousandsOfChildrenMakesTheRowsInView) {
     EXPECT_EQ(view->fileChangesOf("/srv/data"), nullptr);
     EXPECT_EQ((*group)->look().disclosure, false);
     EXPECT_TRUE(kept());
+}
+
+// Roots the folder setup gives its longest titles.
+class LongRootNamesTest : public FolderInspectorTest {
+protected:
+    void SetUp() override {
+        preferences.setData(
+            FolderAccess::grantsKey,
+            grantsData({grantOf("/etc/xdg/autostart", {FolderPurpose::launchAgents}),
+                        grantOf("/etc/systemd/system", {FolderPurpose::launchDaemons})}));
+        make();
+    }
+};
+
+// In the inspector of a window 1440 wide, a root's name reads whole beside sizes in every column.
+TEST_F(LongRootNamesTest, TheLongestRootNamesReadWholeInAWindow1440Wide) {
+    Journal journal;
+    for (const std::int64_t grown : {0, 555'555'555}) {
+        Snapshot captured = snapshot(testNow.addingSeconds(grown == 0 ? -3600 : 0));
+        captured.folders = {
+            folder("/etc/xdg/autostart", 123'456'789 + grown, {{"a", 123'456'789 + grown}}),
+            folder("/etc/systemd/system", 987'654'321 - grown, {{"b", 987'654'321 - grown}})};
+        journal.append(captured, false);
+    }
+    model->setJournal(journal);
+    QCoro::waitFor(model->folderAccess().readRecommendedFolders());
+    open();
+    view->resize(static_cast<int>(inspectorWidth(
+                     1440, preferredInspectorWidth(true, std::nullopt, systemTextWidth()))),
+                 800);
+    onScreen();
+    const std::map<std::string, QString> names = {
+        {"/etc/xdg/autostart", QStringLiteral("System background agents")},
+        {"/etc/systemd/system", QStringLiteral("System background daemons")}};
+    for (const auto& [path, name] : names) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(rows(path).empty());
+        const FolderSizeRow& root = *rows(path).front();
+        EXPECT_EQ(root.look().name, name);
+        EXPECT_LE(root.sizeHint().width(), root.width());
+    }
 }
 
 TEST(FolderSizeRowTest, CellsShortenToTheirWidth) {

@@ -59,14 +59,15 @@ QString lines(int count) {
     return paragraph.join(QLatin1Char(' '));
 }
 
-// A sheet's body as the sheets make it: a fixed-width column of wrapped texts.
-QWidget* sheetBody(QLabel*& text) {
+// A sheet's body as the sheets make it: a fixed-width column of wrapped texts above its commands.
+QWidget* sheetBody(QLabel*& text, QPushButton*& cancel) {
     auto* body = new QWidget;
     QVBoxLayout* column = SheetParts::column(*body, 460, 20, 12);
     column->addWidget(SheetParts::plain(QStringLiteral("Export History"), QFont(), body));
     text = SheetParts::plain(lines(2), QFont(), body);
     column->addWidget(text);
-    column->addWidget(SheetParts::button(QStringLiteral("Cancel"), body));
+    cancel = SheetParts::button(QStringLiteral("Cancel"), body);
+    SheetParts::commands(*body)->addWidget(cancel);
     return body;
 }
 
@@ -76,18 +77,25 @@ QSize room(const Sheet& sheet, const QWidget& window) {
                  std::min(window.height(), sheet.screen()->availableSize().height()));
 }
 
-// The content is shown whole, or the sheet scrolls to it; never is it squeezed or cut.
-void expectFitsOrScrolls(const Sheet& sheet, const QWidget& window) {
+const QScrollArea& columnOf(const Sheet& sheet) {
+    return *SheetParts::columnArea(*sheet.content());
+}
+
+// The content is shown whole, or its column scrolls above the commands; never is it squeezed or
+// cut, and the commands stay in view.
+void expectFitsOrScrolls(const Sheet& sheet, const QWidget& window, const QPushButton& cancel) {
     EXPECT_LE(sheet.width(), room(sheet, window).width());
     EXPECT_LE(sheet.height(), room(sheet, window).height());
-    const QScrollArea* area = sheet.contentArea();
-    const QWidget* body = sheet.content();
-    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
-    const bool scrolls = area->verticalScrollBar()->isVisible();
-    if (!scrolls) {
-        EXPECT_GE(area->viewport()->height(), body->heightForWidth(body->width()));
+    const QScrollArea& area = columnOf(sheet);
+    const QWidget* column = area.widget();
+    EXPECT_GE(column->height(), column->heightForWidth(column->width()));
+    if (!area.verticalScrollBar()->isVisible()) {
+        EXPECT_GE(area.viewport()->height(), column->heightForWidth(column->width()));
     }
-    EXPECT_TRUE(clippedInside(*body).empty());
+    EXPECT_TRUE(clippedInside(*column).empty());
+    EXPECT_TRUE(shownWhole(cancel, sheet));
+    // The sheet itself does not scroll: its column does.
+    EXPECT_TRUE(waitUntil([&] { return !sheet.contentArea()->verticalScrollBar()->isVisible(); }));
 }
 
 TEST(SheetFitTest, ASheetGrowsAndShrinksWithItsContentWithinItsWindowAndScrollsBeyond) {
@@ -99,25 +107,26 @@ TEST(SheetFitTest, ASheetGrowsAndShrinksWithItsContentWithinItsWindowAndScrollsB
         window.show();
         auto* sheet = new Sheet(&window);
         QLabel* text = nullptr;
-        sheet->setContent(sheetBody(text));
+        QPushButton* cancel = nullptr;
+        sheet->setContent(sheetBody(text, cancel));
         sheet->open();
         ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
         const int first = sheet->height();
-        expectFitsOrScrolls(*sheet, window);
+        expectFitsOrScrolls(*sheet, window, *cancel);
 
         // The error arrives: the longest content.
         text->setText(lines(60));
         ASSERT_TRUE(waitUntil([&] {
             return sheet->height() > first || sheet->height() == room(*sheet, window).height();
         }));
-        expectFitsOrScrolls(*sheet, window);
-        EXPECT_EQ(sheet->contentArea()->verticalScrollBar()->isVisible(),
-                  sheet->content()->heightForWidth(460) > room(*sheet, window).height());
+        expectFitsOrScrolls(*sheet, window, *cancel);
+        EXPECT_EQ(columnOf(*sheet).verticalScrollBar()->isVisible(),
+                  sheet->content()->sizeHint().height() > room(*sheet, window).height());
 
         text->setText(QStringLiteral("Short again."));
         ASSERT_TRUE(waitUntil([&] { return sheet->height() < first; }));
-        expectFitsOrScrolls(*sheet, window);
-        EXPECT_FALSE(sheet->contentArea()->verticalScrollBar()->isVisible());
+        expectFitsOrScrolls(*sheet, window, *cancel);
+        EXPECT_FALSE(columnOf(*sheet).verticalScrollBar()->isVisible());
         // Never cut to a window narrower than the content.
         EXPECT_EQ(sheet->contentArea()->horizontalScrollBar()->isVisible(),
                   room(*sheet, window).width() < 460);

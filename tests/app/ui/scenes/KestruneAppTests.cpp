@@ -8,6 +8,7 @@
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
 #include "support/FakeLoginItems.h"
+#include "support/LayoutChecks.h"
 #include "support/ScriptedAppearance.h"
 #include "support/WaitUntil.h"
 
@@ -196,6 +197,27 @@ TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
     EXPECT_EQ(settings->height(),
               std::min(720, settings->screen()->availableGeometry().height()));
     EXPECT_EQ(&scenes.openSettings(), settings);
+}
+
+// On the screen of a small laptop and on an 800 × 600 one, light and dark, every control of the
+// settings window can be scrolled to.
+TEST_F(KestruneAppTest, TheSettingsKeepEveryControlInReachOnSmallScreens) {
+    KestruneApp& scenes = makeApp();
+    for (const QSize screen : {QSize(800, 600), QSize(1024, 640)}) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            SCOPED_TRACE(::testing::Message() << screen.width() << "×" << screen.height()
+                                              << (scheme == ColorScheme::dark ? " dark" : " light"));
+            QApplication::setPalette(Theme::palette(scheme));
+            QWidget& settings = scenes.openSettings();
+            // Beside the desktop's panels.
+            const int height = std::min(KestruneApp::settingsDefaultHeight, screen.height() - 80);
+            settings.resize(KestruneApp::settingsWidth, height);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(settings.size(), QSize(KestruneApp::settingsWidth, height));
+            EXPECT_EQ(unreachableControls(settings), std::vector<QString>{});
+        }
+    }
+    QApplication::setPalette(Theme::palette(ColorScheme::light));
 }
 
 TEST_F(KestruneAppTest, EscapeAndCtrlWCloseTheSettingsWindow) {

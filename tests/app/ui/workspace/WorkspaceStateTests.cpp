@@ -195,7 +195,7 @@ TEST(InspectorLayoutTest, PreferredWidthFollowsTheFirstRuleThatApplies) {
         double width;
     };
     const Case cases[] = {
-        {"folder inspector wins", true, withPath(image, 700), 560},
+        {"folder inspector wins", true, withPath(image, 700), 600},
         {"nothing selected", false, std::nullopt, 360},
         {"image, long path", false, withPath(image, 700), 480},
         {"other letter case falls to the base", false, lowerImage, 360},

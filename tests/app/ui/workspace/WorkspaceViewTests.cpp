@@ -156,7 +156,8 @@ TEST_F(WorkspaceViewTest, FolderSizesOpensTheFolderInspectorAtItsWidth) {
     EXPECT_TRUE(view->viewState().folderInspectorActive());
     EXPECT_TRUE(view->inspectorPane()->isVisible());
     EXPECT_EQ(view->inspectorPane()->content(), InspectorContent::folderInspector);
-    EXPECT_EQ(view->inspectorPane()->width(), 560);
+    // Its 600, less what the list keeps beside it in this window.
+    EXPECT_EQ(view->inspectorPane()->width(), 596);
     EXPECT_EQ(view->sidebar()->width(), 202);
 
     clickRow(D::timeline);
@@ -179,7 +180,7 @@ TEST_F(WorkspaceViewTest, ColumnWidthsFollowTheSelectionAndTheWindow) {
     view->viewState().openFolderSizes();
     view->resize(1100, 700); // narrower than the window allows: the rule alone
     view->resize(1180, 700);
-    EXPECT_EQ(view->inspectorPane()->width(), 560);
+    EXPECT_EQ(view->inspectorPane()->width(), 596);
     const int content = view->contentPane()->width();
     EXPECT_GE(content, 380);
 }
@@ -255,7 +256,7 @@ TEST_F(WorkspaceViewTest, NoticeShowsWithTheWindowAndOkClearsIt) {
     ASSERT_TRUE(view->noticeAlert()->isVisible());
     EXPECT_EQ(view->noticeAlert()->informativeText(), "Your preferences couldn’t be read.");
     EXPECT_FALSE(view->alert()->isVisible());
-    view->noticeAlert()->button(QMessageBox::Ok)->click();
+    view->noticeAlert()->defaultButton()->click();
     EXPECT_EQ(model->notice(), std::nullopt);
     EXPECT_FALSE(view->noticeAlert()->isVisible());
 }
@@ -318,7 +319,7 @@ TEST_F(WorkspaceViewTest, AlertShowsEachErrorAsPlainTextAndOkClearsIt) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
 
-    view->alert()->button(QMessageBox::Ok)->click();
+    view->alert()->defaultButton()->click();
     EXPECT_EQ(model->error(), std::nullopt);
     EXPECT_FALSE(view->alert()->isVisible());
 
