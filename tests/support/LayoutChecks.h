@@ -5,8 +5,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QColor>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,8 +152,8 @@ inline double choiceContrast(QWidget& control, const QAbstractButton& chosen,
 
 // Every visible text input of `window` (a line edit, alone or inside a spin box or a choice box)
 // whose typed text stands out less than 4.5:1 from the field it is drawn on, as "name: ratio".
-// Each field is given a text of full blocks for the time of one drawing of the window, without
-// signals, and the drawn colour that differs most from the field's commonest one is its text's.
+// Each field is drawn empty and then with a text of full blocks, without signals; the drawn colour
+// that differs most from the empty field's commonest one is its text's.
 inline std::vector<QString> faintInputTexts(QWidget& window) {
     std::vector<QString> faint;
     for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
@@ -161,12 +161,19 @@ inline std::vector<QString> faintInputTexts(QWidget& window) {
             continue;
         }
         const QString kept = edit->text();
-        {
-            const QSignalBlocker quiet(edit);
-            edit->setText(QString(6, QChar(0x2588)));
-        }
-        QImage image(window.size(), QImage::Format_RGB32);
-        window.render(&image);
+        // The field's own colour is read with it empty: a narrow field filled with blocks may be
+        // all text inside its frame.
+        const auto renderedWith = [&](const QString& text) {
+            {
+                const QSignalBlocker quiet(edit);
+                edit->setText(text);
+            }
+            QImage image(window.size(), QImage::Format_RGB32);
+            window.render(&image);
+            return image;
+        };
+        const QImage empty = renderedWith(QString());
+        const QImage filled = renderedWith(QString(6, QChar(0x2588)));
         {
             const QSignalBlocker quiet(edit);
             edit->setText(kept);
@@ -177,7 +184,7 @@ inline std::vector<QString> faintInputTexts(QWidget& window) {
         QMap<QRgb, int> counts;
         for (int y = field.top(); y <= field.bottom(); ++y) {
             for (int x = field.left(); x <= field.right(); ++x) {
-                ++counts[image.pixel(x, y)];
+                ++counts[empty.pixel(x, y)];
             }
         }
         QRgb background = 0;
@@ -189,13 +196,17 @@ inline std::vector<QString> faintInputTexts(QWidget& window) {
             }
         }
         double strongest = 1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            strongest = std::max(strongest, contrast(QColor(it.key()), QColor(background)));
+        for (int y = field.top(); y <= field.bottom(); ++y) {
+            for (int x = field.left(); x <= field.right(); ++x) {
+                strongest =
+                    std::max(strongest, contrast(QColor(filled.pixel(x, y)), QColor(background)));
+            }
         }
         if (strongest < 4.5) {
-            const QString name = edit->accessibleName().isEmpty()
-                                     ? QString::fromLatin1(edit->parentWidget()->metaObject()->className())
-                                     : edit->accessibleName();
+            const QString name =
+                edit->accessibleName().isEmpty()
+                    ? QString::fromLatin1(edit->parentWidget()->metaObject()->className())
+                    : edit->accessibleName();
             faint.push_back(name + QStringLiteral(": ") + QString::number(strongest, 'f', 2));
         }
     }
