@@ -15,6 +15,7 @@ public:
     std::optional<std::string> withoutApplications() const override {
         return withoutApplicationsText;
     }
+    std::optional<DesktopSession> session() const override { return knownSession; }
     void start() override {
         watching = true;
         ++starts;
@@ -61,6 +62,7 @@ public:
 
     std::optional<std::string> unavailableText;
     std::optional<std::string> withoutApplicationsText;
+    std::optional<DesktopSession> knownSession;
     bool watching = false;
     int starts = 0;
     std::vector<std::pair<std::string, Bytes>> written;

@@ -100,6 +100,7 @@ public:
     std::optional<std::string> clipboardWithoutApplications() const override {
         return clipboardUnnamed;
     }
+    std::optional<DesktopSession> session() const override { return knownSession; }
     const std::optional<std::string>& clipboardNote() const override { return note_; }
     QCoro::Task<> chooseFolder() override {
         ++folderChoices;
@@ -156,6 +157,7 @@ public:
     std::optional<std::string> launchesMissing;
     std::optional<std::string> clipboardMissing;
     std::optional<std::string> clipboardUnnamed;
+    std::optional<DesktopSession> knownSession;
 
 private:
     std::shared_ptr<const std::vector<MemoryRecord>> records_ =

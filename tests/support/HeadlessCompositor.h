@@ -26,6 +26,8 @@ public:
     enum class Kind {
         // sway: data-control and the toplevel list, as on wlroots compositors.
         sway,
+        // sway with XWayland: an X11 display beside, whose copies sway passes on to Wayland.
+        swayWithXWayland,
         // weston: neither, as on desktops that give background programs no clipboard.
         weston,
     };
@@ -39,6 +41,8 @@ public:
     const std::string& failure() const { return failure_; }
     // The path of its socket, for a client of this process.
     std::string socket() const;
+    // Its XWayland display (":1"); empty without XWayland.
+    std::string x11Display() const { return x11Display_.toStdString(); }
 
     // Runs a client to its end with `input` on its standard input; its standard output.
     QByteArray run(const QStringList& command, const QByteArray& input = {});
@@ -57,6 +61,7 @@ private:
 
     std::string runtime_;
     QString display_;
+    QString x11Display_;
     QProcess compositor_;
     std::vector<std::unique_ptr<QProcess>> clients_;
     std::string failure_;
@@ -101,6 +106,9 @@ inline QProcessEnvironment HeadlessCompositor::environment() const {
     if (!display_.isEmpty()) {
         environment.insert("WAYLAND_DISPLAY", display_);
     }
+    if (!x11Display_.isEmpty()) {
+        environment.insert("DISPLAY", x11Display_);
+    }
     return environment;
 }
 
@@ -118,22 +126,31 @@ inline void HeadlessCompositor::prepare(QProcess& process, const QStringList& co
 }
 
 inline void HeadlessCompositor::start(Kind kind) {
-    const QString program = kind == Kind::sway ? "sway" : "weston";
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        failure_ = program.toStdString() + " is not installed";
-        return;
+    const bool sway = kind != Kind::weston;
+    const QString program = sway ? "sway" : "weston";
+    QStringList needed = {program};
+    if (kind == Kind::swayWithXWayland) {
+        needed.append({"Xwayland", "xhost"});
+    }
+    for (const QString& executable : needed) {
+        if (QStandardPaths::findExecutable(executable).isEmpty()) {
+            failure_ = executable.toStdString() + " is not installed";
+            return;
+        }
     }
     const QString folder = QString::fromStdString(runtime_);
     // The compositor says it is ready by naming its display in a file, moved into place whole.
     const QString ready = folder + "/ready";
     QStringList command;
-    if (kind == Kind::sway) {
+    if (sway) {
         const QString config = folder + "/config";
         QFile file(config);
         file.open(QIODevice::WriteOnly);
-        file.write("xwayland disable\n"
-                   "exec sh -c 'echo \"$WAYLAND_DISPLAY\" > \"$XDG_RUNTIME_DIR/ready.new\" && "
-                   "mv \"$XDG_RUNTIME_DIR/ready.new\" \"$XDG_RUNTIME_DIR/ready\"'\n");
+        // With XWayland, sway names its X11 display in $DISPLAY before it runs anything.
+        file.write(kind == Kind::swayWithXWayland ? "xwayland enable\n" : "xwayland disable\n");
+        file.write(
+            "exec sh -c 'echo \"$WAYLAND_DISPLAY $DISPLAY\" > \"$XDG_RUNTIME_DIR/ready.new\" "
+            "&& mv \"$XDG_RUNTIME_DIR/ready.new\" \"$XDG_RUNTIME_DIR/ready\"'\n");
         file.close();
         ::chmod(config.toLocal8Bit().constData(), 0644);
         command = {"sway", "--config", config};
@@ -146,22 +163,38 @@ inline void HeadlessCompositor::start(Kind kind) {
     compositor_.start();
     const QString weston = folder + "/wayland-weston";
     // The deadline only ends a run that would otherwise hang.
-    const bool started = QTest::qWaitFor([&] {
-        return compositor_.state() == QProcess::NotRunning ||
-               (kind == Kind::sway ? QFile::exists(ready) : QFile::exists(weston + ".lock") &&
-                                                                QFile::exists(weston));
-    }, 120'000);
+    const bool started = QTest::qWaitFor(
+        [&] {
+            return compositor_.state() == QProcess::NotRunning ||
+                   (sway ? QFile::exists(ready)
+                         : QFile::exists(weston + ".lock") && QFile::exists(weston));
+        },
+        120'000);
     if (!started || compositor_.state() == QProcess::NotRunning) {
         failure_ = program.toStdString() + " did not start: " +
                    compositor_.readAll().right(2000).toStdString();
         return;
     }
-    if (kind == Kind::sway) {
+    if (sway) {
         QFile file(ready);
         file.open(QIODevice::ReadOnly);
-        display_ = QString::fromUtf8(file.readAll()).trimmed();
+        const QStringList displays =
+            QString::fromUtf8(file.readAll()).split(' ', Qt::SkipEmptyParts);
+        display_ = displays.value(0).trimmed();
+        x11Display_ = kind == Kind::swayWithXWayland ? displays.value(1).trimmed() : QString();
     } else {
         display_ = "wayland-weston";
+    }
+    if (kind == Kind::swayWithXWayland) {
+        if (x11Display_.isEmpty()) {
+            failure_ = "sway named no XWayland display";
+            return;
+        }
+        // XWayland lets only its own user's programs connect: as root, the reader of this
+        // process is let in as a program of the session's user would be.
+        if (asRoot() && !run({"xhost", "+si:localuser:root"}).contains("being added")) {
+            failure_ = "XWayland did not let root in";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/platform/DesktopClipboard.h"
 #include "app/platform/WaylandClipboard.h"
+#include "app/platform/XcbClipboard.h"
 #include "core/memory/ClipboardOffer.h"
 #include "support/DefaultClipboardRules.h"
 #include "support/PngImages.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // The compositor and its clients run as the unprivileged account 65534 when the test runs as
@@ -41,21 +43,28 @@ std::optional<MemoryRecord> recorded(const ClipboardOffer& offer) {
     return recordedByDefault(offer, true);
 }
 
-// The clipboard of a Wayland session on its own sway, read as the program reads it.
-class WaylandClipboardTest : public ::testing::Test {
+// The clipboard of a Wayland session on its own sway, read as the program reads it: with the
+// reader of its XWayland display too where it has one.
+template <Kind kind> class CompositorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!compositor.failure().empty()) {
             GTEST_SKIP() << "the compositor cannot start here: " << compositor.failure();
         }
-        listen(compositor.socket());
+        listen(compositor.socket(), compositor.x11Display());
     }
 
-    void listen(const std::string& socket) {
+    void listen(const std::string& socket, const std::string& x11Display = {}) {
         auto wayland = std::make_unique<WaylandClipboard>(socket);
         reader = wayland.get();
+        std::unique_ptr<XcbClipboard> x11;
+        if (!x11Display.empty()) {
+            x11 = std::make_unique<XcbClipboard>(x11Display);
+            x11Reader = x11.get();
+        }
         clipboard = std::make_unique<DesktopClipboard>(
-            DesktopSession::fromEnvironment(socket, "wayland", ""), std::move(wayland), nullptr);
+            DesktopSession::fromEnvironment(socket, "wayland", x11Display), std::move(wayland),
+            std::move(x11));
         offers = std::make_shared<std::vector<ClipboardOffer>>();
         spy = std::make_unique<QSignalSpy>(clipboard.get(), &Clipboard::offered);
         QObject::connect(clipboard.get(), &Clipboard::offered,
@@ -98,18 +107,25 @@ protected:
         return {};
     }
 
-    void focus(const QString& appID) {
-        compositor.launch({"foot", "--app-id=" + appID, "cat"});
+    void focus(const QString& appID) { focus({"foot", "--app-id=" + appID, "cat"}, appID); }
+
+    // Opens a window, which takes the focus, and waits until the reader hears of it.
+    void focus(const QStringList& window, const QString& appID) {
+        compositor.launch(window);
         ASSERT_TRUE(waitUntil([&] { return reader->focusedAppID() == appID.toStdString(); }));
     }
 
-    HeadlessCompositor compositor{Kind::sway};
+    HeadlessCompositor compositor{kind};
     WaylandClipboard* reader = nullptr;
+    XcbClipboard* x11Reader = nullptr;
     std::unique_ptr<DesktopClipboard> clipboard;
     std::unique_ptr<QSignalSpy> spy;
     std::shared_ptr<std::vector<ClipboardOffer>> offers;
     std::size_t seen = 0;
 };
+
+using WaylandClipboardTest = CompositorTest<Kind::sway>;
+using XWaylandClipboardTest = CompositorTest<Kind::swayWithXWayland>;
 
 TEST_F(WaylandClipboardTest, CopiesOfEachKindAreReadWithTheirTypesAndSizes) {
     EXPECT_FALSE(clipboard->unavailable());
@@ -260,6 +276,40 @@ TEST_F(WaylandClipboardTest, WhenTheCompositorEndsTheChannelSaysSoAndAStartLater
     offerOf(ClipboardOffer::textType, "after the restart");
 }
 
+TEST_F(XWaylandClipboardTest, AnX11ApplicationsCopyIsReadOnceThroughDataControl) {
+    const DesktopSession session = clipboard->session().value();
+    EXPECT_EQ(session.kind, DesktopSession::Kind::wayland);
+    EXPECT_TRUE(session.xwayland);
+    EXPECT_EQ(session.title(), "This session: Wayland with XWayland");
+    EXPECT_EQ(clipboardChannel(session).reader, ClipboardChannel::Reader::dataControl);
+    EXPECT_FALSE(clipboard->unavailable());
+    EXPECT_FALSE(clipboard->withoutApplications());
+    QSignalSpy x11Offers(x11Reader, &Clipboard::offered);
+    QSignalSpy waylandOffers(reader, &Clipboard::offered);
+
+    // sway passes an X11 copy on to Wayland once an X11 window has had the focus, as the window
+    // of the application that copies has.
+    focus({"xmessage", "an X11 window"}, "Xmessage");
+    compositor.run({"xclip", "-selection", "clipboard", "-in"}, "copied in X11");
+    const ClipboardOffer x11Copy = offerOf(ClipboardOffer::textType, "copied in X11");
+    EXPECT_EQ(x11Copy.active.id, "Xmessage");
+    EXPECT_TRUE(recorded(x11Copy));
+    // A Wayland copy after it: had a second reader read the X11 copy, its offer would be in
+    // before this one.
+    compositor.run({"wl-copy", "copied in Wayland"});
+    offerOf(ClipboardOffer::textType, "copied in Wayland");
+    EXPECT_EQ(std::ranges::count_if(*offers,
+                                    [](const ClipboardOffer& offer) {
+                                        return textOf(offer.content(ClipboardOffer::textType)) ==
+                                               "copied in X11";
+                                    }),
+              1);
+    EXPECT_EQ(offers->size(), 2U);
+    EXPECT_EQ(waylandOffers.size(), 2);
+    EXPECT_TRUE(x11Offers.isEmpty());
+    EXPECT_FALSE(x11Reader->ready());
+}
+
 TEST(WaylandClipboardWithoutDataControl, SaysTheDesktopGivesNoAccessAndReadsNothing) {
     HeadlessCompositor weston(Kind::weston);
     if (!weston.failure().empty()) {
@@ -275,7 +325,8 @@ TEST(WaylandClipboardWithoutDataControl, SaysTheDesktopGivesNoAccessAndReadsNoth
     EXPECT_TRUE(reader->globals()->contains("wl_compositor"));
     EXPECT_FALSE(reader->globals()->contains("zwlr_data_control_manager_v1"));
     EXPECT_EQ(clipboard.unavailable(), noAccess);
-    EXPECT_EQ(clipboard.session().kind, DesktopSession::Kind::wayland);
+    EXPECT_EQ(clipboard.session()->kind, DesktopSession::Kind::wayland);
+    EXPECT_EQ(clipboard.session()->title(), "This session: Wayland without XWayland");
     ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }));
     EXPECT_FALSE(reader->ended());
     EXPECT_EQ(clipboard.change(), 0U);

@@ -688,4 +688,29 @@ std::optional<std::string> MemoryHistoryService::clipboardWithoutApplications() 
     return facilities_.clipboard->withoutApplications();
 }
 
+std::optional<std::string> MemoryHistoryService::recentFilesUnavailable() const {
+    if (fileStatus_ == filesUnavailable || fileStatus_ == chooseAFolder) {
+        return fileStatus_;
+    }
+    return std::nullopt;
+}
+
+// The download folder is read whether or not the recent-files list can be.
+std::optional<std::string> MemoryHistoryService::downloadsUnavailable() const {
+    if (facilities_.recentFiles == nullptr) {
+        return std::string("Downloads can’t be recorded on this desktop.");
+    }
+    if (fileStatus_ == chooseAFolder) {
+        return fileStatus_;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopSession> MemoryHistoryService::session() const {
+    if (facilities_.clipboard == nullptr) {
+        return std::nullopt;
+    }
+    return facilities_.clipboard->session();
+}
+
 } // namespace kestrune

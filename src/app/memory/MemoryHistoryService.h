@@ -120,6 +120,9 @@ public:
     std::optional<std::string> launchesUnavailable() const override;
     std::optional<std::string> clipboardUnavailable() const override;
     std::optional<std::string> clipboardWithoutApplications() const override;
+    std::optional<std::string> recentFilesUnavailable() const override;
+    std::optional<std::string> downloadsUnavailable() const override;
+    std::optional<DesktopSession> session() const override;
     void copyAgain(const MemoryRecord& record) override;
     void togglePin(const std::string& id) override;
     void remove(const std::string& id) override;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/memory/MemoryChannels.h"
 #include "core/memory/MemoryRecord.h"
+#include "core/platform/DesktopSession.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -81,6 +83,25 @@ public:
     // Why copies are recorded without the application that made them on this desktop.
     virtual std::optional<std::string> clipboardWithoutApplications() const {
         return std::nullopt;
+    }
+    // Why the file history reads no recent files, or no downloads, now; absent while it does or
+    // is only switched off.
+    virtual std::optional<std::string> recentFilesUnavailable() const { return std::nullopt; }
+    virtual std::optional<std::string> downloadsUnavailable() const { return std::nullopt; }
+    // The session the history records in, when its clipboard knows it.
+    virtual std::optional<DesktopSession> session() const { return std::nullopt; }
+    // Each channel (launches, recent files, downloads, clipboard) with whether it is recorded in
+    // this session and, where not, why.
+    std::vector<MemoryChannelAccount> channels() const {
+        const MemorySettings& now = settings();
+        return memoryChannels({.launchesOn = now.appsEnabled,
+                               .filesOn = now.filesEnabled,
+                               .clipboardOn = now.clipboardEnabled,
+                               .launchesUnavailable = launchesUnavailable(),
+                               .recentFilesUnavailable = recentFilesUnavailable(),
+                               .downloadsUnavailable = downloadsUnavailable(),
+                               .clipboardUnavailable = clipboardUnavailable(),
+                               .clipboardWithoutApplications = clipboardWithoutApplications()});
     }
     // Shown under the clipboard list when pinned items leave no room for new ones.
     virtual const std::optional<std::string>& clipboardNote() const = 0;

@@ -2,6 +2,7 @@
 
 #include "core/memory/ClipboardOffer.h"
 #include "core/platform/Bytes.h"
+#include "core/platform/DesktopSession.h"
 
 #include <QObject>
 
@@ -28,6 +29,9 @@ public:
     virtual std::optional<std::string> unavailable() const = 0;
     // Why copies are recorded without the application that made them; absent when they are not.
     virtual std::optional<std::string> withoutApplications() const { return std::nullopt; }
+    // The session this clipboard belongs to, as far as it is known now; absent when the reader
+    // does not know it.
+    virtual std::optional<DesktopSession> session() const { return std::nullopt; }
     // Starts and stops watching; nothing is offered while stopped.
     virtual void start() = 0;
     virtual void stop() = 0;

@@ -47,7 +47,11 @@ std::unique_ptr<DesktopClipboard> DesktopClipboard::forThisSession() {
                                               std::move(x11Reader));
 }
 
-DesktopSession DesktopClipboard::session() const {
+std::optional<DesktopSession> DesktopClipboard::session() const {
+    return current();
+}
+
+DesktopSession DesktopClipboard::current() const {
     DesktopSession session = session_;
     if (wayland_) {
         session.globals = wayland_->globals();
@@ -57,7 +61,7 @@ DesktopSession DesktopClipboard::session() const {
 }
 
 Clipboard* DesktopClipboard::reading() const {
-    switch (clipboardChannel(session()).reader) {
+    switch (clipboardChannel(current()).reader) {
     case ClipboardChannel::Reader::dataControl:
         return wayland_.get();
     case ClipboardChannel::Reader::x11:
@@ -69,7 +73,7 @@ Clipboard* DesktopClipboard::reading() const {
 }
 
 std::optional<std::string> DesktopClipboard::unavailable() const {
-    const ClipboardChannel channel = clipboardChannel(session());
+    const ClipboardChannel channel = clipboardChannel(current());
     if (channel.unavailable) {
         return channel.unavailable;
     }
@@ -81,7 +85,7 @@ std::optional<std::string> DesktopClipboard::unavailable() const {
 }
 
 std::optional<std::string> DesktopClipboard::withoutApplications() const {
-    return clipboardChannel(session()).withoutApplications;
+    return clipboardChannel(current()).withoutApplications;
 }
 
 void DesktopClipboard::start() {

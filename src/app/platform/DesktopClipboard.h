@@ -28,7 +28,7 @@ public:
     static std::unique_ptr<DesktopClipboard> forThisSession();
 
     // The session with what its compositor offers, as far as it is known now.
-    DesktopSession session() const;
+    std::optional<DesktopSession> session() const override;
 
     std::optional<std::string> unavailable() const override;
     std::optional<std::string> withoutApplications() const override;
@@ -38,6 +38,7 @@ public:
     std::uint64_t write(const std::vector<std::pair<std::string, Bytes>>& contents) override;
 
 private:
+    DesktopSession current() const;
     // The reader the session's channel goes through; null when none.
     Clipboard* reading() const;
     void settle();

@@ -28,6 +28,19 @@ bool DesktopSession::namesToplevels() const {
     return globals && globals->contains(wlrToplevels);
 }
 
+std::string DesktopSession::title() const {
+    switch (kind) {
+    case Kind::x11:
+        return "This session: X11";
+    case Kind::wayland:
+        return xwayland ? "This session: Wayland with XWayland"
+                        : "This session: Wayland without XWayland";
+    case Kind::none:
+        break;
+    }
+    return "This session: no graphical display";
+}
+
 ClipboardChannel clipboardChannel(const DesktopSession& session) {
     static constexpr std::string_view noAccess =
         "This desktop gives background programs no access to the clipboard";

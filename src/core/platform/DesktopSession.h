@@ -36,6 +36,8 @@ struct DesktopSession {
 
     bool offersDataControl() const;
     bool namesToplevels() const;
+    // The kind of session in a line for the person: "This session: Wayland with XWayland".
+    std::string title() const;
     friend bool operator==(const DesktopSession&, const DesktopSession&) = default;
 };
 

@@ -87,6 +87,40 @@ TEST_F(MemoryFileCollectionTest, TheFirstLookBackHoldsUntilAReadingSucceeds) {
     EXPECT_TRUE(again->archive().fileHistoryStarted);
 }
 
+TEST_F(MemoryFileCollectionTest, TheChannelsSayWhatThisSessionRecordsAndWhyNot) {
+    clipboard.knownSession = DesktopSession::fromEnvironment("wayland-0", "wayland", ":0");
+    clipboard.unavailableText = "This desktop gives background programs no access to the clipboard";
+    preferences.setBool(MemoryHistoryService::allIndexedFilesKey, false);
+    preferences.setTextList(MemoryHistoryService::foldersKey, {});
+    auto service = running();
+    ASSERT_TRUE(service->session());
+    EXPECT_EQ(service->session()->title(), "This session: Wayland with XWayland");
+    const std::string chooseAFolder = MemoryHistoryService::chooseAFolder;
+    const std::string unreadableList = MemoryHistoryService::filesUnavailable;
+    EXPECT_EQ(service->channels(), (std::vector<MemoryChannelAccount>{
+                                       {"Application launches", true, std::nullopt},
+                                       {"Recent files", false, chooseAFolder},
+                                       {"Downloads", false, chooseAFolder},
+                                       {"Clipboard", false, *clipboard.unavailableText}}));
+
+    // An unreadable list: the download folder is still read.
+    RecentFileMatches unreadable;
+    unreadable.listUnavailable = true;
+    recentFiles.setMatches(unreadable);
+    MemorySettings settings = service->settings();
+    settings.allIndexedFiles = true;
+    service->setSettings(settings);
+    convert(*service);
+    EXPECT_EQ(service->channels()[1],
+              (MemoryChannelAccount{"Recent files", false, unreadableList}));
+    EXPECT_EQ(service->channels()[2], (MemoryChannelAccount{"Downloads", true, std::nullopt}));
+
+    recentFiles.setObservations({opened("/home/a/notes.txt", clock.now())});
+    convert(*service);
+    EXPECT_TRUE(service->channels()[1].recorded);
+    EXPECT_TRUE(service->channels()[2].recorded);
+}
+
 TEST_F(MemoryFileCollectionTest, ConvertsMatchesAndKeepsADownloadsLastUseCurrent) {
     auto service = running();
     const Date added = clock.now().addingSeconds(-2 * day);

@@ -19,17 +19,21 @@ TEST(DesktopSession, TheEnvironmentSaysWhichKindOfSession) {
         Kind kind;
         bool xwayland;
         bool globalsKnown;
+        const char* title;
     };
     const Case cases[] = {
-        {"", "x11", ":0", Kind::x11, false, false},
-        {"", "", ":1", Kind::x11, false, false},
-        {"wayland-0", "wayland", ":0", Kind::wayland, true, false},
-        {"wayland-0", "wayland", "", Kind::wayland, false, false},
+        {"", "x11", ":0", Kind::x11, false, false, "This session: X11"},
+        {"", "", ":1", Kind::x11, false, false, "This session: X11"},
+        {"wayland-0", "wayland", ":0", Kind::wayland, true, false,
+         "This session: Wayland with XWayland"},
+        {"wayland-0", "wayland", "", Kind::wayland, false, false,
+         "This session: Wayland without XWayland"},
         // A Wayland display makes a Wayland session whatever the session type says.
-        {"wayland-1", "tty", "", Kind::wayland, false, false},
+        {"wayland-1", "tty", "", Kind::wayland, false, false,
+         "This session: Wayland without XWayland"},
         // A Wayland session with no display to connect to: its compositor offers nothing.
-        {"", "wayland", ":0", Kind::wayland, true, true},
-        {"", "tty", "", Kind::none, false, false},
+        {"", "wayland", ":0", Kind::wayland, true, true, "This session: Wayland with XWayland"},
+        {"", "tty", "", Kind::none, false, false, "This session: no graphical display"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.waylandDisplay) + "|" + c.sessionType + "|" + c.display);
@@ -38,6 +42,7 @@ TEST(DesktopSession, TheEnvironmentSaysWhichKindOfSession) {
         EXPECT_EQ(session.kind, c.kind);
         EXPECT_EQ(session.xwayland, c.xwayland);
         EXPECT_EQ(session.globals.has_value(), c.globalsKnown);
+        EXPECT_EQ(session.title(), c.title);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/RemovablePathRow.h"
+#include "app/ui/memory/MemoryChannelList.h"
 #include "app/ui/settings/SettingsSection.h"
 
 #include <QCheckBox>
@@ -31,6 +32,8 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     : QWidget(parent), memory_(memory), icons_(icons) {
     SettingsSection* section =
         SettingsSection::filling(*this, "Activity History", SettingsSection::Header::heading);
+    channels_ = new MemoryChannelList(memory_, section);
+    section->addRow(channels_);
     files_ = new QCheckBox(withoutShortcutMarkers("Recent Files & Downloads"), section);
     section->addRow(files_);
     allFiles_ = new QCheckBox("All recent files on this computer", section);

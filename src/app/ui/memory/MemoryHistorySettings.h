@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace kestrune {
 
 class ErrorNote;
+class MemoryChannelList;
 class MemoryHistory;
 struct MemorySettings;
 
@@ -34,7 +35,8 @@ inline constexpr RetentionOption clipboardRetentionOptions[] = {
 // The option a number of days selects; -1 when none has that many.
 int clipboardRetentionIndex(std::int64_t days);
 
-// The "Activity History" section of the settings: the three collectors' switches, the file scope
+// The "Activity History" section of the settings: what each channel records in this session, the
+// three collectors' switches, the file scope
 // with its folders, whether copies from unidentified applications are recorded, the excluded
 // applications, the clipboard retention, clearing the clipboard
 // history after a confirmation, why a collector cannot run here, and the service's failure. Every
@@ -53,6 +55,7 @@ public:
         "in front names an application, as with Wayland applications seen through XWayland; "
         "excluded applications can’t be recognized in such copies.";
 
+    MemoryChannelList* channels() const { return channels_; }
     QCheckBox* filesSwitch() const { return files_; }
     QCheckBox* allFilesSwitch() const { return allFiles_; }
     QWidget* folderList() const { return folders_; }
@@ -82,6 +85,7 @@ private:
     MemoryHistory& memory_;
     const Icons& icons_;
     std::vector<std::string> shownFolders_;
+    MemoryChannelList* channels_;
     QCheckBox* files_;
     QCheckBox* allFiles_;
     QWidget* folders_;

@@ -11,6 +11,7 @@
 #include "app/ui/kit/SheetKeys.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/memory/MemoryChannelList.h"
 #include "core/journal/ObservationCoverage.h"
 
 #include <QHBoxLayout>
@@ -284,13 +285,9 @@ void ObservationCoverageView::rebuild() {
                                        "but do not preserve every intermediate event."));
     out.secondary(QString::fromUtf8(limitations[1]));
     out.secondary(QString::fromUtf8(limitations[2]));
-    // What this desktop lets the memory history record of the clipboard.
-    const MemoryHistory& memory = model_.memory();
-    if (const auto reason = memory.clipboardUnavailable()) {
-        out.secondary(qt(*reason));
-    } else if (const auto unnamed = memory.clipboardWithoutApplications()) {
-        out.secondary(qt(*unnamed));
-    }
+    out.divider();
+    out.heading(QStringLiteral("Activity History on This Desktop"));
+    out.widget(new MemoryChannelList(model_.memory(), report));
     // One report per drawing: both lists come from it.
     writeCoverage(out, model_.observationCoverage());
     out.divider();

@@ -12,6 +12,7 @@
 #include "app/ui/memory/ClipboardHistoryRow.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "app/ui/memory/HistoryFilterChips.h"
+#include "app/ui/memory/MemoryChannelList.h"
 #include "app/ui/memory/MemoryHistorySettings.h"
 #include "app/ui/memory/MemoryHistoryView.h"
 #include "app/ui/memory/MemoryInspector.h"
@@ -665,6 +666,38 @@ TEST_F(MemoryViewsTest, SettingsSayWhenCopiesComeWithoutTheirApplication) {
     services.memory->setFailure(std::nullopt);
     EXPECT_EQ(settings.clipboardUnavailable()->text().toStdString(),
               *services.memory->clipboardMissing);
+}
+
+TEST_F(MemoryViewsTest, SettingsListWhatEachChannelRecordsInThisSession) {
+    MemoryHistorySettings settings(*services.memory);
+    settings.show();
+    const QString noAccess = "This desktop gives background programs no access to the clipboard";
+    const QString unnamed = "Copies are recorded without their application on this desktop";
+    services.memory->knownSession = DesktopSession::fromEnvironment("wayland-0", "wayland", "");
+    services.memory->launchesMissing = "No user manager.";
+    services.memory->clipboardMissing = noAccess.toStdString();
+    services.memory->switchClipboard(true);
+    EXPECT_EQ(settings.channels()->texts(),
+              (QStringList{"This session: Wayland without XWayland", "Application launches",
+                           "Not recorded", "No user manager.", "Recent files", "Recorded",
+                           "Downloads", "Recorded", "Clipboard", "Not recorded", noAccess}));
+
+    // It follows the session as the history hears of it.
+    services.memory->knownSession = DesktopSession::fromEnvironment("wayland-0", "wayland", ":0");
+    services.memory->launchesMissing.reset();
+    services.memory->clipboardMissing.reset();
+    services.memory->clipboardUnnamed = unnamed.toStdString();
+    MemorySettings off = services.memory->settings();
+    off.filesEnabled = false;
+    services.memory->setSettings(off);
+    services.memory->setFailure(std::nullopt);
+    EXPECT_EQ(
+        settings.channels()->texts(),
+        (QStringList{"This session: Wayland with XWayland", "Application launches", "Recorded",
+                     "Recent files", "Not recorded", "Turned off in Activity History settings.",
+                     "Downloads", "Not recorded", "Turned off in Activity History settings.",
+                     "Clipboard", "Recorded", unnamed}));
+    EXPECT_TRUE(settings.channels()->isVisible());
 }
 
 TEST_F(MemoryViewsTest, ClearingTheClipboardAsksFirst) {

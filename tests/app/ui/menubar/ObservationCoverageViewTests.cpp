@@ -104,6 +104,26 @@ TEST_F(CoverageSheetTest, SaysWhatThisDesktopLetsTheClipboardHistoryRecord) {
     EXPECT_FALSE(again.reportTexts().contains(QString::fromStdString(unnamed)));
 }
 
+TEST_F(CoverageSheetTest, ListsWhatEachMemoryChannelRecordsInThisSessionAsItChanges) {
+    services.memory->knownSession = DesktopSession::fromEnvironment("", "x11", ":0");
+    services.memory->launchesMissing = "No user manager.";
+    open();
+    const QStringList texts = view->reportTexts();
+    const qsizetype heading = texts.indexOf("Activity History on This Desktop");
+    ASSERT_GE(heading, 0);
+    EXPECT_EQ(
+        texts.mid(heading + 1, 11),
+        (QStringList{"This session: X11", "Application launches", "Not recorded",
+                     "No user manager.", "Recent files", "Recorded", "Downloads", "Recorded",
+                     "Clipboard", "Not recorded", "Turned off in Activity History settings."}));
+
+    services.memory->launchesMissing.reset();
+    services.memory->switchClipboard(true);
+    EXPECT_TRUE(shows("Application launches"));
+    EXPECT_FALSE(shows("No user manager."));
+    EXPECT_FALSE(shows("Turned off in Activity History settings."));
+}
+
 TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
     Snapshot latest = snapshot(testNow.addingSeconds(-60));
     latest.applications.resize(3);
