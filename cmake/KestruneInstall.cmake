@@ -80,6 +80,8 @@ install(FILES ${PROJECT_BINARY_DIR}/package-documents/copyright
               ${PROJECT_BINARY_DIR}/package-documents/changelog.gz
               ${PROJECT_BINARY_DIR}/package-documents/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/package/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kestrune)
 install(FILES ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml

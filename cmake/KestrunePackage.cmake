@@ -4,8 +4,9 @@
 # `make package` builds it with Debian's hardening flags (dpkg-buildflags); the install rules give
 # it the copyright, the changelog and the manual page, and strip the program's .comment.
 #
-# `lintian --pedantic` (scripts/check-package) reports no error and no warning. The information
-# tags it still reports are false readings:
+# `lintian --pedantic` (scripts/check-package) reports no error and no warning: the one warning
+# that reading dpkg's database draws is overridden (resources/package/lintian-overrides). The
+# information tags it still reports are false readings:
 # - spelling-error-in-binary "ment" and "wasn": the optimiser stores a long text in pieces, so
 #   "measurement" leaves a piece "ment" among the program's strings, and lintian's words end at a
 #   curly apostrophe, which cuts "wasn’t" to "wasn".
