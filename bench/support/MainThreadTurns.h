@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
@@ -57,6 +58,14 @@ template <class Body> Turn mainThreadSecondsOf(Body&& body) {
             processor};
 }
 
+// One turn of the event loop as the program's own loop runs it: what is pending, and the objects
+// whose deletion was deferred, which processEvents outside a running loop leaves alive (a view
+// left would go on answering every change while hidden).
+inline void eventLoopTurn() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop until `done`, one turn at a time, and returns the longest turn on each
 // clock: the longest the main thread was held. A turn handles what is pending and never waits;
 // the waits for other threads happen between turns, outside the measurement, since on a virtual
@@ -64,8 +73,7 @@ template <class Body> Turn mainThreadSecondsOf(Body&& body) {
 template <class Done> Turn longestTurnUntil(Done&& done) {
     Turn most;
     while (!done()) {
-        most.keepLongest(
-            mainThreadSecondsOf([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+        most.keepLongest(mainThreadSecondsOf(eventLoopTurn));
         if (!done()) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -39,6 +39,11 @@ public:
     // Whether the memory record of the event at `position` contains the search, given in its
     // Text::caseless form, as MemoryHistoryQuery::matches compares it; false without a record.
     bool memoryMatches(std::size_t position, std::string_view foldedSearch) const;
+    // The folded memory text of the event at `position`, as memoryMatches compares it, shared;
+    // null without a record.
+    const std::shared_ptr<const std::string>& memoryText(std::size_t position) const {
+        return texts_.at(position).memory;
+    }
     // The history search's text of the event at `position` (historySearchText), shared.
     const std::shared_ptr<const std::string>& historyText(std::size_t position) const {
         return texts_.at(position).history;

@@ -267,12 +267,14 @@ int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
     return std::min(widest_, unwrappedWidth_);
 }
 
-WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int limit) {
-    // A layout of no text still makes one empty line.
-    if (text.isEmpty()) {
-        return {};
-    }
-    QTextLayout layout(text, font);
+namespace {
+
+// wrappedLines of the first `characters` of `text`; `whole`: whether text followed the lines
+// inside that part, so that they are as the whole text's.
+WrappedLines wrappedLinesOf(const QString& text, const QFont& font, int width, int limit,
+                            qsizetype characters, bool& whole) {
+    const qsizetype cut = cutAt(text, characters);
+    QTextLayout layout(cut < text.size() ? text.left(cut) : text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -288,7 +290,36 @@ WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int
         lines.end = line.textStart() + line.textLength();
     }
     layout.endLayout();
+    whole = lines.more || cut == text.size();
+    lines.more = lines.more || cut < text.size();
     return lines;
+}
+
+} // namespace
+
+WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int limit) {
+    // A layout of no text still makes one empty line.
+    if (text.isEmpty()) {
+        return {};
+    }
+    // Only what can fit is laid out: a clip's text can run to megabytes, and shaping it whole
+    // held the window at every estimate of a row's height. First twice what lines of the font's
+    // average character hold, which serves nearly every text; a text of narrower characters
+    // takes the part that holds for any.
+    const qsizetype likely =
+        static_cast<qsizetype>(std::max(limit, 1)) *
+        (2 * static_cast<qsizetype>(std::max(width, 1)) /
+             std::max(1, QFontMetrics(font).averageCharWidth()) +
+         2);
+    const qsizetype bound = charactersThatFit(width, limit);
+    bool whole = false;
+    if (likely < bound) {
+        const WrappedLines lines = wrappedLinesOf(text, font, width, limit, likely, whole);
+        if (whole) {
+            return lines;
+        }
+    }
+    return wrappedLinesOf(text, font, width, limit, bound, whole);
 }
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {

@@ -85,6 +85,12 @@ void ClipboardRowColumn::setSelected(const std::optional<std::string>& id) {
 }
 
 void ClipboardRowColumn::scrollTo(const std::string& id) {
+    if (!area_.isVisible()) {
+        // Where the row stands is known once the rows are arranged at the shown width.
+        scrollOnShow_ = id;
+        return;
+    }
+    scrollOnShow_.reset();
     for (Slot& slot : slots_) {
         if (slot.id != id) {
             continue;
@@ -125,7 +131,9 @@ int ClipboardRowColumn::rowWidth() const {
 }
 
 void ClipboardRowColumn::arrange(bool keepInView) {
-    if (arranging_) {
+    // Hidden, the area has no width of its own yet (a new view's is a few dozen pixels): rows
+    // estimated at it would all be estimated again at the shown width. Showing arranges.
+    if (arranging_ || !area_.isVisible()) {
         return;
     }
     arranging_ = true;
@@ -142,17 +150,26 @@ void ClipboardRowColumn::arrange(bool keepInView) {
     }
     const int width = rowWidth();
     const qreal scale = Typography::listingTextScale(this);
+    // Rows this far down are estimated now; those below stand at a height of their neighbours'
+    // until later turns estimate them: laying out two hundred titles held the opening turn.
+    const int screen = area_.viewport()->height();
+    const int estimatedThrough = viewTop + screen + std::max(screen, 400);
     int top = margin;
+    int lastHeight = 0;
+    bool leftToEstimate = false;
     for (Slot& slot : slots_) {
         if (slot.row && slot.measuredWidth != width) {
             slot.height = heightOf(*slot.row, width);
             slot.measuredWidth = width;
-        } else if (!slot.row && (slot.estimatedWidth != width || slot.estimatedScale != scale)) {
-            // An estimate stands until the row is made.
-            slot.height = ClipboardHistoryRow::estimatedHeight(*slot.record, width, scale);
-            slot.estimatedWidth = width;
-            slot.estimatedScale = scale;
+        } else if (!slot.row && !estimated(slot, width, scale)) {
+            if (top < estimatedThrough) {
+                estimate(slot, width, scale);
+            } else {
+                slot.height = slot.height > 0 ? slot.height : lastHeight;
+                leftToEstimate = true;
+            }
         }
+        lastHeight = slot.height;
         slot.top = top;
         if (slot.row) {
             slot.row->setGeometry(margin, top, width, slot.height);
@@ -165,10 +182,51 @@ void ClipboardRowColumn::arrange(bool keepInView) {
         area_.verticalScrollBar()->setValue(anchor->top + offset);
     }
     arranging_ = false;
+    if (leftToEstimate) {
+        estimateLater();
+    }
+}
+
+bool ClipboardRowColumn::estimated(const Slot& slot, int width, qreal scale) {
+    return slot.estimatedWidth == width && slot.estimatedScale == scale;
+}
+
+void ClipboardRowColumn::estimate(Slot& slot, int width, qreal scale) {
+    // An estimate stands until the row is made.
+    slot.height = ClipboardHistoryRow::estimatedHeight(*slot.record, width, scale);
+    slot.estimatedWidth = width;
+    slot.estimatedScale = scale;
+}
+
+void ClipboardRowColumn::estimateLater() {
+    if (estimateScheduled_) {
+        return;
+    }
+    estimateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        estimateScheduled_ = false;
+        if (arranging_ || !area_.isVisible()) {
+            return;
+        }
+        const int width = rowWidth();
+        const qreal scale = Typography::listingTextScale(this);
+        std::size_t done = 0;
+        for (Slot& slot : slots_) {
+            if (done == estimatesPerTurn) {
+                break;
+            }
+            if (!slot.row && !estimated(slot, width, scale)) {
+                estimate(slot, width, scale);
+                ++done;
+            }
+        }
+        // Places them, the rows in view staying where they stand; again while some are left.
+        arrange();
+    });
 }
 
 void ClipboardRowColumn::reveal() {
-    if (arranging_) {
+    if (arranging_ || !area_.isVisible()) {
         return;
     }
     // A few rows a turn, those in view first, then those near it: a keystroke or a scroll that
@@ -184,7 +242,7 @@ void ClipboardRowColumn::makeLater() {
     laterScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         laterScheduled_ = false;
-        if (arranging_) {
+        if (arranging_ || !area_.isVisible()) {
             return;
         }
         if (makeRows(false, rowsPerTurn) > 0 || makeRows(true, rowsPerTurn) > 0) {
@@ -232,9 +290,13 @@ bool ClipboardRowColumn::event(QEvent* event) {
 }
 
 bool ClipboardRowColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_.viewport() && event->type() == QEvent::Resize) {
+    if (watched == area_.viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         arrange();
         reveal();
+        if (event->type() == QEvent::Show && scrollOnShow_) {
+            scrollTo(*scrollOnShow_);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

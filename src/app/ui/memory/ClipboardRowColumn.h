@@ -34,7 +34,8 @@ public:
     // Shows these rows, in order; their records must stay valid until the next call.
     void setRows(const std::vector<MemoryRow>& rows, const std::optional<std::string>& selected);
     void setSelected(const std::optional<std::string>& id);
-    // Makes the row of `id` if need be and scrolls the area to show it.
+    // Makes the row of `id` if need be and scrolls the area to show it; while the area is hidden,
+    // once it shows.
     void scrollTo(const std::string& id);
     // The rows made so far, in list order.
     std::vector<ClipboardHistoryRow*> madeRows() const;
@@ -67,9 +68,14 @@ private:
 
     ClipboardHistoryRow* make(Slot& slot);
     // Measures what is not measured at the present width, estimates what is not made and not
-    // estimated at the present width and scale, places the rows and sizes the column;
-    // `keepInView`: the first row in view stays where it stood.
+    // estimated at the present width and scale down to a screen below the view (those further
+    // down in later turns), places the rows and sizes the column; `keepInView`: the first row in
+    // view stays where it stood. Nothing while the area is hidden.
     void arrange(bool keepInView = true);
+    static bool estimated(const Slot& slot, int width, qreal scale);
+    static void estimate(Slot& slot, int width, qreal scale);
+    // Estimates some of the rows arrange() left, in a later turn, and arranges again.
+    void estimateLater();
     // Makes the rows in view and those within half a screen of it, a few now and the others in
     // later turns.
     void reveal();
@@ -85,9 +91,13 @@ private:
     const Icons& icons_;
     std::vector<Slot> slots_;
     std::optional<std::string> selected_;
+    // A scroll asked for while the area was hidden.
+    std::optional<std::string> scrollOnShow_;
     bool arranging_ = false;
     bool laterScheduled_ = false;
+    bool estimateScheduled_ = false;
     static constexpr std::size_t rowsPerTurn = 4;
+    static constexpr std::size_t estimatesPerTurn = 40;
 };
 
 } // namespace kestrune

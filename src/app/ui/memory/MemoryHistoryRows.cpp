@@ -172,7 +172,32 @@ MemoryRowsIndex MemoryRowsIndex::next(const std::vector<MemoryRecord>& records) 
     return made;
 }
 
-void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records) {
+KnownMemoryFolds::KnownMemoryFolds(const std::vector<StoredEvent>& entries,
+                                   const EventSearchTexts& texts)
+    : entries_(entries), texts_(texts) {
+    const std::size_t count = std::min(entries.size(), texts.size());
+    for (std::size_t position = 0; position < count; ++position) {
+        if (const std::optional<MemoryRecord>& record = entries[position].event->memory) {
+            positionOfId_.emplace(record->id, position);
+        }
+    }
+}
+
+std::shared_ptr<const std::string> KnownMemoryFolds::of(const MemoryRecord& record) const {
+    const auto found = positionOfId_.find(record.id);
+    if (found == positionOfId_.end()) {
+        return nullptr;
+    }
+    // The model's event may hold an older version of the record.
+    const MemoryRecord& known = *entries_[found->second].event->memory;
+    if (MemoryHistoryQuery::searchParts(known) != MemoryHistoryQuery::searchParts(record)) {
+        return nullptr;
+    }
+    return texts_.memoryText(found->second);
+}
+
+void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records,
+                             const KnownMemoryFolds* known) {
     const std::uint64_t update = ++updates_;
     folded_.clear();
     folded_.reserve(records.size());
@@ -182,8 +207,11 @@ void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records) {
         if (!entry.folded || entry.hash != hash || entry.length != length) {
             entry.hash = hash;
             entry.length = length;
-            entry.folded = std::make_shared<const std::string>(
-                Text::caseless(MemoryHistoryQuery::searchText(record)));
+            entry.folded = known ? known->of(record) : nullptr;
+            if (!entry.folded) {
+                entry.folded = std::make_shared<const std::string>(
+                    Text::caseless(MemoryHistoryQuery::searchText(record)));
+            }
         }
         entry.seen = update;
         folded_.push_back(entry.folded);

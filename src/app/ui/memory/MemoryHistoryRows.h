@@ -3,6 +3,8 @@
 #include "app/model/WorkspaceDestination.h"
 #include "app/ui/memory/FileHistorySort.h"
 #include "core/journal/Event.h"
+#include "core/journal/EventSearchTexts.h"
+#include "core/journal/StoredEvent.h"
 #include "core/memory/MemoryRecord.h"
 
 #include <cstdint>
@@ -24,6 +26,22 @@ std::vector<std::string> memoryFilters(WorkspaceDestination destination);
 bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
                         WorkspaceDestination destination, Date now);
 
+// The folded search texts the model holds for its memory events, by record: a view that opens
+// takes them over instead of folding thousands of texts while the window waits. Main thread; it
+// reads `entries` and `texts`, which must outlive it.
+class KnownMemoryFolds {
+public:
+    KnownMemoryFolds(const std::vector<StoredEvent>& entries, const EventSearchTexts& texts);
+    // The folded search text of a record of that id whose search text is the same as `record`'s;
+    // null when there is none.
+    std::shared_ptr<const std::string> of(const MemoryRecord& record) const;
+
+private:
+    const std::vector<StoredEvent>& entries_;
+    const EventSearchTexts& texts_;
+    std::unordered_map<std::string_view, std::size_t> positionOfId_;
+};
+
 // What the rows of an archive read at every keystroke, kept per record in archive order: the
 // folded search text, and the latest use of the record's path known anywhere in the archive. A
 // record whose search text did not change keeps its folded form across archive changes, so
@@ -31,8 +49,10 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
 // worker may build the next index from a const one.
 class MemoryRowsIndex {
 public:
-    // Brings the index up to `records`.
-    void update(const std::vector<MemoryRecord>& records);
+    // Brings the index up to `records`. `known`, when given, is asked first for the folded text
+    // of a record this index has not folded.
+    void update(const std::vector<MemoryRecord>& records,
+                const KnownMemoryFolds* known = nullptr);
     // The index of `records`, taking over the folded texts this one knows.
     MemoryRowsIndex next(const std::vector<MemoryRecord>& records) const;
     // How many of `records` have a search text this index has not folded.

@@ -269,7 +269,13 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
     followModel();
 
     records_ = memory_.sharedRecords();
-    index_->update(*records_);
+    // The model has folded its memory events' texts on the pool: most records need no folding.
+    if (const std::shared_ptr<const EventSearchTexts> texts = model_.historySearchTexts()) {
+        const KnownMemoryFolds known(model_.historyEntries(), *texts);
+        index_->update(*records_, &known);
+    } else {
+        index_->update(*records_);
+    }
     refreshHeader();
     refreshRows();
     requestScroll();

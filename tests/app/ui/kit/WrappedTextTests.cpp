@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,56 @@ TEST(WrappedTextTest, WrappedLinesCountsTheLinesUpToItsLimitAndEndsAtTheLast) {
         EXPECT_EQ(lines.count, shown.expected.count) << shown.name;
         EXPECT_EQ(lines.end, shown.expected.end) << shown.name;
         EXPECT_EQ(lines.more, shown.expected.more) << shown.name;
+    }
+}
+
+// Only a part of a long text is laid out; its lines must be those of the whole text, also where
+// the part a line of average characters suggests is too short (narrow letters, marks of no
+// width).
+TEST(WrappedTextTest, WrappedLinesOfALongTextAreThoseOfTheWholeText) {
+    QFont font;
+    font.setPixelSize(12);
+    const auto wholeText = [&font](const QString& text, int width, int limit) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        WrappedLines lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            if (lines.count == limit) {
+                lines.more = true;
+                break;
+            }
+            line.setLineWidth(width);
+            ++lines.count;
+            lines.end = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        return lines;
+    };
+    const QString prose = QStringLiteral("The meeting notes follow up on what we agreed, and who "
+                                         "owns each item before Friday. ")
+                              .repeated(400);
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"prose", prose},
+        {"narrow letters", QStringLiteral("il ").repeated(8000)},
+        {"one long word", QStringLiteral("w").repeated(30000)},
+        {"marks of no width", QStringLiteral("e\u0301\u0301\u0301 ").repeated(6000)},
+    };
+    for (const auto& shown : cases) {
+        for (const int width : {40, 300, 900}) {
+            for (const int limit : {1, 3}) {
+                const WrappedLines expected = wholeText(shown.text, width, limit);
+                const WrappedLines lines = wrappedLines(shown.text, font, width, limit);
+                EXPECT_EQ(lines.count, expected.count) << shown.name << " at " << width;
+                EXPECT_EQ(lines.end, expected.end) << shown.name << " at " << width;
+                EXPECT_TRUE(lines.more) << shown.name << " at " << width;
+            }
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "app/ui/memory/MemoryHistoryRows.h"
 #include "app/ui/memory/MemoryInspector.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/journal/EventSearchTexts.h"
+#include "core/journal/StoredEvent.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/LocalDay.h"
@@ -279,6 +281,32 @@ TEST_F(MemoryRowsTest, KeptFoldedTextsMatchAsAFreshSearchDoes) {
     // Through the rows: a search is case-insensitive and spans fields.
     EXPECT_EQ(ids(rowsOf(records, D::files, "All", "quarterly report")),
               std::vector<std::string>{"r"});
+}
+
+// A new view takes over the texts the model folded for its memory events, but only where the
+// event still holds the record's search text: the archive may be newer than the model's events.
+TEST_F(MemoryRowsTest, AnIndexTakesTheModelsFoldedTextsOnlyForUnchangedRecords) {
+    MemoryRecord kept = clip("kept", 0);
+    kept.text = "the Straße text";
+    MemoryRecord changed = clip("changed", 0);
+    changed.text = "what the model saw";
+    const std::vector<Event> events{kept.event(), changed.event()};
+    const std::vector<StoredEvent> entries = storedEvents(events);
+    const EventSearchTexts folded = EventSearchTexts::fold(entries);
+    const KnownMemoryFolds known(entries, folded);
+
+    changed.text = "what the archive holds now";
+    const MemoryRecord added = clip("added", 0);
+    const std::vector<MemoryRecord> records{kept, changed, added};
+    EXPECT_EQ(known.of(kept), folded.memoryText(0));
+    EXPECT_EQ(known.of(changed), nullptr);
+    EXPECT_EQ(known.of(added), nullptr);
+
+    texts.update(records, &known);
+    EXPECT_TRUE(texts.matches(0, Text::caseless("STRASSE")));
+    EXPECT_TRUE(texts.matches(1, Text::caseless("archive holds")));
+    EXPECT_FALSE(texts.matches(1, Text::caseless("model saw")));
+    EXPECT_TRUE(texts.matches(2, Text::caseless(added.title)));
 }
 
 TEST_F(MemoryRowsTest, FileGroupsByDayOnlyUnderTheLatestActivity) {

@@ -11,6 +11,7 @@
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
 #include "app/ui/memory/ClipboardImages.h"
+#include "app/ui/memory/ClipboardRowColumn.h"
 #include "app/ui/memory/HistoryFilterChips.h"
 #include "app/ui/memory/MemoryChannelList.h"
 #include "app/ui/memory/MemoryHistorySettings.h"
@@ -380,6 +381,35 @@ TEST_F(MemoryViewsTest, ClipboardRowsAreMadeAsTheyComeNearTheViewAndKeptAcrossKe
     const std::vector<ClipboardHistoryRow*> after = view->clipboardRows();
     EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end());
     EXPECT_LE(after.size(), 11u);
+}
+
+// The opening turn estimates the rows down to a screen below the view; the others follow in
+// later turns, until the column is as tall as every row's estimate.
+TEST_F(MemoryViewsTest, RowsFarBelowTheViewAreEstimatedInLaterTurns) {
+    std::vector<MemoryRecord> clips;
+    for (int i = 0; i < 200; ++i) {
+        MemoryRecord made = clip("c" + std::to_string(i), 60.0 * (i + 1));
+        if (i % 3 == 0) {
+            for (int word = 0; word < 8 * (i % 7); ++word) {
+                made.title += " and more words";
+            }
+        }
+        clips.push_back(std::move(made));
+    }
+    record(clips);
+    open(D::clipboard);
+    const QScrollArea* area = view->clipboardList();
+    const QWidget* column = area->widget();
+    const int width = area->viewport()->width() - 2 * ClipboardRowColumn::margin;
+    const qreal scale = Typography::listingTextScale(column);
+    int expected = 2 * ClipboardRowColumn::margin - ClipboardRowColumn::spacing;
+    for (const MemoryRecord& shown : clips) {
+        expected += ClipboardHistoryRow::estimatedHeight(shown, width, scale) +
+                    ClipboardRowColumn::spacing;
+    }
+    EXPECT_TRUE(waitUntil([&] { return column->height() == expected; }))
+        << column->height() << " of " << expected;
+    EXPECT_EQ(view->clipboardRows().front()->record().id, "c0");
 }
 
 TEST_F(MemoryViewsTest, ClipboardThumbnailsComeFromThePoolOrLeaveTheirBox) {
