@@ -16,6 +16,7 @@
 #include "core/platform/ShownName.h"
 
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -113,7 +114,18 @@ LineLimitedText::LineLimitedText(const QString& text, QFont font, int lines, QWi
 }
 
 int LineLimitedText::lineCount(int width) const {
-    return wrappedLines(text_, font(), width, lines_).count;
+    if (width != countedWidth_) {
+        countedLines_ = wrappedLines(text_, font(), width, lines_).count;
+        countedWidth_ = width;
+    }
+    return countedLines_;
+}
+
+bool LineLimitedText::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        countedWidth_ = -1;
+    }
+    return QWidget::event(event);
 }
 
 int LineLimitedText::heightForWidth(int width) const {

@@ -43,11 +43,15 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString text_;
     int lines_;
+    // The last count, kept: a row's layout asks at one width several times, and its paint again.
+    mutable int countedWidth_ = -1;
+    mutable int countedLines_ = 0;
 };
 
 // One clipboard item of the clipboard list: what was copied, when and from where. A click
