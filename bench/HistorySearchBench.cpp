@@ -68,9 +68,10 @@ public:
         model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
         model->setJournal(std::move(journal));
         services.memory->replace(memory);
-        // The memory events are built off the main thread.
-        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
-        texts = HistorySearchIndex().current(*model).texts;
+        // The memory events are built, and the history's texts folded, off the main thread.
+        bench::longestTurnUntil(
+            [this] { return !model->memoryEventsBuilding() && model->historySearchTexts(); });
+        texts = HistorySearchIndex().current(*model)->texts;
     }
 
     std::unique_ptr<QCoreApplication> application;
@@ -109,18 +110,20 @@ void HistorySearchKeystroke(benchmark::State& state) {
     state.counters["mean_ms"] = times.mean * 1e3;
 }
 
-// What a change of the history costs the main thread: one new event, the other texts kept.
+// What a change of the history costs the main thread once the model has folded its texts on the
+// pool: the panel's index taking them over.
 void HistorySearchIndexUpdate(benchmark::State& state) {
     SearchFixture& f = fixture();
     HistorySearchIndex index;
     index.current(*f.model);
     std::vector<SystemActivity> activity;
     const bench::IterationTimes times = bench::timeIterations(
-        state, [&] { benchmark::DoNotOptimize(index.current(*f.model).texts->size()); },
+        state, [&] { benchmark::DoNotOptimize(index.current(*f.model)->texts->size()); },
         [&] {
             activity.push_back(
                 SystemActivity::make(Uuid::random(), f.clock.now(), SystemActivity::Kind::woke));
             f.model->setSystemActivity(activity);
+            bench::longestTurnUntil([&] { return f.model->historySearchTexts() != nullptr; });
         });
     state.counters["fastest_ms"] = times.fastest * 1e3;
 }

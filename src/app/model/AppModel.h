@@ -362,6 +362,8 @@ signals:
     void journalChanged();
     void systemActivityChanged();
     void historyRevisionChanged();
+    // historySearchTexts() holds the texts of the present revision.
+    void historySearchTextsChanged();
     void presentationChanged();
     void sidebarCountsChanged();
     void isComparingChanged();

@@ -243,6 +243,7 @@ QCoro::Task<> AppModel::foldSearchTexts() {
     }
     self->searchTexts_ = std::move(texts);
     self->searchTextsRevision_ = revision;
+    emit self->historySearchTextsChanged();
 }
 
 std::map<WorkspaceDestination, std::int64_t>

@@ -4,15 +4,15 @@
 
 namespace kestrune {
 
-const HistorySearchIndex::Snapshot& HistorySearchIndex::current(const AppModel& model) {
+const HistorySearchIndex::Snapshot* HistorySearchIndex::current(const AppModel& model) {
     if (snapshot_.revision == model.historyRevision()) {
-        return snapshot_;
+        return &snapshot_;
     }
     const std::vector<StoredEvent>& entries = model.historyEntries();
-    std::shared_ptr<const EventSearchTexts> folded = model.historySearchTexts();
-    if (!folded) {
-        folded = std::make_shared<const EventSearchTexts>(
-            EventSearchTexts::fold(entries, folded_.get()));
+    const std::shared_ptr<const EventSearchTexts> folded = model.historySearchTexts();
+    // An empty history has nothing to fold.
+    if (!folded && !entries.empty()) {
+        return nullptr;
     }
     auto texts = std::make_shared<HistorySearchTexts>();
     texts->reserve(entries.size());
@@ -24,9 +24,8 @@ const HistorySearchIndex::Snapshot& HistorySearchIndex::current(const AppModel& 
             positions.push_back(index);
         }
     }
-    folded_ = std::move(folded);
     snapshot_ = Snapshot{model.historyRevision(), std::move(texts), std::move(positions)};
-    return snapshot_;
+    return &snapshot_;
 }
 
 } // namespace kestrune

@@ -13,9 +13,9 @@ namespace kestrune {
 class AppModel;
 
 // The folded search texts of the model's history: those the model folded off the main thread for
-// its revision, so showing the panel folds nothing; before they come, folded here, taking over the
-// texts of the serials seen before. A keystroke copies nothing. Main thread only; the texts
-// themselves are shared with the scans that read them.
+// its revision, so neither showing the panel nor a new history folds anything here (folding a
+// full history held the window at every journal load). A keystroke copies nothing. Main thread
+// only; the texts themselves are shared with the scans that read them.
 class HistorySearchIndex {
 public:
     struct Snapshot {
@@ -25,12 +25,12 @@ public:
         std::vector<std::size_t> entries;
     };
 
-    // The texts of the model's current history, rebuilt when its revision moved.
-    const Snapshot& current(const AppModel& model);
+    // The texts of the model's current history, rebuilt when its revision moved; null until the
+    // model has folded them (it says so with historySearchTextsChanged).
+    const Snapshot* current(const AppModel& model);
 
 private:
     Snapshot snapshot_;
-    std::shared_ptr<const EventSearchTexts> folded_;
 };
 
 } // namespace kestrune

@@ -16,6 +16,11 @@ HistorySearchSession::HistorySearchSession(AppModel& model, QObject* parent)
     : QObject(parent), model_(model) {
     connect(&model_, &AppModel::historyRevisionChanged, this, &HistorySearchSession::restart);
     connect(&model_, &AppModel::recordingModeChanged, this, &HistorySearchSession::restart);
+    connect(&model_, &AppModel::historySearchTextsChanged, this, [this] {
+        if (waitingForTexts_) {
+            restart();
+        }
+    });
     restart();
 }
 
@@ -58,10 +63,15 @@ QCoro::Task<> HistorySearchSession::search() {
         searching_ = true;
         emit changed();
     }
-    const HistorySearchIndex::Snapshot& index = index_.current(model_);
-    const std::int64_t revision = index.revision;
+    // Until the model has folded the texts of its history, the search waits for them.
+    const HistorySearchIndex::Snapshot* index = index_.current(model_);
+    waitingForTexts_ = index == nullptr;
+    if (waitingForTexts_) {
+        co_return;
+    }
+    const std::int64_t revision = index->revision;
     QFuture<std::optional<std::vector<std::size_t>>> scan =
-        QtConcurrent::run(&scanPool(), [texts = index.texts, query = query_, cancel] {
+        QtConcurrent::run(&scanPool(), [texts = index->texts, query = query_, cancel] {
             // A scan queued behind others may be out of date before it starts.
             if (cancel->load()) {
                 return std::optional<std::vector<std::size_t>>();
@@ -75,7 +85,8 @@ QCoro::Task<> HistorySearchSession::search() {
         co_return;
     }
     const std::vector<StoredEvent>& entries = model_.historyEntries();
-    const std::vector<std::size_t>& positions = index_.current(model_).entries;
+    // The same revision: the index is the one scanned.
+    const std::vector<std::size_t>& positions = index_.current(model_)->entries;
     std::vector<Event> results;
     results.reserve(matches->size());
     for (std::size_t match : *matches) {

@@ -72,6 +72,8 @@ private:
     std::optional<std::string> selection_;
     bool searching_ = false;
     bool openWhenDone_ = false;
+    // The newest search waits for the model's folded texts.
+    bool waitingForTexts_ = false;
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
 };

@@ -88,29 +88,30 @@ TEST_F(HistorySearchTest, EmptyQueryShowsTheNewestFortyAndSelectsTheFirst) {
     EXPECT_EQ(session.footerText(), "Up to 40 matching events");
 }
 
-// Once the model has folded its history's texts, the panel's index takes them as they are, and
-// they are the texts it folds itself before then.
+// The panel's index takes the texts the model folded off the main thread, as they are, and has
+// none before they come: it never folds a history itself. A search waits for them.
 TEST_F(HistorySearchTest, TheIndexTakesTheTextsTheModelFolded) {
     fill(50);
     replaceSettled(
         *services.memory, *model,
         {memoryRecord("used", MemoryRecord::Kind::appUsage, testNow.addingSeconds(-100))});
-    HistorySearchIndex early;
-    const HistorySearchIndex::Snapshot before = early.current(*model);
+    HistorySearchIndex index;
+    EXPECT_EQ(index.current(*model) == nullptr, model->historySearchTexts() == nullptr);
+    HistorySearchSession session(*model);
+    session.setQuery("firefox");
     while (!model->historySearchTexts()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const std::shared_ptr<const EventSearchTexts> folded = model->historySearchTexts();
-    HistorySearchIndex index;
-    const HistorySearchIndex::Snapshot& after = index.current(*model);
-    EXPECT_EQ(after.entries, before.entries);
+    const HistorySearchIndex::Snapshot* after = index.current(*model);
+    ASSERT_NE(after, nullptr);
     ASSERT_EQ(model->historyEntries().size(), 51U);
-    ASSERT_EQ(after.texts->size(), 50U) << "the foreground-time record is no history event";
-    ASSERT_EQ(before.texts->size(), after.texts->size());
-    for (std::size_t at = 0; at < after.texts->size(); ++at) {
-        EXPECT_EQ(after.texts->at(at), folded->historyText(after.entries[at])) << at;
-        EXPECT_EQ(*after.texts->at(at), *before.texts->at(at)) << at;
+    ASSERT_EQ(after->texts->size(), 50U) << "the foreground-time record is no history event";
+    for (std::size_t at = 0; at < after->texts->size(); ++at) {
+        EXPECT_EQ(after->texts->at(at), folded->historyText(after->entries[at])) << at;
     }
+    waitForResults(session);
+    EXPECT_EQ(session.results().size(), 17U);
 }
 
 TEST_F(HistorySearchTest, EmptyStatesSayWhetherAQueryFoundNothing) {
