@@ -25,6 +25,9 @@
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/platform/Files.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
+
 namespace kestrune {
 
 namespace {
@@ -145,9 +148,14 @@ std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate
     auto windows = std::make_unique<ApplicationWindows>(delegate);
     // The windows, the tray and the icon are made in a turn of their own once the services are
     // built and the event loop runs: one first turn that made them all held the main thread
-    // longer than a person notices.
+    // longer than a person notices. The turn before loads the font database and the interface's
+    // font (every font fontconfig knows, read at the first text measured), which made either of
+    // the others as long again.
     whenIdle(windows.get(), std::chrono::milliseconds(0),
-             [scenes = &windows->scenes()] { scenes->start(); });
+             [context = windows.get(), scenes = &windows->scenes()] {
+                 QFontMetricsF(QApplication::font()).height();
+                 whenIdle(context, std::chrono::milliseconds(0), [scenes] { scenes->start(); });
+             });
     return windows;
 }
 

@@ -68,7 +68,7 @@ private:
 
 PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
     : QWidget(parent, Qt::Window), reader_(std::move(reader)), pages_(new QStackedWidget(this)),
-      image_(new FittedImage), text_(new QPlainTextEdit), details_(new QLabel) {
+      image_(new FittedImage), details_(new QLabel) {
     if (!reader_) {
         reader_ = [](std::string path) {
             return BackgroundWork::runOnFolders(
@@ -77,11 +77,9 @@ PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
     }
     setWindowTitle("Preview");
     resize(640, 480);
-    text_->setReadOnly(true);
     details_->setAlignment(Qt::AlignCenter);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pages_->addWidget(image_);
-    pages_->addWidget(text_);
     pages_->addWidget(details_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +108,13 @@ void PreviewPanel::apply(const std::string& path, const PreviewContent& content)
         static_cast<FittedImage*>(image_)->setImage(content.image);
         pages_->setCurrentWidget(image_);
     } else if (content.text) {
+        // Made at the first text shown: the panel is made at the program's start, and a text
+        // editor costs that first turn its document's layout.
+        if (!text_) {
+            text_ = new QPlainTextEdit;
+            text_->setReadOnly(true);
+            pages_->addWidget(text_);
+        }
         text_->setPlainText(*content.text + (content.truncated ? "\n…" : ""));
         pages_->setCurrentWidget(text_);
     } else {

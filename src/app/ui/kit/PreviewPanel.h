@@ -35,6 +35,7 @@ public:
     // The page on show: the picture, the text or the file's details.
     QWidget* shownPage() const;
     QLabel* imagePage() const { return image_; }
+    // None before the first text is shown.
     QPlainTextEdit* textPage() const { return text_; }
     QLabel* detailsPage() const { return details_; }
 
@@ -49,7 +50,7 @@ private:
     std::uint64_t generation_ = 0;
     QStackedWidget* pages_;
     QLabel* image_;
-    QPlainTextEdit* text_;
+    QPlainTextEdit* text_ = nullptr;
     QLabel* details_;
 };
 
