@@ -198,31 +198,38 @@ void ClipboardRowColumn::estimate(Slot& slot, int width, qreal scale) {
     slot.estimatedScale = scale;
 }
 
-void ClipboardRowColumn::estimateLater() {
-    if (estimateScheduled_) {
+void ClipboardRowColumn::inLaterTurn(bool& scheduled, void (ClipboardRowColumn::*step)()) {
+    if (scheduled) {
         return;
     }
-    estimateScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        estimateScheduled_ = false;
-        if (arranging_ || !area_.isVisible()) {
-            return;
+    scheduled = true;
+    QTimer::singleShot(0, this, [this, &scheduled, step] {
+        scheduled = false;
+        if (!arranging_ && area_.isVisible()) {
+            (this->*step)();
         }
-        const int width = rowWidth();
-        const qreal scale = Typography::listingTextScale(this);
-        std::size_t done = 0;
-        for (Slot& slot : slots_) {
-            if (done == estimatesPerTurn) {
-                break;
-            }
-            if (!slot.row && !estimated(slot, width, scale)) {
-                estimate(slot, width, scale);
-                ++done;
-            }
-        }
-        // Places them, the rows in view staying where they stand; again while some are left.
-        arrange();
     });
+}
+
+void ClipboardRowColumn::estimateLater() {
+    inLaterTurn(estimateScheduled_, &ClipboardRowColumn::estimateSome);
+}
+
+void ClipboardRowColumn::estimateSome() {
+    const int width = rowWidth();
+    const qreal scale = Typography::listingTextScale(this);
+    std::size_t done = 0;
+    for (Slot& slot : slots_) {
+        if (done == estimatesPerTurn) {
+            break;
+        }
+        if (!slot.row && !estimated(slot, width, scale)) {
+            estimate(slot, width, scale);
+            ++done;
+        }
+    }
+    // Places them, the rows in view staying where they stand; again while some are left.
+    arrange();
 }
 
 void ClipboardRowColumn::reveal() {
@@ -236,19 +243,13 @@ void ClipboardRowColumn::reveal() {
 }
 
 void ClipboardRowColumn::makeLater() {
-    if (laterScheduled_) {
-        return;
+    inLaterTurn(laterScheduled_, &ClipboardRowColumn::makeSome);
+}
+
+void ClipboardRowColumn::makeSome() {
+    if (makeRows(false, rowsPerTurn) > 0 || makeRows(true, rowsPerTurn) > 0) {
+        makeLater();
     }
-    laterScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        laterScheduled_ = false;
-        if (arranging_ || !area_.isVisible()) {
-            return;
-        }
-        if (makeRows(false, rowsPerTurn) > 0 || makeRows(true, rowsPerTurn) > 0) {
-            makeLater();
-        }
-    });
 }
 
 std::size_t ClipboardRowColumn::makeRows(bool nearView, std::size_t limit) {

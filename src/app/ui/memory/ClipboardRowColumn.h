@@ -74,12 +74,17 @@ private:
     void arrange(bool keepInView = true);
     static bool estimated(const Slot& slot, int width, qreal scale);
     static void estimate(Slot& slot, int width, qreal scale);
+    // Runs `step` in a later turn, once however often it is asked for before then; not while
+    // the rows are arranged or the area is hidden.
+    void inLaterTurn(bool& scheduled, void (ClipboardRowColumn::*step)());
     // Estimates some of the rows arrange() left, in a later turn, and arranges again.
     void estimateLater();
+    void estimateSome();
     // Makes the rows in view and those within half a screen of it, a few now and the others in
     // later turns.
     void reveal();
     void makeLater();
+    void makeSome();
     // Makes at most `limit` rows not made yet in view, or with `nearView` within half a screen
     // of it; returns how many it made.
     std::size_t makeRows(bool nearView, std::size_t limit);
