@@ -269,10 +269,14 @@ int WrappedTextHeight::naturalWidth(const QFont& font, const QString& text) {
 
 namespace {
 
-// wrappedLines of the first `characters` of `text`; `whole`: whether text followed the lines
-// inside that part, so that they are as the whole text's.
-WrappedLines wrappedLinesOf(const QString& text, const QFont& font, int width, int limit,
-                            qsizetype characters, bool& whole) {
+// wrappedLines of the first `characters` of `text`, and whether text followed the lines inside
+// that part, so that they are as the whole text's.
+struct LinesOfPart {
+    WrappedLines lines;
+    bool whole = false;
+};
+LinesOfPart wrappedLinesOf(const QString& text, const QFont& font, int width, int limit,
+                           qsizetype characters) {
     const qsizetype cut = cutAt(text, characters);
     QTextLayout layout(cut < text.size() ? text.left(cut) : text, font);
     QTextOption option;
@@ -290,9 +294,9 @@ WrappedLines wrappedLinesOf(const QString& text, const QFont& font, int width, i
         lines.end = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    whole = lines.more || cut == text.size();
+    const bool whole = lines.more || cut == text.size();
     lines.more = lines.more || cut < text.size();
-    return lines;
+    return {lines, whole};
 }
 
 } // namespace
@@ -306,20 +310,17 @@ WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int
     // held the window at every estimate of a row's height. First twice what lines of the font's
     // average character hold, which serves nearly every text; a text of narrower characters
     // takes the part that holds for any.
-    const qsizetype likely =
-        static_cast<qsizetype>(std::max(limit, 1)) *
-        (2 * static_cast<qsizetype>(std::max(width, 1)) /
-             std::max(1, QFontMetrics(font).averageCharWidth()) +
-         2);
+    const qsizetype likely = static_cast<qsizetype>(std::max(limit, 1)) *
+                             (2 * static_cast<qsizetype>(std::max(width, 1)) /
+                                  std::max(1, QFontMetrics(font).averageCharWidth()) +
+                              2);
     const qsizetype bound = charactersThatFit(width, limit);
-    bool whole = false;
     if (likely < bound) {
-        const WrappedLines lines = wrappedLinesOf(text, font, width, limit, likely, whole);
-        if (whole) {
-            return lines;
+        if (const LinesOfPart part = wrappedLinesOf(text, font, width, limit, likely); part.whole) {
+            return part.lines;
         }
     }
-    return wrappedLinesOf(text, font, width, limit, bound, whole);
+    return wrappedLinesOf(text, font, width, limit, bound).lines;
 }
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {

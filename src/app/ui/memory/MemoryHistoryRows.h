@@ -51,8 +51,7 @@ class MemoryRowsIndex {
 public:
     // Brings the index up to `records`. `known`, when given, is asked first for the folded text
     // of a record this index has not folded.
-    void update(const std::vector<MemoryRecord>& records,
-                const KnownMemoryFolds* known = nullptr);
+    void update(const std::vector<MemoryRecord>& records, const KnownMemoryFolds* known = nullptr);
     // The index of `records`, taking over the folded texts this one knows.
     MemoryRowsIndex next(const std::vector<MemoryRecord>& records) const;
     // How many of `records` have a search text this index has not folded.

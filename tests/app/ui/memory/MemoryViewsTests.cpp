@@ -404,8 +404,8 @@ TEST_F(MemoryViewsTest, RowsFarBelowTheViewAreEstimatedInLaterTurns) {
     const qreal scale = Typography::listingTextScale(column);
     int expected = 2 * ClipboardRowColumn::margin - ClipboardRowColumn::spacing;
     for (const MemoryRecord& shown : clips) {
-        expected += ClipboardHistoryRow::estimatedHeight(shown, width, scale) +
-                    ClipboardRowColumn::spacing;
+        expected +=
+            ClipboardHistoryRow::estimatedHeight(shown, width, scale) + ClipboardRowColumn::spacing;
     }
     EXPECT_TRUE(waitUntil([&] { return column->height() == expected; }))
         << column->height() << " of " << expected;
