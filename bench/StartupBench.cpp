@@ -287,7 +287,8 @@ void FreshChild(benchmark::State& state) {
 // turn of its main thread from the program's start, timed on both clocks by a timer that fires at
 // every turn of the event loop. The first turn runs from the start to the loop's first turn: the
 // services and windows built before the loop runs. It ends once start-up is over and the program
-// has been idle for a second.
+// has been idle for a second. With KESTRUNE_BENCH_TURN_LOG set, each turn over 16 ms is written to
+// stderr with its start and end on the monotonic clock, to find it in a profile.
 constexpr const char* programResultVariable = "KESTRUNE_BENCH_PROGRAM_RESULT";
 constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
 constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
@@ -307,6 +308,7 @@ void ProgramChild(benchmark::State& state) {
     Files::copyFile(std::getenv(programMemoryVariable),
                     Paths::appending(data, "memory-history.json"));
     ProgramTurns turns;
+    const bool turnLog = std::getenv("KESTRUNE_BENCH_TURN_LOG") != nullptr;
     for (auto _ : state) {
         char name[] = "kestrune";
         char* argv[] = {name, nullptr};
@@ -323,45 +325,52 @@ void ProgramChild(benchmark::State& state) {
                 double lastProcessor = startProcessor;
                 bool first = true;
                 std::optional<Clock::time_point> idleSince;
-                QObject::connect(timer, &QTimer::timeout, windows.get(),
-                                 [&, timer, lastWall, lastProcessor, first, idleSince]() mutable {
-                                     const auto nowWall = Clock::now();
-                                     const double nowProcessor = bench::threadSeconds();
-                                     const bench::Turn turn{
-                                         std::chrono::duration<double>(nowWall - lastWall).count(),
-                                         nowProcessor - lastProcessor};
-                                     lastWall = nowWall;
-                                     lastProcessor = nowProcessor;
-                                     if (std::exchange(first, false)) {
-                                         turns.first = turn;
-                                     } else {
-                                         turns.longestLater.keepLongest(turn);
-                                         turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
-                                     }
-                                     const AppModel& model = delegate.model();
-                                     const bool busy = !model.loaded() || model.isStarting() ||
-                                                       model.isScanning() || model.isSaving() ||
-                                                       model.memoryEventsBuilding();
-                                     if (busy) {
-                                         idleSince.reset();
-                                         return;
-                                     }
-                                     if (!idleSince) {
-                                         idleSince = nowWall;
-                                     }
-                                     if (nowWall - *idleSince < std::chrono::seconds(1)) {
-                                         return;
-                                     }
-                                     timer->stop();
-                                     std::ofstream out(std::getenv(programResultVariable));
-                                     out << turns.first.wall << ' ' << turns.first.processor << ' '
-                                         << turns.longestLater.wall << ' '
-                                         << turns.longestLater.processor << ' ' << turns.laterOver16
-                                         << '\n';
-                                     out.flush();
-                                     std::fflush(nullptr);
-                                     std::_Exit(out ? 0 : 1);
-                                 });
+                QObject::connect(
+                    timer, &QTimer::timeout, windows.get(),
+                    [&, timer, lastWall, lastProcessor, first, idleSince]() mutable {
+                        const auto nowWall = Clock::now();
+                        const double nowProcessor = bench::threadSeconds();
+                        const bench::Turn turn{
+                            std::chrono::duration<double>(nowWall - lastWall).count(),
+                            nowProcessor - lastProcessor};
+                        if (turnLog && turn.wall > 0.016) {
+                            std::fprintf(
+                                stderr, "turn %.3f..%.3f s: %.1f ms wall, %.1f ms cpu\n",
+                                std::chrono::duration<double>(lastWall.time_since_epoch()).count(),
+                                std::chrono::duration<double>(nowWall.time_since_epoch()).count(),
+                                turn.wall * 1e3, turn.processor * 1e3);
+                        }
+                        lastWall = nowWall;
+                        lastProcessor = nowProcessor;
+                        if (std::exchange(first, false)) {
+                            turns.first = turn;
+                        } else {
+                            turns.longestLater.keepLongest(turn);
+                            turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
+                        }
+                        const AppModel& model = delegate.model();
+                        const bool busy = !model.loaded() || model.isStarting() ||
+                                          model.isScanning() || model.isSaving() ||
+                                          model.memoryEventsBuilding();
+                        if (busy) {
+                            idleSince.reset();
+                            return;
+                        }
+                        if (!idleSince) {
+                            idleSince = nowWall;
+                        }
+                        if (nowWall - *idleSince < std::chrono::seconds(1)) {
+                            return;
+                        }
+                        timer->stop();
+                        std::ofstream out(std::getenv(programResultVariable));
+                        out << turns.first.wall << ' ' << turns.first.processor << ' '
+                            << turns.longestLater.wall << ' ' << turns.longestLater.processor << ' '
+                            << turns.laterOver16 << '\n';
+                        out.flush();
+                        std::fflush(nullptr);
+                        std::_Exit(out ? 0 : 1);
+                    });
                 timer->start();
                 return windows;
             },

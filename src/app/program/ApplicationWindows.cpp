@@ -146,16 +146,15 @@ WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
 
 std::unique_ptr<ApplicationWindows> makeApplicationWindows(AppDelegate& delegate) {
     auto windows = std::make_unique<ApplicationWindows>(delegate);
-    // The windows, the tray and the icon are made in a turn of their own once the services are
+    // The windows, the tray and the icon are made in turns of their own once the services are
     // built and the event loop runs: one first turn that made them all held the main thread
     // longer than a person notices. The turn before loads the font database and the interface's
-    // font (every font fontconfig knows, read at the first text measured), which made either of
+    // font (every font fontconfig knows, read at the first text measured), which made any of
     // the others as long again.
-    whenIdle(windows.get(), std::chrono::milliseconds(0),
-             [context = windows.get(), scenes = &windows->scenes()] {
-                 QFontMetricsF(QApplication::font()).height();
-                 whenIdle(context, std::chrono::milliseconds(0), [scenes] { scenes->start(); });
-             });
+    whenIdle(windows.get(), std::chrono::milliseconds(0), [scenes = &windows->scenes()] {
+        QFontMetricsF(QApplication::font()).height();
+        scenes->startInTurns();
+    });
     return windows;
 }
 

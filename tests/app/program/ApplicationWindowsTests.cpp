@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -162,6 +163,43 @@ TEST_F(ApplicationWindowsTest, TheMainWindowShowsTheWorkspaceOnTheModel) {
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->centralWidget(), windows->workspace());
+}
+
+// Every widget has its place when the window first paints: a layout left for later painted the
+// whole window again right after the first time.
+TEST_F(ApplicationWindowsTest, TheMainWindowIsLaidOutBeforeItsFirstPaint) {
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    // Where each visible widget is.
+    const auto places = [&] {
+        std::map<const QWidget*, std::string> found;
+        for (const QWidget* widget : main.findChildren<QWidget*>()) {
+            if (widget->isVisible()) {
+                const QRect place = widget->geometry();
+                found[widget] = std::string(widget->metaObject()->className()) + " " +
+                                std::to_string(place.x()) + "," + std::to_string(place.y()) +
+                                " " + std::to_string(place.width()) + "×" +
+                                std::to_string(place.height());
+            }
+        }
+        return found;
+    };
+    const std::map<const QWidget*, std::string> shown = places();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QCoreApplication::processEvents();
+    std::map<const QWidget*, std::string> painted = places();
+    std::string moved;
+    for (const auto& [widget, place] : shown) {
+        const std::string now = painted.count(widget) ? painted[widget] : "hidden";
+        if (now != place) {
+            moved += place + " → " + now + "\n";
+        }
+        painted.erase(widget);
+    }
+    for (const auto& [widget, place] : painted) {
+        moved += "shown later: " + place + "\n";
+    }
+    EXPECT_EQ(moved, "");
 }
 
 TEST_F(ApplicationWindowsTest, AnImportPreviewOpensInTheWindowThatAskedForIt) {

@@ -51,9 +51,12 @@ QImage brandArtworkAt(int side) {
 }
 
 QIcon brandWindowIcon() {
+    startBrandResource();
+    // Read once for every size.
+    QSvgRenderer drawing(artworkFile);
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QImage image = brandArtworkAt(side);
+        const QImage image = rendered(drawing, side);
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }

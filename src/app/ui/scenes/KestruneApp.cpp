@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ReadingCommands.h"
 #include "app/platform/Icons.h"
+#include "app/platform/WhenIdle.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/BrandIcon.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace kestrune {
 
@@ -90,6 +92,21 @@ KestruneApp::~KestruneApp() {
 }
 
 void KestruneApp::start() {
+    showTray();
+    openMainWindow();
+}
+
+void KestruneApp::startInTurns() {
+    whenIdle(this, std::chrono::milliseconds(0), [this] {
+        showTray();
+        whenIdle(this, std::chrono::milliseconds(0), [this] {
+            makeMainWindow();
+            whenIdle(this, std::chrono::milliseconds(0), [this] { openMainWindow(); });
+        });
+    });
+}
+
+void KestruneApp::showTray() {
     keepAppearanceApplied(model_.preferences(), appearance_, *this);
     QApplication::setWindowIcon(applicationIcon());
     if (trayAvailable()) {
@@ -109,7 +126,6 @@ void KestruneApp::start() {
         refreshTray();
         tray_->show();
     }
-    openMainWindow();
 }
 
 void KestruneApp::buildActions() {
@@ -225,7 +241,7 @@ void KestruneApp::fillMenus(QMainWindow& window) {
     }
 }
 
-QMainWindow& KestruneApp::openMainWindow() {
+QMainWindow& KestruneApp::makeMainWindow() {
     if (!mainWindow_) {
         mainWindow_ = new QMainWindow;
         mainWindow_->setObjectName("main");
@@ -240,7 +256,18 @@ QMainWindow& KestruneApp::openMainWindow() {
         fillMenus(*mainWindow_);
         mainWindow_->installEventFilter(this);
     }
+    return *mainWindow_;
+}
+
+QMainWindow& KestruneApp::openMainWindow() {
+    makeMainWindow();
+    const bool shown = mainWindow_->isVisible();
     mainWindow_->show();
+    if (!shown) {
+        // The layouts the show asked for run now: posted, they came after the window's first
+        // paint, which then painted the whole window twice.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     mainWindow_->raise();
     mainWindow_->activateWindow();
     return *mainWindow_;

@@ -69,6 +69,10 @@ public:
     // Applies the appearance, shows the tray icon where the desktop has a tray, and opens the
     // main window.
     void start();
+    // The same in three turns of the event loop, each once the loop is idle: the appearance, the
+    // icon and the tray; the main window made; the main window shown. Done in one turn, they held
+    // the main thread longer than a person notices.
+    void startInTurns();
 
     // Shows the one main window, creating it the first time and raising it afterwards. Closing it
     // keeps the program running in the tray; without a tray the close is a quit request (refused,
@@ -95,6 +99,9 @@ protected:
 
 private:
     bool trayAvailable() const;
+    void showTray();
+    // Makes the main window, hidden, the first time.
+    QMainWindow& makeMainWindow();
     // The Quit command: an open sheet refuses it before anything stops.
     void requestQuit();
     void buildActions();

@@ -71,6 +71,20 @@ TEST_F(KestruneAppTest, TheTrayFollowsTheEndOfLoading) {
     EXPECT_EQ(app->trayIcon()->toolTip(), "Kestrune · Recording");
 }
 
+TEST_F(KestruneAppTest, StartingInTurnsMakesNothingInTheCallersTurnAndEndsWithTheWindowShown) {
+    KestruneApp& scenes = makeApp();
+    scenes.startInTurns();
+    EXPECT_EQ(scenes.mainWindow(), nullptr);
+    EXPECT_EQ(scenes.trayIcon(), nullptr);
+    // Each step waits for the loop to be idle, which only a loop that waits for events is.
+    while (!scenes.mainWindow() || !scenes.mainWindow()->isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_NE(scenes.trayIcon(), nullptr);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(mainWindows(), 1);
+}
+
 TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     KestruneApp& scenes = makeApp();
     QMainWindow& first = scenes.openMainWindow();
