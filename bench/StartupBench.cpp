@@ -308,7 +308,6 @@ void ProgramChild(benchmark::State& state) {
     Files::copyFile(std::getenv(programMemoryVariable),
                     Paths::appending(data, "memory-history.json"));
     ProgramTurns turns;
-    const bool turnLog = std::getenv("KESTRUNE_BENCH_TURN_LOG") != nullptr;
     for (auto _ : state) {
         char name[] = "kestrune";
         char* argv[] = {name, nullptr};
@@ -333,13 +332,7 @@ void ProgramChild(benchmark::State& state) {
                         const bench::Turn turn{
                             std::chrono::duration<double>(nowWall - lastWall).count(),
                             nowProcessor - lastProcessor};
-                        if (turnLog && turn.wall > 0.016) {
-                            std::fprintf(
-                                stderr, "turn %.3f..%.3f s: %.1f ms wall, %.1f ms cpu\n",
-                                std::chrono::duration<double>(lastWall.time_since_epoch()).count(),
-                                std::chrono::duration<double>(nowWall.time_since_epoch()).count(),
-                                turn.wall * 1e3, turn.processor * 1e3);
-                        }
+                        bench::logLongTurn(lastWall, nowWall, turn.processor);
                         lastWall = nowWall;
                         lastProcessor = nowProcessor;
                         if (std::exchange(first, false)) {

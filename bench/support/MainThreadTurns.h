@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -48,14 +50,45 @@ inline Turn longest(Turn a, const Turn& b) {
     return a;
 }
 
+// The turns KESTRUNE_BENCH_TURN_LOG asks for on stderr: those longer than its value in
+// milliseconds (16 when it is not a number); none when it is not set.
+inline double turnLogThreshold() {
+    static const double threshold = [] {
+        const char* wanted = std::getenv("KESTRUNE_BENCH_TURN_LOG");
+        if (wanted == nullptr) {
+            return std::numeric_limits<double>::infinity();
+        }
+        const double milliseconds = std::atof(wanted);
+        return (milliseconds > 0 ? milliseconds : 16) / 1e3;
+    }();
+    return threshold;
+}
+
+// Writes a turn longer than the log's threshold to stderr with its start and end on the
+// monotonic clock (which steady_clock reads on Linux), to find it in a `perf record -k
+// CLOCK_MONOTONIC` of the same run.
+inline void logLongTurn(std::chrono::steady_clock::time_point start,
+                        std::chrono::steady_clock::time_point end, double processor) {
+    const double wall = std::chrono::duration<double>(end - start).count();
+    if (wall <= turnLogThreshold()) {
+        return;
+    }
+    const auto seconds = [](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at.time_since_epoch()).count();
+    };
+    std::fprintf(stderr, "turn %.3f..%.3f s: %.1f ms wall, %.1f ms cpu\n", seconds(start),
+                 seconds(end), wall * 1e3, processor * 1e3);
+}
+
 // One call of `body` on both clocks.
 template <class Body> Turn mainThreadSecondsOf(Body&& body) {
     const auto wallStart = std::chrono::steady_clock::now();
     const double start = threadSeconds();
     body();
     const double processor = threadSeconds() - start;
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
-            processor};
+    const auto wallEnd = std::chrono::steady_clock::now();
+    logLongTurn(wallStart, wallEnd, processor);
+    return {std::chrono::duration<double>(wallEnd - wallStart).count(), processor};
 }
 
 // One turn of the event loop as the program's own loop runs it: what is pending, and the objects

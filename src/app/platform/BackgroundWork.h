@@ -21,11 +21,30 @@
 // expression: GCC 12 destroys the temporaries of a co_await expression twice.
 namespace kestrune::BackgroundWork {
 
-// Threads at low priority, like the platform's utility tasks.
+// How far the pools' threads below sit under the main thread, in nice values, like the platform's
+// utility tasks: a busy pool gives the processors to the main thread first.
+inline constexpr int lowPriorityNiceIncrement = 10;
+
+// Gives the calling thread the low priority once, if it is one of `pool`'s threads: Qt's
+// LowPriority changes nothing in Linux's normal scheduling class, where pool threads at the main
+// thread's priority took its processor at every tick. A thread that waits for a future may run
+// its work itself, and keeps its own priority.
+void lowerThisThread(QThreadPool& pool);
+
+// `work`, run at the pool's low priority.
+template <class Work> auto atLowPriority(QThreadPool& pool, Work&& work) {
+    return [&pool, work = std::forward<Work>(work)]() mutable -> decltype(auto) {
+        lowerThisThread(pool);
+        return work();
+    };
+}
+
+// Threads at low priority.
 QThreadPool& utilityPool();
 
 template <class Work> auto run(Work&& work) {
-    return QtConcurrent::run(&utilityPool(), std::forward<Work>(work));
+    return QtConcurrent::run(&utilityPool(),
+                             atLowPriority(utilityPool(), std::forward<Work>(work)));
 }
 
 // The captures' own threads, at low priority: a capture, the opening of its folders and its extra
@@ -36,7 +55,8 @@ inline constexpr int captureThreads = 4;
 QThreadPool& capturePool();
 
 template <class Work> auto runCapture(Work&& work) {
-    return QtConcurrent::run(&capturePool(), std::forward<Work>(work));
+    return QtConcurrent::run(&capturePool(),
+                             atLowPriority(capturePool(), std::forward<Work>(work)));
 }
 
 // Threads for work that reads the person's own folders and files (readability checks, opening
@@ -48,7 +68,7 @@ inline constexpr int folderThreads = 16;
 QThreadPool& folderPool();
 
 template <class Work> auto runOnFolders(Work&& work) {
-    return QtConcurrent::run(&folderPool(), std::forward<Work>(work));
+    return QtConcurrent::run(&folderPool(), atLowPriority(folderPool(), std::forward<Work>(work)));
 }
 
 // Hands the work's result to `apply` on `receiver`'s thread once it is ready, and nothing once
