@@ -287,8 +287,7 @@ void FreshChild(benchmark::State& state) {
 // turn of its main thread from the program's start, timed on both clocks by a timer that fires at
 // every turn of the event loop. The first turn runs from the start to the loop's first turn: the
 // services and windows built before the loop runs. It ends once start-up is over and the program
-// has been idle for a second. With KESTRUNE_BENCH_TURN_LOG set, each turn over 16 ms is written to
-// stderr with its start and end on the monotonic clock, to find it in a profile.
+// has been idle for a second. KESTRUNE_BENCH_TURN_LOG logs its long turns (bench/README.md).
 constexpr const char* programResultVariable = "KESTRUNE_BENCH_PROGRAM_RESULT";
 constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
 constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
