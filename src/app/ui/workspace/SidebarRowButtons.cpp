@@ -40,6 +40,12 @@ DestinationRowButton::DestinationRowButton(QWidget* parent, const Icons& icons)
 }
 
 void DestinationRowButton::setRow(DestinationRow row) {
+    // The sidebar sets every row at each change of the model, a search's every keystroke among
+    // them: an unchanged row is neither painted nor laid out again.
+    if (hasRow_ && row == row_) {
+        return;
+    }
+    hasRow_ = true;
     row_ = std::move(row);
     setText(QString::fromStdString(row_.title));
     setAccessibleName(text());
@@ -92,6 +98,10 @@ SnapshotRowButton::SnapshotRowButton(QWidget* parent, const Icons& icons)
 }
 
 void SnapshotRowButton::setRow(SnapshotRow row) {
+    if (hasRow_ && row == row_) {
+        return;
+    }
+    hasRow_ = true;
     row_ = std::move(row);
     time_ = QString::fromStdString(Formats::abbreviatedDateTime(row_.timestamp));
     setText(QString::fromStdString(row_.name));

@@ -26,6 +26,7 @@ protected:
 
 private:
     DestinationRow row_{};
+    bool hasRow_ = false;
     const Icons& icons_;
 };
 
@@ -46,6 +47,7 @@ protected:
 
 private:
     SnapshotRow row_{};
+    bool hasRow_ = false;
     QString time_;
     const Icons& icons_;
 };

@@ -33,6 +33,8 @@ struct DestinationRow {
     bool selected;
     std::optional<std::string> badge; // the count with the locale's grouping; none without one
     std::string toolTip;
+
+    friend bool operator==(const DestinationRow&, const DestinationRow&) = default;
 };
 
 struct DestinationRowGroup {
@@ -45,6 +47,8 @@ struct SnapshotRow {
     std::string name; // also the help text
     Date timestamp;
     bool active;
+
+    friend bool operator==(const SnapshotRow&, const SnapshotRow&) = default;
 };
 
 // Everything the sidebar lists, worked out afresh at each change.

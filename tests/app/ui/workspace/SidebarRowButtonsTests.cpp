@@ -1,0 +1,70 @@
+#include "app/ui/workspace/SidebarRowButtons.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace kestrune {
+namespace {
+namespace KESTRUNE_THIS_FILE {
+
+// Counts the paints of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The paints an update asked for so far.
+void paintNow() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// The sidebar sets every row at each change of the model (each keystroke of a search): a row set
+// to what it already shows is not painted again, and a changed one is.
+TEST(SidebarRowButtonsTest, ARowSetToWhatItShowsIsNotPaintedAgain) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* destination = new DestinationRowButton(&window);
+    auto* snapshot = new SnapshotRowButton(&window);
+    layout->addWidget(destination);
+    layout->addWidget(snapshot);
+    DestinationRow row{WorkspaceDestination::clipboard, "Clipboard", false, false, "12", "tip"};
+    SnapshotRow saved{Uuid::random(), "Before the update", Date(800000000), false};
+    destination->setRow(row);
+    snapshot->setRow(saved);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    paintNow();
+
+    PaintCounter counter;
+    destination->installEventFilter(&counter);
+    snapshot->installEventFilter(&counter);
+    destination->setRow(row);
+    snapshot->setRow(saved);
+    paintNow();
+    EXPECT_EQ(counter.paints, 0);
+
+    row.badge = "13";
+    saved.active = true;
+    destination->setRow(row);
+    snapshot->setRow(saved);
+    paintNow();
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(destination->row(), row);
+    EXPECT_EQ(snapshot->row(), saved);
+}
+
+} // namespace KESTRUNE_THIS_FILE
+} // namespace
+} // namespace kestrune
