@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capture/DpkgDatabase.h"
 #include "core/capture/MetadataReport.h"
 #include "core/journal/Change.h"
 #include "core/platform/Clock.h"
@@ -47,7 +48,7 @@ inline constexpr std::size_t dpkgStatusByteLimit = 64 * 1024 * 1024;
 // Where the package managers keep what is installed; tests give fixture trees.
 struct PackageSources {
     std::vector<std::string> cellars{std::begin(homebrewCellars), std::end(homebrewCellars)};
-    std::string dpkgFolder = "/var/lib/dpkg";
+    std::string dpkgFolder = dpkgDatabaseFolder;
     std::string systemFlatpak = "/var/lib/flatpak";
     // Relative to the home folder.
     std::string userFlatpak = ".local/share/flatpak";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capture/DpkgDatabase.h"
 #include "core/journal/Application.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Files.h"
@@ -20,7 +21,7 @@ inline constexpr int maxDepth = 4;
 
 // Where installed package versions and the menu language come from; tests give fixture trees.
 struct Sources {
-    std::string dpkgFolder = "/var/lib/dpkg";
+    std::string dpkgFolder = dpkgDatabaseFolder;
     std::string snapFolder = "/snap";
     // Such as "de_DE.UTF-8"; when absent, LC_ALL, LC_MESSAGES, then LANG of the environment.
     std::optional<std::string> locale;
