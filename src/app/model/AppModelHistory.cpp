@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -287,8 +288,18 @@ void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& 
     std::int64_t clipboard = 0;
     const EventSearchTexts* texts = searchTextsFor(fullHistory_);
     const std::string foldedSearch = Text::caseless(search_);
+    // Only the memory history's events carry a record. The others are passed over by their
+    // address: reading each of them cost a cache miss, and this runs at every keystroke of a
+    // search.
+    const Event* const memoryBegin = memoryEvents_->data();
+    const Event* const memoryEnd = memoryBegin + memoryEvents_->size();
+    const std::less<const Event*> before;
     for (std::size_t position = 0; position < fullHistory_.size(); ++position) {
-        const Event& event = *fullHistory_[position].event;
+        const Event* entry = fullHistory_[position].event;
+        if (before(entry, memoryBegin) || !before(entry, memoryEnd)) {
+            continue;
+        }
+        const Event& event = *entry;
         if (!event.memory || !isHistoryEvent(event)) {
             continue;
         }
