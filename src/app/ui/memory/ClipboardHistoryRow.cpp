@@ -5,6 +5,7 @@
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/KitButton.h"
+#include "app/ui/kit/SlicedShape.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
@@ -38,6 +39,7 @@ constexpr int rowMargin = 10;
 constexpr int partSpacing = 8;
 constexpr int textSpacing = 4;
 constexpr int badgeSide = 26;
+constexpr qreal cardRadius = 6;
 constexpr int copyButtonWidth = 24;
 constexpr int titleLines = 3;
 
@@ -252,14 +254,21 @@ bool ClipboardHistoryRow::event(QEvent* event) {
 
 void ClipboardHistoryRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const ClipboardRowLook look = clipboardRowLook(selected_, hovered_);
     const QColor accent = Theme::accent.resolve(*this);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.fillPath(card, withOpacity(accent, look.fillOpacity));
-    painter.setPen(QPen(withOpacity(accent, look.borderOpacity), 1));
-    painter.drawPath(card);
+    const QColor fill = withOpacity(accent, look.fillOpacity);
+    const QColor border = withOpacity(accent, look.borderOpacity);
+    // The curve and its antialiased border end within two pixels past the radius.
+    paintSliced(painter, rect(), cardRadius + 2,
+                QStringLiteral("clipboard-card/") + colourKey(fill) + '/' + colourKey(border),
+                [&](QPainter& card, const QRectF& box) {
+                    QPainterPath shape;
+                    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius,
+                                         cardRadius);
+                    card.fillPath(shape, fill);
+                    card.setPen(QPen(border, 1));
+                    card.drawPath(shape);
+                });
 }
 
 void ClipboardHistoryRow::mousePressEvent(QMouseEvent* event) {

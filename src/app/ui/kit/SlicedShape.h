@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace kestrune {
+
+// Paints `draw`'s shape over `rect` from nine pieces of one small rendering of it: its four
+// corners copied, its edges and middle stretched from the rendering's middle row and column.
+// For shapes whose edges are straight and whose middle is one colour farther than `corner`
+// logical pixels from every side, such as a rounded card with a border: the raster engine fills
+// an antialiased shape many times slower than it copies one, and a list paints many.
+//
+// `draw` paints the shape filling the box it is given, on a painter that antialiases. Qt's pixmap
+// cache keeps the rendering under `key` (which must name everything `draw` paints, colours
+// included) and the device's pixel ratio. Paints `draw` directly when `rect` is too small for
+// the pieces, or the painter's transform does not put it on whole device pixels.
+void paintSliced(QPainter& painter, const QRect& rect, qreal corner, const QString& key,
+                 const std::function<void(QPainter&, const QRectF& box)>& draw);
+
+// The key part that names a colour exactly, for paintSliced's keys.
+QString colourKey(const QColor& colour);
+
+} // namespace kestrune
