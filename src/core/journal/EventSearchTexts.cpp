@@ -53,6 +53,7 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
         if (event.memory) {
             texts.memory = std::make_shared<const std::string>(
                 Text::caseless(MemoryHistoryQuery::searchText(*event.memory)));
+            texts.memorySignature = MemoryHistoryQuery::searchTextSignature(*event.memory);
         }
         folded.texts_.push_back(std::move(texts));
     }

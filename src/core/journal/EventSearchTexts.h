@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journal/StoredEvent.h"
+#include "core/memory/MemoryHistoryQuery.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -44,6 +45,11 @@ public:
     const std::shared_ptr<const std::string>& memoryText(std::size_t position) const {
         return texts_.at(position).memory;
     }
+    // The search text signature of the memory record of the event at `position`, which its
+    // folded memory text was folded from; zero without a record.
+    MemoryHistoryQuery::SearchTextSignature memorySignature(std::size_t position) const {
+        return texts_.at(position).memorySignature;
+    }
     // The history search's text of the event at `position` (historySearchText), shared.
     const std::shared_ptr<const std::string>& historyText(std::size_t position) const {
         return texts_.at(position).history;
@@ -57,6 +63,8 @@ private:
         std::shared_ptr<const std::string> memory;
         // What the history search panel compares.
         std::shared_ptr<const std::string> history;
+        // What `memory` was folded from.
+        MemoryHistoryQuery::SearchTextSignature memorySignature;
     };
 
     std::vector<Texts> texts_;

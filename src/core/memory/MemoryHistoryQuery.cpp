@@ -2,6 +2,7 @@
 
 #include "core/platform/Text.h"
 
+#include <functional>
 #include <string>
 
 namespace kestrune {
@@ -40,6 +41,22 @@ std::string MemoryHistoryQuery::searchText(const MemoryRecord& record) {
         }
     }
     return text;
+}
+
+MemoryHistoryQuery::SearchTextSignature
+MemoryHistoryQuery::searchTextSignature(const MemoryRecord& record) {
+    SearchTextSignature signature;
+    bool first = true;
+    for (const std::optional<std::string_view>& part : searchParts(record)) {
+        if (part) {
+            signature.hash = signature.hash * 1'000'003 ^ std::hash<std::string_view>{}(*part);
+            signature.length += (first ? 0 : 1) + part->size();
+            first = false;
+        } else {
+            signature.hash = signature.hash * 1'000'003 ^ 0x9e3779b9;
+        }
+    }
+    return signature;
 }
 
 } // namespace kestrune

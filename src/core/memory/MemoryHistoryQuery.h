@@ -4,6 +4,7 @@
 #include "core/platform/Date.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ struct MemoryHistoryQuery {
     static std::array<std::optional<std::string_view>, 5> searchParts(const MemoryRecord& record);
     // The present parts, joined by single spaces.
     static std::string searchText(const MemoryRecord& record);
+
+    // A hash of the search parts and the length of searchText, read without joining them: what
+    // tells whether a record's search text changed without keeping or reading the old one.
+    struct SearchTextSignature {
+        std::size_t hash = 0;
+        std::size_t length = 0;
+        bool operator==(const SearchTextSignature&) const = default;
+    };
+    static SearchTextSignature searchTextSignature(const MemoryRecord& record);
 };
 
 } // namespace kestrune

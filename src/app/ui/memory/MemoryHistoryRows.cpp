@@ -127,32 +127,14 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
 
 namespace {
 
-// The hash and length of a record's search text, read from its parts: most records of an archive
-// change are known already, and their texts need not be put together again.
-std::pair<std::size_t, std::size_t> searchTextHash(const MemoryRecord& record) {
-    std::size_t hash = 0;
-    std::size_t length = 0;
-    bool first = true;
-    for (const std::optional<std::string_view>& part : MemoryHistoryQuery::searchParts(record)) {
-        if (part) {
-            hash = hash * 1'000'003 ^ std::hash<std::string_view>{}(*part);
-            length += (first ? 0 : 1) + part->size();
-            first = false;
-        } else {
-            hash = hash * 1'000'003 ^ 0x9e3779b9;
-        }
-    }
-    return {hash, length};
-}
-
 } // namespace
 
 std::size_t MemoryRowsIndex::unfolded(const std::vector<MemoryRecord>& records) const {
     std::size_t count = 0;
     for (const MemoryRecord& record : records) {
         const auto known = byId_.find(record.id);
-        count += known == byId_.end() || std::make_pair(known->second.hash, known->second.length) !=
-                                             searchTextHash(record)
+        count += known == byId_.end() || known->second.signature !=
+                                             MemoryHistoryQuery::searchTextSignature(record)
                      ? 1
                      : 0;
     }
@@ -174,7 +156,7 @@ MemoryRowsIndex MemoryRowsIndex::next(const std::vector<MemoryRecord>& records) 
 
 KnownMemoryFolds::KnownMemoryFolds(const std::vector<StoredEvent>& entries,
                                    const EventSearchTexts& texts)
-    : entries_(entries), texts_(texts) {
+    : texts_(texts) {
     const std::size_t count = std::min(entries.size(), texts.size());
     for (std::size_t position = 0; position < count; ++position) {
         if (const std::optional<MemoryRecord>& record = entries[position].event->memory) {
@@ -183,14 +165,12 @@ KnownMemoryFolds::KnownMemoryFolds(const std::vector<StoredEvent>& entries,
     }
 }
 
-std::shared_ptr<const std::string> KnownMemoryFolds::of(const MemoryRecord& record) const {
+std::shared_ptr<const std::string>
+KnownMemoryFolds::of(const MemoryRecord& record,
+                     MemoryHistoryQuery::SearchTextSignature signature) const {
     const auto found = positionOfId_.find(record.id);
-    if (found == positionOfId_.end()) {
-        return nullptr;
-    }
     // The model's event may hold an older version of the record.
-    const MemoryRecord& known = *entries_[found->second].event->memory;
-    if (MemoryHistoryQuery::searchParts(known) != MemoryHistoryQuery::searchParts(record)) {
+    if (found == positionOfId_.end() || texts_.memorySignature(found->second) != signature) {
         return nullptr;
     }
     return texts_.memoryText(found->second);
@@ -202,12 +182,12 @@ void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records,
     folded_.clear();
     folded_.reserve(records.size());
     for (const MemoryRecord& record : records) {
-        const auto [hash, length] = searchTextHash(record);
+        const MemoryHistoryQuery::SearchTextSignature signature =
+            MemoryHistoryQuery::searchTextSignature(record);
         Entry& entry = byId_[record.id];
-        if (!entry.folded || entry.hash != hash || entry.length != length) {
-            entry.hash = hash;
-            entry.length = length;
-            entry.folded = known ? known->of(record) : nullptr;
+        if (!entry.folded || entry.signature != signature) {
+            entry.signature = signature;
+            entry.folded = known ? known->of(record, signature) : nullptr;
             if (!entry.folded) {
                 entry.folded = std::make_shared<const std::string>(
                     Text::caseless(MemoryHistoryQuery::searchText(record)));

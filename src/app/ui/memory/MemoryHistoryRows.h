@@ -5,6 +5,7 @@
 #include "core/journal/Event.h"
 #include "core/journal/EventSearchTexts.h"
 #include "core/journal/StoredEvent.h"
+#include "core/memory/MemoryHistoryQuery.h"
 #include "core/memory/MemoryRecord.h"
 
 #include <cstdint>
@@ -27,17 +28,17 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
                         WorkspaceDestination destination, Date now);
 
 // The folded search texts the model holds for its memory events, by record: a view that opens
-// takes them over instead of folding thousands of texts while the window waits. Main thread; it
-// reads `entries` and `texts`, which must outlive it.
+// takes them over instead of folding thousands of texts while the window waits. Main thread;
+// `texts`, the texts of `entries`, must outlive it.
 class KnownMemoryFolds {
 public:
     KnownMemoryFolds(const std::vector<StoredEvent>& entries, const EventSearchTexts& texts);
-    // The folded search text of a record of that id whose search text is the same as `record`'s;
-    // null when there is none.
-    std::shared_ptr<const std::string> of(const MemoryRecord& record) const;
+    // The folded search text of a record of `record`'s id whose search text has `signature`
+    // (`record`'s); null when there is none. Reads neither text.
+    std::shared_ptr<const std::string>
+    of(const MemoryRecord& record, MemoryHistoryQuery::SearchTextSignature signature) const;
 
 private:
-    const std::vector<StoredEvent>& entries_;
     const EventSearchTexts& texts_;
     std::unordered_map<std::string_view, std::size_t> positionOfId_;
 };
@@ -66,8 +67,7 @@ public:
 
 private:
     struct Entry {
-        std::size_t hash = 0;
-        std::size_t length = 0;
+        MemoryHistoryQuery::SearchTextSignature signature;
         std::shared_ptr<const std::string> folded;
         // The update that last saw the record; older entries are dropped.
         std::uint64_t seen = 0;

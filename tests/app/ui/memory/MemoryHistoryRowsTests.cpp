@@ -298,9 +298,12 @@ TEST_F(MemoryRowsTest, AnIndexTakesTheModelsFoldedTextsOnlyForUnchangedRecords) 
     changed.text = "what the archive holds now";
     const MemoryRecord added = clip("added", 0);
     const std::vector<MemoryRecord> records{kept, changed, added};
-    EXPECT_EQ(known.of(kept), folded.memoryText(0));
-    EXPECT_EQ(known.of(changed), nullptr);
-    EXPECT_EQ(known.of(added), nullptr);
+    const auto knownOf = [&](const MemoryRecord& record) {
+        return known.of(record, MemoryHistoryQuery::searchTextSignature(record));
+    };
+    EXPECT_EQ(knownOf(kept), folded.memoryText(0));
+    EXPECT_EQ(knownOf(changed), nullptr);
+    EXPECT_EQ(knownOf(added), nullptr);
 
     texts.update(records, &known);
     EXPECT_TRUE(texts.matches(0, Text::caseless("STRASSE")));
