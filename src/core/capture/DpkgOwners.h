@@ -2,6 +2,7 @@
 
 #include "core/capture/PackageFiles.h"
 #include "core/platform/Files.h"
+#include "core/platform/TextHash.h"
 
 #include <cstddef>
 #include <functional>
@@ -74,13 +75,6 @@ private:
     private:
         std::unordered_map<std::string_view, std::size_t> at_;
         std::vector<std::pair<std::string_view, Reading>> read_;
-    };
-
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
     };
 
     // Adds a stanza to its package's reading.

@@ -57,7 +57,22 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
         }
         folded.texts_.push_back(std::move(texts));
     }
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (const std::optional<MemoryRecord>& record = entries[position].event->memory) {
+            folded.memoryPositions_.emplace(record->id, position);
+        }
+    }
     return folded;
+}
+
+std::shared_ptr<const std::string>
+EventSearchTexts::memoryTextOf(std::string_view id,
+                               MemoryHistoryQuery::SearchTextSignature signature) const {
+    const auto found = memoryPositions_.find(id);
+    if (found == memoryPositions_.end() || texts_[found->second].memorySignature != signature) {
+        return nullptr;
+    }
+    return texts_[found->second].memory;
 }
 
 bool EventSearchTexts::eventMatches(std::size_t position, std::string_view foldedSearch) const {

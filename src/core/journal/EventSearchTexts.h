@@ -2,12 +2,14 @@
 
 #include "core/journal/StoredEvent.h"
 #include "core/memory/MemoryHistoryQuery.h"
+#include "core/platform/TextHash.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrune {
@@ -45,11 +47,11 @@ public:
     const std::shared_ptr<const std::string>& memoryText(std::size_t position) const {
         return texts_.at(position).memory;
     }
-    // The search text signature of the memory record of the event at `position`, which its
-    // folded memory text was folded from; zero without a record.
-    MemoryHistoryQuery::SearchTextSignature memorySignature(std::size_t position) const {
-        return texts_.at(position).memorySignature;
-    }
+    // The folded memory text of the record of `id` when its search text has `signature`, what a
+    // memory view takes over rather than fold the text again; null when there is none (the
+    // archive may be newer than the events). Reads neither text.
+    std::shared_ptr<const std::string>
+    memoryTextOf(std::string_view id, MemoryHistoryQuery::SearchTextSignature signature) const;
     // The history search's text of the event at `position` (historySearchText), shared.
     const std::shared_ptr<const std::string>& historyText(std::size_t position) const {
         return texts_.at(position).history;
@@ -68,6 +70,8 @@ private:
     };
 
     std::vector<Texts> texts_;
+    // Where the event of each memory record lies, by the record's id.
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> memoryPositions_;
 };
 
 // The entries whose events contain `search`, ignoring case, as TimelinePresentation::keeps

@@ -154,30 +154,8 @@ MemoryRowsIndex MemoryRowsIndex::next(const std::vector<MemoryRecord>& records) 
     return made;
 }
 
-KnownMemoryFolds::KnownMemoryFolds(const std::vector<StoredEvent>& entries,
-                                   const EventSearchTexts& texts)
-    : texts_(texts) {
-    const std::size_t count = std::min(entries.size(), texts.size());
-    for (std::size_t position = 0; position < count; ++position) {
-        if (const std::optional<MemoryRecord>& record = entries[position].event->memory) {
-            positionOfId_.emplace(record->id, position);
-        }
-    }
-}
-
-std::shared_ptr<const std::string>
-KnownMemoryFolds::of(const MemoryRecord& record,
-                     MemoryHistoryQuery::SearchTextSignature signature) const {
-    const auto found = positionOfId_.find(record.id);
-    // The model's event may hold an older version of the record.
-    if (found == positionOfId_.end() || texts_.memorySignature(found->second) != signature) {
-        return nullptr;
-    }
-    return texts_.memoryText(found->second);
-}
-
 void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records,
-                             const KnownMemoryFolds* known) {
+                             const EventSearchTexts* known) {
     const std::uint64_t update = ++updates_;
     folded_.clear();
     folded_.reserve(records.size());
@@ -187,7 +165,7 @@ void MemoryRowsIndex::update(const std::vector<MemoryRecord>& records,
         Entry& entry = byId_[record.id];
         if (!entry.folded || entry.signature != signature) {
             entry.signature = signature;
-            entry.folded = known ? known->of(record, signature) : nullptr;
+            entry.folded = known ? known->memoryTextOf(record.id, signature) : nullptr;
             if (!entry.folded) {
                 entry.folded = std::make_shared<const std::string>(
                     Text::caseless(MemoryHistoryQuery::searchText(record)));

@@ -27,22 +27,6 @@ std::vector<std::string> memoryFilters(WorkspaceDestination destination);
 bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
                         WorkspaceDestination destination, Date now);
 
-// The folded search texts the model holds for its memory events, by record: a view that opens
-// takes them over instead of folding thousands of texts while the window waits. Main thread;
-// `texts`, the texts of `entries`, must outlive it.
-class KnownMemoryFolds {
-public:
-    KnownMemoryFolds(const std::vector<StoredEvent>& entries, const EventSearchTexts& texts);
-    // The folded search text of a record of `record`'s id whose search text has `signature`
-    // (`record`'s); null when there is none. Reads neither text.
-    std::shared_ptr<const std::string>
-    of(const MemoryRecord& record, MemoryHistoryQuery::SearchTextSignature signature) const;
-
-private:
-    const EventSearchTexts& texts_;
-    std::unordered_map<std::string_view, std::size_t> positionOfId_;
-};
-
 // What the rows of an archive read at every keystroke, kept per record in archive order: the
 // folded search text, and the latest use of the record's path known anywhere in the archive. A
 // record whose search text did not change keeps its folded form across archive changes, so
@@ -50,9 +34,10 @@ private:
 // worker may build the next index from a const one.
 class MemoryRowsIndex {
 public:
-    // Brings the index up to `records`. `known`, when given, is asked first for the folded text
-    // of a record this index has not folded.
-    void update(const std::vector<MemoryRecord>& records, const KnownMemoryFolds* known = nullptr);
+    // Brings the index up to `records`. `known`, the texts the model folded for its memory
+    // events, is asked first for the folded text of a record this index has not folded: a view
+    // that opens takes them over rather than fold thousands of texts while the window waits.
+    void update(const std::vector<MemoryRecord>& records, const EventSearchTexts* known = nullptr);
     // The index of `records`, taking over the folded texts this one knows.
     MemoryRowsIndex next(const std::vector<MemoryRecord>& records) const;
     // How many of `records` have a search text this index has not folded.

@@ -270,12 +270,7 @@ MemoryHistoryView::MemoryHistoryView(AppModel& model, WorkspaceDestination desti
 
     records_ = memory_.sharedRecords();
     // The model has folded its memory events' texts on the pool: most records need no folding.
-    if (const std::shared_ptr<const EventSearchTexts> texts = model_.historySearchTexts()) {
-        const KnownMemoryFolds known(model_.historyEntries(), *texts);
-        index_->update(*records_, &known);
-    } else {
-        index_->update(*records_);
-    }
+    index_->update(*records_, model_.historySearchTexts().get());
     refreshHeader();
     refreshRows();
     requestScroll();

@@ -293,19 +293,18 @@ TEST_F(MemoryRowsTest, AnIndexTakesTheModelsFoldedTextsOnlyForUnchangedRecords) 
     const std::vector<Event> events{kept.event(), changed.event()};
     const std::vector<StoredEvent> entries = storedEvents(events);
     const EventSearchTexts folded = EventSearchTexts::fold(entries);
-    const KnownMemoryFolds known(entries, folded);
 
     changed.text = "what the archive holds now";
     const MemoryRecord added = clip("added", 0);
     const std::vector<MemoryRecord> records{kept, changed, added};
     const auto knownOf = [&](const MemoryRecord& record) {
-        return known.of(record, MemoryHistoryQuery::searchTextSignature(record));
+        return folded.memoryTextOf(record.id, MemoryHistoryQuery::searchTextSignature(record));
     };
     EXPECT_EQ(knownOf(kept), folded.memoryText(0));
     EXPECT_EQ(knownOf(changed), nullptr);
     EXPECT_EQ(knownOf(added), nullptr);
 
-    texts.update(records, &known);
+    texts.update(records, &folded);
     EXPECT_TRUE(texts.matches(0, Text::caseless("STRASSE")));
     EXPECT_TRUE(texts.matches(1, Text::caseless("archive holds")));
     EXPECT_FALSE(texts.matches(1, Text::caseless("model saw")));
