@@ -42,6 +42,9 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
     EventSearchTexts folded;
     folded.texts_.reserve(entries.size());
     for (const StoredEvent& entry : entries) {
+        if (const std::optional<MemoryRecord>& record = entry.event->memory) {
+            folded.memoryPositions_.emplace(record->id, folded.texts_.size());
+        }
         if (const auto found = known.find(entry.serial); found != known.end()) {
             folded.texts_.push_back(*found->second);
             continue;
@@ -56,11 +59,6 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
             texts.memorySignature = MemoryHistoryQuery::searchTextSignature(*event.memory);
         }
         folded.texts_.push_back(std::move(texts));
-    }
-    for (std::size_t position = 0; position < entries.size(); ++position) {
-        if (const std::optional<MemoryRecord>& record = entries[position].event->memory) {
-            folded.memoryPositions_.emplace(record->id, position);
-        }
     }
     return folded;
 }
