@@ -1,5 +1,7 @@
 #include "core/platform/FileTree.h"
 
+#include "core/platform/ParallelStatusReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -80,6 +82,10 @@ struct DirectoryRecord {
 // Big enough that a listing takes few calls, small enough that one call is short.
 constexpr std::size_t listingBufferSize = 32 * 1024;
 
+// Statuses read in one batch ahead of the visits: enough to keep two threads busy, few enough
+// that the step that reads them stays short (a few hundred microseconds).
+constexpr std::size_t statusesReadAhead = 256;
+
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -105,23 +111,33 @@ struct FileTree::Level {
     std::int64_t resumePosition = 0;
     bool hasResumePosition = false;
     bool exhausted = false;
+    // Statuses read ahead for the next records of buffer, in their order ("." and ".." have
+    // none); ahead[aheadNext] is the next visit's.
+    std::vector<TreeStatusRequest> ahead;
+    std::size_t aheadNext = 0;
+    // Records of buffer before this offset are not read ahead: too few were left.
+    std::size_t readAheadFrom = 0;
 };
 
 std::unique_ptr<FileTree> FileTree::open(std::string rootPath, FileTreeSystem& system,
-                                         std::size_t maxOpenDescriptors) {
+                                         std::size_t maxOpenDescriptors,
+                                         StatusReading statusReading) {
     TreeEntryStatus status;
     if (rootPath.empty() || system.status(AT_FDCWD, rootPath.c_str(), rootPath, status) != 0 ||
         !status.isDirectory()) {
         return nullptr;
     }
     return std::unique_ptr<FileTree>(
-        new FileTree(std::move(rootPath), status, system, maxOpenDescriptors));
+        new FileTree(std::move(rootPath), status, system, maxOpenDescriptors, statusReading));
 }
 
 FileTree::FileTree(std::string rootPath, const TreeEntryStatus& rootStatus, FileTreeSystem& system,
-                   std::size_t maxOpenDescriptors)
+                   std::size_t maxOpenDescriptors, StatusReading statusReading)
     : rootPath_(std::move(rootPath)), system_(system),
       maxOpen_(std::max<std::size_t>(maxOpenDescriptors, 2)), pendingStatus_(rootStatus) {
+    if (statusReading == StatusReading::ahead && ParallelStatusReader::worthUsing()) {
+        statusReader_ = std::make_unique<ParallelStatusReader>(system_);
+    }
     rootName_ = rootPath_.substr(rootPath_.rfind('/') + 1);
     // Allocated here rather than in a step: a large allocation can make the allocator first
     // merge everything freed before (a previous walk's results), which takes milliseconds.
@@ -137,6 +153,9 @@ void FileTree::skip() {
 }
 
 void FileTree::closeDescriptors() {
+    if (statusReader_) {
+        statusReader_->stop();
+    }
     for (Level& level : levels_) {
         closeLevel(level);
     }
@@ -186,6 +205,7 @@ const FileTree::Entry* FileTree::next() {
                 return leave(Visit::unreadableDirectory, static_cast<int>(-count));
             }
             level.offset = 0;
+            level.readAheadFrom = 0;
             level.end = static_cast<std::size_t>(count);
             if (count == 0) {
                 level.exhausted = true;
@@ -199,15 +219,58 @@ const FileTree::Entry* FileTree::next() {
             }
             level.hasResumePosition = true;
         }
-        const auto* record = reinterpret_cast<const DirectoryRecord*>(&level.buffer[level.offset]);
+        const std::size_t recordOffset = level.offset;
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(&level.buffer[recordOffset]);
         level.offset += record->length;
         if (isDotOrDotDot(record->name)) {
             continue;
+        }
+        if (statusReader_ && level.aheadNext == level.ahead.size() &&
+            recordOffset >= level.readAheadFrom) {
+            readStatusesAhead(level, recordOffset);
         }
         return visitChild(level, record->name);
     }
     finished_ = true;
     return nullptr;
+}
+
+// Reads the statuses of the buffer's next records from `recordOffset` on, a batch at most, when
+// there are enough of them to share between two threads.
+void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
+    level.ahead.clear();
+    level.aheadNext = 0;
+    std::size_t nameBytes = 0;
+    for (std::size_t at = recordOffset; at < level.end && level.ahead.size() < statusesReadAhead;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(&level.buffer[at]);
+        at += record->length;
+        if (!isDotOrDotDot(record->name)) {
+            level.ahead.push_back(TreeStatusRequest{.name = record->name});
+            nameBytes += std::strlen(record->name);
+        }
+    }
+    if (level.ahead.size() < ParallelStatusReader::smallestShared) {
+        // The rest of this buffer is read one by one.
+        level.ahead.clear();
+        level.readAheadFrom = level.end;
+        return;
+    }
+    // Every level's path is a prefix of path_.
+    const std::string_view folder = std::string_view(path_).substr(0, level.pathLength);
+    const bool addSeparator = folder.back() != '/';
+    requestPaths_.clear();
+    requestPaths_.reserve(level.ahead.size() * (folder.size() + 1) + nameBytes);
+    for (TreeStatusRequest& request : level.ahead) {
+        const std::size_t start = requestPaths_.size();
+        requestPaths_ += folder;
+        if (addSeparator) {
+            requestPaths_ += '/';
+        }
+        requestPaths_ += request.name;
+        // Reserved above, so the text does not move.
+        request.path = std::string_view(requestPaths_).substr(start);
+    }
+    statusReader_->read(level.fd, level.ahead);
 }
 
 const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name) {
@@ -220,8 +283,15 @@ const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name)
     const std::string_view path = path_;
     entry_ = Entry{
         .level = static_cast<int>(levels_.size()), .path = path, .name = path.substr(nameStart)};
-    if (const int error = system_.status(level.fd, path_.c_str() + nameStart, path, entryStatus_);
-        error != 0) {
+    int error = 0;
+    if (level.aheadNext < level.ahead.size()) {
+        const TreeStatusRequest& ahead = level.ahead[level.aheadNext++];
+        entryStatus_ = ahead.status;
+        error = ahead.error;
+    } else {
+        error = system_.status(level.fd, path_.c_str() + nameStart, path, entryStatus_);
+    }
+    if (error != 0) {
         entry_.visit = Visit::noStatus;
         entry_.error = error;
         return &entry_;
@@ -285,6 +355,8 @@ const FileTree::Entry* FileTree::enterPending() {
         }
         parent.buffer = std::move(rest);
         parent.end -= parent.offset;
+        parent.readAheadFrom =
+            parent.readAheadFrom > parent.offset ? parent.readAheadFrom - parent.offset : 0;
         parent.offset = 0;
     }
     Level level;

@@ -27,6 +27,17 @@ struct TreeEntryStatus {
     bool isSymlink() const;
 };
 
+// One status to read: FileTreeSystem::status(at, name, path) for a batch's folder `at`.
+struct TreeStatusRequest {
+    const char* name = nullptr;
+    std::string_view path;
+    TreeEntryStatus status;
+    // 0, or the error number of the failed read.
+    int error = 0;
+};
+
+class ParallelStatusReader;
+
 // The system calls under FileTree, one each, so that a test can make any of them fail or change
 // what a folder holds. Failures come back as error numbers, never as exceptions: the walk reports
 // them as entries. `path` is the whole path of what the call is about, for fakes; the real calls
@@ -106,12 +117,22 @@ public:
 
     static constexpr std::size_t defaultMaxOpenDescriptors = 64;
 
+    // How the statuses of a large folder's entries are read.
+    enum class StatusReading {
+        // Each as its entry is visited.
+        oneByOne,
+        // A batch ahead of the visits, on two threads, where the machine has two processors.
+        // An entry's status may then be read before an earlier sibling folder's contents.
+        ahead,
+    };
+
     // A walk of `rootPath` (absolute, standardised), which is not followed when it is itself a
     // link. Nothing when its status cannot be read or it is not a folder. maxOpenDescriptors
     // below 2 counts as 2.
     static std::unique_ptr<FileTree>
     open(std::string rootPath, FileTreeSystem& system = FileTreeSystem::real(),
-         std::size_t maxOpenDescriptors = defaultMaxOpenDescriptors);
+         std::size_t maxOpenDescriptors = defaultMaxOpenDescriptors,
+         StatusReading statusReading = StatusReading::ahead);
 
     ~FileTree();
     FileTree(const FileTree&) = delete;
@@ -124,18 +145,19 @@ public:
     // After a directory visit: its contents are not walked, and no directoryEnd follows.
     void skip();
 
-    // Closes every open folder; the walk opens them again as it goes on, as it does after
-    // closing them for depth. For a walk that waits between uses, so that it holds no
-    // descriptors meanwhile.
+    // Closes every open folder and ends the thread that reads statuses ahead; the walk opens
+    // them again as it goes on, as it does after closing folders for depth. For a walk that
+    // waits between uses, so that it holds no descriptors or threads meanwhile.
     void closeDescriptors();
 
 private:
     struct Level;
 
     FileTree(std::string rootPath, const TreeEntryStatus& rootStatus, FileTreeSystem& system,
-             std::size_t maxOpenDescriptors);
+             std::size_t maxOpenDescriptors, StatusReading statusReading);
 
     const Entry* enterPending();
+    void readStatusesAhead(Level& level, std::size_t recordOffset);
     const Entry* visitChild(Level& level, std::string_view name);
     const Entry* leave(FileTree::Visit visit, int error);
     int reopenTop();
@@ -162,6 +184,11 @@ private:
     Entry entry_;
     // A listing buffer no level uses, kept to save allocations.
     std::vector<char> spare_;
+    // Absent when statuses are read one by one.
+    std::unique_ptr<ParallelStatusReader> statusReader_;
+    // The batch being read ahead and its entries' whole paths, kept to save allocations.
+    std::vector<TreeStatusRequest> requests_;
+    std::string requestPaths_;
 };
 
 } // namespace kestrune

@@ -2,12 +2,15 @@
 
 #include "core/platform/Paths.h"
 #include "support/FixtureTree.h"
+#include "support/HeldFolderTree.h"
 #include "support/ScriptedFileTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -321,6 +324,76 @@ TEST(FileTreeTest, FolderReplacedWhileClosedIsReportedUnreadable) {
     EXPECT_GE(indexOf(seen, "unreadable a"), 0);
     EXPECT_EQ(indexOf(seen, "end a"), -1);
     EXPECT_EQ(seen.back(), "end " + Paths::lastComponent(fixture.root()));
+}
+
+// A folder of several hundred entries, more than one batch of statuses read ahead: files of
+// distinct sizes, with folders, a link and a pipe among them, and a folder as large inside it.
+void makeWideTree(FixtureTree& fixture) {
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "wide/file-" + std::to_string(i);
+        if (i % 97 == 0) {
+            fixture.file("wide/sub-" + std::to_string(i) + "/inside.txt", "xy");
+        } else {
+            fixture.file(name, std::string(static_cast<std::size_t>(i % 50), 'x'));
+        }
+    }
+    fixture.symlink("wide/link", "file-1");
+    fixture.fifo("wide/pipe");
+    for (int i = 0; i < 300; ++i) {
+        fixture.file("wide/sub-194/deep/file-" + std::to_string(i), std::string(3, 'y'));
+    }
+}
+
+// Every entry described with its size, in walk order.
+std::vector<std::string> walkWithSizes(FileTree& tree, const std::string& root) {
+    std::vector<std::string> entries;
+    while (const FileTree::Entry* entry = tree.next()) {
+        entries.push_back(describe(*entry, root) + " " +
+                          (entry->status ? std::to_string(entry->status->size) : "-"));
+    }
+    return entries;
+}
+
+TEST(FileTreeTest, StatusesReadAheadGiveTheWalkOfStatusesReadOneByOne) {
+    FixtureTree fixture;
+    makeWideTree(fixture);
+    const std::string failing = fixture.path("wide/file-300");
+    ScriptedFileTree oneByOneSystem;
+    oneByOneSystem.failStatus(failing, EACCES);
+    auto oneByOne =
+        FileTree::open(fixture.root(), oneByOneSystem, FileTree::defaultMaxOpenDescriptors,
+                       FileTree::StatusReading::oneByOne);
+    ASSERT_TRUE(oneByOne);
+    const std::vector<std::string> expected = walkWithSizes(*oneByOne, fixture.root());
+    ASSERT_GE(indexOf(expected, "no status /wide/file-300 2 -"), 0);
+
+    // Two descriptors at most: the large folders are closed and reopened in mid-batch.
+    ScriptedFileTree aheadSystem;
+    aheadSystem.failStatus(failing, EACCES);
+    auto ahead = FileTree::open(fixture.root(), aheadSystem, 2, FileTree::StatusReading::ahead);
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(walkWithSizes(*ahead, fixture.root()), expected);
+    EXPECT_EQ(aheadSystem.openNow(), 0);
+}
+
+TEST(FileTreeTest, StatusReadAheadThatNeverAnswersHoldsTheWalkUntilItDoes) {
+    FixtureTree fixture;
+    makeWideTree(fixture);
+    auto oneByOne =
+        FileTree::open(fixture.root(), FileTreeSystem::real(), FileTree::defaultMaxOpenDescriptors,
+                       FileTree::StatusReading::oneByOne);
+    ASSERT_TRUE(oneByOne);
+    const std::vector<std::string> expected = walkWithSizes(*oneByOne, fixture.root());
+    HeldFolderTree held(fixture.path("wide/file-100"));
+    auto ahead = FileTree::open(fixture.root(), held);
+    ASSERT_TRUE(ahead);
+
+    auto walked =
+        std::async(std::launch::async, [&] { return walkWithSizes(*ahead, fixture.root()); });
+    held.waitForArrivals(1);
+    EXPECT_EQ(walked.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    held.release();
+    EXPECT_EQ(walked.get(), expected);
 }
 
 } // namespace KESTRUNE_THIS_FILE
