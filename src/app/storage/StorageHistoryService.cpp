@@ -50,7 +50,16 @@ void StorageHistoryService::update(std::shared_ptr<const Journal> journal) {
 }
 
 QFuture<void> StorageHistoryService::finishWrites() {
-    return work_->run([] {});
+    if (!draining_) {
+        return QtFuture::makeReadyFuture();
+    }
+    // A journal handed over while an update runs is queued only once that one ends: waiting for
+    // the queue alone would end too soon.
+    QPromise<void> drained;
+    QFuture<void> finished = drained.future();
+    drained.start();
+    drainWaiters_.push_back(std::move(drained));
+    return finished;
 }
 
 QCoro::Task<> StorageHistoryService::drain() {
@@ -135,6 +144,9 @@ QCoro::Task<> StorageHistoryService::drain() {
         }
     }
     draining_ = false;
+    for (QPromise<void>& waiter : std::exchange(drainWaiters_, {})) {
+        waiter.finish();
+    }
 }
 
 void StorageHistoryService::setFillProgress(std::optional<double> progress) {

@@ -4,14 +4,16 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Files.h"
 
-#include <QObject>
 #include <QFuture>
+#include <QObject>
+#include <QPromise>
 
 #include <qcorotask.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -68,6 +70,8 @@ private:
     std::optional<std::string> notice_;
     std::shared_ptr<const Journal> pending_;
     bool draining_ = false;
+    // finishWrites() callers waiting for the updates to end.
+    std::vector<QPromise<void>> drainWaiters_;
     // Last, so that it is destroyed first: it waits for the work that posts to this object.
     std::unique_ptr<SerialExecutor> work_;
 };

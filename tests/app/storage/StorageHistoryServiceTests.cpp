@@ -202,6 +202,24 @@ TEST_F(StorageHistoryServiceTest, AFileThatCannotBeOpenedIsNeverWrittenOver) {
     }
 }
 
+TEST_F(StorageHistoryServiceTest, FinishingWritesWaitsForAJournalHandedOverWhileAnUpdateRuns) {
+    Journal journal;
+    journal.snapshots = {capture(0, 100, 900)};
+    auto service = make();
+    handOver(*service, journal);
+    // Handed over while the first update runs: it waits for that one to end.
+    journal.snapshots.push_back(capture(3600, 150, 850));
+    handOver(*service, journal);
+
+    const QFuture<void> writes = service->finishWrites();
+    ASSERT_TRUE(waitUntil([&] { return writes.isFinished(); }));
+    EXPECT_EQ(downloads(*service->history()), (Points{{0, 100}, {1, 150}}));
+    EXPECT_EQ(decodeStorageHistory(contents(path())), *service->history());
+
+    // With nothing to do, it is finished at once.
+    EXPECT_TRUE(service->finishWrites().isFinished());
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune
