@@ -4,11 +4,11 @@
 // the program ends.
 //
 // Target: at least 1.1× du's speed in elapsed time on a quiet machine, which is what a person
-// waiting for a capture sees. The walk reads a large folder's statuses on two threads, so its
-// processor time is about du's (both make one status call per entry, almost all of it the
-// kernel's); the counters state it beside the elapsed time. The progressive driver pauses 1 ms
-// after every 1,024 steps, as a capture asks of it: about half a second of its elapsed time in
-// this tree, so the target is the bare and budgeted walks'.
+// waiting for a capture sees, for every driver. The walk reads a large folder's statuses on
+// three threads, so its processor time is about du's, a little more (both make one status call
+// per entry, almost all of it the kernel's); the counters state it beside the elapsed time. The
+// progressive driver pauses 1 ms after every 1,024 steps, as a capture asks of it: about half a
+// second of its elapsed time in this tree.
 
 #include "core/capture/StorageCollector.h"
 #include "core/capture/StorageTraversal.h"

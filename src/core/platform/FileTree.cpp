@@ -82,7 +82,7 @@ struct DirectoryRecord {
 // Big enough that a listing takes few calls, small enough that one call is short.
 constexpr std::size_t listingBufferSize = 32 * 1024;
 
-// Statuses read in one batch ahead of the visits: enough to keep two threads busy, few enough
+// Statuses read in one batch ahead of the visits: enough to keep three threads busy, few enough
 // that the step that reads them stays short (a few hundred microseconds).
 constexpr std::size_t statusesReadAhead = 256;
 
@@ -135,7 +135,7 @@ FileTree::FileTree(std::string rootPath, const TreeEntryStatus& rootStatus, File
                    std::size_t maxOpenDescriptors, StatusReading statusReading)
     : rootPath_(std::move(rootPath)), system_(system),
       maxOpen_(std::max<std::size_t>(maxOpenDescriptors, 2)), pendingStatus_(rootStatus) {
-    if (statusReading == StatusReading::ahead && ParallelStatusReader::worthUsing()) {
+    if (statusReading == StatusReading::ahead && ParallelStatusReader::helpersWorthUsing() > 0) {
         statusReader_ = std::make_unique<ParallelStatusReader>(system_);
     }
     rootName_ = rootPath_.substr(rootPath_.rfind('/') + 1);
@@ -236,7 +236,7 @@ const FileTree::Entry* FileTree::next() {
 }
 
 // Reads the statuses of the buffer's next records from `recordOffset` on, a batch at most, when
-// there are enough of them to share between two threads.
+// there are enough of them to share between threads.
 void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
     level.ahead.clear();
     level.aheadNext = 0;

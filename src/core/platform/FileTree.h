@@ -121,7 +121,8 @@ public:
     enum class StatusReading {
         // Each as its entry is visited.
         oneByOne,
-        // A batch ahead of the visits, on two threads, where the machine has two processors.
+        // A batch ahead of the visits, on the walk's thread and helpers, where the machine has
+        // more than one processor (ParallelStatusReader).
         // An entry's status may then be read before an earlier sibling folder's contents.
         ahead,
     };

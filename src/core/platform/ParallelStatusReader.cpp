@@ -7,44 +7,51 @@ namespace kestrune {
 
 namespace {
 
-// Few enough that the caller waits little for the helper's last claim, enough that claiming
-// costs little beside the reads.
+// Few enough that the caller waits little for a helper's last claim, enough that claiming costs
+// little beside the reads.
 constexpr std::size_t entriesPerClaim = 4;
 
 } // namespace
 
-bool ParallelStatusReader::worthUsing() {
-    return std::thread::hardware_concurrency() > 1;
+std::size_t ParallelStatusReader::helpersWorthUsing() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 1 ? std::min<std::size_t>(processors - 1, 2) : 0;
 }
 
-ParallelStatusReader::ParallelStatusReader(FileTreeSystem& system) : system_(system) {}
+ParallelStatusReader::ParallelStatusReader(FileTreeSystem& system, std::size_t helpers)
+    : system_(system), helperCount_(helpers) {}
 
 ParallelStatusReader::~ParallelStatusReader() {
     stop();
 }
 
 void ParallelStatusReader::stop() {
-    if (!helper_.joinable()) {
+    if (helpers_.empty()) {
         return;
     }
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    batchPosted_.notify_one();
-    helper_.join();
+    batchPosted_.notify_all();
+    helpers_.clear(); // joins them
     stopping_ = false;
 }
 
-void ParallelStatusReader::read(int at, std::span<TreeStatusRequest> requests) {
-    bool shared = requests.size() >= smallestShared;
-    if (shared && !helper_.joinable()) {
-        try {
-            helper_ = std::jthread([this] { helperLoop(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the batch is read here alone.
-            shared = false;
+void ParallelStatusReader::startHelpers() {
+    try {
+        while (helpers_.size() < helperCount_) {
+            helpers_.emplace_back([this] { helperLoop(); });
         }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the batch is shared among those there are.
+    }
+}
+
+void ParallelStatusReader::read(int at, std::span<TreeStatusRequest> requests) {
+    const bool shared = requests.size() >= smallestShared && helperCount_ > 0;
+    if (shared && helpers_.size() < helperCount_) {
+        startHelpers();
     }
     {
         const std::lock_guard lock(mutex_);
@@ -53,23 +60,20 @@ void ParallelStatusReader::read(int at, std::span<TreeStatusRequest> requests) {
         nextClaim_.store(0, std::memory_order_relaxed);
         if (shared) {
             ++posted_;
+            open_ = true;
         }
     }
     if (shared) {
-        batchPosted_.notify_one();
+        batchPosted_.notify_all();
     }
     readClaimed();
     if (!shared) {
         return;
     }
     std::unique_lock lock(mutex_);
-    if (takenUp_ != posted_) {
-        // The helper has not woken yet: every entry is read, so it has nothing left to do.
-        takenUp_ = posted_;
-        finished_ = posted_;
-        return;
-    }
-    helperFinished_.wait(lock, [&] { return finished_ == posted_; });
+    // Every entry is claimed: a helper that wakes from now on has nothing to do.
+    open_ = false;
+    helpersDone_.wait(lock, [&] { return working_ == 0; });
 }
 
 // Reads entries of the current batch, a few at a time, until none is left to claim.
@@ -88,19 +92,21 @@ void ParallelStatusReader::readClaimed() {
 }
 
 void ParallelStatusReader::helperLoop() {
+    std::uint64_t joined = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        batchPosted_.wait(lock, [&] { return stopping_ || takenUp_ != posted_; });
+        batchPosted_.wait(lock, [&] { return stopping_ || (open_ && posted_ != joined); });
         if (stopping_) {
             return;
         }
-        takenUp_ = posted_;
+        joined = posted_;
+        ++working_;
         lock.unlock();
         readClaimed();
         lock.lock();
-        finished_ = takenUp_;
-        // Notified under the lock: the caller may return and post the next batch at once.
-        helperFinished_.notify_one();
+        if (--working_ == 0) {
+            helpersDone_.notify_one();
+        }
     }
 }
 

@@ -9,30 +9,32 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace kestrune {
 
-// Reads the statuses of a batch of entries of one folder on the calling thread and one helper
-// thread at once. A status read is one system call whose cost is almost all the kernel's, so
-// two threads read a large folder in a little over half the time.
+// Reads the statuses of a batch of entries of one folder on the calling thread and up to two
+// helper threads at once. A status read is one system call whose cost is almost all the
+// kernel's, so three threads read a large folder in under half the time of one.
 //
-// The caller never waits for the helper to start: entries are claimed a few at a time, and a
-// batch the helper has not taken up when the caller runs out of entries is closed without it.
-// The caller waits only for entries the helper has claimed, as it would wait for its own read.
+// The caller never waits for a helper to start: entries are claimed a few at a time, and a
+// helper that wakes after the caller ran out of entries has nothing to join. The caller waits
+// only for entries a helper has claimed, as it would wait for its own read.
 //
-// The helper thread starts at the first batch and runs at the priority of the thread that
-// started it; stop() ends it, and the next batch starts it again. One owner uses an object at a
+// Helper threads start at the first batch and run at the priority of the thread that started
+// them; stop() ends them, and the next batch starts them again. One owner uses an object at a
 // time.
 class ParallelStatusReader {
 public:
-    // Smaller batches are read on the calling thread alone: waking the helper costs more than
-    // it saves there.
+    // Smaller batches are read on the calling thread alone: waking a helper costs more than it
+    // saves there.
     static constexpr std::size_t smallestShared = 48;
 
-    // Whether a helper can run beside the caller: false on a single processor.
-    static bool worthUsing();
+    // How many helpers run beside the caller: one fewer than the processors, at most two.
+    static std::size_t helpersWorthUsing();
 
-    explicit ParallelStatusReader(FileTreeSystem& system);
+    explicit ParallelStatusReader(FileTreeSystem& system,
+                                  std::size_t helpers = helpersWorthUsing());
     ~ParallelStatusReader();
     ParallelStatusReader(const ParallelStatusReader&) = delete;
     ParallelStatusReader& operator=(const ParallelStatusReader&) = delete;
@@ -40,24 +42,26 @@ public:
     // Reads the status of every request relative to `at`, which stays open until this returns.
     void read(int at, std::span<TreeStatusRequest> requests);
 
-    // Ends the helper thread, so that an owner that waits between uses holds no thread.
+    // Ends the helper threads, so that an owner that waits between uses holds no thread.
     void stop();
 
 private:
+    void startHelpers();
     void readClaimed();
     void helperLoop();
 
     FileTreeSystem& system_;
-    std::jthread helper_;
+    std::size_t helperCount_;
+    std::vector<std::jthread> helpers_;
 
     std::mutex mutex_;
     std::condition_variable batchPosted_;
-    std::condition_variable helperFinished_;
-    // All under mutex_: the batch last posted, the last one the helper took up (or the caller
-    // closed), and the last one the helper finished.
+    std::condition_variable helpersDone_;
+    // All under mutex_: the number of the batch last posted; whether helpers may still join it;
+    // how many helpers are reading it.
     std::uint64_t posted_ = 0;
-    std::uint64_t takenUp_ = 0;
-    std::uint64_t finished_ = 0;
+    bool open_ = false;
+    std::size_t working_ = 0;
     bool stopping_ = false;
 
     // The batch being read; set under mutex_ before it is posted.
