@@ -122,8 +122,8 @@ public:
         // Each as its entry is visited.
         oneByOne,
         // A batch ahead of the visits, on the walk's thread and helpers, where the machine has
-        // more than one processor (ParallelStatusReader).
-        // An entry's status may then be read before an earlier sibling folder's contents.
+        // more than one processor (ParallelStatusReader). An entry's status may then be read
+        // before an earlier sibling folder's contents.
         ahead,
     };
 
@@ -146,8 +146,8 @@ public:
     // After a directory visit: its contents are not walked, and no directoryEnd follows.
     void skip();
 
-    // Closes every open folder and ends the thread that reads statuses ahead; the walk opens
-    // them again as it goes on, as it does after closing folders for depth. For a walk that
+    // Closes every open folder and ends the threads that read statuses ahead; the walk opens
+    // folders again as it goes on, as it does after closing them for depth. For a walk that
     // waits between uses, so that it holds no descriptors or threads meanwhile.
     void closeDescriptors();
 
@@ -187,8 +187,7 @@ private:
     std::vector<char> spare_;
     // Absent when statuses are read one by one.
     std::unique_ptr<ParallelStatusReader> statusReader_;
-    // The batch being read ahead and its entries' whole paths, kept to save allocations.
-    std::vector<TreeStatusRequest> requests_;
+    // The whole paths of the batch read ahead, kept to save allocations.
     std::string requestPaths_;
 };
 
