@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <sys/prctl.h>
 
 namespace kestrune {
 namespace {
@@ -22,6 +23,28 @@ double readClock(clockid_t id) {
 // The condition variable waits on the monotonic clock, which stops while the computer sleeps.
 // Waking at least this often lets time spent asleep count, as the continuous clock does.
 constexpr double longestWait = 1.0;
+
+// A sleep asks for no tolerance: without this the kernel may let each one run 50 µs late, which
+// a walk that pauses a millisecond every thousand entries pays hundreds of times. The thread's
+// own slack comes back when the sleep ends.
+class NoTimerSlack {
+public:
+    NoTimerSlack() : previous_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+        if (previous_ > 1) {
+            ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+        }
+    }
+    ~NoTimerSlack() {
+        if (previous_ > 1) {
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previous_), 0, 0, 0);
+        }
+    }
+    NoTimerSlack(const NoTimerSlack&) = delete;
+    NoTimerSlack& operator=(const NoTimerSlack&) = delete;
+
+private:
+    int previous_;
+};
 
 } // namespace
 
@@ -41,6 +64,7 @@ bool SystemClock::sleep(double seconds, std::stop_token stop) {
         return true;
     }
     const double deadline = continuousNow() + seconds;
+    const NoTimerSlack precise;
     std::mutex mutex;
     std::condition_variable_any woken;
     bool stopped = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +84,7 @@ struct DirectoryRecord {
 constexpr std::size_t listingBufferSize = 32 * 1024;
 
 // Statuses read in one batch ahead of the visits: enough to keep three threads busy, few enough
-// that the step that reads them stays short (a few hundred microseconds).
+// that the step that waits for them stays short (a few hundred microseconds).
 constexpr std::size_t statusesReadAhead = 256;
 
 bool isDotOrDotDot(const char* name) {
@@ -111,12 +112,15 @@ struct FileTree::Level {
     std::int64_t resumePosition = 0;
     bool hasResumePosition = false;
     bool exhausted = false;
-    // Statuses read ahead for the next records of buffer, in their order ("." and ".." have
-    // none); ahead[aheadNext] is the next visit's.
+    // Statuses requested ahead for the next records of buffer, in their order ("." and ".." have
+    // none); ahead[aheadNext] is the next visit's. Those from aheadRead on belong to the batch
+    // still being read, while the walk visits the ones before.
     std::vector<TreeStatusRequest> ahead;
     std::size_t aheadNext = 0;
-    // Records of buffer before this offset are not read ahead: too few were left.
-    std::size_t readAheadFrom = 0;
+    std::size_t aheadRead = 0;
+    // Records of buffer before this offset have had their statuses requested, or are read one
+    // by one because too few were left.
+    std::size_t requestedTo = 0;
 };
 
 std::unique_ptr<FileTree> FileTree::open(std::string rootPath, FileTreeSystem& system,
@@ -154,6 +158,7 @@ void FileTree::skip() {
 
 void FileTree::closeDescriptors() {
     if (statusReader_) {
+        finishStatusesAhead();
         statusReader_->stop();
     }
     for (Level& level : levels_) {
@@ -205,7 +210,7 @@ const FileTree::Entry* FileTree::next() {
                 return leave(Visit::unreadableDirectory, static_cast<int>(-count));
             }
             level.offset = 0;
-            level.readAheadFrom = 0;
+            level.requestedTo = 0;
             level.end = static_cast<std::size_t>(count);
             if (count == 0) {
                 level.exhausted = true;
@@ -225,8 +230,7 @@ const FileTree::Entry* FileTree::next() {
         if (isDotOrDotDot(record->name)) {
             continue;
         }
-        if (statusReader_ && level.aheadNext == level.ahead.size() &&
-            recordOffset >= level.readAheadFrom) {
+        if (statusReader_ && level.aheadNext == level.aheadRead) {
             readStatusesAhead(level, recordOffset);
         }
         return visitChild(level, record->name);
@@ -235,13 +239,44 @@ const FileTree::Entry* FileTree::next() {
     return nullptr;
 }
 
-// Reads the statuses of the buffer's next records from `recordOffset` on, a batch at most, when
-// there are enough of them to share between threads.
+// Called when the visits have used every status read ahead: makes the statuses of the record at
+// `recordOffset` and those after it ready, when they are read ahead, and starts reading the next
+// batch on the helpers while the walk visits these.
 void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
-    level.ahead.clear();
+    if (statusesPending_) {
+        finishStatusesAhead();
+    } else if (recordOffset >= level.requestedTo) {
+        level.ahead.clear();
+        level.aheadNext = 0;
+        level.aheadRead = 0;
+        if (!requestStatuses(level, recordOffset)) {
+            return;
+        }
+        statusReader_->read(level.fd, level.ahead);
+        level.aheadRead = level.ahead.size();
+    } else {
+        // Too few were left to share: read one by one.
+        return;
+    }
+    // The visited requests make room for the next batch; nothing reads them any more.
+    level.ahead.erase(level.ahead.begin(),
+                      level.ahead.begin() + static_cast<std::ptrdiff_t>(level.aheadNext));
+    level.aheadRead -= level.aheadNext;
     level.aheadNext = 0;
+    const std::size_t first = level.ahead.size();
+    if (requestStatuses(level, level.requestedTo)) {
+        statusReader_->post(level.fd, std::span(level.ahead).subspan(first));
+        statusesPending_ = true;
+    }
+}
+
+// Appends requests for the buffer's records from `from` on, a batch at most, and says whether
+// there were enough of them to share between threads; if not, they are read one by one.
+bool FileTree::requestStatuses(Level& level, std::size_t from) {
+    const std::size_t first = level.ahead.size();
     std::size_t nameBytes = 0;
-    for (std::size_t at = recordOffset; at < level.end && level.ahead.size() < statusesReadAhead;) {
+    std::size_t at = from;
+    while (at < level.end && level.ahead.size() - first < statusesReadAhead) {
         const auto* record = reinterpret_cast<const DirectoryRecord*>(&level.buffer[at]);
         at += record->length;
         if (!isDotOrDotDot(record->name)) {
@@ -249,18 +284,19 @@ void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
             nameBytes += std::strlen(record->name);
         }
     }
-    if (level.ahead.size() < ParallelStatusReader::smallestShared) {
-        // The rest of this buffer is read one by one.
-        level.ahead.clear();
-        level.readAheadFrom = level.end;
-        return;
+    if (level.ahead.size() - first < ParallelStatusReader::smallestShared) {
+        level.ahead.resize(first);
+        level.requestedTo = level.end;
+        return false;
     }
-    // Every level's path is a prefix of path_.
+    level.requestedTo = at;
+    // Every level's path is a prefix of path_. Only the batch being requested needs its paths:
+    // those of earlier ones have been read.
     const std::string_view folder = std::string_view(path_).substr(0, level.pathLength);
     const bool addSeparator = folder.back() != '/';
     requestPaths_.clear();
-    requestPaths_.reserve(level.ahead.size() * (folder.size() + 1) + nameBytes);
-    for (TreeStatusRequest& request : level.ahead) {
+    requestPaths_.reserve((level.ahead.size() - first) * (folder.size() + 1) + nameBytes);
+    for (TreeStatusRequest& request : std::span(level.ahead).subspan(first)) {
         const std::size_t start = requestPaths_.size();
         requestPaths_ += folder;
         if (addSeparator) {
@@ -270,7 +306,19 @@ void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
         // Reserved above, so the text does not move.
         request.path = std::string_view(requestPaths_).substr(start);
     }
-    statusReader_->read(level.fd, level.ahead);
+    return true;
+}
+
+// Waits for the batch being read ahead, if any; it is the innermost folder's. Before the walk
+// changes folders or moves the records the batch names.
+void FileTree::finishStatusesAhead() {
+    if (!statusesPending_) {
+        return;
+    }
+    statusReader_->finish();
+    statusesPending_ = false;
+    Level& level = levels_.back();
+    level.aheadRead = level.ahead.size();
 }
 
 const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name) {
@@ -284,7 +332,7 @@ const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name)
     entry_ = Entry{
         .level = static_cast<int>(levels_.size()), .path = path, .name = path.substr(nameStart)};
     int error = 0;
-    if (level.aheadNext < level.ahead.size()) {
+    if (level.aheadNext < level.aheadRead) {
         const TreeStatusRequest& ahead = level.ahead[level.aheadNext++];
         entryStatus_ = ahead.status;
         error = ahead.error;
@@ -322,6 +370,7 @@ const FileTree::Entry* FileTree::visitChild(Level& level, std::string_view name)
 
 // Opens the folder of the last directory visit; path_ still holds its path.
 const FileTree::Entry* FileTree::enterPending() {
+    finishStatusesAhead();
     const bool isRoot = levels_.empty();
     const std::size_t nameStart = nameStartOf(levels_.size());
     // The parent is closed when the walk let go of its descriptors since the visit.
@@ -355,8 +404,8 @@ const FileTree::Entry* FileTree::enterPending() {
         }
         parent.buffer = std::move(rest);
         parent.end -= parent.offset;
-        parent.readAheadFrom =
-            parent.readAheadFrom > parent.offset ? parent.readAheadFrom - parent.offset : 0;
+        parent.requestedTo =
+            parent.requestedTo > parent.offset ? parent.requestedTo - parent.offset : 0;
         parent.offset = 0;
     }
     Level level;
@@ -369,6 +418,7 @@ const FileTree::Entry* FileTree::enterPending() {
 
 // Reports the innermost folder as left and forgets it.
 const FileTree::Entry* FileTree::leave(Visit visit, int error) {
+    finishStatusesAhead();
     Level& level = levels_.back();
     path_.resize(level.pathLength);
     entryStatus_ = level.status;

@@ -159,6 +159,8 @@ private:
 
     const Entry* enterPending();
     void readStatusesAhead(Level& level, std::size_t recordOffset);
+    bool requestStatuses(Level& level, std::size_t from);
+    void finishStatusesAhead();
     const Entry* visitChild(Level& level, std::string_view name);
     const Entry* leave(FileTree::Visit visit, int error);
     int reopenTop();
@@ -187,8 +189,10 @@ private:
     std::vector<char> spare_;
     // Absent when statuses are read one by one.
     std::unique_ptr<ParallelStatusReader> statusReader_;
-    // The whole paths of the batch read ahead, kept to save allocations.
+    // The whole paths of the batch requested last, kept to save allocations.
     std::string requestPaths_;
+    // A batch of the innermost folder's statuses is being read on the helpers.
+    bool statusesPending_ = false;
 };
 
 } // namespace kestrune

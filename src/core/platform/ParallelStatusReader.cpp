@@ -26,6 +26,7 @@ ParallelStatusReader::~ParallelStatusReader() {
 }
 
 void ParallelStatusReader::stop() {
+    finish();
     if (helpers_.empty()) {
         return;
     }
@@ -49,6 +50,12 @@ void ParallelStatusReader::startHelpers() {
 }
 
 void ParallelStatusReader::read(int at, std::span<TreeStatusRequest> requests) {
+    post(at, requests);
+    finish();
+}
+
+void ParallelStatusReader::post(int at, std::span<TreeStatusRequest> requests) {
+    finish();
     const bool shared = requests.size() >= smallestShared && helperCount_ > 0;
     if (shared && helpers_.size() < helperCount_) {
         startHelpers();
@@ -63,13 +70,20 @@ void ParallelStatusReader::read(int at, std::span<TreeStatusRequest> requests) {
             open_ = true;
         }
     }
-    if (shared) {
-        batchPosted_.notify_all();
-    }
-    readClaimed();
     if (!shared) {
+        readClaimed();
         return;
     }
+    batchPosted_.notify_all();
+    pending_ = true;
+}
+
+void ParallelStatusReader::finish() {
+    if (!pending_) {
+        return;
+    }
+    pending_ = false;
+    readClaimed();
     std::unique_lock lock(mutex_);
     // Every entry is claimed: a helper that wakes from now on has nothing to do.
     open_ = false;

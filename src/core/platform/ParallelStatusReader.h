@@ -19,7 +19,8 @@ namespace kestrune {
 //
 // The caller never waits for a helper to start: entries are claimed a few at a time, and a
 // helper that wakes after the caller ran out of entries has nothing to join. The caller waits
-// only for entries a helper has claimed, as it would wait for its own read.
+// only for entries a helper has claimed, as it would wait for its own read. A batch may also be
+// posted and finished later, so that the helpers read it while the caller does other work.
 //
 // Helper threads start at the first batch and run at the priority of the thread that started
 // them; stop() ends them, and the next batch starts them again. One owner uses an object at a
@@ -42,7 +43,16 @@ public:
     // Reads the status of every request relative to `at`, which stays open until this returns.
     void read(int at, std::span<TreeStatusRequest> requests);
 
-    // Ends the helper threads, so that an owner that waits between uses holds no thread.
+    // Starts reading the statuses of `requests` on the helpers and returns at once; finish()
+    // reads what they have not and waits for them. Until then `at` stays open and the requests,
+    // their names and paths stay where they are. A batch too small to share is read here, now.
+    void post(int at, std::span<TreeStatusRequest> requests);
+    // Ends the batch posted last: reads its entries no helper has claimed, then waits for those
+    // they have. Nothing to do without one.
+    void finish();
+
+    // Ends the helper threads, so that an owner that waits between uses holds no thread; a
+    // posted batch is finished first.
     void stop();
 
 private:
@@ -63,6 +73,8 @@ private:
     bool open_ = false;
     std::size_t working_ = 0;
     bool stopping_ = false;
+    // The caller's own: a batch was posted and not finished.
+    bool pending_ = false;
 
     // The batch being read; set under mutex_ before it is posted.
     int at_ = -1;

@@ -111,6 +111,29 @@ TEST(ParallelStatusReaderTest, StatusThatNeverAnswersHoldsTheBatchUntilItDoes) {
     expectEachOwnStatus(requests);
 }
 
+TEST(ParallelStatusReaderTest, PostedBatchIsReadByTheHelpersWhileTheCallerGoesOn) {
+    Folder folder;
+    HeldFolderTree held(folder.path("file-200"));
+    ParallelStatusReader reader(held, 2);
+    std::vector<TreeStatusRequest> requests = folder.requests(fileCount);
+
+    // Posting returns although a status of the batch never answers, and a helper comes to it
+    // while the caller is away.
+    reader.post(folder.fd(), requests);
+    held.waitForArrivals(1);
+    auto finished = std::async(std::launch::async, [&] { reader.finish(); });
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    held.release();
+    finished.get();
+    expectEachOwnStatus(requests);
+
+    // Stopping finishes a posted batch first.
+    std::vector<TreeStatusRequest> next = folder.requests(fileCount);
+    reader.post(folder.fd(), next);
+    reader.stop();
+    expectEachOwnStatus(next);
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune
