@@ -8,8 +8,9 @@
 // three threads, so its processor time is about du's, a little more (both make one status call
 // per entry, almost all of it the kernel's); the counters state it beside the elapsed time. The
 // progressive driver pauses 1 ms after every 1,024 steps, as a capture asks of it: about half a
-// second of its elapsed time in this tree, some 40 % of du's, while the helpers read only what
-// is left of the current batch. It is the driver a capture runs, and the one nearest the target.
+// second of its elapsed time in this tree, some 40 % of du's, during which the helpers read at
+// most a large folder's next batch. It is the driver a capture runs, and the one nearest the
+// target.
 
 #include "core/capture/StorageCollector.h"
 #include "core/capture/StorageTraversal.h"

@@ -243,7 +243,7 @@ const FileTree::Entry* FileTree::next() {
 // `recordOffset` and those after it ready, when they are read ahead, and starts reading the next
 // batch on the helpers while the walk visits these.
 void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
-    if (statusesPending_) {
+    if (statusReader_->hasPosted()) {
         finishStatusesAhead();
     } else if (recordOffset >= level.requestedTo) {
         level.ahead.clear();
@@ -266,7 +266,6 @@ void FileTree::readStatusesAhead(Level& level, std::size_t recordOffset) {
     const std::size_t first = level.ahead.size();
     if (requestStatuses(level, level.requestedTo)) {
         statusReader_->post(level.fd, std::span(level.ahead).subspan(first));
-        statusesPending_ = true;
     }
 }
 
@@ -312,11 +311,10 @@ bool FileTree::requestStatuses(Level& level, std::size_t from) {
 // Waits for the batch being read ahead, if any; it is the innermost folder's. Before the walk
 // changes folders or moves the records the batch names.
 void FileTree::finishStatusesAhead() {
-    if (!statusesPending_) {
+    if (!statusReader_ || !statusReader_->hasPosted()) {
         return;
     }
     statusReader_->finish();
-    statusesPending_ = false;
     Level& level = levels_.back();
     level.aheadRead = level.ahead.size();
 }

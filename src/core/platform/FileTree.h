@@ -191,8 +191,6 @@ private:
     std::unique_ptr<ParallelStatusReader> statusReader_;
     // The whole paths of the batch requested last, kept to save allocations.
     std::string requestPaths_;
-    // A batch of the innermost folder's statuses is being read on the helpers.
-    bool statusesPending_ = false;
 };
 
 } // namespace kestrune

@@ -50,6 +50,8 @@ public:
     // Ends the batch posted last: reads its entries no helper has claimed, then waits for those
     // they have. Nothing to do without one.
     void finish();
+    // A batch was posted and not finished.
+    bool hasPosted() const { return pending_; }
 
     // Ends the helper threads, so that an owner that waits between uses holds no thread; a
     // posted batch is finished first.
