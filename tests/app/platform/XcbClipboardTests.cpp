@@ -265,7 +265,7 @@ TEST_F(XcbClipboardTest, OnlyTheOwnersClientNamesACopyAndAnyOfItsNamesOrTheFront
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         X11TestWindow::activate(server.display(),
-                                c.front != nullptr ? c.front->window() : XCB_WINDOW_NONE);
+                                c.front != nullptr ? c.front->window() : xcb_window_t(XCB_WINDOW_NONE));
         const std::string copied = "copy " + std::to_string(i);
         owner = std::make_unique<ScriptedX11Owner>(
             server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, c.windows);
