@@ -2,6 +2,7 @@
 // record or nothing, always valid UTF-8 in its texts, never a crash.
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
+#include "core/memory/RefusedCopies.h"
 #include "core/platform/Text.h"
 
 #include <cstddef>
@@ -63,13 +64,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (type != ClipboardOffer::textType) {
         offer.contents.emplace(std::string(ClipboardOffer::textType), Bytes(data + 1, data + size));
     }
-    offer.owner = names;
+    // Every other input's owner names nothing, with the same names in front.
+    if ((data[0] & 0x20) != 0) {
+        offer.owner = names;
+    }
+    offer.active = names;
     ClipboardRecording::RecordingRules rules;
     rules.excluded = [](const std::string&) { return false; };
     rules.unidentified = (data[0] & 0x40) != 0;
     const auto record = ClipboardRecording::record(offer, Date(0), rules);
     const Bytes* marker = offer.content(ClipboardOffer::sourceType);
-    if (record && !names.known() && !rules.unidentified && (marker == nullptr || marker->empty())) {
+    if (record && !offer.owner.known() && !rules.unidentified && (marker == nullptr || marker->empty())) {
+        std::abort();
+    }
+    // The window in front never names a copy.
+    if (record && !offer.owner.known() && (marker == nullptr || marker->empty()) &&
+        (record->appID || record->appName)) {
+        std::abort();
+    }
+    if (record && ClipboardRecording::refuses(offer, rules)) {
+        std::abort();
+    }
+    // A refused content stays refused under any other owner.
+    ManualClock clock;
+    RefusedCopies refused(clock);
+    refused.refuse(offer);
+    ClipboardOffer again = offer;
+    again.owner = {};
+    if (size > 1 && !refused.holds(again)) {
         std::abort();
     }
     if (record && offer.announces(ClipboardOffer::passwordHintType) &&

@@ -104,6 +104,11 @@ struct ScriptedX11OwnerWindows {
     // Whether the connection plays the window manager: the root's _NET_SUPPORTING_WM_CHECK
     // names a window of its own, as an XWayland bridge's window manager does.
     bool manager = false;
+    // When not empty, a window of the same connection with these, named in the owner's
+    // WM_TRANSIENT_FOR.
+    std::vector<WindowProperty> transientFor;
+    // Windows without names the connection makes before `other`, as a client with many has.
+    std::size_t unnamed = 0;
 };
 
 // An owner of the X11 CLIPBOARD selection that a test scripts, on a connection and thread of its
@@ -111,7 +116,8 @@ struct ScriptedX11OwnerWindows {
 // announcement of a huge size it never sends, by going away, or by sending each content in
 // pieces as real owners send a large one (INCR: a piece each time the reader deletes the
 // property). Its window carries the properties given; the other windows its connection makes carry
-// theirs: a client leader, another top-level window, a window manager's check window. The
+// theirs: a client leader, a window it is transient for, other top-level windows, a window
+// manager's check window. The
 // selection is taken once the constructor returns.
 class ScriptedX11Owner {
 public:
@@ -129,6 +135,13 @@ public:
         if (!windows.leader.empty()) {
             const xcb_window_t leader = makeWindow(windows.leader);
             setWindowProperty(connection_, window_, {"WM_CLIENT_LEADER", std::to_string(leader)});
+        }
+        if (!windows.transientFor.empty()) {
+            const xcb_window_t parent = makeWindow(windows.transientFor);
+            setWindowProperty(connection_, window_, {"WM_TRANSIENT_FOR", std::to_string(parent)});
+        }
+        for (std::size_t i = 0; i < windows.unnamed; ++i) {
+            makeWindow({});
         }
         if (!windows.other.empty()) {
             makeWindow(windows.other);

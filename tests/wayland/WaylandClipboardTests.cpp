@@ -6,11 +6,14 @@
 #include "app/platform/XcbClipboard.h"
 #include "core/memory/ClipboardOffer.h"
 #include "support/DefaultClipboardRules.h"
+#include "support/EnvironmentGuard.h"
 #include "support/PngImages.h"
+#include "support/ScriptedX11Owner.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 namespace kestrune::testing {
 namespace {
 
+using namespace std::string_literals;
 using Kind = HeadlessCompositor::Kind;
 using Behaviour = ScriptedWaylandOwner::Behaviour;
 
@@ -158,20 +162,45 @@ TEST_F(WaylandClipboardTest, CopiesOfEachKindAreReadWithTheirTypesAndSizes) {
     }
 }
 
-TEST_F(WaylandClipboardTest, TheApplicationInFrontNamesTheCopyAndItsExclusionHolds) {
-    focus("org.example.Notes");
-    compositor.run({"wl-copy", "a note"});
-    const ClipboardOffer named = offerOf(ClipboardOffer::textType, "a note");
-    EXPECT_EQ(named.active.id, "org.example.Notes");
-    const std::optional<MemoryRecord> record = recorded(named);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->appID, "org.example.Notes");
-
-    focus("org.keepassxc.KeePassXC");
-    compositor.run({"wl-copy", "a password"});
-    const ClipboardOffer excluded = offerOf(ClipboardOffer::textType, "a password");
-    EXPECT_EQ(excluded.active.id, "org.keepassxc.KeePassXC");
-    EXPECT_FALSE(recorded(excluded));
+// Data-control names no owner: the application in front names the copy, unless it is a terminal,
+// where a command run in it (wl-copy, as pass -c and keepassxc-cli clip use) may have made it.
+TEST_F(WaylandClipboardTest, TheApplicationInFrontNamesTheCopyUnlessItIsATerminal) {
+    const QTemporaryDir data;
+    QDir(data.path()).mkpath("applications");
+    QFile entry(data.filePath("applications/org.example.Shell.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Shell\nExec=shell\n"
+                "Categories=System;TerminalEmulator;\n");
+    entry.close();
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", data.path().toStdString());
+    const EnvironmentGuard dataDirs("XDG_DATA_DIRS", data.filePath("none").toStdString());
+    struct Case {
+        QString focused;
+        // The ID recorded by default; "" when only recorded as unidentified; absent when never.
+        std::optional<std::string> recordedAs;
+    };
+    const Case cases[] = {
+        {"org.example.Notes", "org.example.Notes"},
+        {"org.keepassxc.KeePassXC", std::nullopt},
+        // A terminal without a desktop entry, and one known by its entry's Categories.
+        {"foot", ""},
+        {"org.example.Shell", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused.toStdString());
+        focus(c.focused);
+        const std::string copied = "copied in front of " + c.focused.toStdString();
+        compositor.run({"wl-copy", qt(copied)});
+        const ClipboardOffer offer = offerOf(ClipboardOffer::textType, copied);
+        EXPECT_EQ(offer.active.id, c.focused.toStdString());
+        const std::optional<MemoryRecord> byDefault = recordedByDefault(offer);
+        const std::optional<MemoryRecord> chosen = recorded(offer);
+        EXPECT_EQ(byDefault.has_value(), c.recordedAs && !c.recordedAs->empty());
+        ASSERT_EQ(chosen.has_value(), c.recordedAs.has_value());
+        if (chosen) {
+            EXPECT_EQ(chosen->appID.value_or(""), *c.recordedAs);
+        }
+    }
 }
 
 TEST_F(WaylandClipboardTest, ThePasswordHintKeepsACopyOut) {
@@ -293,6 +322,9 @@ TEST_F(XWaylandClipboardTest, AnX11ApplicationsCopyIsReadOnceThroughDataControl)
     compositor.run({"xclip", "-selection", "clipboard", "-in"}, "copied in X11");
     const ClipboardOffer x11Copy = offerOf(ClipboardOffer::textType, "copied in X11");
     EXPECT_EQ(x11Copy.active.id, "Xmessage");
+    // xclip's window names nothing: the window in front does not name its copy.
+    EXPECT_FALSE(x11Copy.owner.known());
+    EXPECT_FALSE(recordedByDefault(x11Copy));
     EXPECT_TRUE(recorded(x11Copy));
     // A Wayland copy after it: had a second reader read the X11 copy, its offer would be in
     // before this one.
@@ -306,8 +338,41 @@ TEST_F(XWaylandClipboardTest, AnX11ApplicationsCopyIsReadOnceThroughDataControl)
               1);
     EXPECT_EQ(offers->size(), 2U);
     EXPECT_EQ(waylandOffers.size(), 2);
+    // The X11 reader watches the owners only.
     EXPECT_TRUE(x11Offers.isEmpty());
-    EXPECT_FALSE(x11Reader->ready());
+}
+
+// sway passes on only the text of an X11 copy: its X11 owner's password hint and names reach the
+// Wayland side through the X11 reader, which watches who owns the X11 clipboard and its TARGETS.
+TEST_F(XWaylandClipboardTest, AnX11OwnersHintAndNamesHoldForItsCopyThroughDataControl) {
+    focus({"xmessage", "an X11 window"}, "Xmessage");
+    ASSERT_TRUE(waitUntil([&] { return x11Reader->ready(); }));
+    using Windows = ScriptedX11Owner::Windows;
+    {
+        const ScriptedX11Owner vault(
+            compositor.x11Display(),
+            {{"UTF8_STRING", "hunter2"}, {std::string(ClipboardOffer::passwordHintType), "secret"}},
+            ScriptedX11Owner::Behaviour::answers, Windows{{{"WM_CLASS", "vault.py\0Vault.py\0"s}}});
+        const ClipboardOffer hinted = offerOf(ClipboardOffer::textType, "hunter2");
+        EXPECT_TRUE(hinted.announces(ClipboardOffer::passwordHintType));
+        EXPECT_FALSE(recorded(hinted));
+    }
+    {
+        const ScriptedX11Owner notes(compositor.x11Display(), {{"UTF8_STRING", "a note"}},
+                                     ScriptedX11Owner::Behaviour::answers,
+                                     Windows{{{"WM_CLASS", "notes\0Notes\0"s}}});
+        const ClipboardOffer named = offerOf(ClipboardOffer::textType, "a note");
+        const std::optional<MemoryRecord> record = recordedByDefault(named);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->appID, "Notes");
+        // A Wayland copy after it is not the X11 owner's, though the bridge's X11 copy of it may
+        // not be announced yet.
+        focus("org.example.Editor");
+        compositor.run({"wl-copy", "copied in Wayland"});
+        const ClipboardOffer wayland = offerOf(ClipboardOffer::textType, "copied in Wayland");
+        EXPECT_EQ(wayland.owner.id, "org.example.Editor");
+        EXPECT_FALSE(wayland.announces(ClipboardOffer::passwordHintType));
+    }
 }
 
 TEST(WaylandClipboardWithoutDataControl, SaysTheDesktopGivesNoAccessAndReadsNothing) {

@@ -587,6 +587,13 @@ void MemoryHistoryService::clipboardOffered(const ClipboardOffer& offer) {
     ClipboardRecording::RecordingRules rules;
     rules.excluded = [&excludedApps](const std::string& id) { return excludes(excludedApps, id); };
     rules.unidentified = settings_.recordUnidentified;
+    if (refusedCopies_.holds(offer)) {
+        return;
+    }
+    if (ClipboardRecording::refuses(offer, rules)) {
+        refusedCopies_.refuse(offer);
+        return;
+    }
     std::optional<MemoryRecord> record =
         ClipboardRecording::record(offer, clock_.now(), rules, clock_);
     if (!record) {

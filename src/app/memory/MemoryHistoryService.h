@@ -3,6 +3,7 @@
 #include "app/model/MemoryHistory.h"
 #include "app/platform/SerialExecutor.h"
 #include "core/memory/MemoryArchive.h"
+#include "core/memory/RefusedCopies.h"
 
 #include <QTimer>
 
@@ -225,6 +226,8 @@ private:
     std::optional<std::string> loadIssue_;
     std::optional<std::string> clipboardNote_;
     MemorySettings settings_;
+    // The contents of refused copies, in memory only: offered again by anyone, they stay out.
+    RefusedCopies refusedCopies_{clock_};
     std::function<bool()> collectionAllowed_ = [] { return true; };
     bool loaded_ = false;
     bool running_ = false;

@@ -1,6 +1,7 @@
 #include "app/platform/ApplicationEntryNames.h"
 
 #include "app/platform/SystemdApplicationLaunches.h"
+#include "core/memory/TerminalEmulators.h"
 
 namespace kestrune {
 
@@ -13,21 +14,33 @@ constexpr std::size_t maxKnownNames = 8'192;
 
 ApplicationNames ApplicationEntryNames::named(ApplicationNames names) {
     if (names.id) {
-        names.name = names.entry ? entryName(*names.id).value_or(*names.id) : *names.id;
+        names.name = names.entry ? entry(*names.id).name.value_or(*names.id) : *names.id;
     }
     return names;
 }
 
-std::optional<std::string> ApplicationEntryNames::entryName(const std::string& id) {
+bool ApplicationEntryNames::terminal(const ApplicationNames& names) {
+    if (!names.id) {
+        return false;
+    }
+    const std::vector<std::string> none;
+    return TerminalEmulators::isTerminal(*names.id,
+                                         names.entry ? entry(*names.id).categories : none);
+}
+
+const ApplicationEntryNames::Entry& ApplicationEntryNames::entry(const std::string& id) {
     if (folders_.empty()) {
         folders_ = SystemdApplicationLaunches::xdgApplicationFolders();
     }
-    auto known = names_.find(id);
-    if (known == names_.end()) {
-        if (names_.size() > maxKnownNames) {
-            names_.clear();
+    auto known = entries_.find(id);
+    if (known == entries_.end()) {
+        if (entries_.size() > maxKnownNames) {
+            entries_.clear();
         }
-        known = names_.emplace(id, SystemdApplicationLaunches::describe(id, folders_).name).first;
+        LaunchedApplication described = SystemdApplicationLaunches::describe(id, folders_);
+        known = entries_
+                    .emplace(id, Entry{std::move(described.name), std::move(described.categories)})
+                    .first;
     }
     return known->second;
 }

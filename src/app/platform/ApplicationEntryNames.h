@@ -15,12 +15,18 @@ class ApplicationEntryNames {
 public:
     // The names with the one shown; the ID itself when no desktop entry names it.
     ApplicationNames named(ApplicationNames names);
+    // Whether the application is a terminal emulator, by its desktop entry or its ID.
+    bool terminal(const ApplicationNames& names);
 
 private:
-    std::optional<std::string> entryName(const std::string& id);
+    struct Entry {
+        std::optional<std::string> name;
+        std::vector<std::string> categories;
+    };
+    const Entry& entry(const std::string& id);
 
     std::vector<std::string> folders_;
-    std::map<std::string, std::optional<std::string>> names_;
+    std::map<std::string, Entry> entries_;
 };
 
 } // namespace kestrune

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -17,6 +18,8 @@ struct LaunchedApplication {
     std::optional<std::string> path;
     // A regular application: shown in menus, not a background service.
     bool regular = false;
+    // The desktop entry's Categories.
+    std::vector<std::string> categories;
 };
 
 // Launches and quits of the user's applications. Signals come on the main thread.

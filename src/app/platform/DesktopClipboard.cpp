@@ -9,10 +9,10 @@ namespace kestrune {
 
 DesktopClipboard::DesktopClipboard(DesktopSession session,
                                    std::unique_ptr<WaylandClipboard> wayland,
-                                   std::unique_ptr<Clipboard> x11, QObject* parent)
-    : Clipboard(parent), session_(std::move(session)), wayland_(std::move(wayland)),
-      x11_(std::move(x11)) {
-    for (Clipboard* reader : {static_cast<Clipboard*>(wayland_.get()), x11_.get()}) {
+                                   std::unique_ptr<XcbClipboard> x11, QObject* parent)
+    : Clipboard(parent), session_(std::move(session)), x11_(std::move(x11)),
+      wayland_(std::move(wayland)) {
+    for (Clipboard* reader : {static_cast<Clipboard*>(wayland_.get()), static_cast<Clipboard*>(x11_.get())}) {
         if (reader == nullptr) {
             continue;
         }
@@ -28,7 +28,12 @@ DesktopClipboard::DesktopClipboard(DesktopSession session,
     }
 }
 
-DesktopClipboard::~DesktopClipboard() = default;
+DesktopClipboard::~DesktopClipboard() {
+    // The Wayland reader, which goes first, may be waiting for the X11 reader's answer.
+    if (watchingOwners_) {
+        x11_->stop();
+    }
+}
 
 std::unique_ptr<DesktopClipboard> DesktopClipboard::forThisSession() {
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
@@ -39,7 +44,7 @@ std::unique_ptr<DesktopClipboard> DesktopClipboard::forThisSession() {
     if (session.waylandDisplay) {
         waylandReader = std::make_unique<WaylandClipboard>(wayland.toStdString());
     }
-    std::unique_ptr<Clipboard> x11Reader;
+    std::unique_ptr<XcbClipboard> x11Reader;
     if (!display.isEmpty()) {
         x11Reader = std::make_unique<XcbClipboard>(display.toStdString());
     }
@@ -95,23 +100,35 @@ void DesktopClipboard::start() {
 
 void DesktopClipboard::stop() {
     running_ = false;
-    if (started_ != nullptr) {
-        started_->stop();
-        started_ = nullptr;
-    }
+    settle();
 }
 
-// Starts the reader of the session's channel in place of the one started before.
+// Starts the reader of the session's channel in place of the one started before, and, beside
+// data-control, the X11 reader watching owners only.
 void DesktopClipboard::settle() {
     Clipboard* reader = running_ ? reading() : nullptr;
-    if (reader != started_) {
-        if (started_ != nullptr) {
-            started_->stop();
-        }
-        started_ = reader;
-        if (started_ != nullptr) {
-            started_->start();
-        }
+    const bool watchOwners = reader != nullptr && reader == wayland_.get() && x11_ != nullptr;
+    if (reader == started_ && watchOwners == watchingOwners_) {
+        return;
+    }
+    if (started_ != nullptr) {
+        started_->stop();
+    }
+    if (watchingOwners_) {
+        x11_->stop();
+        wayland_->nameCopiesByX11(nullptr);
+    }
+    started_ = reader;
+    watchingOwners_ = watchOwners;
+    if (x11_ != nullptr) {
+        x11_->watchOwnersOnly(watchOwners);
+    }
+    if (watchOwners) {
+        wayland_->nameCopiesByX11(x11_.get());
+        x11_->start();
+    }
+    if (started_ != nullptr) {
+        started_->start();
     }
 }
 

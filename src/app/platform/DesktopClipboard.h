@@ -8,12 +8,15 @@
 namespace kestrune {
 
 class WaylandClipboard;
+class XcbClipboard;
 
 // The clipboard of this session as the memory history reads it: through the compositor's
 // data-control on Wayland where the compositor offers it, else through the X11 reader (on
 // Wayland, the XWayland display's). Which reader reads is settled once the compositor's registry
 // has been read; until then data-control is assumed, and a reader started meanwhile is swapped
-// for the right one. availabilityChanged() follows the account of the session.
+// for the right one. Where data-control reads beside XWayland, the X11 reader watches the X11
+// clipboard's owners too, so that the copies X11 applications make are named, and refused, by
+// their X11 owner. availabilityChanged() follows the account of the session.
 class DesktopClipboard final : public Clipboard {
     Q_OBJECT
 
@@ -21,7 +24,7 @@ public:
     // `wayland`: the reader of the session's Wayland display, absent without one. `x11`: the
     // reader of its X11 display, absent without one.
     DesktopClipboard(DesktopSession session, std::unique_ptr<WaylandClipboard> wayland,
-                     std::unique_ptr<Clipboard> x11, QObject* parent = nullptr);
+                     std::unique_ptr<XcbClipboard> x11, QObject* parent = nullptr);
     ~DesktopClipboard() override;
 
     // The clipboard of the session this program's environment describes.
@@ -44,9 +47,11 @@ private:
     void settle();
 
     DesktopSession session_;
+    // Before the Wayland reader, which may ask it for owners until it ends.
+    std::unique_ptr<XcbClipboard> x11_;
     std::unique_ptr<WaylandClipboard> wayland_;
-    std::unique_ptr<Clipboard> x11_;
     Clipboard* started_ = nullptr;
+    bool watchingOwners_ = false;
     bool running_ = false;
 };
 

@@ -58,6 +58,7 @@ LaunchedApplication SystemdApplicationLaunches::describe(const std::string& id,
             application.path = path;
             application.name = keys.name;
             application.regular = keys.type == "Application" && !keys.noDisplay && !keys.hidden;
+            application.categories = keys.categories;
             return application;
         } catch (const std::exception&) {
             continue;

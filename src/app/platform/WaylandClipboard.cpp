@@ -65,6 +65,11 @@ public:
     }
 
     void setWatching(bool watching) { watching_ = watching; }
+
+    void setX11Owners(std::function<std::optional<XcbClipboard::Owner>()> owners) {
+        const std::lock_guard lock(mutex_);
+        x11Owners_ = std::move(owners);
+    }
     std::uint64_t change() const { return change_; }
     bool ready() const { return ready_ && !ended_; }
     bool ended() const { return ended_; }
@@ -475,6 +480,12 @@ private:
             }
             offer.change = current.number;
             offer.active = entryNames_.named(current.active);
+            // Data-control names no owner: the application in front made the copy, unless it is
+            // a terminal, where any command run in it may have made it.
+            if (!entryNames_.terminal(offer.active)) {
+                offer.owner = offer.active;
+            }
+            nameByX11(offer);
             QPointer<WaylandClipboard> owner(owner_);
             QMetaObject::invokeMethod(
                 owner_,
@@ -484,6 +495,43 @@ private:
                     }
                 },
                 Qt::QueuedConnection);
+        }
+    }
+
+    // Under XWayland, a copy an X11 application made reaches Wayland through the compositor's
+    // bridge, which passes on only some of its types: its X11 owner names it, and that owner's
+    // types (a password hint among them) count. An X11 change counts for the first Wayland
+    // selection after it; the bridge's own X11 copies of Wayland selections count for none.
+    void nameByX11(ClipboardOffer& offer) {
+        std::function<std::optional<XcbClipboard::Owner>()> owners;
+        {
+            const std::lock_guard lock(mutex_);
+            owners = x11Owners_;
+        }
+        if (!owners) {
+            return;
+        }
+        const std::optional<XcbClipboard::Owner> x11 = owners();
+        if (!x11) {
+            return;
+        }
+        if (!x11->answered) {
+            // Whether an X11 application made the copy is not known.
+            offer.owner = {};
+            return;
+        }
+        if (x11->change <= lastX11Change_) {
+            return;
+        }
+        lastX11Change_ = x11->change;
+        if (!x11->application) {
+            return;
+        }
+        offer.owner = x11->names;
+        for (const std::string& type : x11->types) {
+            if (!offer.announces(type)) {
+                offer.types.push_back(type);
+            }
         }
     }
 
@@ -675,6 +723,7 @@ private:
     std::optional<std::set<std::string, std::less<>>> globals_;
     std::optional<std::vector<std::pair<std::string, Bytes>>> pendingWrite_;
     std::optional<std::string> focused_;
+    std::function<std::optional<XcbClipboard::Owner>()> x11Owners_;
 
     // Reader thread only.
     wl_display* connection_ = nullptr;
@@ -694,6 +743,7 @@ private:
     std::map<wl_proxy*, ToplevelState> toplevels_;
     std::map<wl_proxy*, std::map<std::string, Bytes, std::less<>>> sources_;
     ApplicationEntryNames entryNames_;
+    std::uint64_t lastX11Change_ = 0;
 };
 
 WaylandClipboard::WaylandClipboard(std::string display, QObject* parent)
@@ -716,6 +766,18 @@ std::optional<std::string> WaylandClipboard::unavailable() const {
 
 std::optional<std::string> WaylandClipboard::withoutApplications() const {
     return channel().withoutApplications;
+}
+
+void WaylandClipboard::nameCopiesByX11(XcbClipboard* x11) {
+    if (x11 == nullptr) {
+        reader_->setX11Owners({});
+        return;
+    }
+    reader_->setX11Owners([x11] {
+        // Long enough for the X11 reader to read an owner's TARGETS after its names.
+        return x11->ownerNow(std::chrono::milliseconds(2 * XcbClipboard::ownerTimeoutMilliseconds +
+                                                       XcbClipboard::namingMilliseconds));
+    });
 }
 
 void WaylandClipboard::start() {

@@ -11,12 +11,15 @@
 
 namespace kestrune {
 
+class XcbClipboard;
+
 // The Wayland compositor's CLIPBOARD selection through its data-control protocol
 // (ext_data_control_manager_v1, else zwlr_data_control_manager_v1), on a connection and thread of
 // its own, made at once so that what the compositor offers is known even while nothing is
 // watched. Each selection event counts as a change; at that moment, before any content is asked
 // for, the reader notes the toplevel that has the focus (zwlr_foreign_toplevel_manager_v1's
-// activated toplevel) as the application in front. Then, while started, it fetches only the
+// activated toplevel) as the application in front, which names the copy unless it is a terminal
+// emulator (then nothing names it). Then, while started, it fetches only the
 // contents the memory history uses, each through a pipe within the offer's limits and the X11
 // reader's time-out per wait; a newer selection ends the read at once. The primary selection is
 // never read. Writes put a data-control source of this program's own on the clipboard; the reader
@@ -32,6 +35,9 @@ public:
 
     std::optional<std::string> unavailable() const override;
     std::optional<std::string> withoutApplications() const override;
+    // Has the copies that X11 applications make under XWayland named by `x11`, which watches the
+    // owners of the X11 clipboard (null: no more). `x11` outlives this reader.
+    void nameCopiesByX11(XcbClipboard* x11);
     void start() override;
     void stop() override;
     std::uint64_t change() const override;

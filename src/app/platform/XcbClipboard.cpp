@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -52,13 +54,21 @@ struct Announcement {
     xcb_timestamp_t time = XCB_CURRENT_TIME;
     ApplicationNames owner;
     ApplicationNames active;
+    // Whether the window manager owns it (an XWayland bridge).
+    bool bridge = false;
+};
+
+// The names of an owner's client, and whether that client is the window manager.
+struct ClientReading {
+    std::vector<WindowProperties> windows;
+    bool manager = false;
+    // Whether the time ran out before every window was read.
+    bool cutShort = false;
 };
 
 // Longer values name no application: they are left out rather than read cut short.
 constexpr std::uint32_t nameWords = 256;
 constexpr std::size_t maxCgroupBytes = 65'536;
-// Windows of one client looked at when its owner window names nothing.
-constexpr std::size_t maxClientWindows = 64;
 // Atom names kept for later TARGETS lists; past this many they are asked again.
 constexpr std::size_t maxKnownAtomNames = 8'192;
 
@@ -102,7 +112,12 @@ public:
     bool ready() const { return ready_ && !failed_; }
 
     void setWatching(bool watching) {
-        watching_ = watching;
+        {
+            // An ask of ownerNow() waiting ends when the watch does.
+            const std::lock_guard lock(ownerMutex_);
+            watching_ = watching;
+            ownerRead_.notify_all();
+        }
         if (watching && !thread_.joinable() && !display_.empty()) {
             wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             thread_ = std::thread([this] { run(); });
@@ -110,6 +125,25 @@ public:
     }
 
     std::uint64_t change() const { return change_; }
+
+    void setOwnersOnly(bool ownersOnly) { ownersOnly_ = ownersOnly; }
+
+    std::optional<Owner> ownerNow(std::chrono::milliseconds wait) {
+        if (!ownersOnly_ || !watching_ || !ready_ || failed_) {
+            return std::nullopt;
+        }
+        std::unique_lock lock(ownerMutex_);
+        const std::uint64_t ticket = ++syncAsked_;
+        wake();
+        const bool answered = ownerRead_.wait_for(
+            lock, wait, [&] { return syncDone_ >= ticket || failed_ || stopping_ || !watching_; });
+        if (!answered || syncDone_ < ticket) {
+            Owner unknown;
+            unknown.answered = false;
+            return unknown;
+        }
+        return newestOwner_;
+    }
 
 private:
     void wake() {
@@ -135,6 +169,10 @@ private:
                 readAnnounced();
                 continue;
             }
+            if (syncAsked() > syncDone()) {
+                answerSync();
+                continue;
+            }
             pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0},
                              {wakeFd_, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
@@ -149,7 +187,40 @@ private:
                 break;
             }
         }
+        {
+            const std::lock_guard lock(ownerMutex_);
+            ownerRead_.notify_all();
+        }
         xcb_disconnect(connection_);
+    }
+
+    std::uint64_t syncAsked() {
+        const std::lock_guard lock(ownerMutex_);
+        return syncAsked_;
+    }
+
+    std::uint64_t syncDone() {
+        const std::lock_guard lock(ownerMutex_);
+        return syncDone_;
+    }
+
+    // Every owner change the server announced before the ask is taken and read: a round trip
+    // brings them into xcb's queue.
+    void answerSync() {
+        const std::uint64_t ticket = syncAsked();
+        own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        takeEvents();
+        if (announced_ && watching_) {
+            readAnnounced();
+        }
+        const std::lock_guard lock(ownerMutex_);
+        syncDone_ = ticket;
+        ownerRead_.notify_all();
+    }
+
+    void publishOwner(Owner owner) {
+        const std::lock_guard lock(ownerMutex_);
+        newestOwner_ = std::move(owner);
     }
 
     // Anything but an owner change is left over from a read that ended.
@@ -264,6 +335,9 @@ private:
         ++change_;
         announced_.reset();
         if (!watching_ || notify.owner == XCB_WINDOW_NONE) {
+            Owner nobody;
+            nobody.change = change_;
+            publishOwner(std::move(nobody));
             return;
         }
         Announcement next;
@@ -271,7 +345,16 @@ private:
         next.time = notify.selection_timestamp;
         // The window in front first: it is the one that changes soonest after a copy.
         next.active = activeApplication();
-        next.owner = applicationOf(notify.owner, true);
+        const auto end = SteadyClock::now() + std::chrono::milliseconds(namingMilliseconds);
+        ClientReading client = clientWindows(notify.owner, end);
+        next.bridge = client.manager;
+        // The window manager's windows name it, not who copied; a client read only in part might
+        // have named an excluded application on a window left unread.
+        if (!client.manager && !client.cutShort) {
+            std::vector<WindowProperties> windows = relatedWindows(notify.owner);
+            windows.insert(windows.end(), client.windows.begin(), client.windows.end());
+            next.owner = ApplicationUnit::applicationNames(windows);
+        }
         announced_ = std::move(next);
     }
 
@@ -280,6 +363,10 @@ private:
         while (announced_ && watching_) {
             Announcement current = std::move(*announced_);
             announced_.reset();
+            if (ownersOnly_) {
+                readOwner(current);
+                continue;
+            }
             std::optional<ClipboardOffer> offer = read(current.number, current.time);
             if (!offer || change_ != current.number) {
                 continue;
@@ -296,6 +383,23 @@ private:
                     }
                 },
                 Qt::QueuedConnection);
+        }
+    }
+
+    // Who owns an announced change and what it offers, without its contents.
+    void readOwner(Announcement& current) {
+        Owner owner;
+        owner.change = current.number;
+        owner.application = !current.bridge;
+        if (owner.application) {
+            if (const std::optional<Bytes> targets =
+                    fetch(atom("TARGETS"), maxTargetsBytes, current.time)) {
+                owner.types = atomNames(ApplicationUnit::propertyWords(textOf(*targets)));
+            }
+            owner.names = entryNames_.named(std::move(current.owner));
+        }
+        if (change_ == current.number) {
+            publishOwner(std::move(owner));
         }
     }
 
@@ -522,32 +626,32 @@ private:
         return ApplicationUnit::applicationIDOfCgroup(text);
     }
 
-    // The names of the application a window belongs to: its own, with those of its client leader
-    // or, without one, of the window it is transient for. With `client`, when none of them names
-    // anything, those of the other top-level windows its X client made.
-    ApplicationNames applicationOf(xcb_window_t window, bool client) {
+    // What a window says of its application, with what its client leader and the window it is
+    // transient for (and that window's leader) say.
+    std::vector<WindowProperties> relatedWindows(xcb_window_t window) {
         std::vector<WindowProperties> windows;
         const WindowReading own = readWindow(window);
         windows.push_back(own.properties);
-        xcb_window_t related = own.leader != XCB_WINDOW_NONE ? own.leader : own.transientFor;
-        if (related != XCB_WINDOW_NONE && related != window) {
+        std::set<xcb_window_t> seen = {window};
+        for (const xcb_window_t related : {own.leader, own.transientFor}) {
+            if (related == XCB_WINDOW_NONE || !seen.insert(related).second) {
+                continue;
+            }
             const WindowReading next = readWindow(related);
             windows.push_back(next.properties);
-            if (next.leader != XCB_WINDOW_NONE && next.leader != related && next.leader != window) {
+            if (next.leader != XCB_WINDOW_NONE && seen.insert(next.leader).second) {
                 windows.push_back(readWindow(next.leader).properties);
             }
         }
-        ApplicationNames names = ApplicationUnit::applicationNames(windows);
-        if (!names.known() && client) {
-            names = ApplicationUnit::applicationNames(clientWindows(window));
-        }
-        return names;
+        return windows;
     }
 
-    // What the other top-level windows of the client that made `window` say: the windows the
-    // window manager lists, and those it does not (withdrawn or never shown). The window
-    // manager's own windows tell nothing of who copied: an XWayland bridge is one of them.
-    std::vector<WindowProperties> clientWindows(xcb_window_t window) {
+    // What the other top-level windows of the client that made `window` say, read until `end`:
+    // the windows the window manager lists, and those it does not (withdrawn or never shown).
+    // GTK names its application only on its main window, never on the one that owns the
+    // clipboard. The window manager's own windows tell nothing of who copied: an XWayland bridge
+    // is one of them.
+    ClientReading clientWindows(xcb_window_t window, SteadyClock::time_point end) {
         const std::uint32_t client = window & clientBits_;
         const auto check = ask(screen_->root, atom("_NET_SUPPORTING_WM_CHECK"), 1);
         const auto listed = ask(screen_->root, atom("_NET_CLIENT_LIST"), 4096);
@@ -562,21 +666,23 @@ private:
             candidates.insert(candidates.end(), first,
                               first + xcb_query_tree_children_length(children.get()));
         }
-        std::vector<WindowProperties> windows;
+        ClientReading reading;
         if (manager != XCB_WINDOW_NONE && (manager & clientBits_) == client) {
-            return windows;
+            reading.manager = true;
+            return reading;
         }
         std::set<xcb_window_t> seen = {window};
         for (const xcb_window_t candidate : candidates) {
             if ((candidate & clientBits_) != client || !seen.insert(candidate).second) {
                 continue;
             }
-            windows.push_back(readWindow(candidate).properties);
-            if (windows.size() == maxClientWindows) {
+            if (SteadyClock::now() >= end) {
+                reading.cutShort = true;
                 break;
             }
+            reading.windows.push_back(readWindow(candidate).properties);
         }
-        return windows;
+        return reading;
     }
 
     ApplicationNames activeApplication() {
@@ -585,7 +691,7 @@ private:
         if (window == XCB_WINDOW_NONE) {
             return {};
         }
-        return applicationOf(window, false);
+        return ApplicationUnit::applicationNames(relatedWindows(window));
     }
 
     XcbClipboard* owner_;
@@ -598,6 +704,13 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> ready_{false};
     std::atomic<std::uint64_t> change_{0};
+    std::atomic<bool> ownersOnly_{false};
+    // The asks of ownerNow() and the newest owner, under the mutex.
+    std::mutex ownerMutex_;
+    std::condition_variable ownerRead_;
+    std::uint64_t syncAsked_ = 0;
+    std::uint64_t syncDone_ = 0;
+    Owner newestOwner_;
 
     // Reader thread only.
     xcb_connection_t* connection_ = nullptr;
@@ -627,6 +740,14 @@ std::optional<std::string> XcbClipboard::unavailable() const {
     }
     return std::string(
         "Clipboard history needs an X11 display: the clipboard of this session can’t be read.");
+}
+
+void XcbClipboard::watchOwnersOnly(bool ownersOnly) {
+    reader_->setOwnersOnly(ownersOnly);
+}
+
+std::optional<XcbClipboard::Owner> XcbClipboard::ownerNow(std::chrono::milliseconds wait) const {
+    return reader_->ownerNow(wait);
 }
 
 void XcbClipboard::start() {

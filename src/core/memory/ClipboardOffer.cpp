@@ -204,42 +204,45 @@ bool excludesAny(const ApplicationNames& names, const RecordingRules& rules) {
                        [&rules](const std::string& alias) { return rules.excluded(alias); });
 }
 
-} // namespace
-
-std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
-                                   const RecordingRules& rules, const Clock& clock) {
-    std::optional<std::string> source;
+// The application a copy names as its source.
+std::optional<std::string> sourceOf(const ClipboardOffer& offer) {
     if (const Bytes* named = offer.content(ClipboardOffer::sourceType);
         named != nullptr && !named->empty()) {
-        source = Text::repairedUtf8(textOf(*named));
-    } else if (offer.owner.known()) {
-        source = offer.owner.id;
-    } else {
-        source = offer.active.id;
+        return Text::repairedUtf8(textOf(*named));
     }
+    return offer.owner.id;
+}
+
+} // namespace
+
+bool refuses(const ClipboardOffer& offer, const RecordingRules& rules) {
+    const std::optional<std::string> source = sourceOf(offer);
     if ((source && rules.excluded(*source)) || excludesAny(offer.owner, rules) ||
         excludesAny(offer.active, rules)) {
-        return std::nullopt;
+        return true;
     }
     if (!source && !rules.unidentified) {
-        return std::nullopt;
+        return true;
     }
     if (excludesClipboard(offer.types)) {
-        return std::nullopt;
+        return true;
     }
     // A hint that was announced but not read (too long, or the owner did not answer) may well
     // have said "secret".
     const Bytes* hint = offer.content(ClipboardOffer::passwordHintType);
-    if ((hint == nullptr && offer.announces(ClipboardOffer::passwordHintType)) ||
-        (hint != nullptr && Text::trimmed(textOf(*hint)) == "secret")) {
+    return (hint == nullptr && offer.announces(ClipboardOffer::passwordHintType)) ||
+           (hint != nullptr && Text::trimmed(textOf(*hint)) == "secret");
+}
+
+std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
+                                   const RecordingRules& rules, const Clock& clock) {
+    if (refuses(offer, rules)) {
         return std::nullopt;
     }
-
+    const std::optional<std::string> source = sourceOf(offer);
     std::optional<std::string> appName = source;
     if (source && source == offer.owner.id) {
         appName = offer.owner.name.value_or(*source);
-    } else if (source && source == offer.active.id) {
-        appName = offer.active.name.value_or(*source);
     }
     MemoryRecord record = MemoryRecord::make(MemoryRecord::Kind::clipboard, now, "", std::nullopt,
                                              std::move(appName), source, clock);

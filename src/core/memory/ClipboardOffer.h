@@ -42,8 +42,9 @@ struct ClipboardOffer {
     std::uint64_t change = 0;
     std::vector<std::string> types;
     std::map<std::string, Bytes, std::less<>> contents;
-    // The application that owns the clipboard, and the one in front, both as they were when the
-    // change was announced, before any content was read. Either is unknown when nothing names it.
+    // The application that made the copy, and the one in front, both as they were when the change
+    // was announced, before any content was read. Either is unknown when nothing names it: only
+    // the owner names a copy; the application in front may only keep it out.
     ApplicationNames owner;
     ApplicationNames active;
 
@@ -78,12 +79,17 @@ struct RecordingRules {
     bool unidentified = false;
 };
 
-// The clipboard record of an offer. Its source is the application the owner names in the
-// writer's marker, else the owner's application, else the one in front. Nothing when the writer,
-// the owner or the application in front (by any of its names) is excluded, when nothing names
-// the source and the rules leave such copies out, when a marker is present, the password hint
-// says "secret" or is announced but could not be read, or no content fits the limits. A text
-// that is not UTF-8 is repaired first, so the archive only ever holds UTF-8.
+// Whether the rules keep an offer out, whatever its contents: when the writer, the owner or the
+// application in front (by any of its names) is excluded, when nothing names the source and the
+// rules leave such copies out, when a marker is present, or the password hint says "secret" or is
+// announced but could not be read. The source is the application the owner names in the writer's
+// marker, else the owner's application; the application in front may keep a copy out, never
+// name it.
+bool refuses(const ClipboardOffer& offer, const RecordingRules& rules);
+
+// The clipboard record of an offer the rules do not refuse, named by its source; nothing also
+// when no content fits the limits. A text that is not UTF-8 is repaired first, so the archive
+// only ever holds UTF-8.
 std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
                                    const RecordingRules& rules, const Clock& clock = systemClock());
 

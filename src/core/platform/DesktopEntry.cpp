@@ -2,9 +2,24 @@
 
 #include "core/platform/BlankTrim.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
+
+// The items of a list value ("System;TerminalEmulator;"); empty items left out.
+std::vector<std::string> listItems(std::string_view value) {
+    std::vector<std::string> items;
+    while (!value.empty()) {
+        const std::size_t end = std::min(value.find(';'), value.size());
+        if (end > 0) {
+            items.emplace_back(value.substr(0, end));
+        }
+        value.remove_prefix(std::min(end + 1, value.size()));
+    }
+    return items;
+}
 
 // Field codes are a "%" and one letter; these are the ones the format defines.
 bool isFieldCode(char letter) {
@@ -52,6 +67,9 @@ DesktopEntryKeys readDesktopEntry(std::string_view contents) {
         keys.name = *name;
     }
     keys.noDisplay = group.isTrue("NoDisplay");
+    if (const std::string* categories = group.value("Categories")) {
+        keys.categories = listItems(*categories);
+    }
     return keys;
 }
 

@@ -18,6 +18,8 @@ struct DesktopEntryKeys {
     // The untranslated Name.
     std::optional<std::string> name;
     bool noDisplay = false;
+    // The items of Categories.
+    std::vector<std::string> categories;
 };
 
 DesktopEntryKeys readDesktopEntry(std::string_view contents);

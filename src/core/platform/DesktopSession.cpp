@@ -65,6 +65,8 @@ ClipboardChannel clipboardChannel(const DesktopSession& session) {
         return channel;
     }
     if (!session.globals || session.offersDataControl()) {
+        // Beside XWayland the X11 reader still watches who owns the X11 clipboard: the compositor
+        // passes an X11 copy on without its owner or its password hint.
         channel.reader = ClipboardChannel::Reader::dataControl;
         if (session.globals && !session.namesToplevels()) {
             channel.withoutApplications = noApplications;

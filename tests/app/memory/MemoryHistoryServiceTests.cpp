@@ -411,6 +411,57 @@ TEST_F(MemoryServiceTest, EditingExcludedAppsOnlyStoresThem) {
     EXPECT_EQ(clipCount(*service), 0U);
 }
 
+// A password manager's copy is refused; then another owner offers the same bytes: a clipboard
+// manager that takes the clipboard over, or a clipboard kept alive after its application quit.
+TEST_F(MemoryServiceTest, RefusedContentsStayRefusedWhoeverOffersThemAgainForTenMinutes) {
+    auto service = started();
+    MemorySettings settings = service->settings();
+    settings.excludedApps = "org.keepassxc.KeePassXC";
+    service->setSettings(settings);
+    settle(*service);
+    ApplicationNames vault;
+    vault.id = "org.keepassxc.KeePassXC";
+    ApplicationNames manager;
+    manager.id = "com.github.hluk.copyq";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> refused;
+    };
+    const Case cases[] = {
+        {"an excluded owner", [&](const std::string& text) { clipboard.copyText(text, vault); }},
+        {"a password hint",
+         [&](const std::string& text) {
+             ClipboardOffer offer;
+             offer.types = {std::string(ClipboardOffer::textType),
+                            std::string(ClipboardOffer::passwordHintType)};
+             offer.contents.emplace(std::string(ClipboardOffer::textType), bytesOf(text));
+             offer.contents.emplace(std::string(ClipboardOffer::passwordHintType),
+                                    bytesOf("secret"));
+             offer.owner = FakeClipboard::editor();
+             clipboard.copy(offer);
+         }},
+        // As keepassxc-cli and pass copy, through xclip or wl-copy.
+        {"a command-line tool", [&](const std::string& text) { clipboard.copyText(text, {}); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string password = "hunter" + std::to_string(++n);
+        const int savesBefore = saves();
+        c.refused(password);
+        clock.advance(9 * 60);
+        clipboard.copyText(password, manager);
+        clipboard.copyText(password);
+        settle(*service);
+        EXPECT_EQ(clipCount(*service), static_cast<std::size_t>(n - 1)) << c.name;
+        // Nothing of the refused copy reached the disk.
+        EXPECT_EQ(saves(), savesBefore) << c.name;
+        clock.advance(60);
+        clipboard.copyText(password, manager);
+        settle(*service);
+        EXPECT_EQ(clipCount(*service), static_cast<std::size_t>(n)) << c.name;
+    }
+}
+
 TEST_F(MemoryServiceTest, TwoHundredPinnedClipsSayNewOnesAreNotKept) {
     auto service = started();
     std::vector<MemoryRecord> pinned;

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace kestrune {
@@ -158,35 +160,30 @@ TEST_F(XcbClipboardTest, TextIsReadInTheEncodingOfItsTarget) {
     }
 }
 
+// The window in front keeps a copy out by any name it gives; it never names one, so the copies an
+// unnamed owner makes in front of other windows are unidentified.
 TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindowGives) {
     NEEDS_X_SERVER();
     struct Case {
         std::vector<WindowProperty> properties;
-        std::optional<std::string> recordedAs;
+        bool recorded;
     };
     const std::vector<Case> cases = {
         // Started from a terminal or a window manager without app units: only WM_CLASS.
-        {{{"WM_CLASS", "bitwarden\0Bitwarden\0"s}}, std::nullopt},
+        {{{"WM_CLASS", "bitwarden\0Bitwarden\0"s}}, false},
         {{{"WM_CLASS", "1password\0"
                        "1Password\0"s}},
-         std::nullopt},
-        {{{"WM_CLASS", "keepassxc\0KeePassXC\0"s}}, std::nullopt},
+         false},
+        {{{"WM_CLASS", "keepassxc\0KeePassXC\0"s}}, false},
         {{{"WM_CLASS", "vault\0Vault\0"s}, {"_KDE_NET_WM_DESKTOP_FILE", "org.keepassxc.KeePassXC"}},
-         std::nullopt},
+         false},
         {{{"WM_CLASS", "secrets\0Secrets\0"s}, {"_GTK_APPLICATION_ID", "org.gnome.World.Secrets"}},
-         std::nullopt},
+         false},
         {{{"WM_CLASS", "gnome-text-editor\0Gnome-text-editor\0"s},
           {"_GTK_APPLICATION_ID", "org.gnome.TextEditor"}},
-         "org.gnome.TextEditor"},
-        {{{"WM_CLASS", "xterm\0XTerm\0"s}}, "XTerm"},
-        {{{"WM_CLASS", "notes\0Notes\0"s}, {"_GTK_APPLICATION_ID", "org.example.Notes"}},
-         "org.example.Notes"},
+         true},
+        {{{"WM_CLASS", "xterm\0XTerm\0"s}}, true},
     };
-    // The desktop entry names an application found by its ID.
-    tree.file("data/applications/org.example.Notes.desktop",
-              "[Desktop Entry]\nType=Application\nName=Pocket Notes\nExec=notes\n");
-    const EnvironmentGuard dataHome("XDG_DATA_HOME", tree.path("data"));
-    const EnvironmentGuard dataDirs("XDG_DATA_DIRS", tree.path("none"));
     std::unique_ptr<ScriptedX11Owner> owner;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const X11TestWindow window(server.display(), cases[i].properties);
@@ -194,11 +191,94 @@ TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindo
         const std::string copied = "copied " + std::to_string(i);
         owner =
             std::make_unique<ScriptedX11Owner>(server.display(), Contents{{"UTF8_STRING", copied}});
-        const std::optional<MemoryRecord> record = recorded(offerOf(copied));
-        EXPECT_EQ(record ? record->appID : std::nullopt, cases[i].recordedAs)
-            << cases[i].properties.front().second;
-        if (record && record->appID == "org.example.Notes") {
-            EXPECT_EQ(record->appName, "Pocket Notes");
+        const ClipboardOffer& offer = offerOf(copied);
+        EXPECT_FALSE(recorded(offer)) << cases[i].properties.front().second;
+        const std::optional<MemoryRecord> chosen = recorded(offer, true);
+        EXPECT_EQ(chosen.has_value(), cases[i].recorded) << cases[i].properties.front().second;
+        if (chosen) {
+            EXPECT_EQ(ClipboardRecording::shownSource(*chosen), "Unknown application");
+        }
+    }
+}
+
+// Every name of the owner's X client counts, wherever it sits: on the owner window, its client
+// leader, the window it is transient for, or any other window of the client (GTK names its
+// application only on its main window). The window in front keeps a copy out, never names it.
+TEST_F(XcbClipboardTest, OnlyTheOwnersClientNamesACopyAndAnyOfItsNamesOrTheFrontKeepsItOut) {
+    NEEDS_X_SERVER();
+    tree.file("data/applications/org.example.Notes.desktop",
+              "[Desktop Entry]\nType=Application\nName=Pocket Notes\nExec=notes\n");
+    const EnvironmentGuard dataHome("XDG_DATA_HOME", tree.path("data"));
+    const EnvironmentGuard dataDirs("XDG_DATA_DIRS", tree.path("none"));
+    const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
+    const X11TestWindow terminal(server.display(), {{"WM_CLASS", "xterm\0XTerm\0"s}});
+    const X11TestWindow vaultWindow(
+        server.display(), {{"WM_CLASS", "keepassxc\0KeePassXC\0"s}});
+    const std::vector<WindowProperty> vault = {
+        {"_GTK_APPLICATION_ID", "org.keepassxc.KeePassXC"}};
+    const std::vector<WindowProperty> notes = {{"_GTK_APPLICATION_ID", "org.example.Notes"}};
+    const std::vector<WindowProperty> script = {{"WM_CLASS", "gtk_copy.py\0Gtk_copy.py\0"s}};
+    using Windows = ScriptedX11Owner::Windows;
+    struct Case {
+        std::string name;
+        Windows windows;
+        // The window in front; none when null.
+        const X11TestWindow* front;
+        // The application ID the copy is recorded under, when recorded by default; "" when only
+        // recorded as an unidentified copy; absent when never recorded.
+        std::optional<std::string> recordedAs;
+    };
+    std::vector<Case> cases;
+    for (const X11TestWindow* front : {&editor, static_cast<const X11TestWindow*>(nullptr)}) {
+        const std::string where = front != nullptr ? ", an editor in front" : ", nothing in front";
+        cases.push_back({"the ID on the owner" + where, {vault, {}, {}, false}, front, {}});
+        cases.push_back({"the ID on its leader" + where, {{}, vault, {}, false}, front, {}});
+        cases.push_back(
+            {"the ID on what it is transient for" + where, {{}, {}, {}, false, vault}, front, {}});
+        cases.push_back(
+            {"the ID on another window of the client" + where, {{}, {}, vault, false}, front, {}});
+        // As a Gtk.Application owns the clipboard: an unnamed window, a leader named by the
+        // program's file, the ID on the main window only.
+        cases.push_back({"a GTK-shaped client" + where, {{}, script, vault, false}, front, {}});
+        cases.push_back({"a GTK-shaped client of notes" + where,
+                         {{}, script, notes, false},
+                         front,
+                         "org.example.Notes"});
+        cases.push_back({"the ID on the 100th window of the client" + where,
+                         {{}, {}, vault, false, {}, 99},
+                         front,
+                         {}});
+        cases.push_back({"notes on the 100th window of the client" + where,
+                         {{}, {}, notes, false, {}, 99},
+                         front,
+                         "org.example.Notes"});
+        cases.push_back({"a client named by nothing" + where, {}, front, ""});
+    }
+    // A command-line tool run in a terminal: the terminal did not make the copy.
+    cases.push_back({"a client named by nothing, a terminal in front", {}, &terminal, ""});
+    cases.push_back({"notes, a password manager in front", {notes, {}, {}, false}, &vaultWindow,
+                     std::nullopt});
+    cases.push_back(
+        {"a client named by nothing, a password manager in front", {}, &vaultWindow, {}});
+
+    std::unique_ptr<ScriptedX11Owner> owner;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        X11TestWindow::activate(server.display(),
+                                c.front != nullptr ? c.front->window() : xcb_window_t(XCB_WINDOW_NONE));
+        const std::string copied = "copy " + std::to_string(i);
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, c.windows);
+        const ClipboardOffer& offer = offerOf(copied);
+        const std::optional<MemoryRecord> byDefault = recorded(offer);
+        const std::optional<MemoryRecord> chosen = recorded(offer, true);
+        EXPECT_EQ(byDefault.has_value(), c.recordedAs && !c.recordedAs->empty()) << c.name;
+        EXPECT_EQ(chosen.has_value(), c.recordedAs.has_value()) << c.name;
+        if (chosen) {
+            EXPECT_EQ(chosen->appID.value_or(""), *c.recordedAs) << c.name;
+        }
+        if (chosen && chosen->appID == "org.example.Notes") {
+            EXPECT_EQ(chosen->appName, "Pocket Notes") << c.name;
         }
     }
 }
@@ -286,6 +366,52 @@ TEST_F(XcbClipboardTest, ACopyNothingNamesIsRecordedOnlyWhenChosenAsAnUnknownApp
         ASSERT_TRUE(chosen) << c.name;
         EXPECT_EQ(ClipboardRecording::shownSource(*chosen), "Unknown application");
     }
+}
+
+// Beside data-control under XWayland: who owns the X11 clipboard and what it offers, for the
+// Wayland reader to ask, without a content ever asked for or an offer made.
+TEST_F(XcbClipboardTest, WatchingOwnersOnlyReadsWhoCopiedAndTheTargetsNeverAContent) {
+    NEEDS_X_SERVER();
+    clipboard->stop();
+    EXPECT_FALSE(clipboard->ownerNow(std::chrono::seconds(1)));
+    XcbClipboard watcher(server.display(), tree.path("proc"));
+    QSignalSpy watcherOffers(&watcher, &Clipboard::offered);
+    watcher.watchOwnersOnly(true);
+    watcher.start();
+    ASSERT_TRUE(waitUntil([&] { return watcher.ready(); }));
+    using Windows = ScriptedX11Owner::Windows;
+    {
+        // A PyQt-shaped vault: the hint, and the ID on its main window only.
+        const ScriptedX11Owner vault(
+            server.display(),
+            Contents{{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}},
+            Behaviour::answers,
+            Windows{{}, {}, {{"_GTK_APPLICATION_ID", "org.keepassxc.KeePassXC"}}, false});
+        const std::optional<XcbClipboard::Owner> owner =
+            watcher.ownerNow(std::chrono::seconds(30));
+        ASSERT_TRUE(owner);
+        EXPECT_TRUE(owner->answered);
+        EXPECT_TRUE(owner->application);
+        EXPECT_GT(owner->change, 0U);
+        EXPECT_EQ(owner->names.id, "org.keepassxc.KeePassXC");
+        EXPECT_NE(std::find(owner->types.begin(), owner->types.end(), "x-kde-passwordManagerHint"),
+                  owner->types.end());
+        // TARGETS only.
+        EXPECT_EQ(vault.requests(), 1);
+    }
+    {
+        // The window manager passing a Wayland copy on: no X11 application copied.
+        const ScriptedX11Owner bridge(server.display(), Contents{{"UTF8_STRING", "bridged"}},
+                                      Behaviour::answers,
+                                      Windows{{{"WM_CLASS", "sway\0Sway\0"s}}, {}, {}, true});
+        const std::optional<XcbClipboard::Owner> owner =
+            watcher.ownerNow(std::chrono::seconds(30));
+        ASSERT_TRUE(owner);
+        EXPECT_FALSE(owner->application);
+        EXPECT_FALSE(owner->names.known());
+        EXPECT_EQ(bridge.requests(), 0);
+    }
+    EXPECT_TRUE(watcherOffers.isEmpty());
 }
 
 TEST_F(XcbClipboardTest, TheBitwardenIDIsExcludedInEveryPropertyAndForm) {
@@ -376,9 +502,10 @@ TEST_F(XcbClipboardTest, AnOwnerOfMoreThanAThousandTargetsIsRead) {
     const ClipboardOffer& offer = offerOf("many targets");
     EXPECT_EQ(offer.types.size(), 1'102U);
     EXPECT_TRUE(offer.announces("application/x-target-1099"));
-    const std::optional<MemoryRecord> record = recorded(offer);
+    // The editor in front did not make the copy.
+    const std::optional<MemoryRecord> record = recorded(offer, true);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->appID, "Gedit");
+    EXPECT_EQ(record->appID, std::nullopt);
 }
 
 TEST_F(XcbClipboardTest, EveryCopyAfterARefusedLargeOneIsRead) {

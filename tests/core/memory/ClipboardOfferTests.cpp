@@ -226,7 +226,9 @@ TEST(ClipboardRecording, AnyNameOfTheOwnerOrTheApplicationInFrontExcludes) {
     }
 }
 
-TEST(ClipboardRecording, TheOwnerNamesTheSourceBeforeTheApplicationInFront) {
+// A command-line tool (xclip, wl-copy) owns the clipboard with nothing to name it, while the
+// terminal it was typed in is in front: the terminal did not make the copy.
+TEST(ClipboardRecording, OnlyTheOwnerNamesTheSourceNeverTheApplicationInFront) {
     struct Case {
         const char* name;
         std::optional<ApplicationNames> owner;
@@ -240,8 +242,10 @@ TEST(ClipboardRecording, TheOwnerNamesTheSourceBeforeTheApplicationInFront) {
     const ApplicationNames terminal = namesOf("org.gnome.Terminal", "Terminal");
     const std::vector<Case> cases = {
         {"owner named", notes, terminal, false, "org.example.Notes", "Pocket Notes", true},
-        {"owner silent, window in front named", std::nullopt, terminal, false, "org.gnome.Terminal",
-         "Terminal", true},
+        {"owner silent, window in front named, left out", std::nullopt, terminal, false,
+         std::nullopt, std::nullopt, false},
+        {"owner silent, window in front named, recorded as chosen", std::nullopt, terminal, true,
+         std::nullopt, std::nullopt, true},
         {"nothing named, left out", std::nullopt, std::nullopt, false, std::nullopt, std::nullopt,
          false},
         {"nothing named, recorded as chosen", std::nullopt, std::nullopt, true, std::nullopt,

@@ -51,9 +51,11 @@ public:
 
     static constexpr const char* unidentifiedTitle = "Record copies from unidentified applications";
     static constexpr const char* unidentifiedCaption =
-        "A copy is unidentified when neither the window that holds the clipboard nor the window "
-        "in front names an application, as with Wayland applications seen through XWayland; "
-        "excluded applications can’t be recognized in such copies.";
+        "Only the application that made a copy names it: on X11 the windows of the program that "
+        "holds the clipboard, on Wayland the application in front, and under XWayland the X11 "
+        "program that copied. A copy is unidentified when nothing names it: copies made by "
+        "command-line tools, copies made in a terminal on Wayland, and Wayland applications’ "
+        "copies seen through XWayland. Excluded applications can’t be recognized in such copies.";
 
     MemoryChannelList* channels() const { return channels_; }
     QCheckBox* filesSwitch() const { return files_; }
