@@ -125,6 +125,9 @@ void markApplications(InstallationPreview& preview, InstallationLogs& logs) {
     for (const InstallationRecord& record : preview.records) {
         names.insert(record.name);
     }
+    if (names.empty()) {
+        return;
+    }
     const std::map<std::string, bool> applications = logs.applications(names);
     for (InstallationRecord& record : preview.records) {
         if (const auto found = applications.find(record.name); found != applications.end()) {

@@ -58,21 +58,20 @@ Event runEvent(std::vector<InstallationRecord> run) {
     if (run.size() == 1 && !lead.aptRun) {
         return event;
     }
-    event.foldedInstallations.assign(std::make_move_iterator(run.begin() + 1),
-                                     std::make_move_iterator(run.end()));
-    event.installationRecord = lead;
-    for (const InstallationRecord& record : event.foldedInstallations) {
-        event.timestamp = std::max(event.timestamp, record.recordedAt);
-        event.intervalStart = std::min(event.intervalStart, record.recordedAt);
-    }
-    event.title = installationRunTitle(lead, event.foldedInstallations, NameForm::plain);
-    // A run that asked for nothing changed dependencies only.
-    event.importance = isRequested(lead) ? Importance::prominent : Importance::routine;
     // An application when any package of it is one, or may be one (not known).
     const bool anyApplication = std::any_of(run.begin(), run.end(), [](const auto& record) {
         return record.application.value_or(true);
     });
     event.category = anyApplication ? EventCategory::applications : EventCategory::system;
+    // A run that asked for nothing changed dependencies only.
+    event.importance = isRequested(lead) ? Importance::prominent : Importance::routine;
+    event.foldedInstallations.assign(std::make_move_iterator(run.begin() + 1),
+                                     std::make_move_iterator(run.end()));
+    for (const InstallationRecord& record : event.foldedInstallations) {
+        event.timestamp = std::max(event.timestamp, record.recordedAt);
+        event.intervalStart = std::min(event.intervalStart, record.recordedAt);
+    }
+    event.title = installationRunTitle(lead, event.foldedInstallations, NameForm::plain);
     return event;
 }
 
