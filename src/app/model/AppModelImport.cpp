@@ -132,7 +132,11 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
     std::vector<InstallationRecord> records = std::move(preview->records);
     const std::int64_t leftOut = preview->leftOutRecords;
     preview.reset();
-    std::erase_if(records, [](const InstallationRecord& record) { return record.isRoutine(); });
+    // Routine records are left out, but not those of an APT run: they are shown folded under
+    // what the run asked for, or as one event of the run.
+    std::erase_if(records, [](const InstallationRecord& record) {
+        return record.isRoutine() && !record.aptRun;
+    });
     if (!canRecord()) {
         // Paused during the read: nothing is recorded.
         endInitialImport(std::nullopt);

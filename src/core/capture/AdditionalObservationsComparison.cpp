@@ -1,5 +1,6 @@
 #include "core/capture/AdditionalObservations.h"
 
+#include "core/capture/PackageFiles.h"
 #include "core/platform/TextSort.h"
 
 #include <map>
@@ -56,6 +57,22 @@ std::optional<ObservedMetadata> copy(const ObservedMetadata* item) {
     return item ? std::optional<ObservedMetadata>(*item) : std::nullopt;
 }
 
+// A snap whose revision was mounted on one side and not on the other, at the same revision: its
+// value reads differently ("2.0 (3)", "revision 3") though nothing was installed.
+bool sameSnapRevision(const ObservedMetadata& before, const ObservedMetadata& after) {
+    if (before.kind != ObservedMetadata::Kind::package ||
+        before.manager != ObservedMetadata::PackageManager::snap ||
+        after.manager != ObservedMetadata::PackageManager::snap) {
+        return false;
+    }
+    constexpr std::string_view unmounted = "revision ";
+    if (before.value.starts_with(unmounted) == after.value.starts_with(unmounted)) {
+        return false;
+    }
+    const auto revision = PackageFiles::snapValueRevision(before.value);
+    return revision && revision == PackageFiles::snapValueRevision(after.value);
+}
+
 } // namespace
 
 std::vector<Change> compare(const std::optional<std::vector<MetadataReport>>& before,
@@ -84,7 +101,7 @@ std::vector<Change> compare(const std::optional<std::vector<MetadataReport>>& be
                 }
                 continue;
             }
-            if (!b || !a || b->value != a->value) {
+            if (!b || !a || (b->value != a->value && !sameSnapRevision(*b, *a))) {
                 changes.push_back(Change::metadataChanged(copy(b), copy(a)));
             }
         }

@@ -323,4 +323,16 @@ const std::string* DpkgOwners::versionOwning(const std::string& path) const {
     return &owner->second->second.version;
 }
 
+std::optional<bool> DpkgOwners::shipsApplication(std::string_view name) const {
+    const auto found = packages_.find(name);
+    if (found == packages_.end() || found->second.state.empty() ||
+        found->second.version.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& entries = found->second.entries;
+    return std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        return entry.starts_with("/usr/share/applications/");
+    });
+}
+
 } // namespace kestrune

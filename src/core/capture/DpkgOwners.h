@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ public:
     // The version of the package whose file list holds `path`, when its files are on disk
     // (PackageFiles::DpkgPackage::filesOnDisk), or null.
     const std::string* versionOwning(const std::string& path) const;
+
+    // Whether the installed package `name` (without its architecture) ships an application's
+    // desktop entry ("/usr/share/applications/…"); nothing when the last refresh did not read
+    // its file lists, or it has no files on disk.
+    std::optional<bool> shipsApplication(std::string_view name) const;
 
 private:
     // What the index keeps of a package between refreshes.

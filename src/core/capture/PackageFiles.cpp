@@ -223,4 +223,21 @@ std::optional<std::string> snapYamlVersion(std::string_view yaml) {
     return std::nullopt;
 }
 
+std::optional<std::string_view> snapValueRevision(std::string_view value) {
+    constexpr std::string_view unmounted = "revision ";
+    if (value.starts_with(unmounted)) {
+        value.remove_prefix(unmounted.size());
+        return value.empty() ? std::nullopt : std::optional(value);
+    }
+    if (!value.ends_with(')')) {
+        return std::nullopt;
+    }
+    const std::size_t open = value.rfind('(');
+    if (open == std::string_view::npos || (open > 0 && value[open - 1] != ' ') ||
+        open + 2 >= value.size()) {
+        return std::nullopt;
+    }
+    return value.substr(open + 1, value.size() - open - 2);
+}
+
 } // namespace kestrune::PackageFiles

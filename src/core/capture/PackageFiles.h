@@ -64,4 +64,8 @@ std::optional<std::optional<std::string>> metainfoReleaseIn(const std::string& s
 // The top-level `version:` of a snap.yaml, unquoted, or nothing.
 std::optional<std::string> snapYamlVersion(std::string_view yaml);
 
+// The revision a snap entry's value names: "2.0 (3)" and "(3)" of a mounted revision, "revision 3"
+// of one that is not mounted; nothing for any other text.
+std::optional<std::string_view> snapValueRevision(std::string_view value);
+
 } // namespace kestrune::PackageFiles

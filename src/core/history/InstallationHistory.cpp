@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -49,8 +51,15 @@ public:
         }
     }
 
-    // The package source of an installation of `name` at `version` at the moment `at`.
-    std::string_view sourceOf(std::string_view name, std::string_view version, Date at) const {
+    // What APT's history says of an installation of `name` at `version` at the moment `at`.
+    struct Source {
+        std::string_view packageSource = InstallationRecord::packageSourceDpkg;
+        // The run's start and whether it asked for the package; absent without a run.
+        std::optional<Date> run;
+        bool requested = false;
+    };
+
+    Source sourceOf(std::string_view name, std::string_view version, Date at) const {
         auto after =
             std::upper_bound(transactions_.begin(), transactions_.end(), at,
                              [](Date moment, const AptTransaction& t) { return moment < t.start; });
@@ -63,14 +72,14 @@ public:
             }
             const AptTransaction& transaction = transactions_[i];
             if (const AptPackage* package = transaction.find(name, version)) {
-                if (transaction.unattended) {
-                    return InstallationRecord::packageSourceUnattended;
-                }
-                return package->automatic ? InstallationRecord::packageSourceAptAutomatic
-                                          : InstallationRecord::packageSourceApt;
+                const std::string_view source =
+                    transaction.unattended ? InstallationRecord::packageSourceUnattended
+                    : package->automatic   ? InstallationRecord::packageSourceAptAutomatic
+                                           : InstallationRecord::packageSourceApt;
+                return {source, transaction.start, package->requested};
             }
         }
-        return InstallationRecord::packageSourceDpkg;
+        return {};
     }
 
 private:
@@ -106,6 +115,23 @@ void markAutomaticByAptStates(InstallationPreview& preview, InstallationLogs& lo
         if (record.packageSource == InstallationRecord::packageSourceDpkg &&
             automatic.contains(record.name)) {
             record.packageSource = InstallationRecord::packageSourceAptAutomatic;
+        }
+    }
+}
+
+// Which records are of packages that ship an application, as far as the package database tells.
+void markApplications(InstallationPreview& preview, InstallationLogs& logs) {
+    std::set<std::string> names;
+    for (const InstallationRecord& record : preview.records) {
+        names.insert(record.name);
+    }
+    if (names.empty()) {
+        return;
+    }
+    const std::map<std::string, bool> applications = logs.applications(names);
+    for (InstallationRecord& record : preview.records) {
+        if (const auto found = applications.find(record.name); found != applications.end()) {
+            record.application = found->second;
         }
     }
 }
@@ -199,13 +225,16 @@ InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,
                 ++preview.outsideWindowRecords;
                 return true;
             }
+            const auto source = transactions.sourceOf(entry.package, entry.version, entry.at);
             InstallationRecord record{
                 .name = entry.package,
                 .version = entry.version,
                 .recordedAt = entry.at,
-                .packageSource =
-                    std::string(transactions.sourceOf(entry.package, entry.version, entry.at)),
+                .packageSource = std::string(source.packageSource),
                 .importedAt = through,
+                .aptRun = source.run,
+                .requested = source.run ? std::optional(source.requested) : std::nullopt,
+                .previousVersion = entry.previousVersion,
             };
             preview.records.push_back(std::move(record));
             if (!seen.insert(preview.records.size() - 1).second) {
@@ -260,6 +289,7 @@ InstallationPreview collect(Date now, InstallationLogs& logs, const icu::TimeZon
     InstallationPreview preview = parse(std::exchange(texts, {}), from, now, zone);
     markAutomaticByAptStates(preview, logs, budget);
     keepAtMostTheLimit(preview);
+    markApplications(preview, logs);
     preview.damagedLogs = std::move(damaged);
     return preview;
 }

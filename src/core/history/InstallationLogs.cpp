@@ -1,10 +1,13 @@
 #include "core/history/InstallationLogs.h"
 
+#include "core/capture/DpkgOwners.h"
+#include "core/capture/PackageVersions.h"
 #include "core/history/InstallationHistory.h"
 #include "core/platform/Gzip.h"
 #include "core/platform/Paths.h"
 
 #include <cerrno>
+#include <stop_token>
 
 namespace kestrune {
 
@@ -68,6 +71,24 @@ std::optional<std::string> SystemInstallationLogs::read(Log log, int generation,
         }
         throw InstallationHistory::DamagedLogError(rotated + ".gz");
     }
+}
+
+std::map<std::string, bool>
+SystemInstallationLogs::applications(const std::set<std::string>& packages) {
+    std::map<std::string, bool> found;
+    DpkgOwners owners;
+    try {
+        owners.refresh(Paths::appending(Paths::parent(folder_), "lib/dpkg"), fs_, std::stop_token(),
+                       PackageVersions::maxListBytes);
+    } catch (const std::exception&) {
+        return found;
+    }
+    for (const std::string& package : packages) {
+        if (const auto application = owners.shipsApplication(package)) {
+            found.emplace(package, *application);
+        }
+    }
+    return found;
 }
 
 } // namespace kestrune

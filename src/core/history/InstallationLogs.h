@@ -3,7 +3,9 @@
 #include "core/platform/Files.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kestrune {
@@ -26,6 +28,14 @@ public:
     // that cannot be inflated throws InstallationHistory::DamagedLogError naming the file; other
     // read failures throw FileError.
     virtual std::optional<std::string> read(Log log, int generation, std::size_t maxBytes) = 0;
+
+    // Of `packages` (names without architecture), whether each ships an application's desktop
+    // entry, as the package database says now; a package it cannot tell of is left out. Blocks
+    // while it reads; never throws. Knows none by default.
+    virtual std::map<std::string, bool> applications(const std::set<std::string>& packages) {
+        static_cast<void>(packages);
+        return {};
+    }
 };
 
 // The logs under /var/log: dpkg.log, dpkg.log.1, dpkg.log.2.gz, ... and apt/history.log,
@@ -38,6 +48,8 @@ public:
                                     FileSystem& fs = FileSystem::real());
 
     std::optional<std::string> read(Log log, int generation, std::size_t maxBytes) override;
+    // From dpkg's database beside the log folder (/var/lib/dpkg), its file lists read bounded.
+    std::map<std::string, bool> applications(const std::set<std::string>& packages) override;
 
 private:
     std::string folder_;

@@ -1,6 +1,7 @@
 #include "core/history/InstallationRecord.h"
 
 #include "core/journal/Event.h"
+#include "core/journal/VersionText.h"
 #include "core/platform/Sha256.h"
 
 #include <algorithm>
@@ -66,8 +67,11 @@ Event InstallationRecord::event() const {
     event.intervalStart = recordedAt;
     event.title = name + " Installation Recorded";
     // Only the empty text counts as no version; white space is shown as given.
-    event.subtitle = version.empty() ? "Version not recorded" : "Version " + version;
-    event.category = EventCategory::applications;
+    event.subtitle =
+        version.empty() ? "Version not recorded" : "Version " + withoutEpoch(version);
+    // A package known to ship no desktop entry (a library) is no application.
+    event.category =
+        application.value_or(true) ? EventCategory::applications : EventCategory::system;
     event.importance = isRoutine() ? Importance::routine : Importance::prominent;
     event.symbol = "clock.badge.checkmark";
     event.installationRecord = *this;
@@ -78,7 +82,9 @@ InstallationRecord InstallationRecord::decode(JsonValue& value) {
     InstallationRecord r;
     value.readObject(field("name", r.name), field("version", r.version),
                      field("recordedAt", r.recordedAt), field("packageSource", r.packageSource),
-                     field("importedAt", r.importedAt));
+                     field("importedAt", r.importedAt), field("aptRun", r.aptRun),
+                     field("requested", r.requested), field("previousVersion", r.previousVersion),
+                     field("application", r.application));
     return r;
 }
 
@@ -89,6 +95,10 @@ void InstallationRecord::encode(JsonWriter& writer) const {
     writer.field("recordedAt", recordedAt);
     writer.field("packageSource", packageSource);
     writer.field("importedAt", importedAt);
+    writer.field("aptRun", aptRun);
+    writer.field("requested", requested);
+    writer.field("previousVersion", previousVersion);
+    writer.field("application", application);
     writer.endObject();
 }
 

@@ -5,6 +5,7 @@
 #include "core/platform/JsonWriter.h"
 
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,10 +30,22 @@ struct InstallationRecord {
     std::string packageSource;
     // When the history was read (the end of the reading window), not when it joined the journal.
     Date importedAt;
+    // Absent in records read before these were kept, and where no APT run made the change: the
+    // start of the APT run that made it, which the timeline shows as one event, and whether the
+    // run asked for this package rather than pulling it in (AptPackage::requested).
+    std::optional<Date> aptRun;
+    std::optional<bool> requested;
+    // The version dpkg replaced; absent for a new installation and in records read before it was
+    // kept.
+    std::optional<std::string> previousVersion;
+    // Whether the package ships a desktop entry, as dpkg's file list said at the reading; absent
+    // when that was not known.
+    std::optional<bool> application;
 
     // "installation-" and the lower-case hex SHA-256 of the compact JSON array
     // [name, version, seconds since 1970 as shortest decimal text, packageSource], written with
-    // "/" escaped. Computed on every call; `importedAt` plays no part, and it is never stored.
+    // "/" escaped. Computed on every call; `importedAt` and the fields after it play no part, and
+    // it is never stored.
     std::string id() const;
 
     // Maintenance records: operating-system data updates (XProtect and similar), unattended

@@ -1,5 +1,7 @@
 #include "core/history/JournalInstallations.h"
 
+#include "core/history/InstallationRuns.h"
+
 #include <map>
 #include <string_view>
 #include <unordered_set>
@@ -27,15 +29,10 @@ std::int64_t importInstallations(Journal& journal, const std::vector<Installatio
 }
 
 std::vector<Event> installationEvents(const Journal& journal) {
-    std::vector<Event> events;
     if (!journal.importedInstallations) {
-        return events;
+        return {};
     }
-    events.reserve(journal.importedInstallations->size());
-    for (const InstallationRecord& record : *journal.importedInstallations) {
-        events.push_back(record.event());
-    }
-    return events;
+    return installationRunEvents(*journal.importedInstallations);
 }
 
 } // namespace kestrune

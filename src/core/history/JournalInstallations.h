@@ -17,7 +17,8 @@ namespace kestrune {
 // share an identity keep their order). A stored record is never replaced.
 std::int64_t importInstallations(Journal& journal, const std::vector<InstallationRecord>& records);
 
-// One timeline event per stored record, in the stored order; empty without a stored list.
+// The timeline events of the stored records (installationRunEvents: one per APT run, one per
+// record of no run), in the stored order; empty without a stored list.
 std::vector<Event> installationEvents(const Journal& journal);
 
 // How far outside a package event's interval a record still counts as the same installation: the

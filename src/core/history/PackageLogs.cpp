@@ -106,11 +106,19 @@ DpkgLine readDpkgLine(std::string_view line, LocalTimes& times) {
     const std::string_view version = nextField(rest);
     const std::string_view name = withoutArchitecture(package);
     if (name.empty() || previous.empty() || version.empty() || !rest.empty() ||
-        package.size() > maximumPackageFieldBytes || version.size() > maximumPackageFieldBytes) {
+        package.size() > maximumPackageFieldBytes || version.size() > maximumPackageFieldBytes ||
+        previous.size() > maximumPackageFieldBytes) {
         return result;
     }
     result.kind = DpkgLine::Kind::installation;
-    result.installation = DpkgInstallation{std::string(name), std::string(version), *at};
+    result.installation = DpkgInstallation{
+        .package = std::string(name),
+        .version = std::string(version),
+        .at = *at,
+        .architecture = std::string(package.substr(std::min(name.size() + 1, package.size()))),
+        .previousVersion = previous == "<none>" ? std::nullopt
+                                                : std::optional<std::string>(previous),
+    };
     return result;
 }
 
@@ -187,6 +195,41 @@ bool runsUnattendedUpgrade(std::string_view commandLine) {
     return false;
 }
 
+// The package names a command line gives: its words after the program, without a version
+// ("=1.2"), release ("/bookworm") or architecture (":amd64"), and options left out.
+std::unordered_set<std::string_view> namedPackages(std::string_view commandLine) {
+    std::unordered_set<std::string_view> names;
+    std::string_view rest = commandLine;
+    nextField(rest);
+    while (!rest.empty()) {
+        std::string_view word = nextField(rest);
+        if (word.empty() || word.starts_with('-')) {
+            continue;
+        }
+        names.insert(word.substr(0, word.find_first_of("=/:")));
+    }
+    return names;
+}
+
+// Marks what the run asked for (AptPackage::requested). `installed` holds, per package in the
+// order read, whether it came from an "Install:" or "Reinstall:" line.
+void markRequested(AptTransaction& transaction, std::optional<std::string_view> commandLine,
+                   const std::vector<bool>& installed) {
+    if (transaction.unattended) {
+        return;
+    }
+    const auto named = commandLine ? namedPackages(*commandLine)
+                                   : std::unordered_set<std::string_view>{};
+    const bool namesAny = std::any_of(
+        transaction.packages.begin(), transaction.packages.end(),
+        [&](const AptPackage& package) { return named.contains(package.name); });
+    for (std::size_t i = 0; i < transaction.packages.size(); ++i) {
+        AptPackage& package = transaction.packages[i];
+        package.requested = !package.automatic &&
+                            (namesAny ? named.contains(package.name) : bool(installed[i]));
+    }
+}
+
 bool packageLess(const AptPackage& a, std::string_view name, std::string_view version) {
     return a.name != name ? a.name < name : a.version < version;
 }
@@ -207,8 +250,12 @@ std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& ti
     std::vector<AptTransaction> transactions;
     // The transaction being read; a paragraph without a readable start is not one.
     std::optional<AptTransaction> current;
+    std::optional<std::string_view> commandLine;
+    // Per package of `current`, in the order read: from an "Install:" or "Reinstall:" line.
+    std::vector<bool> installed;
     auto finish = [&] {
         if (current) {
+            markRequested(*current, commandLine, installed);
             std::sort(current->packages.begin(), current->packages.end(),
                       [](const AptPackage& a, const AptPackage& b) {
                           return packageLess(a, b.name, b.version);
@@ -216,6 +263,8 @@ std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& ti
             transactions.push_back(std::move(*current));
             current.reset();
         }
+        commandLine.reset();
+        installed.clear();
     };
     forEachLine(text, [&](std::string_view line) {
         const std::size_t colon = line.find(": ");
@@ -240,9 +289,11 @@ std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& ti
             current->end = readAptTime(value, times);
         } else if (key == "Commandline") {
             current->unattended = runsUnattendedUpgrade(value);
+            commandLine = value;
         } else if (key == "Install" || key == "Upgrade" || key == "Downgrade" ||
                    key == "Reinstall") {
             readPackageList(value, current->packages);
+            installed.resize(current->packages.size(), key == "Install" || key == "Reinstall");
         }
         return true;
     });

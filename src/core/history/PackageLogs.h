@@ -45,6 +45,10 @@ struct DpkgInstallation {
     // The version installed.
     std::string version;
     Date at;
+    // The architecture after the name ("amd64" of "foo:amd64"); empty when there is none.
+    std::string architecture;
+    // The version it replaced; absent for a new installation ("<none>").
+    std::optional<std::string> previousVersion;
 };
 
 struct DpkgLine {
@@ -71,6 +75,10 @@ struct AptPackage {
     std::string version;
     // Installed only as a dependency (", automatic").
     bool automatic = false;
+    // What the run asked for, rather than pulled in: named on its command line, or, when the
+    // command line names none of its packages (or there is none), installed without the
+    // automatic mark. Never so in an unattended run.
+    bool requested = false;
 
     friend bool operator==(const AptPackage&, const AptPackage&) = default;
 };
@@ -89,7 +97,9 @@ struct AptTransaction {
 };
 
 // Every transaction of APT's history whose start can be read, in the order of the text. Packages
-// whose name or version is longer than maximumPackageFieldBytes are left out.
+// whose name or version is longer than maximumPackageFieldBytes are left out. "Remove:" and
+// "Purge:" entries install nothing and are passed over; "Requested-By:" (a person's name) is not
+// kept.
 std::vector<AptTransaction> readAptHistory(std::string_view text, LocalTimes& times);
 
 // The packages APT's extended states ("Package:" paragraphs) mark "Auto-Installed: 1", without

@@ -1,5 +1,7 @@
 #include "core/journal/Change.h"
 
+#include "core/journal/VersionText.h"
+
 #include <array>
 
 namespace kestrune {
@@ -158,6 +160,25 @@ void Change::encode(JsonWriter& writer) const {
     writer.key(caseName());
     std::visit([&](const auto& change) { writeInner(writer, change); }, payload);
     writer.endObject();
+}
+
+std::pair<std::string, std::string> shownPackageValues(const Change::MetadataChanged& change) {
+    std::pair<std::string, std::string> shown{
+        change.before ? change.before->value : "Not present",
+        change.after ? change.after->value : "Not present"};
+    const auto dpkg = [](const std::optional<ObservedMetadata>& side) {
+        return side && side->manager == ObservedMetadata::PackageManager::dpkg;
+    };
+    if (dpkg(change.before) && dpkg(change.after)) {
+        return withoutEpochs(shown.first, shown.second);
+    }
+    if (dpkg(change.before)) {
+        shown.first = withoutEpoch(shown.first);
+    }
+    if (dpkg(change.after)) {
+        shown.second = withoutEpoch(shown.second);
+    }
+    return shown;
 }
 
 } // namespace kestrune

@@ -115,4 +115,8 @@ struct Change {
     friend bool operator==(const Change&, const Change&) = default;
 };
 
+// A package change's values as shown, "Not present" for a missing side: dpkg's versions without
+// their epochs, unless only the epochs tell them apart.
+std::pair<std::string, std::string> shownPackageValues(const Change::MetadataChanged& change);
+
 } // namespace kestrune

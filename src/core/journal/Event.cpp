@@ -4,6 +4,7 @@ namespace kestrune {
 
 Event Event::decode(JsonValue& value) {
     Event e;
+    std::optional<std::vector<InstallationRecord>> folded;
     value.readObject(
         field("id", e.id), field("timestamp", e.timestamp), field("intervalStart", e.intervalStart),
         field("title", e.title), field("subtitle", e.subtitle), field("category", e.category),
@@ -14,8 +15,9 @@ Event Event::decode(JsonValue& value) {
         field("volumeContext", e.volumeContext),
         field("removedApplicationSize", e.removedApplicationSize),
         field("installationRecord", e.installationRecord),
-        field("systemActivity", e.systemActivity), field("observationGap", e.observationGap),
+        field("foldedInstallations", folded), field("systemActivity", e.systemActivity), field("observationGap", e.observationGap),
         field("memory", e.memory));
+    e.foldedInstallations = std::move(folded).value_or(std::vector<InstallationRecord>{});
     return e;
 }
 
@@ -38,6 +40,9 @@ void Event::encode(JsonWriter& writer) const {
     writer.field("volumeContext", volumeContext);
     writer.field("removedApplicationSize", removedApplicationSize);
     writer.field("installationRecord", installationRecord);
+    if (!foldedInstallations.empty()) {
+        writer.field("foldedInstallations", foldedInstallations);
+    }
     writer.field("systemActivity", systemActivity);
     writer.field("observationGap", observationGap);
     writer.field("memory", memory);

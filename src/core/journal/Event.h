@@ -47,6 +47,9 @@ struct Event {
     std::optional<VolumeContext> volumeContext;
     std::optional<StorageMeasurementRecord> removedApplicationSize;
     std::optional<InstallationRecord> installationRecord;
+    // The other records of the APT run that `installationRecord` leads, shown folded under it
+    // (installationRunEvents); empty for an event of one record.
+    std::vector<InstallationRecord> foldedInstallations;
     std::optional<SystemActivity> systemActivity;
     std::optional<ObservationGap> observationGap;
     std::optional<MemoryRecord> memory;

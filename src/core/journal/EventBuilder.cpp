@@ -87,12 +87,9 @@ public:
         event_.symbol = "arrow.triangle.2.circlepath";
         if (c.before.version == c.after.version) {
             event_.subtitle = "Build " + c.before.build + " → " + c.after.build;
-        } else if (withoutEpoch(c.before.version) != withoutEpoch(c.after.version)) {
-            event_.subtitle =
-                withoutEpoch(c.before.version) + " → " + withoutEpoch(c.after.version);
         } else {
-            // Only the epoch changed: shown in full, or the two sides would read alike.
-            event_.subtitle = c.before.version + " → " + c.after.version;
+            const auto [before, after] = withoutEpochs(c.before.version, c.after.version);
+            event_.subtitle = before + " → " + after;
         }
         return true;
     }
@@ -195,19 +192,18 @@ public:
         const ObservedMetadata& entry = c.after ? *c.after : *c.before;
         event_.path = entry.path;
         switch (entry.kind) {
-        case ObservedMetadata::Kind::package:
+        case ObservedMetadata::Kind::package: {
             event_.category = EventCategory::applications;
             event_.symbol = "shippingbox";
             event_.title = entry.name + " " +
                            (!c.after    ? "Removed"
                             : !c.before ? "Installed"
                                         : "Changed");
-            event_.subtitle = std::string(entry.packageManager()) + " · ";
-            if (c.before) {
-                event_.subtitle += c.before->value + " → ";
-            }
-            event_.subtitle += c.after ? c.after->value : "Not present";
+            const auto [before, after] = shownPackageValues(c);
+            event_.subtitle = std::string(entry.packageManager()) + " · " +
+                              (c.before ? before + " → " + after : after);
             break;
+        }
         case ObservedMetadata::Kind::configuration:
             event_.category = EventCategory::system;
             event_.symbol = "doc.text";

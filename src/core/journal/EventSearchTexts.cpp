@@ -25,6 +25,10 @@ std::string eventSearchSource(const Event& event,
     for (std::string_view part : afterPath) {
         add(part);
     }
+    // The packages folded under a run's lead are found by their names too.
+    for (const InstallationRecord& record : event.foldedInstallations) {
+        add(record.name);
+    }
     add(event.memory && event.memory->text ? *event.memory->text : "");
     add(event.memory && event.memory->appName ? *event.memory->appName : "");
     return text;

@@ -14,10 +14,11 @@
 
 namespace kestrune {
 
-// What a workspace search reads in an event: its display title, display subtitle, path, memory
-// text and memory application name, joined by single spaces (absent ones empty).
+// What a workspace search reads in an event: its display title, display subtitle, path, the names
+// of its folded installations, memory text and memory application name, joined by single spaces
+// (absent ones empty).
 std::string eventSearchSource(const Event& event);
-// The same with more parts between the path and the memory text.
+// The same with more parts after the path.
 std::string eventSearchSource(const Event& event,
                               std::initializer_list<std::string_view> afterPath);
 

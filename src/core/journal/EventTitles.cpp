@@ -1,4 +1,5 @@
 #include "core/activity/ActivityTitle.h"
+#include "core/history/InstallationRuns.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/Event.h"
@@ -89,8 +90,11 @@ std::string displayTitle(const Event& event, NameForm names) {
     if (event.systemActivity) {
         return activityTitle(*event.systemActivity, names);
     }
-    if (event.installationRecord) {
-        return shownName(event.installationRecord->name, names) + " Installation Recorded";
+    if (const auto& record = event.installationRecord) {
+        if (record->aptRun) {
+            return installationRunTitle(*record, event.foldedInstallations, names);
+        }
+        return shownName(record->name, names) + " Installation Recorded";
     }
     if (event.changes.empty()) {
         return shownName(event.title, names);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace kestrune {
 
@@ -17,6 +18,17 @@ inline std::string withoutEpoch(const std::string& version) {
         return version;
     }
     return version.substr(digits + 1);
+}
+
+// Two versions shown side by side ("before → after"): without their epochs, unless only the epochs
+// tell them apart, when both are shown in full.
+inline std::pair<std::string, std::string> withoutEpochs(const std::string& before,
+                                                         const std::string& after) {
+    std::pair<std::string, std::string> shown{withoutEpoch(before), withoutEpoch(after)};
+    if (shown.first == shown.second && before != after) {
+        return {before, after};
+    }
+    return shown;
 }
 
 } // namespace kestrune

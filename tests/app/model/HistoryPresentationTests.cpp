@@ -85,6 +85,44 @@ TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
     EXPECT_EQ(ids(model->presentation().events), timeline);
 }
 
+TEST_F(HistoryPresentation, APackageRunIsOneEventAndOnlyApplicationsCountAsSuch) {
+    model->setRange("all");
+    const auto package = [](const char* name, double secondsAgo, std::optional<double> runAgo,
+                            bool requested, bool application) {
+        InstallationRecord made{.name = name,
+                                .version = "1:1.0-1",
+                                .recordedAt = testNow.addingSeconds(-secondsAgo),
+                                .packageSource = "package_source_apt",
+                                .importedAt = testNow};
+        if (runAgo) {
+            made.aptRun = testNow.addingSeconds(-*runAgo);
+            made.requested = requested;
+        }
+        made.application = application;
+        return made;
+    };
+    Journal journal;
+    importInstallations(journal, {package("gimp", 300, 310, true, true),
+                                  package("libgimp", 301, 310, false, false),
+                                  package("libc6", 200, 210, false, false),
+                                  package("libssl3", 201, 210, false, false),
+                                  package("libfoo", 100, std::nullopt, false, false)});
+    model->setJournal(journal);
+    std::vector<std::string> titles;
+    for (const Event* event : model->presentation().events) {
+        titles.push_back(event->displayTitle());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"libfoo Installation Recorded",
+                                                "libc6 and 1 other package Installed",
+                                                "gimp and 1 dependency Installed"}));
+    EXPECT_EQ(model->presentation().applicationCount, 1);
+    EXPECT_EQ(model->presentation().systemCount, 2);
+    // A dependency is found by its name.
+    model->setSearch("libgimp");
+    ASSERT_EQ(model->presentation().events.size(), 1u);
+    EXPECT_EQ(model->presentation().events[0]->displayTitle(), "gimp and 1 dependency Installed");
+}
+
 TEST_F(HistoryPresentation, AnActivityChangeMergesTheJournalAndMemoryLastAssigned) {
     model->setRange("all");
     Journal first;

@@ -143,6 +143,32 @@ TEST_F(ImportTest, TheInitialImportDropsRoutineRecordsAndCountsWhatItAdded) {
     }
 }
 
+TEST_F(ImportTest, TheInitialImportKeepsTheDependenciesOfAnAptRunFoldedUnderIt) {
+    const Date run = testNow.addingSeconds(-4000);
+    const auto ofRun = [&](std::string name, bool requested, std::string_view source) {
+        InstallationRecord made = record(std::move(name));
+        made.packageSource = std::string(source);
+        made.aptRun = run;
+        made.requested = requested;
+        return made;
+    };
+    InstallationRecord outside = record("libother", 7000);
+    outside.packageSource = std::string(InstallationRecord::packageSourceAptAutomatic);
+    records = {ofRun("tree", true, InstallationRecord::packageSourceApt),
+               ofRun("liba", false, InstallationRecord::packageSourceAptAutomatic),
+               ofRun("libb", false, InstallationRecord::packageSourceAptAutomatic), outside};
+    AppModel& m = make();
+    QCoro::waitFor(m.importInitialHistoryIfNeeded());
+
+    ASSERT_TRUE(m.journal().importedInstallations);
+    EXPECT_EQ(m.journal().importedInstallations->size(), 3u) << "the routine record of no run";
+    std::vector<std::string> titles;
+    for (const Event& event : m.historyEvents()) {
+        titles.push_back(event.displayTitle());
+    }
+    EXPECT_EQ(titles, std::vector<std::string>{"tree and 2 dependencies Installed"});
+}
+
 TEST_F(ImportTest, TheInitialImportNamesTheDamagedLogsItSkippedAndCountsWhatWasLeftOut) {
     records = {record("Editor")};
     reading.damagedLogs = {"/var/log/dpkg.log.2.gz"};

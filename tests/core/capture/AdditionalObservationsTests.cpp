@@ -121,6 +121,63 @@ TEST(AdditionalObservationsTest, ComparesScopesBothSidesReadCompletely) {
     }
 }
 
+TEST(AdditionalObservationsTest, ASnapMountedOrNotAtTheSameRevisionIsNoChange) {
+    constexpr const char* snapFolder = "/snap";
+    const auto snap = [&](const std::string& value) {
+        return ObservedMetadata::package(ObservedMetadata::PackageManager::snap,
+                                         std::string(snapFolder) + "/hello", "hello", value);
+    };
+    const struct {
+        const char* before;
+        const char* after;
+        bool changed;
+    } cases[] = {
+        {"2.0 (3)", "revision 3", false},
+        {"revision 3", "2.0 (3)", false},
+        {"(3)", "revision 3", false},
+        {"2.0 (3)", "revision 4", true},
+        {"revision 3", "2.1 (4)", true},
+        {"2.0 (3)", "2.1 (3)", true},
+        {"revision 3", "revision 4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " → " + c.after);
+        const auto changes =
+            AdditionalObservations::compare(Reports{{complete(snapFolder, {snap(c.before)})}},
+                                            Reports{{complete(snapFolder, {snap(c.after)})}});
+        EXPECT_EQ(changes.size(), c.changed ? 1u : 0u);
+    }
+    // The same texts of another manager's entries are compared as they read.
+    EXPECT_EQ(AdditionalObservations::compare(Reports{{complete(cellar, {formula("x", "(3)")})}},
+                                              Reports{{complete(cellar, {formula("x", "revision 3")})}})
+                  .size(),
+              1u);
+}
+
+TEST(AdditionalObservationsTest, ShownPackageValuesLeaveOutDpkgsEpochs) {
+    using Manager = ObservedMetadata::PackageManager;
+    const auto entry = [](Manager manager, const char* value) {
+        return std::optional(ObservedMetadata::package(manager, "/p", "p", value));
+    };
+    using Shown = std::pair<std::string, std::string>;
+    const struct {
+        std::optional<ObservedMetadata> before;
+        std::optional<ObservedMetadata> after;
+        Shown shown;
+    } cases[] = {
+        {entry(Manager::dpkg, "1:14.0.6-11"), entry(Manager::dpkg, "1:14.0.6-12"),
+         {"14.0.6-11", "14.0.6-12"}},
+        // Only the epoch tells them apart: both in full.
+        {entry(Manager::dpkg, "1:2.0"), entry(Manager::dpkg, "2:2.0"), {"1:2.0", "2:2.0"}},
+        {std::nullopt, entry(Manager::dpkg, "1:2.0"), {"Not present", "2.0"}},
+        {entry(Manager::dpkg, "1:2.0"), std::nullopt, {"2.0", "Not present"}},
+        {entry(Manager::homebrew, "1:2.0"), entry(Manager::homebrew, "1:2.1"), {"1:2.0", "1:2.1"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownPackageValues(Change::MetadataChanged{c.before, c.after}), c.shown);
+    }
+}
+
 TEST(AdditionalObservationsTest, DiagnosticReportsCountOnlyWhenTheyAppear) {
     const ObservedMetadata crashA = report("A-2024.ips");
     const ObservedMetadata crashB = report("B-2024.ips");

@@ -480,9 +480,17 @@ TEST_F(PackageHistoryTest, AnUnmountedSnapIsAnEntryOfItsOwnAndTheOthersAreCompar
         {"broken refreshed to another revision that is not mounted either",
          [&] { install("broken", "8", std::nullopt); },
          {"broken Changed | Snap · revision 7 → revision 8"}},
-        {"broken mounted at last",
-         [&] { install("broken", "8", "1.0"); },
-         {"broken Changed | Snap · revision 8 → 1.0 (8)"}},
+        // Mounted or unmounted at the same revision, nothing was installed.
+        {"broken mounted at last", [&] { install("broken", "8", "1.0"); }, {}},
+        {"firefox unmounted at its revision",
+         [&] {
+             std::filesystem::remove_all(tree_.path("snap/firefox/4100/meta"));
+             install("firefox", "4100", std::nullopt);
+         },
+         {}},
+        {"firefox mounted again and refreshed",
+         [&] { install("firefox", "4200", "127.0"); },
+         {"firefox Changed | Snap · revision 4100 → 127.0 (4200)"}},
     };
     std::optional<MetadataReport> before;
     for (const auto& step : steps) {
@@ -507,7 +515,7 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
                         .userFlatpak = ".local/share/flatpak",
                         .snapFolder = tree_.path("snap")};
     tree_.file("var/lib/dpkg/status",
-               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1.2-1\n\n"
+               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1:1.2-1\n\n"
                             "Package: old-tool\nStatus: install ok installed\nVersion: 0.9\n");
     const std::string runtime = "flatpak/runtime/org.gnome.Platform/x86_64/46";
     tree_.file(runtime + "/aaaa/files/share/metainfo/org.gnome.Platform.metainfo.xml",
@@ -523,8 +531,8 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
     ASSERT_EQ(from.additionalReports->size(), 4u) << "a cellar, dpkg, one Flatpak folder, Snap";
 
     tree_.file("var/lib/dpkg/status",
-               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1.3-1\n\n"
-                            "Package: ripgrep\nStatus: install ok installed\nVersion: 14.1.0-1\n");
+               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1:1.3-1\n\n"
+                            "Package: ripgrep\nStatus: install ok installed\nVersion: 2:14.1.0-1\n");
     tree_.file(runtime + "/bbbb/files/share/metainfo/org.gnome.Platform.metainfo.xml",
                metainfo("46.2"));
     std::filesystem::remove(tree_.path(runtime + "/active"));
@@ -541,6 +549,7 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
         shown.emplace_back(event.displayTitle(), event.displaySubtitle());
     }
     EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         // dpkg's epochs are left out of the versions shown.
                          {"libfoo Changed", "dpkg · 1.2-1 → 1.3-1"},
                          {"old-tool Removed", "dpkg · 0.9 → Not present"},
                          {"ripgrep Installed", "dpkg · 14.1.0-1"},

@@ -109,6 +109,119 @@ TEST(InstallationHistoryTests, PackageSourceComesFromTheAptTransactionHoldingThe
     EXPECT_EQ(preview.outsideWindowRecords, 0);
 }
 
+// What one record of a reading says of its APT run: the run's start (empty without one), whether
+// the run asked for the package, and the version it replaced.
+struct RunOf {
+    std::string run;
+    bool requested = false;
+    std::optional<std::string> previous;
+
+    friend bool operator==(const RunOf&, const RunOf&) = default;
+};
+
+std::map<std::string, RunOf> runsOf(const InstallationPreview& preview) {
+    std::map<std::string, RunOf> runs;
+    for (const InstallationRecord& record : preview.records) {
+        runs[record.name] = {record.aptRun ? iso8601(*record.aptRun) : "",
+                             record.requested.value_or(false), record.previousVersion};
+    }
+    return runs;
+}
+
+TEST(InstallationHistoryTests, AptHistoryTellsEachRecordItsRunAndWhatTheRunAskedFor) {
+    const std::string started = "2024-04-02T10:00:00Z";
+    const struct {
+        const char* situation;
+        std::string apt;
+        std::string dpkg;
+        std::map<std::string, RunOf> expected;
+    } cases[] = {
+        {"install with dependencies",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install tree\n"
+         "Requested-By: someone (1000)\n"
+         "Install: libb:amd64 (1.0, automatic), tree:amd64 (2.1-1), liba:amd64 (3.0, automatic)\n"
+         "End-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 install liba:amd64 <none> 3.0\n"
+         "2024-04-02 10:00:03 install libb:amd64 <none> 1.0\n"
+         "2024-04-02 10:00:04 install tree:amd64 <none> 2.1-1\n",
+         {{"tree", {started, true}}, {"liba", {started, false}}, {"libb", {started, false}}}},
+        {"an upgrade of libraries only",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt upgrade -y\n"
+         "Requested-By: someone (1000)\n"
+         "Upgrade: libc6:amd64 (2.36-9, 2.36-9+deb12u4), libssl3:amd64 (3.0.11-1, 3.0.13-1)\n"
+         "End-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 upgrade libc6:amd64 2.36-9 2.36-9+deb12u4\n"
+         "2024-04-02 10:00:03 upgrade libssl3:amd64 3.0.11-1 3.0.13-1\n",
+         {{"libc6", {started, false, "2.36-9"}}, {"libssl3", {started, false, "3.0.11-1"}}}},
+        {"an upgrade asked for by name, with a version and release",
+         "Start-Date: 2024-04-02  10:00:00\n"
+         "Commandline: apt-get install --only-upgrade vim=2:9.0-2 curl/bookworm-backports\n"
+         "Upgrade: vim:amd64 (2:9.0-1, 2:9.0-2), vim-runtime:all (2:9.0-1, 2:9.0-2), "
+         "curl:amd64 (7.88-10, 8.5-2)\n"
+         "End-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 upgrade vim:amd64 2:9.0-1 2:9.0-2\n"
+         "2024-04-02 10:00:03 upgrade vim-runtime:all 2:9.0-1 2:9.0-2\n"
+         "2024-04-02 10:00:04 upgrade curl:amd64 7.88-10 8.5-2\n",
+         {{"vim", {started, true, "2:9.0-1"}},
+          {"vim-runtime", {started, false, "2:9.0-1"}},
+          {"curl", {started, true, "7.88-10"}}}},
+        {"a removal in the run is no record, and the installation beside it stays",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install nano vim-\n"
+         "Install: nano:amd64 (7.2-1)\nRemove: vim:amd64 (2:9.0-2)\nPurge: vim-runtime:all (2:9.0-2)\n"
+         "End-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 remove vim:amd64 2:9.0-2 <none>\n"
+         "2024-04-02 10:00:03 purge vim-runtime:all 2:9.0-2 <none>\n"
+         "2024-04-02 10:00:04 install nano:amd64 <none> 7.2-1\n",
+         {{"nano", {started, true}}}},
+        {"a run without Requested-By or Commandline: what it installed unmarked was asked for",
+         "Start-Date: 2024-04-02  10:00:00\n"
+         "Install: gimp:amd64 (2.10-1), libgimp:amd64 (2.10-1, automatic)\n"
+         "Upgrade: libz:amd64 (1.2, 1.3)\nEnd-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 install gimp:amd64 <none> 2.10-1\n"
+         "2024-04-02 10:00:03 install libgimp:amd64 <none> 2.10-1\n"
+         "2024-04-02 10:00:04 upgrade libz:amd64 1.2 1.3\n",
+         {{"gimp", {started, true}}, {"libgimp", {started, false}}, {"libz", {started, false, "1.2"}}}},
+        {"a command line that names none of the packages (a local file)",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install ./tool_1.0_amd64.deb\n"
+         "Install: tool:amd64 (1.0), libtool:amd64 (2.0, automatic)\n"
+         "End-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 install libtool:amd64 <none> 2.0\n"
+         "2024-04-02 10:00:03 install tool:amd64 <none> 1.0\n",
+         {{"tool", {started, true}}, {"libtool", {started, false}}}},
+        {"an unattended run asks for nothing",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: /usr/bin/unattended-upgrade\n"
+         "Install: libnew:amd64 (1.0)\nEnd-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 install libnew:amd64 <none> 1.0\n",
+         {{"libnew", {started, false}}}},
+        {"a run that matches no dpkg record, and a record no run holds",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install ghost\n"
+         "Install: ghost:amd64 (1.0)\nEnd-Date: 2024-04-02  10:00:09\n",
+         "2024-04-02 10:00:02 install other:amd64 <none> 1.0\n"
+         "2024-04-02 11:00:00 install ghost:amd64 <none> 1.0\n",
+         {{"other", {}}, {"ghost", {}}}},
+        {"a truncated run: its cut entry is left out, the next run reads",
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install tree\n"
+         "Install: tree:amd64 (2.1-1), liba:amd64 (3.0, autom\n"
+         "Start-Date: 2024-04-02  10:00:10\nCommandline: apt install nano\n"
+         "Install: nano:amd64 (7.2-1)\nEnd-Date: 2024-04-02  10:00:19\n",
+         "2024-04-02 10:00:02 install liba:amd64 <none> 3.0\n"
+         "2024-04-02 10:00:03 install tree:amd64 <none> 2.1-1\n"
+         "2024-04-02 10:00:12 install nano:amd64 <none> 7.2-1\n",
+         {{"tree", {started, true}}, {"liba", {}}, {"nano", {"2024-04-02T10:00:10Z", true}}}},
+        {"garbled lines between runs are passed over",
+         "\x01\xff garbage: (((\nInstall: stray:amd64 (1.0)\n"
+         "Start-Date: 2024-04-02  10:00:00\nCommandline: apt install tree\n"
+         "Install: tree:amd64 (2.1-1)\n: \nInstall: \nEnd-Date: nonsense\n",
+         "2024-04-02 10:00:03 install tree:amd64 <none> 2.1-1\n"
+         "2024-04-02 10:00:04 install stray:amd64 <none> 1.0\n",
+         {{"tree", {started, true}}, {"stray", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(runsOf(parsed(c.dpkg, c.apt)), c.expected);
+    }
+}
+
 TEST(InstallationHistoryTests, WallTimesAreReadInTheZoneAndARepeatedHourAsItsFirstPass) {
     PackageLogTexts texts;
     texts.dpkg = {"2024-10-27 02:30:00 install first:amd64 <none> 1\n"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace kestrune {
@@ -62,6 +63,63 @@ TEST(InstallationLogsTests, ReadsEachGenerationPlainOrCompressed) {
     SystemInstallationLogs beside(tree.path("var/log"));
     EXPECT_EQ(beside.read(Log::aptStates, 0, limit), "Package: a\nAuto-Installed: 1\n");
     EXPECT_EQ(beside.read(Log::aptStates, 1, limit), std::nullopt);
+}
+
+TEST(InstallationLogsTests, ARunInARotatedCompressedHistoryIsOneEventAndItsApplicationsKnown) {
+    FixtureTree tree;
+    tree.file("var/log/dpkg.log", "2024-04-05 10:00:02 install liba:amd64 <none> 3.0\n"
+                                  "2024-04-05 10:00:03 install gimp:amd64 <none> 2.10-1\n"
+                                  "2024-04-05 11:00:00 install libz:amd64 <none> 1.3\n"
+                                  "2024-04-05 11:00:01 install helper:amd64 <none> 1.0\n");
+    tree.file("var/log/apt/history.log", "\n");
+    tree.file("var/log/apt/history.log.1.gz",
+              gzipped("Start-Date: 2024-04-05  10:00:00\nCommandline: apt install gimp\n"
+                      "Install: gimp:amd64 (2.10-1), liba:amd64 (3.0, automatic)\n"
+                      "End-Date: 2024-04-05  10:00:09\n"));
+    const auto stanza = [](const char* name, const char* version, const char* extra = "") {
+        return std::string("Package: ") + name +
+               "\nStatus: install ok installed\nArchitecture: amd64\n" + extra +
+               "Version: " + version + "\n\n";
+    };
+    tree.file("var/lib/dpkg/status", stanza("gimp", "2.10-1") +
+                                         stanza("liba", "3.0", "Multi-Arch: same\n") +
+                                         stanza("helper", "1.0"));
+    tree.file("var/lib/dpkg/info/gimp.list", "/.\n/usr/bin/gimp\n/usr/share/applications/gimp.desktop\n");
+    tree.file("var/lib/dpkg/info/liba:amd64.list", "/.\n/usr/lib/liba.so.3\n");
+    // An autostart entry is no application.
+    tree.file("var/lib/dpkg/info/helper.list", "/.\n/etc/xdg/autostart/helper.desktop\n");
+    // libz was removed since: not known.
+    SystemInstallationLogs logs(tree.path("var/log"));
+
+    const InstallationPreview preview = InstallationHistory::collect(now, logs, *utc());
+    std::map<std::string, std::optional<bool>> applications;
+    for (const InstallationRecord& record : preview.records) {
+        applications[record.name] = record.application;
+    }
+    EXPECT_EQ(applications, (std::map<std::string, std::optional<bool>>{
+                                {"gimp", true}, {"liba", false}, {"helper", false}, {"libz", std::nullopt}}));
+    Journal journal;
+    importInstallations(journal, preview.records);
+    const std::vector<Event> events = installationEvents(journal);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].displayTitle(), "gimp and 1 dependency Installed");
+    EXPECT_EQ(events[0].category, EventCategory::applications);
+    EXPECT_EQ(events[1].displayTitle(), "libz Installation Recorded");
+    EXPECT_EQ(events[1].category, EventCategory::applications);
+    EXPECT_EQ(events[2].displayTitle(), "helper Installation Recorded");
+    EXPECT_EQ(events[2].category, EventCategory::system);
+}
+
+TEST(InstallationLogsTests, PackageNamesFromTheLogsNeverNameFilesOutsideDpkgsLists) {
+    FixtureTree tree;
+    tree.file("var/log/dpkg.log", "");
+    tree.file("var/lib/dpkg/status", "Package: a\nStatus: install ok installed\n"
+                                     "Architecture: amd64\nVersion: 1\n\n");
+    tree.file("var/lib/dpkg/info/a.list", "/usr/share/applications/a.desktop\n");
+    tree.file("var/lib/secret.list", "/usr/share/applications/secret.desktop\n");
+    SystemInstallationLogs logs(tree.path("var/log"));
+    EXPECT_EQ(logs.applications({"a", "../secret", "../../lib/secret", ""}),
+              (std::map<std::string, bool>{{"a", true}}));
 }
 
 TEST(InstallationLogsTests, TextOfTheLimitIsReadAndOneByteMoreIsTooLarge) {

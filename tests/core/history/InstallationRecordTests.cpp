@@ -66,6 +66,22 @@ TEST(InstallationRecordTests, RoundTripKeepsEveryFieldAndTheIdentity) {
     EXPECT_EQ(decoded.id(), record.id());
 }
 
+TEST(InstallationRecordTests, WhatARunSaysIsKeptAfterTheFiveKeysAndLeavesTheIdentity) {
+    InstallationRecord record = exampleTool();
+    record.aptRun = Date(734013000);
+    record.requested = false;
+    record.previousVersion = "1:2.0";
+    record.application = true;
+    const std::string json = encodeJson(record);
+    // A reader that knows only the five keys reads the record as before (unknown keys skipped).
+    EXPECT_EQ(json, R"({"name":"Example Tool","version":"2.1","recordedAt":734013296,)"
+                    R"("packageSource":"package_source_other","importedAt":734100000.5,)"
+                    R"("aptRun":734013000,"requested":false,"previousVersion":"1:2.0",)"
+                    R"("application":true})");
+    EXPECT_EQ(decodeJson<InstallationRecord>(json), record);
+    EXPECT_EQ(record.id(), exampleTool().id());
+}
+
 TEST(InstallationRecordTests, DecodingNeedsAllFiveKeysAndIgnoresOthers) {
     struct Case {
         const char* situation;
@@ -178,6 +194,9 @@ TEST(InstallationRecordTests, EventShowsTheRecordAtItsRecordingTime) {
         {"Example Tool", "", "Version not recorded", Importance::prominent},
         {"Example Tool", " ", "Version  ", Importance::prominent},
         {"XProtectPayloads", "151", "Version 151", Importance::routine},
+        // A Debian epoch is left out, as package tools show versions.
+        {"clang-14", "1:14.0.6-12", "Version 14.0.6-12", Importance::prominent},
+        {"odd", "1:", "Version 1:", Importance::prominent},
     };
     for (const Case& c : cases) {
         InstallationRecord variant = record;

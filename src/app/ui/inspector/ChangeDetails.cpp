@@ -65,10 +65,9 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
         const PackageSource& source = packageSource(subject->manager);
         rows.push_back(DetailRow::field("Package", subject->name));
         rows.push_back(DetailRow::field("Source", source.source));
-        rows.push_back(
-            DetailRow::field("Before", change.before ? change.before->value : "Not present"));
-        rows.push_back(
-            DetailRow::field("After", change.after ? change.after->value : "Not present"));
+        auto [before, after] = shownPackageValues(change);
+        rows.push_back(DetailRow::field("Before", std::move(before)));
+        rows.push_back(DetailRow::field("After", std::move(after)));
         rows.push_back(DetailRow::note(source.note));
         break;
     }

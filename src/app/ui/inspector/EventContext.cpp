@@ -3,6 +3,7 @@
 #include "app/ui/inspector/ActivityContextDetails.h"
 #include "app/ui/kit/Formats.h"
 #include "core/journal/Event.h"
+#include "core/journal/VersionText.h"
 
 namespace kestrune::EventContext {
 
@@ -24,6 +25,39 @@ DetailRows activityRows(const SystemActivity& activity) {
         {DetailRow::Kind::inspectorNote, "About this event", std::string(activity.explanation())});
     rows.push_back({DetailRow::Kind::coverage, "Recording coverage",
                     std::string(activity.coverageExplanation())});
+    return rows;
+}
+
+// A package of an APT run: its version as shown, what it was before, and, in a run that asked for
+// something, whether the run only pulled it in (as the event's title counts it).
+DetailRow runPackageRow(const InstallationRecord& record, bool runAsked) {
+    std::string value = record.version.empty() ? "Version not recorded"
+                                               : "Version " + withoutEpoch(record.version);
+    if (record.previousVersion && !record.version.empty() && !record.previousVersion->empty()) {
+        value = withoutEpoch(*record.previousVersion) + " → " + withoutEpoch(record.version);
+    }
+    if (runAsked && !record.requested.value_or(false)) {
+        value += " · Dependency";
+    }
+    return DetailRow::field(record.name, std::move(value));
+}
+
+// The rows of an APT run's event: the run, then each of its packages, those it asked for first.
+DetailRows runRows(const InstallationRecord& lead, const std::vector<InstallationRecord>& folded) {
+    DetailRows rows{DetailRow::field("Source", "Imported from package history"),
+                    DetailRow::field("APT run started", date(*lead.aptRun)),
+                    DetailRow::field("Imported into Kestrune", date(lead.importedAt)),
+                    DetailRow::field("Installer source", std::string(lead.sourceDescription())),
+                    DetailRow::divider()};
+    const bool asked = lead.requested.value_or(false);
+    DetailRows packages{runPackageRow(lead, asked)};
+    for (const InstallationRecord& record : folded) {
+        packages.push_back(runPackageRow(record, asked));
+    }
+    rows.push_back(DetailRow::stack(std::move(packages)));
+    rows.push_back(DetailRow::note(
+        "Read from dpkg’s log and APT’s history. This does not establish whether the software is "
+        "still present. Package history does not cover every installation method."));
     return rows;
 }
 
@@ -49,6 +83,9 @@ DetailRows rows(const Event& event, bool isStateComparison) {
                     "closed, your computer asleep, or a capture delayed or unsuccessful. This does "
                     "not establish a shutdown or loss of folder access. Sleep/wake notifications "
                     "may still have been recorded.")};
+    }
+    if (const auto& record = event.installationRecord; record && record->aptRun) {
+        return runRows(*record, event.foldedInstallations);
     }
     if (const auto& record = event.installationRecord) {
         return {DetailRow::field("Source", "Imported from package history"),

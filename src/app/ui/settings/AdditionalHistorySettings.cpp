@@ -14,20 +14,29 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 std::string packageChangesDescription(const std::vector<std::string>& managers) {
-    if (managers.empty()) {
-        return "No supported package manager was found on this computer.";
+    // A capture reads dpkg, Flatpak and Snap wherever they appear, and Homebrew's cellars; only a
+    // Homebrew found here is worth naming on this platform.
+    std::vector<std::string> read = {"dpkg", "Flatpak", "Snap"};
+    if (std::find(managers.begin(), managers.end(), "Homebrew") != managers.end()) {
+        read.emplace_back("Homebrew");
     }
     std::string text = "Records packages installed, changed and removed through ";
-    for (std::size_t i = 0; i < managers.size(); ++i) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
         if (i > 0) {
-            text += i + 1 == managers.size() ? " and " : ", ";
+            text += i + 1 == read.size() ? " and " : ", ";
         }
-        text += managers[i];
+        text += read[i];
     }
-    return text + ".";
+    text += ".";
+    if (managers.empty()) {
+        text += " None of them is installed on this computer yet.";
+    }
+    return text;
 }
 
 AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& options,

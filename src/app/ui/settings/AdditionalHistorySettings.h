@@ -20,7 +20,8 @@ class FilePanels;
 // The package managers a capture reads on this computer, as shown; runs on the background pool.
 using PackageManagerProbe = std::function<std::vector<std::string>()>;
 
-// The line under the package switch, naming the package managers found.
+// The line under the package switch, naming the package managers a capture reads, given those
+// found here.
 std::string packageChangesDescription(const std::vector<std::string>& managers);
 
 // The "Additional History" section: the package and diagnostic-report switches, the button that

@@ -3,6 +3,7 @@
 #include "app/ui/inspector/RowText.h"
 #include "app/ui/kit/Formats.h"
 #include "core/activity/SystemActivity.h"
+#include "core/history/InstallationRuns.h"
 #include "core/journal/Event.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,38 @@ Event eventAt() {
     event.timestamp = now;
     event.intervalStart = now;
     return event;
+}
+
+TEST(EventContextTest, AnAptRunListsItsPackagesWhatWasAskedForFirst) {
+    const std::string date = Formats::abbreviatedDateTime(now);
+    const auto ofRun = [](const char* name, bool requested, const char* version,
+                          std::optional<std::string> previous = std::nullopt) {
+        InstallationRecord made{name, version, now,
+                                requested ? "package_source_apt" : "package_source_apt_automatic",
+                                now};
+        made.aptRun = now;
+        made.requested = requested;
+        made.previousVersion = std::move(previous);
+        return made;
+    };
+    const std::vector<Event> events = installationRunEvents(
+        {ofRun("liba", false, "1:3.0-1"), ofRun("tree", true, "2.1-1"),
+         ofRun("libb", false, "2.0", "1:1.9")});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(rowTexts(EventContext::rows(events[0], false)),
+              (Rows{"Source = Imported from package history", "APT run started = " + date,
+                    "Imported into Kestrune = " + date, "Installer source = APT", "---",
+                    "| tree = Version 2.1-1", "| liba = Version 3.0-1 · Dependency",
+                    "| libb = 1.9 → 2.0 · Dependency",
+                    "note: Read from dpkg’s log and APT’s history. This does not establish "
+                    "whether the software is still present. Package history does not cover "
+                    "every installation method."}));
+
+    // A run that asked for nothing marks none of its packages as a dependency.
+    const std::vector<Event> upgrade =
+        installationRunEvents({ofRun("libc6", false, "2.36-9+deb12u4", "2.36-9")});
+    EXPECT_EQ(rowTexts(EventContext::rows(upgrade[0], false))[5],
+              "| libc6 = 2.36-9 → 2.36-9+deb12u4");
 }
 
 TEST(EventContextTest, TheFirstSourceDecidesTheSection) {

@@ -60,7 +60,7 @@ TEST_F(AdditionalHistorySettingsTest, TheSwitchesWriteTheOptionsAndFollowThem) {
     EXPECT_FALSE(dynamic_cast<QCheckBox&>(button("New diagnostic report files")).isChecked());
 }
 
-TEST_F(AdditionalHistorySettingsTest, ThePackageSwitchNamesThePackageManagersFound) {
+TEST_F(AdditionalHistorySettingsTest, ThePackageSwitchNamesThePackageManagersRead) {
     const auto shows = [&](const QString& text) {
         for (const QLabel* label : view.findChildren<QLabel*>()) {
             if (label->text() == text) {
@@ -70,15 +70,20 @@ TEST_F(AdditionalHistorySettingsTest, ThePackageSwitchNamesThePackageManagersFou
         return false;
     };
     EXPECT_TRUE(waitUntil([&] {
-        return shows("Records packages installed, changed and removed through dpkg and Snap.");
+        return shows(
+            "Records packages installed, changed and removed through dpkg, Flatpak and Snap.");
     }));
 
     const struct {
         std::vector<std::string> managers;
         std::string text;
     } cases[] = {
-        {{}, "No supported package manager was found on this computer."},
-        {{"Flatpak"}, "Records packages installed, changed and removed through Flatpak."},
+        {{},
+         "Records packages installed, changed and removed through dpkg, Flatpak and Snap. None "
+         "of them is installed on this computer yet."},
+        // Flatpak and Snap are read once they appear, so they are named where only dpkg is.
+        {{"dpkg"}, "Records packages installed, changed and removed through dpkg, Flatpak and Snap."},
+        {{"Flatpak"}, "Records packages installed, changed and removed through dpkg, Flatpak and Snap."},
         {{"dpkg", "Flatpak", "Snap", "Homebrew"},
          "Records packages installed, changed and removed through dpkg, Flatpak, Snap and "
          "Homebrew."},
