@@ -89,6 +89,15 @@ QCoro::Task<> StorageHistoryService::drain() {
                                                          *loaded.setAsideName) +
                                         "” and a new history was started.";
                     }
+                } catch (const StorageHistoryFile::LaterVersionError& error) {
+                    // Left for the version that wrote it, as the memory history's is.
+                    worker->unusable = true;
+                    result.notice = "The storage history couldn’t be read from “" +
+                                    worker->file.path() +
+                                    "”, so it is off. The file has not been overwritten: make it "
+                                    "readable, or move it away to start a new history, and start "
+                                    "Kestrune again. " +
+                                    error.what();
                 } catch (const Error& error) {
                     worker->unusable = true;
                     result.notice = "Storage history couldn’t be opened from “" +
