@@ -15,6 +15,7 @@
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -236,15 +237,16 @@ int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitS
 }
 
 // The first step of the quit: everything that writes has written before anything may be cut
-// short, the journal's saves, then the preferences (the activity file is written as each record
-// comes). A write that cannot finish (its file on a mount that never answers) must not keep the
-// lock and the bus name: once nothing has been written for a while the process ends with 1
-// without it, and says so. A slow disk that keeps taking data is waited for.
+// short, the journal's saves and the storage history's that follow them, then the preferences
+// (the activity file is written as each record comes). A write that cannot finish (its file on a
+// mount that never answers) must not keep the lock and the bus name: once nothing has been
+// written for a while the process ends with 1 without it, and says so. A slow disk that keeps
+// taking data is waited for.
 void writeHistory(AppDelegate& delegate, FilePreferences& preferences,
                   HeldForLaterStarts& laterStarts) {
     const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
-        QFuture<void> journal = delegate.model().finishJournalWrites();
-        co_await journal;
+        QCoro::Task<> history = finishHistoryWrites(delegate.model());
+        co_await history;
         QCoro::Task<> settings = preferences.flush();
         co_await settings;
     };
@@ -339,7 +341,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     const int code = runWithWindows(*delegate, makeWindows, quitSteps);
 
     writeHistory(*delegate, program.preferences, laterStarts);
-    quitSteps.step("journal and preferences written");
+    quitSteps.step("journal, storage history and preferences written");
     if (endProcessOnceWritten) {
         releaseAndEnd(code, laterStarts, quitSteps);
     }

@@ -165,6 +165,17 @@ void StorageHistoryService::setFillProgress(std::optional<double> progress) {
     }
 }
 
+QCoro::Task<> finishHistoryWrites(AppModel& model) {
+    QPointer<AppModel> alive(&model);
+    QFuture<void> journal = model.finishJournalWrites();
+    co_await journal;
+    // Each saved journal was handed to the storage history as it was published.
+    if (alive) {
+        QFuture<void> storage = storageHistoryOf(model).finishWrites();
+        co_await storage;
+    }
+}
+
 StorageHistoryService& storageHistoryOf(const AppModel& model) {
     auto* service =
         model.findChild<StorageHistoryService*>(QString(), Qt::FindDirectChildrenOnly);

@@ -79,4 +79,8 @@ private:
 // The model's storage history: the service the model makes as its child when it is built.
 StorageHistoryService& storageHistoryOf(const AppModel& model);
 
+// Completes once the model's journal saves asked for so far, and the storage history's updates
+// that follow them, have ended: the history's files the quit waits for.
+QCoro::Task<> finishHistoryWrites(AppModel& model);
+
 } // namespace kestrune
