@@ -32,13 +32,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -290,18 +294,81 @@ void tearDown(std::unique_ptr<AppDelegate>& delegate, int code, HeldForLaterStar
                });
 }
 
+// The command line's answer; one that cannot be written (stdout on a full disk) ends with 1, as a
+// Unix tool's does.
+int writeAnswer(const CommandLineAnswer& answer) {
+    const bool written =
+        std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const int code = errno;
+    std::fputs(answer.error.c_str(), stderr);
+    if (!written) {
+        std::fprintf(stderr, "Kestrune: couldn’t write its answer: %s\n", std::strerror(code));
+        return 1;
+    }
+    return answer.exitCode;
+}
+
+// Qt ends the process by abort() when no display can be opened, a crash for what is a plain
+// start-up error. While the application is made, Qt's fatal message ends it with one line and 1
+// instead; Qt's other messages wait until then, and pass on once it is made.
+class DisplayOpening {
+public:
+    DisplayOpening() { previous_ = qInstallMessageHandler(&DisplayOpening::held); }
+    DisplayOpening(const DisplayOpening&) = delete;
+    DisplayOpening& operator=(const DisplayOpening&) = delete;
+    ~DisplayOpening() {
+        qInstallMessageHandler(previous_);
+        for (const Message& message : std::exchange(waiting(), {})) {
+            const QMessageLogContext context(message.file, message.line, message.function,
+                                             message.category);
+            qt_message_output(message.type, context, message.text);
+        }
+    }
+
+private:
+    struct Message {
+        QtMsgType type;
+        // The literals of the code that logged it.
+        const char* file;
+        int line;
+        const char* function;
+        const char* category;
+        QString text;
+    };
+
+    static std::vector<Message>& waiting() {
+        static std::vector<Message> messages;
+        return messages;
+    }
+
+    static void held(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs("Kestrune: no display could be opened, so its windows can’t be shown.\n",
+                       stderr);
+            std::_Exit(1);
+        }
+        waiting().push_back(
+            {type, context.file, context.line, context.function, context.category, text});
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
     if (const std::optional<CommandLineAnswer> answer =
             answerCommandLine(commandLineArguments(argc, argv))) {
-        std::fputs(answer->output.c_str(), stdout);
-        std::fputs(answer->error.c_str(), stderr);
-        return answer->exitCode;
+        return writeAnswer(*answer);
     }
     prepareDigestsWithoutExitCleanup();
-    QApplication application(argc, argv);
+    std::optional<QApplication> opened;
+    {
+        const DisplayOpening opening;
+        opened.emplace(argc, argv);
+    }
+    QApplication& application = *opened;
     nameApplication();
     QuitSteps quitSteps;
 
