@@ -96,6 +96,8 @@ struct XdgAutostartLoginItems::Entry {
     std::string exec() const { return execFor(*executable, searchPath); }
     LoginItemStatus readStatus() const;
     void write() const;
+    // Our entry written in this version's form, left as it is when that fails.
+    void rewrite() const;
     void remove() const;
 };
 
@@ -193,6 +195,10 @@ LoginItemStatus XdgAutostartLoginItems::Entry::readStatus() const {
     }
     const std::string ours = exec();
     if (*keys.exec == ours) {
+        // An earlier version wrote the entry without the TryExec that a bare name gets now.
+        if (isPlainCommandName(ours) && group.value("TryExec") == nullptr) {
+            rewrite();
+        }
         return LoginItemStatus::enabled;
     }
     const std::vector<std::string> arguments = splitDesktopExec(*keys.exec);
@@ -207,13 +213,17 @@ LoginItemStatus XdgAutostartLoginItems::Entry::readStatus() const {
     // given the name alone; arguments of someone's own are never dropped.
     if (arguments.size() == 1 && arguments[0].find('/') != std::string::npos &&
         ours.find('/') == std::string::npos) {
-        try {
-            write();
-        } catch (const std::exception&) {
-            // The entry still starts this program as it stands.
-        }
+        rewrite();
     }
     return LoginItemStatus::enabled;
+}
+
+void XdgAutostartLoginItems::Entry::rewrite() const {
+    try {
+        write();
+    } catch (const std::exception&) {
+        // The entry still starts this program as it stands.
+    }
 }
 
 void XdgAutostartLoginItems::Entry::write() const {

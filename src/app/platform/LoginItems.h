@@ -44,8 +44,8 @@ public:
 // Any other file at the path counts as not registered and is replaced by registering (an entry
 // naming where the program was before it moved among them). Reading the status rewrites our
 // entry, silently, when it names the program by a path while PATH finds this very file under
-// the name alone, so that the entry keeps working once the program moves. Linux asks for no
-// approval. The file work runs on the background pool, one operation at a time.
+// the name alone, so that the entry keeps working once the program moves, and when an earlier
+// version wrote it without the TryExec a bare name gets. Linux asks for no approval. The file work runs on the background pool, one operation at a time.
 class XdgAutostartLoginItems final : public LoginItems {
 public:
     // `executable` absent: the status is notFound and registering fails. The Exec names it as

@@ -22,13 +22,27 @@ void handleTermination(int) {
     errno = saved;
 }
 
-void install(void (*handler)(int)) {
+void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+// SIGHUP (the terminal or the session that started the program went away) quits as SIGTERM does,
+// unless it was ignored when the program started (nohup): then it stays ignored.
+bool hangUpIgnored() {
+    struct sigaction current {};
+    return sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void installAll(void (*handler)(int), bool withHangUp) {
+    install(SIGTERM, handler);
+    install(SIGINT, handler);
+    if (withHangUp) {
+        install(SIGHUP, handler);
+    }
 }
 
 } // namespace
@@ -42,14 +56,15 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     signalPipe = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    install(&handleTermination);
+    hangUp_ = !hangUpIgnored();
+    installAll(&handleTermination, hangUp_);
 }
 
 TerminationSignals::~TerminationSignals() {
     if (pipe_[0] < 0) {
         return;
     }
-    install(SIG_DFL);
+    installAll(SIG_DFL, hangUp_);
     signalPipe = -1;
     delete notifier_;
     ::close(pipe_[0]);

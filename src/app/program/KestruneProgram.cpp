@@ -15,6 +15,7 @@
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -31,13 +32,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -236,15 +241,16 @@ int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitS
 }
 
 // The first step of the quit: everything that writes has written before anything may be cut
-// short, the journal's saves, then the preferences (the activity file is written as each record
-// comes). A write that cannot finish (its file on a mount that never answers) must not keep the
-// lock and the bus name: once nothing has been written for a while the process ends with 1
-// without it, and says so. A slow disk that keeps taking data is waited for.
+// short, the journal's saves and the storage history's that follow them, then the preferences
+// (the activity file is written as each record comes). A write that cannot finish (its file on a
+// mount that never answers) must not keep the lock and the bus name: once nothing has been
+// written for a while the process ends with 1 without it, and says so. A slow disk that keeps
+// taking data is waited for.
 void writeHistory(AppDelegate& delegate, FilePreferences& preferences,
                   HeldForLaterStarts& laterStarts) {
     const auto written = [&delegate, &preferences]() -> QCoro::Task<> {
-        QFuture<void> journal = delegate.model().finishJournalWrites();
-        co_await journal;
+        QCoro::Task<> history = finishHistoryWrites(delegate.model());
+        co_await history;
         QCoro::Task<> settings = preferences.flush();
         co_await settings;
     };
@@ -288,18 +294,81 @@ void tearDown(std::unique_ptr<AppDelegate>& delegate, int code, HeldForLaterStar
                });
 }
 
+// The command line's answer; one that cannot be written (stdout on a full disk) ends with 1, as a
+// Unix tool's does.
+int writeAnswer(const CommandLineAnswer& answer) {
+    const bool written =
+        std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const int code = errno;
+    std::fputs(answer.error.c_str(), stderr);
+    if (!written) {
+        std::fprintf(stderr, "Kestrune: couldn’t write its answer: %s\n", std::strerror(code));
+        return 1;
+    }
+    return answer.exitCode;
+}
+
+// Qt ends the process by abort() when no display can be opened, a crash for what is a plain
+// start-up error. While the application is made, Qt's fatal message ends it with one line and 1
+// instead; Qt's other messages wait until then, and pass on once it is made.
+class DisplayOpening {
+public:
+    DisplayOpening() { previous_ = qInstallMessageHandler(&DisplayOpening::held); }
+    DisplayOpening(const DisplayOpening&) = delete;
+    DisplayOpening& operator=(const DisplayOpening&) = delete;
+    ~DisplayOpening() {
+        qInstallMessageHandler(previous_);
+        for (const Message& message : std::exchange(waiting(), {})) {
+            const QMessageLogContext context(message.file, message.line, message.function,
+                                             message.category);
+            qt_message_output(message.type, context, message.text);
+        }
+    }
+
+private:
+    struct Message {
+        QtMsgType type;
+        // The literals of the code that logged it.
+        const char* file;
+        int line;
+        const char* function;
+        const char* category;
+        QString text;
+    };
+
+    static std::vector<Message>& waiting() {
+        static std::vector<Message> messages;
+        return messages;
+    }
+
+    static void held(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs("Kestrune: no display could be opened, so its windows can’t be shown.\n",
+                       stderr);
+            std::_Exit(1);
+        }
+        waiting().push_back(
+            {type, context.file, context.line, context.function, context.category, text});
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
     if (const std::optional<CommandLineAnswer> answer =
             answerCommandLine(commandLineArguments(argc, argv))) {
-        std::fputs(answer->output.c_str(), stdout);
-        std::fputs(answer->error.c_str(), stderr);
-        return answer->exitCode;
+        return writeAnswer(*answer);
     }
     prepareDigestsWithoutExitCleanup();
-    QApplication application(argc, argv);
+    std::optional<QApplication> opened;
+    {
+        const DisplayOpening opening;
+        opened.emplace(argc, argv);
+    }
+    QApplication& application = *opened;
     nameApplication();
     QuitSteps quitSteps;
 
@@ -339,7 +408,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     const int code = runWithWindows(*delegate, makeWindows, quitSteps);
 
     writeHistory(*delegate, program.preferences, laterStarts);
-    quitSteps.step("journal and preferences written");
+    quitSteps.step("journal, storage history and preferences written");
     if (endProcessOnceWritten) {
         releaseAndEnd(code, laterStarts, quitSteps);
     }

@@ -89,6 +89,15 @@ QCoro::Task<> StorageHistoryService::drain() {
                                                          *loaded.setAsideName) +
                                         "” and a new history was started.";
                     }
+                } catch (const StorageHistoryFile::LaterVersionError& error) {
+                    // Left for the version that wrote it, as the memory history's is.
+                    worker->unusable = true;
+                    result.notice = "The storage history couldn’t be read from “" +
+                                    worker->file.path() +
+                                    "”, so it is off. The file has not been overwritten: make it "
+                                    "readable, or move it away to start a new history, and start "
+                                    "Kestrune again. " +
+                                    error.what();
                 } catch (const Error& error) {
                     worker->unusable = true;
                     result.notice = "Storage history couldn’t be opened from “" +
@@ -153,6 +162,17 @@ void StorageHistoryService::setFillProgress(std::optional<double> progress) {
     if (fillProgress_ != progress) {
         fillProgress_ = progress;
         emit fillProgressChanged();
+    }
+}
+
+QCoro::Task<> finishHistoryWrites(AppModel& model) {
+    QPointer<AppModel> alive(&model);
+    QFuture<void> journal = model.finishJournalWrites();
+    co_await journal;
+    // Each saved journal was handed to the storage history as it was published.
+    if (alive) {
+        QFuture<void> storage = storageHistoryOf(model).finishWrites();
+        co_await storage;
     }
 }
 

@@ -27,8 +27,8 @@ struct StorageHistory;
 // unreadable one from the journal's snapshots and storage events; each adds the snapshots the
 // history lacks, thins it and writes it whole. The main thread only publishes the result.
 //
-// A file that cannot be read is never written over: the history then stays off, said once in
-// notice(). A file set aside is said there too, naming where it went.
+// A file that cannot be read, or that a later version wrote, is never written over: the history
+// then stays off, said once in notice(). A file set aside is said there too, naming where it went.
 class StorageHistoryService : public QObject {
     Q_OBJECT
 
@@ -78,5 +78,9 @@ private:
 
 // The model's storage history: the service the model makes as its child when it is built.
 StorageHistoryService& storageHistoryOf(const AppModel& model);
+
+// Completes once the model's journal saves asked for so far, and the storage history's updates
+// that follow them, have ended: the history's files the quit waits for.
+QCoro::Task<> finishHistoryWrites(AppModel& model);
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "core/capture/PackageVersions.h"
 #include "core/platform/DesktopEntry.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/Paths.h"
 #include "core/platform/PropertyList.h"
 #include "core/platform/Text.h"
@@ -139,11 +140,7 @@ private:
                 return;
             }
             const std::string child = Paths::appending(folder, name);
-            std::optional<FileStatus> status;
-            try {
-                status = fs_.status(child, false);
-            } catch (const std::exception&) {
-            }
+            const std::optional<FileStatus> status = Files::statusIfReadable(child, false, fs_);
             if (!status) {
                 result_.excludedPaths.insert(child);
                 ++unreadable_;

@@ -2,6 +2,7 @@
 
 #include "core/capture/BackgroundDefinition.h"
 #include "core/capture/ServiceDefinition.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/Paths.h"
 #include "core/platform/PropertyList.h"
 
@@ -348,11 +349,7 @@ private:
 
     // The unit names in one "*.wants/" folder, keeping the first path of each in text order.
     void collectWanted(const std::string& folder, std::map<std::string, std::string>& wanted) {
-        std::optional<FileStatus> status;
-        try {
-            status = fs_.status(folder, false);
-        } catch (const std::exception&) {
-        }
+        const std::optional<FileStatus> status = Files::statusIfReadable(folder, false, fs_);
         if (!status || status->kind != FileKind::directory) {
             return;
         }
@@ -382,24 +379,23 @@ private:
     std::optional<Bytes> readServiceFile(const std::string& path, bool& masked,
                                          const std::string& item) {
         masked = false;
-        std::optional<FileStatus> status;
-        try {
-            status = fs_.status(path, false);
-            if (status && status->kind == FileKind::symlink) {
-                status = fs_.status(path, true);
-                if (status && status->kind == FileKind::other) {
-                    masked = true;
-                    return Bytes();
-                }
-                if (status && status->kind == FileKind::directory) {
-                    exclude(item, symlinks_);
-                    return std::nullopt;
-                }
+        std::optional<FileStatus> status = Files::statusIfReadable(path, false, fs_);
+        if (status && status->kind == FileKind::symlink) {
+            status = Files::statusIfReadable(path, true, fs_);
+            if (status && status->kind == FileKind::other) {
+                masked = true;
+                return Bytes();
             }
-            if (status && status->kind == FileKind::regular) {
+            if (status && status->kind == FileKind::directory) {
+                exclude(item, symlinks_);
+                return std::nullopt;
+            }
+        }
+        if (status && status->kind == FileKind::regular) {
+            try {
                 return Files::readBounded(path, maxServiceFileBytes, fs_);
+            } catch (const std::exception&) {
             }
-        } catch (const std::exception&) {
         }
         exclude(item, unusable_);
         return std::nullopt;
@@ -413,15 +409,10 @@ private:
     // "systemd-timesyncd.service") names again. A template's instance ("getty@tty1.service" →
     // "getty@.service") and a masking link are units of their own: nothing.
     std::optional<std::string> aliasedUnit(const std::string& path, const std::string& name) {
-        std::optional<FileStatus> status;
-        std::optional<FileStatus> followed;
-        try {
-            status = fs_.status(path, false);
-            if (status && status->kind == FileKind::symlink) {
-                followed = fs_.status(path, true);
-            }
-        } catch (const std::exception&) {
-        }
+        const std::optional<FileStatus> status = Files::statusIfReadable(path, false, fs_);
+        const std::optional<FileStatus> followed =
+            status && status->kind == FileKind::symlink ? Files::statusIfReadable(path, true, fs_)
+                                                        : std::nullopt;
         // A broken link is counted as unreadable where it is read.
         if (!followed || followed->kind != FileKind::regular) {
             return std::nullopt;
@@ -508,11 +499,7 @@ private:
     }
 
     void readEntry(const std::string& path, BackgroundItem::Kind kind) {
-        std::optional<FileStatus> status;
-        try {
-            status = fs_.status(path, false);
-        } catch (const std::exception&) {
-        }
+        const std::optional<FileStatus> status = Files::statusIfReadable(path, false, fs_);
         if (!status) {
             exclude(path, unusable_);
             return;

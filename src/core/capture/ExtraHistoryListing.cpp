@@ -17,19 +17,16 @@ bool meansVanished(const FileError& error) {
 }
 
 FileStatus statusOfListed(FileSystem& files, const std::string& path) {
-    std::optional<FileStatus> status;
     try {
-        status = files.status(path, false);
-    } catch (const FileError& error) {
-        if (meansVanished(error)) {
-            throw EntryVanished{};
+        if (const std::optional<FileStatus> status = files.status(path, false)) {
+            return *status;
         }
-        throw;
+    } catch (const FileError& error) {
+        if (!meansVanished(error)) {
+            throw;
+        }
     }
-    if (!status) {
-        throw EntryVanished{};
-    }
-    return *status;
+    throw EntryVanished{};
 }
 
 std::vector<std::string> namesInListed(FileSystem& files, const std::string& path) {
@@ -131,14 +128,12 @@ std::optional<ObservedMetadata> formula(FileSystem& files, const Entry& entry) {
     }
     std::vector<std::string> versions;
     for (std::string& child : namesInListed(files, entry.path)) {
-        std::optional<FileStatus> status;
         try {
-            status = statusOfListed(files, Paths::appending(entry.path, child));
+            if (statusOfListed(files, Paths::appending(entry.path, child)).kind ==
+                FileKind::directory) {
+                versions.push_back(std::move(child));
+            }
         } catch (const EntryVanished&) {
-            continue;
-        }
-        if (status->kind == FileKind::directory) {
-            versions.push_back(std::move(child));
         }
     }
     if (versions.empty()) {

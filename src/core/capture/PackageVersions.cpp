@@ -3,6 +3,7 @@
 #include "core/capture/PackageFiles.h"
 #include "core/platform/BlankTrim.h"
 #include "core/platform/Clock.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/Paths.h"
 
 #include <mutex>
@@ -59,13 +60,9 @@ void PackageVersions::loadDpkg() {
     static DpkgStamp cachedStamp;
     static std::shared_ptr<DpkgOwners> cached;
 
-    DpkgStamp stamp{dpkgFolder_, std::nullopt, std::nullopt};
-    try {
-        stamp.status = fs_.status(Paths::appending(dpkgFolder_, "status"), true);
-        stamp.info = fs_.status(Paths::appending(dpkgFolder_, "info"), true);
-    } catch (const std::exception&) {
-        stamp.status.reset();
-    }
+    const DpkgStamp stamp{dpkgFolder_,
+                          Files::statusIfReadable(Paths::appending(dpkgFolder_, "status"), true, fs_),
+                          Files::statusIfReadable(Paths::appending(dpkgFolder_, "info"), true, fs_)};
     // A change within the clock's resolution of the last one can leave the same stamp, so a
     // database changed in the last few seconds is read afresh every time.
     const Date settled = systemClock().now().addingSeconds(-settleSeconds);

@@ -1,6 +1,7 @@
 #include "core/journal/JournalStore.h"
 
 #include "core/platform/FileOpening.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
@@ -80,11 +81,7 @@ void removeBackupLeftovers(const std::string& parent, FileSystem& fs) {
 // be mistaken for no history at all, which the next save would then overwrite.
 std::optional<FileStatus> statusAt(const std::string& path, FileSystem& fs,
                                    bool followLinks = true) {
-    try {
-        return fs.status(path, followLinks);
-    } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, path, "Couldn’t read");
-    }
+    return Files::statusReporting(path, followLinks, "Couldn’t read", fs);
 }
 
 bool existsAt(const std::string& path, FileSystem& fs, bool followLinks = true) {

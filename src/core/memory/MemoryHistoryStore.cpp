@@ -1,6 +1,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 
 #include "core/platform/FileOpening.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
@@ -73,12 +74,8 @@ MemoryArchive MemoryHistoryStore::load() {
     const std::lock_guard lock(mutex_);
     // Only a file that is not there means no history yet: one that cannot be examined must not
     // open the store over a history it never read.
-    std::optional<FileStatus> status;
-    try {
-        status = fs_.status(url_, true);
-    } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, url_, "Couldn’t read");
-    }
+    const std::optional<FileStatus> status =
+        Files::statusReporting(url_, true, "Couldn’t read", fs_);
     unreadablePayloads_.clear();
     keptAside_.reset();
     payloadFolderKeptAs_.reset();

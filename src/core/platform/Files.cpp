@@ -99,11 +99,9 @@ public:
     }
 
     std::size_t write(int fd, const void* data, std::size_t size) override {
-        // A large file goes a piece at a time, so that a slow disk shows its progress.
         for (;;) {
-            ssize_t count = ::write(fd, data, std::min(size, writePiece));
+            ssize_t count = ::write(fd, data, size);
             if (count >= 0) {
-                WriteProgress::advance(static_cast<std::uint64_t>(count));
                 flushWrittenPieces(fd, static_cast<std::size_t>(count));
                 return static_cast<std::size_t>(count);
             }
@@ -113,33 +111,49 @@ public:
         }
     }
 
-    static constexpr std::size_t writePiece = std::size_t(1) << 20;
+    static constexpr auto flushPiece = static_cast<off_t>(1) << 20;
 
     // Writes only fill the page cache; a large file's bytes would all reach the disk in the final
-    // fsync, one call that shows no progress however long a slow disk takes. So each piece a write
-    // completes is sent to the disk at once, and the one before it is waited for: the final fsync
-    // finds little left, and the progress count moves as the disk takes the file. Advisory only:
-    // a descriptor that cannot seek or sync a range (a pipe) is left to the fsync.
+    // fsync, one call that shows no progress however long a slow disk takes. So each megabyte a
+    // write completes is sent to the disk at once, and the one before it is waited for: the final
+    // fsync finds little left, and the progress count moves as the disk takes the file. Advisory
+    // only: a descriptor that cannot seek or sync a range (a pipe) is left to the fsync.
     static void flushWrittenPieces(int fd, std::size_t written) {
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
         if (end < 0 || written == 0) {
             return;
         }
-        const auto piece = static_cast<off_t>(writePiece);
-        const off_t boundary = end / piece * piece;
+        const off_t boundary = end / flushPiece * flushPiece;
         if (boundary == 0 || end - static_cast<off_t>(written) >= boundary) {
             return;
         }
-        ::sync_file_range(fd, boundary - piece, piece, SYNC_FILE_RANGE_WRITE);
-        if (boundary >= 2 * piece &&
-            ::sync_file_range(fd, boundary - 2 * piece, piece,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+        ::sync_file_range(fd, boundary - flushPiece, flushPiece, SYNC_FILE_RANGE_WRITE);
+        if (boundary >= 2 * flushPiece) {
+            waitForDisk(fd, boundary - 2 * flushPiece, boundary - flushPiece);
+        }
+    }
+
+    // Waits for the bytes from `from` to `to` to reach the disk a progress piece at a time, each
+    // counted once the disk took it: a disk that takes a few kilobytes a second still shows its
+    // progress every few seconds.
+    static void waitForDisk(int fd, off_t from, off_t to) {
+        const auto step = static_cast<off_t>(WriteProgress::pieceBytes);
+        for (off_t at = from; at < to; at += step) {
+            if (::sync_file_range(fd, at, std::min(step, to - at),
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+                return;
+            }
             WriteProgress::advance();
         }
     }
 
     void fsync(int fd) override {
+        // What the writes have not yet waited for, at most the last two megabytes, goes out in
+        // counted pieces first; the fsync then finds only what describes the file.
+        if (const off_t end = ::lseek(fd, 0, SEEK_CUR); end > 0) {
+            waitForDisk(fd, std::max<off_t>(0, (end / flushPiece - 1) * flushPiece), end);
+        }
         while (::fsync(fd) != 0) {
             if (errno != EINTR) {
                 failDescriptor("Couldn’t save");
@@ -291,12 +305,15 @@ void unlinkQuietly(FileSystem& fs, const std::string& path) {
     }
 }
 
+// Hands the file system a progress piece at a time and counts every byte it takes: a wait for the
+// last writes then sees a slow disk that still takes data move on within a piece's time.
 void writeAll(FileSystem& fs, int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        std::size_t written = fs.write(fd, data, size);
+        std::size_t written = fs.write(fd, data, std::min(size, WriteProgress::pieceBytes));
         if (written == 0) {
             throw FileError::fromCode(EIO, "", "Couldn’t write");
         }
+        WriteProgress::advance(written);
         data += written;
         size -= written;
     }

@@ -1,6 +1,7 @@
 #include "core/platform/UnreadableFile.h"
 
 #include "core/platform/FileOpening.h"
+#include "core/platform/FileStatusReads.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/Paths.h"
 
@@ -60,12 +61,8 @@ std::string keepUnreadable(const std::string& path, Date now, FileSystem& fs) {
 StoreRead readDecodableStore(const std::string& path, std::size_t maxBytes, Date now,
                              FileSystem& fs, FunctionRef<void(std::string& text)> decode) {
     StoreRead read;
-    std::optional<FileStatus> status;
-    try {
-        status = fs.status(path, true);
-    } catch (const FileError& error) {
-        throw FileError::fromCode(error.code, path, "Couldn’t read");
-    }
+    const std::optional<FileStatus> status =
+        Files::statusReporting(path, true, "Couldn’t read", fs);
     if (status) {
         read.existed = true;
         // Kept for whoever wants to look at it; a damaged store must not stop what it serves.

@@ -5,6 +5,26 @@
 
 namespace kestrune {
 
+namespace {
+
+// Whether a text that does not decode is the file of a later version, whose format may differ in
+// anything but its version.
+bool isOfLaterVersion(std::string_view text) {
+    std::int64_t version = 0;
+    try {
+        readJsonDocument(text, [&](JsonValue& root) { root.readObject(field("version", version)); });
+    } catch (const DecodingError&) {
+        return false;
+    }
+    return version > StorageHistory::version;
+}
+
+} // namespace
+
+StorageHistoryFile::LaterVersionError::LaterVersionError()
+    : Error("The storage history was saved in a format this version of Kestrune can’t read. The "
+            "file has not been modified.") {}
+
 StorageHistoryFile::StorageHistoryFile(std::string path, FileSystem& fs)
     : path_(std::move(path)), fs_(fs) {}
 
@@ -13,8 +33,15 @@ StorageHistoryFile::Loaded StorageHistoryFile::load(Date now) {
     // The series start again from the journal when the file is set aside.
     Files::StoreRead read =
         Files::readDecodableStore(path_, maxFileBytes, now, fs_, [&](std::string& text) {
-            readJsonDocument(
-                text, [&](JsonValue& root) { loaded.history = StorageHistory::decode(root); });
+            try {
+                readJsonDocument(
+                    text, [&](JsonValue& root) { loaded.history = StorageHistory::decode(root); });
+            } catch (const DecodingError&) {
+                if (isOfLaterVersion(text)) {
+                    throw LaterVersionError();
+                }
+                throw;
+            }
         });
     loaded.existed = read.existed;
     loaded.setAsideName = std::move(read.setAsideName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/Error.h"
 #include "core/platform/Files.h"
 #include "core/storage/StorageHistory.h"
 
@@ -27,6 +28,12 @@ public:
         std::optional<std::string> setAsideName;
     };
 
+    // A file a later version of Kestrune wrote: left as it is, for that version to read.
+    class LaterVersionError : public Error {
+    public:
+        LaterVersionError();
+    };
+
     explicit StorageHistoryFile(std::string path, FileSystem& fs = FileSystem::real());
 
     const std::string& path() const { return path_; }
@@ -35,8 +42,9 @@ public:
     // FIFO or a device in its place included) throws FileError and is left alone. A file that
     // reads but does not decode, or holds more than maxFileBytes, is kept under a new name beside
     // it ("storage-history.unreadable-<now in UTC>.json") and the history starts empty; a failure
-    // to move it throws FileError and leaves it in place. After a load, temporary files that
-    // interrupted saves left behind are removed.
+    // to move it throws FileError and leaves it in place; one of a later version throws
+    // LaterVersionError and is left in place too. After a load, temporary files that interrupted
+    // saves left behind are removed.
     Loaded load(Date now);
 
     // Replaces the file atomically with `history` (mode 0600), creating its folder with mode 0700

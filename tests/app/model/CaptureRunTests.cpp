@@ -2,6 +2,9 @@
 
 #include "app/access/AdditionalHistoryOptions.h"
 #include "core/platform/Paths.h"
+#include "app/storage/StorageHistoryService.h"
+#include "core/storage/StorageHistory.h"
+#include "support/FileChecks.h"
 #include "support/WaitUntil.h"
 
 #include <QTest>
@@ -125,6 +128,15 @@ TEST_F(CaptureRunTest, ASavedCaptureIsPublishedWithItsFields) {
     EXPECT_EQ(m.observationNow(), testNow.addingSeconds(5));
     EXPECT_FALSE(m.scanProgress().stage());
     EXPECT_EQ(JournalStore(journalPath()).load().snapshots.size(), 1u) << "on disk before shown";
+}
+
+// The quit waits for these: the storage history's update of the saved capture is on disk too.
+TEST_F(CaptureRunTest, FinishingTheHistoryWritesWaitsForTheStorageHistorysWrite) {
+    AppModel& m = make();
+    scanOnce(snapshot(testNow));
+    QCoro::waitFor(finishHistoryWrites(m));
+    const std::string written = contents(tree.path("data/storage-history.json"));
+    EXPECT_EQ(decodeStorageHistory(written).captures.size(), 1u);
 }
 
 TEST_F(CaptureRunTest, AManualScheduleLeavesTheExpectedIntervalOut) {

@@ -1,6 +1,10 @@
 #include "app/activity/VolumeObservationReader.h"
 #include "app/platform/BoundedTeardown.h"
+#include "core/platform/Files.h"
+#include "core/platform/WriteProgress.h"
 #include "support/FakeVolumes.h"
+#include "support/FixtureTree.h"
+#include "support/PacedFiles.h"
 #include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -102,6 +108,53 @@ TEST(BoundedTeardownTest, WritesThatStopAreGivenUpWithinTheBoundOfNoProgress) {
     ASSERT_TRUE(givenUp);
     EXPECT_GE(givenUpAt - lastPiece, 5);
     EXPECT_LE(givenUpAt - lastPiece, 5 + 1) << "given up within a look of the bound";
+}
+
+// The last write of a history file to a disk that takes 50 KB a second: a megabyte takes twenty
+// seconds, four times the bound on time without progress, and is kept.
+TEST(BoundedTeardownTest, AFileWrittenToADiskThatTakesFiftyKilobytesASecondIsKept) {
+    FixtureTree folder;
+    const std::string file = folder.file("journal.json", "old");
+    const std::string contents(1024 * 1024, 'j');
+    SteppedClock clock;
+    PacedFiles disk(clock, 50'000);
+    bool givenUp = false;
+    runWhileProgressing([&] { Files::writeAtomically(file, contents, disk); }, &WriteProgress::now,
+                        5, [&] { givenUp = true; }, clock);
+    EXPECT_FALSE(givenUp);
+    EXPECT_GE(clock.continuousNow(), 20);
+    EXPECT_EQ(Files::readFile(file), Bytes(contents.begin(), contents.end()));
+}
+
+// The same disk once it takes nothing more: the write is given up five seconds after its last
+// byte, and the file it was to replace is whole.
+TEST(BoundedTeardownTest, AFileWrittenToADiskThatStopsIsGivenUpAndTheOldOneKept) {
+    FixtureTree folder;
+    const std::string file = folder.file("journal.json", "old");
+    SteppedClock clock;
+    PacedFiles disk(clock, 50'000);
+    disk.stopAfter(200'000);
+    std::atomic<bool> givenUp = false;
+    bool failed = false;
+    runWhileProgressing(
+        [&] {
+            try {
+                Files::writeAtomically(file, std::string(1024 * 1024, 'j'), disk);
+            } catch (const FileError&) {
+                failed = true;
+            }
+        },
+        &WriteProgress::now, 5,
+        [&] {
+            givenUp = true;
+            disk.giveUp();
+        },
+        clock);
+    EXPECT_TRUE(givenUp);
+    EXPECT_TRUE(failed);
+    EXPECT_GE(disk.taken(), 200'000U);
+    EXPECT_EQ(Files::readFile(file), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(FileSystem::real().list(folder.root()), std::vector<std::string>{"journal.json"});
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -273,6 +273,39 @@ TEST_F(AutostartLoginItems, AnEntryReadsOnWhenItsProgramIsThisVeryFileInEveryFor
     }
 }
 
+// Written by an earlier version, which gave a bare name no TryExec: the desktop would fail to
+// start it at every login once the package is gone. Entries of someone's own stay as they are.
+TEST_F(AutostartLoginItems, AnEntryAnEarlierVersionWroteWithoutTryExecIsRewrittenWithIt) {
+    const std::string installed = executableFile(tree, "usr/bin/kestrune");
+    const std::string built = executableFile(tree, "build/kestrune");
+    const std::string onPath = Paths::parent(installed);
+    const struct {
+        const char* name;
+        std::string executable;
+        std::string exec;
+        bool rewritten;
+    } cases[] = {
+        {"our bare name", installed, "kestrune", true},
+        {"our path, not on PATH", built, XdgAutostartLoginItems::execValue(built), false},
+        {"arguments of its own", installed, "kestrune --verbose", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string earlier = "[Desktop Entry]\nType=Application\nName=Kestrune\nExec=" +
+                                    c.exec + "\nX-GNOME-Autostart-enabled=true\n";
+        writeEntry(earlier);
+        XdgAutostartLoginItems items(entry(), c.executable, FileSystem::real(), onPath);
+        EXPECT_EQ(statusOf(items), Status::enabled);
+        const std::string after = readEntry();
+        if (c.rewritten) {
+            EXPECT_NE(after.find("\nExec=kestrune\nTryExec=kestrune\n"), std::string::npos)
+                << after;
+        } else {
+            EXPECT_EQ(after, earlier);
+        }
+    }
+}
+
 TEST_F(AutostartLoginItems, AProgramReplacedWhileRunningIsTheFileNowAtItsPlace) {
     const struct {
         const char* link;

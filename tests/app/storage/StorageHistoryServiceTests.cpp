@@ -202,6 +202,33 @@ TEST_F(StorageHistoryServiceTest, AFileThatCannotBeOpenedIsNeverWrittenOver) {
     }
 }
 
+// As the memory history does with its later version's file: the history stays off, and neither
+// the file nor the journal's captures make a new one.
+TEST_F(StorageHistoryServiceTest, AFileOfALaterVersionIsLeftAloneAndTheHistoryStaysOff) {
+    const std::string later = R"({"version":2,"captures":[[1,0]],"folders":[],"volumes":[]})";
+    tree.file("data/storage-history.json", later);
+    Journal journal;
+    journal.snapshots = {capture(0, 100, 900)};
+    auto service = make();
+    handOver(*service, journal);
+    ASSERT_TRUE(waitUntil([&] { return service->notice().has_value(); }));
+    EXPECT_EQ(*service->notice(),
+              "The storage history couldn’t be read from “" + path() +
+                  "”, so it is off. The file has not been overwritten: make it readable, or move "
+                  "it away to start a new history, and start Kestrune again. The storage history "
+                  "was saved in a format this version of Kestrune can’t read. The file has not "
+                  "been modified.");
+    journal.snapshots.push_back(capture(3600, 150, 850));
+    handOver(*service, journal);
+    const QFuture<void> writes = service->finishWrites();
+    ASSERT_TRUE(waitUntil([&] { return writes.isFinished(); }));
+    EXPECT_EQ(contents(path()), later);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.path("data")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(service->history()->captures.empty());
+}
+
 TEST_F(StorageHistoryServiceTest, FinishingWritesWaitsForAJournalHandedOverWhileAnUpdateRuns) {
     Journal journal;
     journal.snapshots = {capture(0, 100, 900)};

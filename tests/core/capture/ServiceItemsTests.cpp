@@ -4,10 +4,13 @@
 #include "core/capture/BackgroundDefinition.h"
 #include "core/capture/ServiceDefinition.h"
 #include "core/platform/Paths.h"
+#include "support/FaultyFiles.h"
 #include "support/FixtureTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace kestrune {
 namespace {
@@ -133,6 +136,36 @@ TEST_F(ServiceItemsTest, SystemUnitsWantedMaskedAndLinked) {
     ASSERT_NE(masked, nullptr);
     EXPECT_EQ(settings(*masked).at("Disabled"), "Yes");
     EXPECT_EQ(masked->program, std::nullopt);
+}
+
+// Each entry read after one whose status could be read: nothing of the earlier entry's status
+// may stand in for the one that failed.
+TEST_F(ServiceItemsTest, AnEntryWhoseStatusCannotBeReadIsNeitherReadNorFollowed) {
+    const std::string root = tree_.path("etc/systemd/system");
+    const std::string first = tree_.file("etc/systemd/system/a.service",
+                                         "[Service]\nExecStart=/usr/bin/a\n");
+    const std::string second = tree_.file("etc/systemd/system/b.service",
+                                          "[Service]\nExecStart=/usr/bin/b\n");
+    tree_.symlink("etc/systemd/system/multi-user.target.wants/a.service", first);
+    const struct {
+        const char* unreadable;
+        std::set<std::string> excluded;
+        const char* firstRunsAtLoad;
+        std::size_t items;
+    } cases[] = {
+        {"/b.service", {second}, "Yes", 1},
+        {"/multi-user.target.wants", {}, "No", 2},
+    };
+    for (const auto& entry : cases) {
+        FaultyFiles fs;
+        fs.failPath("status", entry.unreadable, EIO);
+        const auto result = BackgroundCollector::collect({{root, Kind::daemon}}, {}, fs);
+        EXPECT_EQ(result.excludedPaths, entry.excluded) << entry.unreadable;
+        EXPECT_EQ(result.items.size(), entry.items) << entry.unreadable;
+        const BackgroundItem* a = find(result, "a.service");
+        ASSERT_NE(a, nullptr) << entry.unreadable;
+        EXPECT_EQ(settings(*a).at("RunAtLoad"), entry.firstRunsAtLoad) << entry.unreadable;
+    }
 }
 
 TEST_F(ServiceItemsTest, AutostartEntriesEnabledAndDisabledBothWays) {

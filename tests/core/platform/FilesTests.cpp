@@ -213,10 +213,10 @@ TEST_F(FilesTest, ALargeFileIsWrittenInPiecesThatShowItsProgress) {
 
     Files::writeAtomically(path("journal.json"), large, files);
 
-    EXPECT_GE(files.calls("write"), 6) << "a megabyte at a time";
-    EXPECT_GE(WriteProgress::now() - before, large.size() + 4 + 2)
-        << "every byte, each full piece but the last once the disk took it, then the file's "
-           "sync and the folder's";
+    EXPECT_GE(files.calls("write"), static_cast<int>(large.size() / WriteProgress::pieceBytes))
+        << "64 KiB at a time";
+    EXPECT_GE(WriteProgress::now() - before, large.size() + 2)
+        << "every byte, then the file's sync and the folder's";
     EXPECT_EQ(contents(path("journal.json")), large);
 }
 

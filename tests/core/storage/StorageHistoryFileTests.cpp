@@ -41,8 +41,8 @@ TEST(StorageHistoryFile, SavesPrivatelyAndReadsBack) {
 }
 
 TEST(StorageHistoryFile, SetsAFileThatDoesNotDecodeAsideAndStartsAnew) {
-    for (const char* text : {"", "{", R"({"version":2,"captures":[],"folders":[],"volumes":[]})",
-                             "[1,2,3]"}) {
+    for (const char* text : {"", "{", R"({"version":0,"captures":[],"folders":[],"volumes":[]})",
+                             R"({"version":2,"captures":[)", "[1,2,3]"}) {
         SCOPED_TRACE(text);
         FixtureTree fixture;
         fixture.file("storage-history.json", text);
@@ -54,6 +54,23 @@ TEST(StorageHistoryFile, SetsAFileThatDoesNotDecodeAsideAndStartsAnew) {
         EXPECT_EQ(*loaded.setAsideName, "storage-history.unreadable-20261201T000000Z.json");
         EXPECT_EQ(contents(fixture.path(*loaded.setAsideName)), text);
         EXPECT_FALSE(std::filesystem::exists(file.path()));
+    }
+}
+
+// After a downgrade: the later version's history, years of points the journal may no longer
+// hold, stays as it is for that version, and no new one is started.
+TEST(StorageHistoryFile, AFileOfALaterVersionIsLeftInPlace) {
+    for (const char* text : {R"({"version":2,"captures":[],"folders":[],"volumes":[]})",
+                             R"({"series":{"daily":[1,2]},"version":3})"}) {
+        SCOPED_TRACE(text);
+        FixtureTree fixture;
+        const std::string path = fixture.file("storage-history.json", text);
+        StorageHistoryFile file(path);
+        EXPECT_THROW(file.load(now), StorageHistoryFile::LaterVersionError);
+        EXPECT_EQ(contents(path), text);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.root()),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 
