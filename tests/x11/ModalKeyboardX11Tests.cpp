@@ -1,13 +1,10 @@
-#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
-#include "app/ui/kit/Sheet.h"
+#include "support/TwoCommandDialogs.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QHBoxLayout>
 #include <QProcess>
-#include <QPushButton>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -42,25 +39,6 @@ xcb_window_t focusedWindow() {
 
 void xdotool(const QStringList& arguments) {
     ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
-}
-
-QDialog* twoCommandSheet(QWidget& window) {
-    auto* sheet = new Sheet(&window);
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->addWidget(new QPushButton(QStringLiteral("Cancel"), content));
-    row->addWidget(new QPushButton(QStringLiteral("Continue"), content));
-    sheet->setContent(content);
-    return sheet;
-}
-
-QDialog* twoCommandAlert(QWidget& window) {
-    QMessageBox* alert = makeAlert(QMessageBox::Warning, QStringLiteral("Stop"),
-                                   QStringLiteral("Stop monitoring?"), &window);
-    alert->setDefaultButton(
-        addAlertButton(*alert, QStringLiteral("Cancel"), QMessageBox::RejectRole));
-    addAlertButton(*alert, QStringLiteral("Stop Monitoring"), QMessageBox::DestructiveRole);
-    return alert;
 }
 
 // A window manager that keeps the focus with the window behind a new sheet or alert (as openbox

@@ -2,7 +2,6 @@
 
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
-
 #include "core/platform/Checked.h"
 
 #include <algorithm>
@@ -91,8 +90,9 @@ bool concerns(std::string_view issue, WorkspaceDestination destination) {
 }
 
 std::int64_t magnitude(std::int64_t change) {
-    return change == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                              : (change < 0 ? -change : change);
+    return change == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : (change < 0 ? -change : change);
 }
 
 // Why the storage views list nothing although folders were measured twice: the largest change of
@@ -121,8 +121,12 @@ std::optional<std::string> belowThreshold(const std::vector<Snapshot>& snapshots
     if (!largest) {
         return std::nullopt;
     }
-    const std::int64_t threshold = largest->isTrash() ? DiffEngine::trashThreshold
-                                                      : DiffEngine::folderThreshold;
+    const std::int64_t threshold =
+        largest->isTrash() ? DiffEngine::trashThreshold : DiffEngine::folderThreshold;
+    // A change that did reach it is hidden by the filters or the range: the texts for that say so.
+    if (magnitude(largestChange) >= threshold) {
+        return std::nullopt;
+    }
     std::string explanation;
     if (largestChange == 0) {
         explanation = "No measured folder changed size since the previous observation.";
@@ -143,10 +147,9 @@ EmptyTimelineTexts emptyTimelineTexts(const AppModel& model) {
                 "appear here."};
     }
     const WorkspaceDestination destination = model.workspace();
-    if (std::any_of(newest->coverage.issues.begin(), newest->coverage.issues.end(),
-                    [destination](const std::string& issue) {
-                        return concerns(issue, destination);
-                    })) {
+    if (std::any_of(
+            newest->coverage.issues.begin(), newest->coverage.issues.end(),
+            [destination](const std::string& issue) { return concerns(issue, destination); })) {
         return {"Some Locations Couldn’t Be Observed",
                 "No matching changes were recorded. Open Observation Coverage to see which "
                 "locations were unavailable."};

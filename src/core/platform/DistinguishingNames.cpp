@@ -67,7 +67,8 @@ std::vector<std::string> distinguishingNames(const std::vector<std::string>& pat
             continue;
         }
         std::string name;
-        for (auto part = own.end() - static_cast<std::ptrdiff_t>(count); part != own.end(); ++part) {
+        const auto first = own.end() - static_cast<std::ptrdiff_t>(count);
+        for (auto part = first; part != own.end(); ++part) {
             if (!name.empty()) {
                 name += '/';
             }

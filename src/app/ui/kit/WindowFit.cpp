@@ -50,8 +50,8 @@ private:
             return;
         }
         const QMargins frame = handle->frameMargins();
-        const QSize fitted = fittedWindowSize(window_.size(), area.size(), frame)
-                                 .expandedTo(window_.minimumSize());
+        const QSize fitted =
+            fittedWindowSize(window_.size(), area.size(), frame).expandedTo(window_.minimumSize());
         if (fitted != window_.size()) {
             window_.resize(fitted);
         }
@@ -74,10 +74,10 @@ QSize fittedWindowSize(QSize wanted, QSize available, QMargins frame) {
 }
 
 QPoint fittedFramePosition(QPoint position, QSize frame, const QRect& available) {
-    const int x = std::max(available.left(),
-                           std::min(position.x(), available.right() + 1 - frame.width()));
-    const int y = std::max(available.top(),
-                           std::min(position.y(), available.bottom() + 1 - frame.height()));
+    const int x =
+        std::max(available.left(), std::min(position.x(), available.right() + 1 - frame.width()));
+    const int y =
+        std::max(available.top(), std::min(position.y(), available.bottom() + 1 - frame.height()));
     return {x, y};
 }
 

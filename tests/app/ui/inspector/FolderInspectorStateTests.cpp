@@ -102,7 +102,7 @@ TEST(FolderInspectorPaths, DisplayNames) {
     }
 }
 
-TEST(FolderInspectorPaths, RootsAreLabelledAsFolderSetupTitlesThemAndAlikeOnesByTheEndsOfTheirPaths) {
+TEST(FolderInspectorPaths, RootsTakeTheSetupsTitlesAndAlikeOnesTheEndsOfTheirPaths) {
     const EnvironmentGuard configHome("XDG_CONFIG_HOME", std::nullopt);
     const EnvironmentGuard dataHome("XDG_DATA_HOME", std::nullopt);
     const std::vector<RecommendedFolder> recommended = RecommendedFolder::defaults("/home/u");

@@ -1,11 +1,9 @@
-#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
-#include "app/ui/kit/Sheet.h"
+#include "support/TwoCommandDialogs.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QPointer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -15,25 +13,6 @@
 namespace kestrune {
 namespace {
 namespace KESTRUNE_THIS_FILE {
-
-// A sheet with two commands, so that Tab has somewhere to go.
-QDialog* twoCommandSheet(QWidget& window) {
-    auto* sheet = new Sheet(&window);
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->addWidget(new QPushButton(QStringLiteral("Cancel"), content));
-    row->addWidget(new QPushButton(QStringLiteral("Continue"), content));
-    sheet->setContent(content);
-    return sheet;
-}
-
-QDialog* twoCommandAlert(QWidget& window) {
-    QMessageBox* alert = makeAlert(QMessageBox::Warning, QStringLiteral("Stop"),
-                                   QStringLiteral("Stop monitoring?"), &window);
-    alert->setDefaultButton(addAlertButton(*alert, QStringLiteral("Cancel"), QMessageBox::RejectRole));
-    addAlertButton(*alert, QStringLiteral("Stop Monitoring"), QMessageBox::DestructiveRole);
-    return alert;
-}
 
 // A window manager like openbox gives no focus to a new transient window and keeps it with the
 // window behind: the sheet or alert takes the keyboard itself, and Tab, Ctrl+Q and Escape reach
@@ -57,7 +36,8 @@ TEST(ModalKeyboard, ASheetOrAlertTakesTheKeyboardFromTheWindowBehindIt) {
         // The window manager keeps the focus with the window behind.
         window.activateWindow();
         ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow(); }));
-        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == dialog->windowHandle(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return QGuiApplication::focusWindow() == dialog->windowHandle(); }));
 
         QWidget* first = QApplication::focusWidget();
         ASSERT_NE(first, nullptr);

@@ -153,7 +153,8 @@ TEST_F(KestruneAppTest, TheMenusOpenFromTheKeyboard) {
     ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
     // T for Settings.
     QTest::keyClick(file, Qt::Key_T);
-    EXPECT_TRUE(waitUntil([&] { return app->settingsWindow() && app->settingsWindow()->isVisible(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->settingsWindow() && app->settingsWindow()->isVisible(); }));
     EXPECT_FALSE(file->isVisible());
 }
 
@@ -192,7 +193,9 @@ TEST_F(KestruneAppTest, F1ShowsAboutKestruneWithTheVersionTheDataFolderAndTheRea
     }
     // The tests run where they were built: the README is the one beside the sources.
     const std::optional<std::string> readme =
-        findReadme([](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); });
+        findReadme([](const std::string& path) {
+            return QFileInfo(QString::fromStdString(path)).isFile();
+        });
     ASSERT_TRUE(readme.has_value());
     EXPECT_TRUE(readme->ends_with("/README.md"));
     const AboutFacts facts = aboutFacts(Paths::parent(model->store().url()), readme);
