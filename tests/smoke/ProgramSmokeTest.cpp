@@ -39,6 +39,7 @@
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/WindowFit.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/PreferencesView.h"
@@ -213,7 +214,7 @@ QAction* quitCommand(QMainWindow& window) {
             continue;
         }
         for (QAction* action : menu->menu()->actions()) {
-            if (action->text() == "Quit Kestrune") {
+            if (action->text() == "&Quit Kestrune") {
                 return action;
             }
         }
@@ -542,13 +543,14 @@ private:
             [this] { windows_.scenes().settingsWindow()->close(); });
     }
 
-    // The main window at the size of a small laptop's screen and of an 800 × 600 one, with an
-    // event in the inspector, each sheet over it and the settings window as high as the screen
-    // lets it be, beside the desktop's panels.
+    // The main window as it opens on a small laptop's screen and on an 800 × 600 one (the
+    // screen less a window manager's frame), with an event in the inspector, each sheet over it
+    // and the settings window as high as the screen lets it be, beside the desktop's panels.
     void addSmallScreens(const std::string& scheme) {
-        for (const QSize size : {QSize(1024, 640), QSize(800, 600)}) {
-            const std::string name = scheme + "-" + std::to_string(size.width()) + "x" +
-                                     std::to_string(size.height());
+        for (const QSize screen : {QSize(1024, 640), QSize(800, 600)}) {
+            const std::string name = scheme + "-" + std::to_string(screen.width()) + "x" +
+                                     std::to_string(screen.height());
+            const QSize size = fittedWindowSize(screen, screen, assumedFrameMargins);
             addOpening(
                 [this, size] {
                     windows_.scenes().mainWindow()->resize(size);

@@ -1,14 +1,19 @@
 #include "app/model/AppModel.h"
 
+#include "core/journal/ByteCountFormat.h"
+#include "core/journal/DiffEngine.h"
+#include "core/platform/Checked.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace kestrune {
 
 namespace {
 
 struct EmptyTimelineTexts {
-    const char* title;
-    const char* explanation;
+    std::string title;
+    std::string explanation;
 };
 
 } // namespace
@@ -55,6 +60,85 @@ ObservationCoverageReport AppModel::observationCoverage() const {
 
 namespace {
 
+bool isStorageIssue(std::string_view issue) {
+    for (std::string_view prefix : {"Storage · ", "Earlier storage measurements",
+                                    "Application storage", "Application size history"}) {
+        if (issue.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a capture's issue leaves part of what `destination` lists unobserved. The timeline
+// and the snapshots show everything; a view of one kind of record only its own.
+bool concerns(std::string_view issue, WorkspaceDestination destination) {
+    switch (destination) {
+    case WorkspaceDestination::timeline:
+    case WorkspaceDestination::snapshots:
+        return true;
+    case WorkspaceDestination::storage:
+    case WorkspaceDestination::folderSizes:
+        return isStorageIssue(issue);
+    case WorkspaceDestination::applications:
+        return issue.starts_with("Applications: ");
+    case WorkspaceDestination::background:
+        return issue.starts_with("Background items: ");
+    default:
+        return false;
+    }
+}
+
+std::int64_t magnitude(std::int64_t change) {
+    return change == std::numeric_limits<std::int64_t>::min()
+               ? std::numeric_limits<std::int64_t>::max()
+               : (change < 0 ? -change : change);
+}
+
+// Why the storage views list nothing although folders were measured twice: the largest change of
+// the last comparison, and the size a change of that folder must reach to be recorded.
+std::optional<std::string> belowThreshold(const std::vector<Snapshot>& snapshots) {
+    if (snapshots.size() < 2) {
+        return std::nullopt;
+    }
+    const Snapshot& before = snapshots[snapshots.size() - 2];
+    const Snapshot& after = snapshots.back();
+    const FolderSize* largest = nullptr;
+    std::int64_t largestChange = 0;
+    for (const FolderSize& folder : after.folders) {
+        const auto previous =
+            std::find_if(before.folders.begin(), before.folders.end(),
+                         [&](const FolderSize& earlier) { return earlier.path == folder.path; });
+        if (previous == before.folders.end()) {
+            continue;
+        }
+        const std::int64_t change = Checked::sub(folder.bytes, previous->bytes);
+        if (!largest || magnitude(change) > magnitude(largestChange)) {
+            largest = &folder;
+            largestChange = change;
+        }
+    }
+    if (!largest) {
+        return std::nullopt;
+    }
+    const std::int64_t threshold =
+        largest->isTrash() ? DiffEngine::trashThreshold : DiffEngine::folderThreshold;
+    // A change that did reach it is hidden by the filters or the range: the texts for that say so.
+    if (magnitude(largestChange) >= threshold) {
+        return std::nullopt;
+    }
+    std::string explanation;
+    if (largestChange == 0) {
+        explanation = "No measured folder changed size since the previous observation.";
+    } else {
+        explanation = largest->name + (largestChange > 0 ? " grew by " : " shrank by ") +
+                      byteString(magnitude(largestChange)) +
+                      " since the previous observation, below the " + byteString(threshold) +
+                      " change that records a storage event.";
+    }
+    return explanation;
+}
+
 EmptyTimelineTexts emptyTimelineTexts(const AppModel& model) {
     const Snapshot* newest = model.latest();
     if (newest == nullptr) {
@@ -62,7 +146,10 @@ EmptyTimelineTexts emptyTimelineTexts(const AppModel& model) {
                 "The first observation gives Kestrune a starting point. Future changes will "
                 "appear here."};
     }
-    if (!newest->coverage.issues.empty()) {
+    const WorkspaceDestination destination = model.workspace();
+    if (std::any_of(
+            newest->coverage.issues.begin(), newest->coverage.issues.end(),
+            [destination](const std::string& issue) { return concerns(issue, destination); })) {
         return {"Some Locations Couldn’t Be Observed",
                 "No matching changes were recorded. Open Observation Coverage to see which "
                 "locations were unavailable."};
@@ -78,6 +165,12 @@ EmptyTimelineTexts emptyTimelineTexts(const AppModel& model) {
         return {"Starting Point Saved",
                 "Future observations can be compared with this starting point. No observed "
                 "change history is available yet."};
+    }
+    if (destination == WorkspaceDestination::storage ||
+        destination == WorkspaceDestination::folderSizes) {
+        if (std::optional<std::string> reason = belowThreshold(model.journal().snapshots)) {
+            return {"No Storage Changes Recorded", std::move(*reason)};
+        }
     }
     if (coverage.gaps.empty()) {
         return {"No Matching Changes Recorded",

@@ -40,6 +40,9 @@ struct SavePanelRequest {
     std::string defaultSuffix;
     // The one filter of the panel, e.g. "Comma-separated text (*.csv)".
     std::string nameFilter;
+    // The folder the panel opens in; absent: the documents folder, else the home folder (never
+    // the folder the program was started from).
+    std::optional<std::string> directory;
 };
 
 // The open and save panels of the desktop, on the main thread.

@@ -1,5 +1,9 @@
 #include "app/platform/FilePanels.h"
 
+#include "app/platform/BackgroundWork.h"
+#include "core/platform/Paths.h"
+#include "core/platform/XdgUserDirs.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoroFuture>
@@ -13,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace kestrune {
@@ -49,6 +54,14 @@ public:
 private:
     std::function<std::optional<std::string>(const std::string&)> validate_;
 };
+
+// The documents folder where it is one, else the home folder.
+std::string documentsOrHome(const std::string& home) {
+    const std::string documents =
+        XdgUserDirs::documentFolders(home, XdgUserDirs::configHome(home)).front();
+    std::error_code failure;
+    return std::filesystem::is_directory(documents, failure) ? documents : home;
+}
 
 // At most 720 by 480, and 40 points inside the visible area of the active window's screen.
 void place(QFileDialog& dialog) {
@@ -125,6 +138,16 @@ QCoro::Task<std::vector<std::string>> QtFilePanels::choose(OpenPanelRequest requ
 
 QCoro::Task<std::optional<std::string>> QtFilePanels::save(SavePanelRequest request,
                                                            QWidget* owner) {
+    if (!request.directory) {
+        const QPointer<QWidget> stays(owner);
+        // Reads the user's folder settings and looks at the folder: off the main thread.
+        QFuture<std::string> finding =
+            BackgroundWork::run([home = Paths::home()] { return documentsOrHome(home); });
+        request.directory = co_await finding;
+        if (owner && !stays) {
+            co_return std::nullopt;
+        }
+    }
     auto* dialog = new QFileDialog(owner);
     // Qt's own dialog, like the open panels: the native one is not modal to a sheet everywhere.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -134,6 +157,7 @@ QCoro::Task<std::optional<std::string>> QtFilePanels::save(SavePanelRequest requ
     dialog->setWindowTitle(qt(request.title));
     dialog->setNameFilter(qt(request.nameFilter));
     dialog->setDefaultSuffix(qt(request.defaultSuffix));
+    dialog->setDirectory(qt(*request.directory));
     dialog->selectFile(qt(request.proposedName));
     place(*dialog);
 

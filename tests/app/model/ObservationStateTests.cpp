@@ -163,6 +163,94 @@ TEST_F(ObservationState, EmptyTimelineTextsInOrderOfTheirConditions) {
     }
 }
 
+TEST_F(ObservationState, StorageViewsSayWhyTheyListNothing) {
+    const auto measured = [](Date time, std::int64_t homeBytes, std::vector<std::string> issues) {
+        Snapshot taken = snapshot(time);
+        taken.folders = {FolderSize::make("/home/ada", "Home", homeBytes, {})};
+        taken.coverage.issues = std::move(issues);
+        return taken;
+    };
+    const Date earlier = testNow.addingSeconds(-120);
+    const Date recent = testNow.addingSeconds(-60);
+    struct Case {
+        const char* name;
+        WorkspaceDestination destination;
+        std::vector<std::string> issues;
+        std::int64_t grownBy;
+        const char* title;
+        const char* explanation;
+    };
+    const Case cases[] = {
+        {"grew below the threshold",
+         WorkspaceDestination::storage,
+         {},
+         524'000'000,
+         "No Storage Changes Recorded",
+         "Home grew by 524 MB since the previous observation, below the 1 GB change that "
+         "records a storage event."},
+        {"shrank, in Folder Sizes",
+         WorkspaceDestination::folderSizes,
+         {},
+         -2'500'000,
+         "No Storage Changes Recorded",
+         "Home shrank by 2.5 MB since the previous observation, below the 1 GB change that "
+         "records a storage event."},
+        {"unchanged",
+         WorkspaceDestination::storage,
+         {},
+         0,
+         "No Storage Changes Recorded",
+         "No measured folder changed size since the previous observation."},
+        {"an issue of another kind",
+         WorkspaceDestination::storage,
+         {"Background items: cannot completely read /etc/systemd/system"},
+         524'000'000,
+         "No Storage Changes Recorded",
+         "Home grew by 524 MB since the previous observation, below the 1 GB change that "
+         "records a storage event."},
+        {"a storage issue",
+         WorkspaceDestination::folderSizes,
+         {"Storage · Home: The walk’s time ran out."},
+         524'000'000,
+         "Some Locations Couldn’t Be Observed",
+         "No matching changes were recorded. Open Observation Coverage to see which locations "
+         "were unavailable."},
+        {"any issue, in the timeline",
+         WorkspaceDestination::timeline,
+         {"Background items: cannot completely read /etc/systemd/system"},
+         524'000'000,
+         "Some Locations Couldn’t Be Observed",
+         "No matching changes were recorded. Open Observation Coverage to see which locations "
+         "were unavailable."},
+        {"above the threshold, its event filtered out",
+         WorkspaceDestination::storage,
+         {},
+         1'500'000'000,
+         "No Matching Changes Recorded",
+         "No recorded events match the selected period and filters. Only readable locations "
+         "and meaningful changes are compared."},
+        {"below the threshold, in the timeline",
+         WorkspaceDestination::timeline,
+         {},
+         524'000'000,
+         "No Matching Changes Recorded",
+         "No recorded events match the selected period and filters. Only readable locations "
+         "and meaningful changes are compared."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        journal.snapshots = {measured(earlier, 10'000'000'000, {}),
+                             measured(recent, 10'000'000'000 + c.grownBy, c.issues)};
+        journal.importedInstallations = std::vector<InstallationRecord>{};
+        model->setJournal(journal);
+        model->setRange("week");
+        model->navigate(c.destination, true);
+        EXPECT_EQ(model->emptyTimelineTitle(), c.title);
+        EXPECT_EQ(model->emptyTimelineExplanation(), c.explanation);
+    }
+}
+
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing

@@ -1,6 +1,9 @@
 #include "app/platform/FilePanels.h"
 
+#include "core/platform/Paths.h"
+#include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -65,6 +68,31 @@ TEST(QtFilePanels, ACancelledPanelChoosesNothing) {
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
     EXPECT_TRUE(QCoro::waitFor(std::move(task)).empty());
+}
+
+// A save panel opens in the documents folder, else in the home folder, never in the folder the
+// program was started from.
+TEST(QtFilePanels, ASavePanelOpensInTheDocumentsFolderElseHome) {
+    FixtureTree tree;
+    const std::string home = tree.folder("ada");
+    const EnvironmentGuard config("XDG_CONFIG_HOME", tree.folder("config"));
+    Paths::setHomeForTesting(home);
+    QtFilePanels panels;
+    SavePanelRequest request{.title = "Export History", .proposedName = "Kestrune-History.csv"};
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "with Documents" : "without Documents");
+        if (documents) {
+            tree.folder("ada/Documents");
+        }
+        auto task = panels.save(request, nullptr);
+        ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+        QFileDialog* dialog = openDialog();
+        EXPECT_EQ(QFile::encodeName(dialog->directory().absolutePath()).toStdString(),
+                  documents ? Paths::appending(home, "Documents") : home);
+        dialog->reject();
+        EXPECT_EQ(QCoro::waitFor(std::move(task)), std::nullopt);
+    }
+    Paths::setHomeForTesting(std::nullopt);
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -136,7 +136,7 @@ TEST_F(ApplicationWindowsTest, SearchHistoryShowsThePanelAndTheSettingsFollowThe
     QMenu* file = menu("File");
     QAction* item = nullptr;
     for (QAction* action : file->actions()) {
-        if (action->text() == "Search History…") {
+        if (action->text() == "Searc&h History…") {
             item = action;
         }
     }
@@ -275,7 +275,7 @@ TEST_F(ApplicationWindowsTest, TheTrayMenuAndPanelReachTheMainWindowAndTheQuitRe
     ASSERT_NE(scenes.trayMenu(), nullptr);
     QStringList items;
     for (QAction* action : scenes.trayMenu()->actions()) {
-        items << action->text();
+        items << QString(action->text()).remove('&');
     }
     EXPECT_EQ(items, (QStringList{"Open Kestrune", QString::fromUtf8("Search History…"),
                                   "Pause recording", "", "Quit Kestrune"}));

@@ -49,7 +49,7 @@ protected:
     // The main window's menu with this title, if any.
     QMenu* menu(const QString& title) const {
         for (QAction* action : windows->scenes().mainWindow()->menuBar()->actions()) {
-            if (action->menu() && action->text() == title) {
+            if (action->menu() && QString(action->text()).remove('&') == title) {
                 return action->menu();
             }
         }
@@ -60,7 +60,8 @@ protected:
     QAction* firstMenuItem(const QString& text) const {
         QMenu* first = windows->scenes().mainWindow()->menuBar()->actions().at(0)->menu();
         for (QAction* action : first->actions()) {
-            if (action->text() == text) {
+            // As read, without the access key's marker.
+            if (QString(action->text()).remove('&') == text) {
                 return action;
             }
         }

@@ -9,6 +9,7 @@
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/WindowFit.h"
 #include "app/ui/menubar/ObservationCoverageView.h"
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
@@ -502,7 +503,7 @@ TEST_F(SheetLayoutTest, ASheetFromTheSettingsWindowIsNotCutToItsWidth) {
     ImportHistoryView* view = nullptr;
     Sheet& sheet = open([&](Sheet& made) { return view = new ImportHistoryView(*model, made); });
     QCoreApplication::processEvents();
-    const int wanted = std::min(view->sizeHint().width(), sheet.screen()->availableSize().width());
+    const int wanted = std::min(view->sizeHint().width(), windowRoom(sheet).width());
     EXPECT_GE(sheet.width(), wanted);
     EXPECT_FALSE(sheet.contentArea()->horizontalScrollBar()->isVisible());
     EXPECT_EQ(unreachableControls(sheet), std::vector<QString>{});

@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,6 +31,9 @@ HistorySearchController::HistorySearchController(AppModel& model,
             &HistorySearch::shortcutAvailableChanged);
     connect(&ApplicationRequests::shared(), &ApplicationRequests::openSearch, this,
             &HistorySearchController::show);
+    // Where the desktop takes the key for us, it never reaches our windows; elsewhere it does,
+    // and would press the focused control (Shift+Space is a button's Space).
+    qApp->installEventFilter(this);
     // Another application in front hides the panel.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -41,6 +45,24 @@ HistorySearchController::HistorySearchController(AppModel& model,
 
 HistorySearchController::~HistorySearchController() {
     delete panel_;
+}
+
+bool HistorySearchController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+        return HistorySearch::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space ||
+        (key->modifiers() & ~Qt::KeypadModifier) != (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return HistorySearch::eventFilter(watched, event);
+    }
+    // Taken where it first arrives (the window, before its focused control), so seen once.
+    if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+        show();
+    }
+    return true;
 }
 
 void HistorySearchController::registerShortcut() {

@@ -56,6 +56,10 @@ public:
     QWidget* panel() const { return panel_; }
     HistorySearchView* view() const { return view_; }
 
+protected:
+    // Ctrl+Shift+Space in one of the application's windows shows the panel and goes no further.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void open(const Event& event);
     void hidePanel();

@@ -175,8 +175,13 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
             rows.push_back(DetailRow::secondaryText(
                 "The event-time size measurement did not yet match this app version."));
         }
+    } else if (application.path.ends_with(".desktop")) {
+        // Only application folders are measured; a desktop entry's program lies among its
+        // package's files.
+        rows.push_back(DetailRow::field("Size", "Not measured · a desktop entry has no "
+                                                "application folder of its own"));
     } else {
-        rows.push_back(DetailRow::field("Event-time bundle size",
+        rows.push_back(DetailRow::field("Size at the event",
                                         "Unavailable · no complete measurement was recorded"));
     }
     if (!application.build.empty()) {

@@ -3,6 +3,7 @@
 #include "app/ui/kit/Formats.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Checked.h"
+#include "core/platform/DistinguishingNames.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
 
@@ -71,9 +72,17 @@ std::map<std::string, std::string> rootLabels(const std::vector<std::string>& pa
             ++uses[label->second];
         }
     }
-    for (auto& [path, label] : labels) {
+    // Roots that read alike are told apart by the ends of their paths.
+    std::map<std::string, std::vector<std::string>> alike;
+    for (const auto& [path, label] : labels) {
         if (uses[label] > 1) {
-            label = path;
+            alike[label].push_back(path);
+        }
+    }
+    for (const auto& [label, group] : alike) {
+        const std::vector<std::string> names = distinguishingNames(group, Paths::home());
+        for (std::size_t index = 0; index < group.size(); ++index) {
+            labels[group[index]] = names[index];
         }
     }
     return labels;

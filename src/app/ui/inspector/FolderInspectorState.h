@@ -32,7 +32,8 @@ std::string displayName(std::string_view path,
                         const std::vector<RecommendedFolder>& recommended = {});
 
 // The labels of listed roots, by path: displayName(), except that roots whose labels would read
-// alike ("applications" twice) are labelled by their paths.
+// alike ("applications" twice) are labelled by the shortest ends of their paths that tell them
+// apart (distinguishingNames()).
 std::map<std::string, std::string> rootLabels(const std::vector<std::string>& paths,
                                               const std::vector<RecommendedFolder>& recommended);
 

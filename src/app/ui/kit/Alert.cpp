@@ -2,11 +2,14 @@
 
 #include "app/platform/Icons.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/ModalKeyboard.h"
 #include "app/ui/kit/PaletteWatch.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 
+#include <QAction>
 #include <QPushButton>
 
 namespace kestrune {
@@ -20,6 +23,9 @@ QMessageBox* makeAlert(QMessageBox::Icon kind, const QString& title, const QStri
     alert->setText(text);
     alert->setFont(Typography::body());
     alert->setAutoFillBackground(true);
+    takeKeyboardWhileOpen(*alert);
+    // The window under the alert takes no keys while it is open, so Quit is offered here too.
+    offerQuit(*alert)->setObjectName(QStringLiteral("quit"));
     tint(*alert, QPalette::Window, Theme::canvas);
     const bool problem = kind == QMessageBox::Warning || kind == QMessageBox::Critical;
     const char* symbol = problem ? "exclamationmark.circle" : "info.circle";
@@ -31,6 +37,10 @@ QMessageBox* makeAlert(QMessageBox::Icon kind, const QString& title, const QStri
         });
     }
     return alert;
+}
+
+QAction* quitActionOf(const QMessageBox& alert) {
+    return alert.findChild<QAction*>(QStringLiteral("quit"), Qt::FindDirectChildrenOnly);
 }
 
 QPushButton* addAlertButton(QMessageBox& alert, const QString& title,

@@ -1,7 +1,9 @@
 #include "app/ui/kit/AppearanceSwitch.h"
 
+#include "app/ui/kit/AccessibleFactory.h"
 #include "app/ui/kit/Layer.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -18,6 +20,32 @@ QColor blend(const QColor& from, const QColor& to, qreal position) {
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
+
+// A check box to assistive tools, which always say whether it is on: a switch drawn without text
+// has nothing else to tell them.
+class SwitchAccessible final : public QAccessibleWidget {
+public:
+    explicit SwitchAccessible(AppearanceSwitch& control)
+        : QAccessibleWidget(&control, QAccessible::CheckBox), control_(control) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State shown = QAccessibleWidget::state();
+        shown.checkable = true;
+        shown.checked = control_.isChecked();
+        return shown;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            control_.click();
+        }
+    }
+
+private:
+    AppearanceSwitch& control_;
+};
 
 } // namespace
 
@@ -53,6 +81,7 @@ AppearanceSwitch::AppearanceSwitch(const QString& accessibleTitle, bool compact,
                                    const Icons& icons)
     : KitButton(switchGeometry(compact).trackRadius, parent), geometry_(switchGeometry(compact)),
       appearance_(appearance), icons_(icons), animation_(new QVariantAnimation(this)) {
+    useAccessibleInterface<AppearanceSwitch, SwitchAccessible>();
     setCheckable(true);
     setAccessibleName(accessibleTitle);
     setFixedSize(sizeHint());

@@ -2,11 +2,12 @@
 
 #include "app/ui/kit/AllowsQuitWhileOpen.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "app/ui/kit/ModalKeyboard.h"
+#include "app/ui/kit/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ Sheet::Sheet(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     // The window under the sheet takes no keys while it is open, so Quit is offered here too.
     offerQuit(*this);
+    takeKeyboardWhileOpen(*this);
 }
 
 Sheet::~Sheet() {
@@ -84,10 +86,10 @@ bool Sheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QSize Sheet::room() const {
-    const QScreen* display = screen();
-    QSize room = display ? display->availableSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // As wide as the screen allows, whatever its window's width: a narrow window (the settings)
-    // would hide the content's trailing part, and its buttons, behind a sideways scroll.
+    // As wide as the screen allows with the sheet's frame, whatever its window's width: a narrow
+    // window (the settings) would hide the content's trailing part, and its buttons, behind a
+    // sideways scroll.
+    QSize room = windowRoom(*this);
     if (watchedWindow_) {
         room.setHeight(std::min(room.height(), watchedWindow_->height()));
     }

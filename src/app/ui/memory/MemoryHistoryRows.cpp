@@ -304,11 +304,26 @@ std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone) {
 }
 
 MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t rowCount,
-                                std::string_view fileStatus, std::int64_t clipboardDays) {
+                                std::string_view fileStatus, std::int64_t clipboardDays,
+                                const ClipboardListState& clipboard) {
     if (destination == WorkspaceDestination::clipboard) {
-        return {"Your clipboard stays private",
-                "Enable Record Clipboard to remember new copies. Existing clipboard contents are "
-                "not imported. Text, URLs, files, rich text, and images up to 1 MB are supported.",
+        constexpr std::string_view kept =
+            " Existing clipboard contents are not imported. Text, URLs, files, rich text, and "
+            "images up to 1 MB are supported.";
+        std::string detail;
+        if (clipboard.unavailable) {
+            // The switch cannot help: the desktop is why nothing is recorded.
+            detail = *clipboard.unavailable;
+            if (!detail.ends_with('.')) {
+                detail += '.';
+            }
+        } else if (clipboard.switchedOn) {
+            detail = "New copies will appear here.";
+        } else {
+            detail = "Enable Record Clipboard to remember new copies.";
+        }
+        detail += kept;
+        return {"Your clipboard stays private", std::move(detail),
                 std::to_string(rowCount) + " items · local only · " +
                     std::to_string(clipboardDays) +
                     "-day retention, except pins · 200 items / 20 MB maximum"};

@@ -108,7 +108,13 @@ struct MemoryListTexts {
     std::string footer;
     bool operator==(const MemoryListTexts&) const = default;
 };
+// Whether the clipboard is being recorded: the switch, and why the desktop allows no recording.
+struct ClipboardListState {
+    bool switchedOn = false;
+    std::optional<std::string> unavailable;
+};
 MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t rowCount,
-                                std::string_view fileStatus, std::int64_t clipboardDays);
+                                std::string_view fileStatus, std::int64_t clipboardDays,
+                                const ClipboardListState& clipboard = {});
 
 } // namespace kestrune

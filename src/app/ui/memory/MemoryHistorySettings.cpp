@@ -58,16 +58,12 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
 
     apps_ = new QCheckBox(withoutShortcutMarkers("Application launches & closes"), section);
     section->addRow(apps_);
-    appsUnavailable_ = new SecondaryLabel(QString(), section);
-    section->addRow(appsUnavailable_);
     section->addRow(new SecondaryLabel(
         "Records when applications launch and quit while Kestrune is recording. Switching "
         "applications and closing individual windows are not recorded.",
         section));
     clipboard_ = new QCheckBox("Clipboard history (opt-in)", section);
     section->addRow(clipboard_);
-    clipboardUnavailable_ = new SecondaryLabel(QString(), section);
-    section->addRow(clipboardUnavailable_);
     section->addRow(new SecondaryLabel(
         "Stored locally. Sensitive marked, transient, and auto-generated clipboard content is "
         "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
@@ -161,15 +157,6 @@ void MemoryHistorySettings::refresh() {
         shownFolders_ = settings.folders;
         refreshFolders();
     }
-    const auto showReason = [](QLabel& label, const std::optional<std::string>& reason) {
-        label.setText(QString::fromStdString(reason.value_or("")));
-        label.setVisible(reason.has_value());
-    };
-    showReason(*appsUnavailable_, memory_.launchesUnavailable());
-    // Why nothing is recorded, else why copies come without their application.
-    const std::optional<std::string> clipboardReason = memory_.clipboardUnavailable();
-    showReason(*clipboardUnavailable_,
-               clipboardReason ? clipboardReason : memory_.clipboardWithoutApplications());
     failure_->setError(memory_.failure());
 }
 

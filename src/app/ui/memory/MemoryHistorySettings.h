@@ -63,9 +63,6 @@ public:
     QWidget* folderList() const { return folders_; }
     QPushButton* includeFolderButton() const { return include_; }
     QCheckBox* appsSwitch() const { return apps_; }
-    // Why launches or the clipboard cannot be recorded here; hidden while they can.
-    QLabel* appsUnavailable() const { return appsUnavailable_; }
-    QLabel* clipboardUnavailable() const { return clipboardUnavailable_; }
     QCheckBox* clipboardSwitch() const { return clipboard_; }
     QCheckBox* unidentifiedSwitch() const { return unidentified_; }
     QLineEdit* excludedApps() const { return excluded_; }
@@ -94,9 +91,7 @@ private:
     QVBoxLayout* folderRows_;
     QPushButton* include_;
     QCheckBox* apps_;
-    QLabel* appsUnavailable_;
     QCheckBox* clipboard_;
-    QLabel* clipboardUnavailable_;
     QCheckBox* unidentified_;
     QLineEdit* excluded_;
     QComboBox* retention_;

@@ -531,7 +531,8 @@ void MemoryHistoryView::refreshState() {
         recordClipboard_->setChecked(settings.clipboardEnabled);
     }
     const MemoryListTexts texts =
-        memoryListTexts(destination_, rows_.size(), memory_.fileStatus(), settings.clipboardDays);
+        memoryListTexts(destination_, rows_.size(), memory_.fileStatus(), settings.clipboardDays,
+                        {settings.clipboardEnabled, memory_.clipboardUnavailable()});
     const std::optional<std::string>& failure = memory_.failure();
     failure_->setVisible(failure.has_value());
     failure_->setText(QString::fromStdString(failure.value_or("")));

@@ -65,6 +65,8 @@ SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
     draftColumn->addLayout(summary);
     name_ = new QLineEdit(draft_);
     name_->setPlaceholderText(QStringLiteral("e.g. Before installing GIMP"));
+    // The placeholder is no name: assistive tools read it only while the field is empty.
+    name_->setAccessibleName(QStringLiteral("Snapshot name"));
     draftColumn->addWidget(name_);
     column->addWidget(draft_);
 

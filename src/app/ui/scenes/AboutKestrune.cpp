@@ -12,12 +12,27 @@
 
 namespace kestrune {
 
-AboutFacts aboutFacts(std::string dataFolder) {
-    return {KESTRUNE_VERSION, std::move(dataFolder), KESTRUNE_DOC_FOLDER "/README.md.gz"};
+std::optional<std::string>
+findReadme(const std::function<bool(const std::string& path)>& exists) {
+    for (const char* path : {KESTRUNE_DOC_FOLDER "/README.md.gz", KESTRUNE_DOC_FOLDER "/README.md",
+                             KESTRUNE_SOURCE_FOLDER "/README.md"}) {
+        if (exists(path)) {
+            return std::string(path);
+        }
+    }
+    return std::nullopt;
+}
+
+AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme) {
+    return {KESTRUNE_VERSION, std::move(dataFolder), std::move(readme)};
 }
 
 std::vector<std::string> aboutLines(const AboutFacts& facts) {
-    return {"Version " + facts.version, "Data folder", facts.dataFolder, "README", facts.readme};
+    std::vector<std::string> lines{"Version " + facts.version, "Data folder", facts.dataFolder};
+    if (facts.readme) {
+        lines.insert(lines.end(), {"README", *facts.readme});
+    }
+    return lines;
 }
 
 QWidget* makeAboutWindow(const AboutFacts& facts) {

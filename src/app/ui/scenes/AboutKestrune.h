@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,21 @@ namespace kestrune {
 struct AboutFacts {
     std::string version;
     std::string dataFolder;
-    std::string readme;
+    // None where no README could be found.
+    std::optional<std::string> readme;
 };
 
-// This build's facts, its files in `dataFolder`.
-AboutFacts aboutFacts(std::string dataFolder);
+// The README that goes with this build: the installed one, else the one in the sources it was
+// built from (a build run where it was built); none when neither is there. `exists` says whether
+// a regular file is at a path; it reads the file system, so this never runs on the main thread.
+std::optional<std::string>
+findReadme(const std::function<bool(const std::string& path)>& exists);
 
-// The window's lines under its title, top to bottom: label and value in turn.
+// This build's facts, its files in `dataFolder`, its README at `readme`.
+AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme);
+
+// The window's lines under its title, top to bottom: label and value in turn; the README's only
+// where there is one.
 std::vector<std::string> aboutLines(const AboutFacts& facts);
 
 // A window titled "About Kestrune" showing aboutLines, the paths selectable; Escape, Ctrl+W and

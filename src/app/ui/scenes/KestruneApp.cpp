@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ReadingCommands.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/Icons.h"
 #include "app/platform/WhenIdle.h"
 #include "app/ui/kit/AppearanceMode.h"
@@ -10,6 +11,7 @@
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/TrayIcon.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WindowFit.h"
 #include "app/ui/menubar/MenuBarPanel.h"
 #include "app/ui/menubar/RecordingControls.h"
 #include "app/ui/scenes/AboutKestrune.h"
@@ -26,26 +28,49 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string_view>
+#include <utility>
 
 namespace kestrune {
 
 namespace {
 
-// The room the screen a window opens on leaves to windows, the desktop's panels aside.
-QSize availableRoom(const QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The menus' items with their access keys, each letter once per menu. The actions are shared
+// with the tray menu and the windows' shortcuts, which show the same letters or none.
+constexpr std::pair<std::string_view, std::string_view> accessKeyTitles[] = {
+    {"Search History…", "Searc&h History…"},
+    {"Find in History", "&Find in History"},
+    {"Save Snapshot", "Save &Snapshot"},
+    {"Export History…", "&Export History…"},
+    {"Check for Changes", "&Check for Changes"},
+    {"Check for Updates…", "Check for &Updates…"},
+    {"Settings…", "Se&ttings…"},
+    {"Close Window", "Close &Window"},
+    {"Quit Kestrune", "&Quit Kestrune"},
+    {"Increase Listing Text", "&Increase Listing Text"},
+    {"Decrease Listing Text", "&Decrease Listing Text"},
+    {"Reset Listing Text Size", "&Reset Listing Text Size"},
+    {"About Kestrune", "&About Kestrune"},
+};
+
+void giveAccessKey(QAction& action) {
+    const std::string title = action.text().toStdString();
+    for (const auto& [plain, marked] : accessKeyTitles) {
+        if (title == plain) {
+            action.setText(QString::fromUtf8(marked.data(), static_cast<int>(marked.size())));
+            return;
+        }
+    }
 }
 
 // Stands in for a scene's content until its own view exists.
@@ -62,6 +87,12 @@ KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs in
     : QObject(parent), model_(model), appearance_(appearance), inputs_(std::move(inputs)),
       commands_(std::make_unique<AppCommands>(model, inputs_.search)),
       reading_(std::make_unique<ReadingCommands>(model)) {
+    readme_ = BackgroundWork::run([] {
+        return findReadme([](const std::string& path) {
+            std::error_code failure;
+            return std::filesystem::is_regular_file(path, failure);
+        });
+    });
     buildActions();
     for (auto signal :
          {&AppModel::loadedChanged, &AppModel::isScanningChanged, &AppModel::isSavingChanged,
@@ -218,7 +249,7 @@ void KestruneApp::fillMenus(QMainWindow& window) {
     // As GNOME and KDE applications have them: File first, with the settings and Quit at its
     // end, and Help last.
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu("File");
+    QMenu* file = bar->addMenu("&File");
     for (const auto& [command, action] : fileActions_) {
         file->addAction(action);
     }
@@ -230,15 +261,24 @@ void KestruneApp::fillMenus(QMainWindow& window) {
     file->addSeparator();
     file->addAction(closeAction_);
     file->addAction(quitAction_);
-    QMenu* view = bar->addMenu("View");
+    QMenu* view = bar->addMenu("&View");
     for (QAction* action : readingActions_) {
         view->addAction(action);
     }
-    QMenu* help = bar->addMenu("Help");
+    QMenu* help = bar->addMenu("&Help");
     help->addAction(aboutAction_);
     for (QMenu* menu : {file, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, &KestruneApp::refreshCommands);
+        for (QAction* item : menu->actions()) {
+            giveAccessKey(*item);
+        }
     }
+    // F10 opens the first menu, as in GNOME's and Xfce's applications.
+    auto* openMenus = new QAction(QStringLiteral("Open the Menu Bar"), &window);
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(openMenus, &QAction::triggered, bar,
+            [bar, file] { bar->setActiveAction(file->menuAction()); });
+    window.addAction(openMenus);
 }
 
 QMainWindow& KestruneApp::makeMainWindow() {
@@ -248,9 +288,7 @@ QMainWindow& KestruneApp::makeMainWindow() {
         mainWindow_->setWindowTitle("Kestrune");
         mainWindow_->setFont(Typography::body());
         mainWindow_->setMinimumSize(mainMinimumWidth, mainMinimumHeight);
-        mainWindow_->resize(QSize(mainDefaultWidth, mainDefaultHeight)
-                                .boundedTo(availableRoom(*mainWindow_))
-                                .expandedTo(mainWindow_->minimumSize()));
+        fitNewWindow(*mainWindow_, QSize(mainDefaultWidth, mainDefaultHeight));
         mainWindow_->setCentralWidget(inputs_.mainContent ? inputs_.mainContent(mainWindow_)
                                                           : placeholder(mainWindow_));
         fillMenus(*mainWindow_);
@@ -299,9 +337,7 @@ QWidget& KestruneApp::openSettings() {
         close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
         connect(close, &QAction::triggered, settingsWindow_, &QWidget::close);
         settingsWindow_->addAction(close);
-        settingsWindow_->resize(
-            settingsWidth,
-            std::min(settingsDefaultHeight, availableRoom(*settingsWindow_).height()));
+        fitNewWindow(*settingsWindow_, QSize(settingsWidth, settingsDefaultHeight));
     }
     settingsWindow_->show();
     settingsWindow_->raise();
@@ -313,7 +349,11 @@ QWidget& KestruneApp::openSettings() {
 
 QWidget& KestruneApp::openAbout() {
     if (!aboutWindow_) {
-        aboutWindow_ = makeAboutWindow(aboutFacts(Paths::parent(model_.store().url())));
+        // Told only once known: no README is named rather than a wrong one.
+        std::optional<std::string> readme =
+            readme_.isFinished() ? readme_.result() : std::optional<std::string>();
+        aboutWindow_ =
+            makeAboutWindow(aboutFacts(Paths::parent(model_.store().url()), std::move(readme)));
         aboutWindow_->setFont(Typography::body());
         // Settings and Quit stay at hand.
         aboutWindow_->addActions({settingsAction_, quitAction_});

@@ -3,12 +3,15 @@
 #include "app/ui/kit/PathActions.h"
 #include "app/ui/settings/PreferencesView.h"
 
+#include <QFuture>
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -80,8 +83,11 @@ public:
     QMainWindow& openMainWindow();
     // Shows the settings window, fresh after each close.
     QWidget& openSettings();
-    // Shows "About Kestrune": the version, the data folder and where the README is installed.
+    // Shows "About Kestrune": the version, the data folder and where the README is, once the
+    // look for it (started with the application, off the main thread) has ended.
     QWidget& openAbout();
+    // Whether the look for the README has ended.
+    bool readmeLookedFor() const { return readme_.isFinished(); }
 
     QMainWindow* mainWindow() const { return mainWindow_; }
     QWidget* settingsWindow() const { return settingsWindow_; }
@@ -114,6 +120,7 @@ private:
     AppModel& model_;
     Appearance& appearance_;
     SceneInputs inputs_;
+    QFuture<std::optional<std::string>> readme_;
     std::unique_ptr<AppCommands> commands_;
     std::unique_ptr<ReadingCommands> reading_;
     // Every command's action, shared by the menus and the settings window so shortcuts work in

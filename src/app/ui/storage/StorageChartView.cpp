@@ -286,7 +286,10 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
 
     table_ = new QTableWidget(0, 2, this);
     table_->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Size")});
+    // The date column is as wide as its texts: cut short, captures of one day read the same.
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setTextElideMode(Qt::ElideNone);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

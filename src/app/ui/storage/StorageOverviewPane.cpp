@@ -11,6 +11,7 @@
 #include "app/ui/storage/StorageChartSeries.h"
 #include "app/ui/storage/StorageChartView.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/platform/DistinguishingNames.h"
 #include "core/platform/Paths.h"
 #include "core/storage/StorageGrowth.h"
 
@@ -146,11 +147,17 @@ void StorageOverviewPane::refreshRanking() {
         return;
     }
     const Date since = StorageChart::rangeStart(history->captures.back().date, chart_->range());
-    const std::vector<FolderGrowth> ranked = grewTheMost(*history, since);
-    for (std::size_t index = 0; index < ranked.size() && index < rankedRows; ++index) {
+    std::vector<FolderGrowth> ranked = grewTheMost(*history, since);
+    ranked.resize(std::min(ranked.size(), rankedRows));
+    std::vector<std::string> paths;
+    for (const FolderGrowth& growth : ranked) {
+        paths.push_back(growth.path);
+    }
+    // Folders that share a name ("build" in each project) read apart.
+    const std::vector<std::string> names = distinguishingNames(paths, Paths::home());
+    for (std::size_t index = 0; index < ranked.size(); ++index) {
         const FolderGrowth& growth = ranked[index];
-        auto* row = new GrowthRow(qText(Paths::lastComponent(growth.path)),
-                                  qText(growthText(growth)), ranking_);
+        auto* row = new GrowthRow(qText(names[index]), qText(growthText(growth)), ranking_);
         row->setToolTip(plainToolTip(qText(growth.path)));
         connect(row, &QAbstractButton::clicked, this,
                 [this, path = growth.path] { showFolder(path); });

@@ -193,7 +193,8 @@ QWidget* InspectorPane::buildOverview() {
     const Snapshot* latest = model_.latest();
     const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
     const std::pair<const char*, std::string> fields[] = {
-        {"History", Formats::countOf(count, "recorded event", "recorded events")},
+        // Every kind and every time, where the list beside it counts only what it shows.
+        {"Whole history", Formats::countOf(count, "recorded event", "recorded events")},
         {"Latest observation",
          latest ? Formats::abbreviatedDateTime(latest->timestamp) : "Not yet observed"},
         {"Saved snapshots", Formats::groupedInteger(baselines)},

@@ -41,7 +41,7 @@ QMessageBox* attentionAlert(QWidget* parent) {
     Typography::setListingTextScale(*alert, 1.0);
     // The window under the alert takes no keys while it is open: the alert takes Quit, and the
     // quit closes it, unless an open sheet refuses the quit.
-    QAction* quit = offerQuit(*alert);
+    QAction* quit = quitActionOf(*alert);
     QObject::connect(quit, &QAction::triggered, alert, [alert] {
         if (!Sheet::anyPreventsQuit()) {
             alert->done(QMessageBox::Ok);

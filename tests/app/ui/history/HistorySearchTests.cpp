@@ -10,6 +10,7 @@
 #include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
 #include "support/SettledMemory.h"
+#include "support/WaitUntil.h"
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
@@ -417,6 +418,30 @@ TEST_F(HistorySearchControllerTest, ShortcutRegistersOnceAndShowsThePanel) {
     search.stop();
     EXPECT_FALSE(search.panel()->isVisible());
     EXPECT_FALSE(search.shortcutAvailable());
+}
+
+// Without a global shortcut the key reaches the application's windows: it shows the panel there
+// and never presses the focused control, which Space alone still does.
+TEST_F(HistorySearchControllerTest, TheKeyInAWindowShowsThePanelAndPressesNoControl) {
+    HistorySearchController& search = makeController();
+    QWidget window;
+    auto* darkMode = new QPushButton(QStringLiteral("Dark Mode"), &window);
+    darkMode->setCheckable(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    darkMode->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(darkMode->isChecked());
+    ASSERT_NE(search.panel(), nullptr);
+    EXPECT_TRUE(search.panel()->isVisible());
+
+    search.stop();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    darkMode->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(darkMode->isChecked());
 }
 
 // Without the desktop's frame, the panel's edge sets it apart from a light list or a dark window

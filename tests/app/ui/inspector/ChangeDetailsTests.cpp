@@ -160,7 +160,7 @@ TEST(ChangeDetailsTest, Applications) {
     const std::string mismatch =
         "secondary: The event-time size measurement did not yet match this app version.";
     const std::string noRecord =
-        "Event-time bundle size = Unavailable · no complete measurement was recorded";
+        "Size at the event = Unavailable · no complete measurement was recorded";
 
     Event plain;
     Event removedWithOld;
@@ -227,6 +227,11 @@ TEST(ChangeDetailsTest, Applications) {
          {"Latest observation = " + unknown, "Previous version = 1.0", "Observed version = 2.0",
           "Previous build = 100", "Last measured bundle size = 2 MB", measured,
           "Observed build = 200"}},
+        {"installed as a desktop entry, which is never measured",
+         Change::applicationInstalled(app("2.0", "", "/usr/share/applications/tool.desktop")),
+         plain,
+         {"Latest observation = " + unknown, "Observed version = 2.0",
+          "Size = Not measured · a desktop entry has no application folder of its own"}},
         {"updated from empty version and build",
          Change::applicationUpdated(app("", ""), v2),
          plain,

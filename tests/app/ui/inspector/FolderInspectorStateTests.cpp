@@ -102,7 +102,7 @@ TEST(FolderInspectorPaths, DisplayNames) {
     }
 }
 
-TEST(FolderInspectorPaths, RootsAreLabelledAsFolderSetupTitlesThemAndAlikeOnesByPath) {
+TEST(FolderInspectorPaths, RootsTakeTheSetupsTitlesAndAlikeOnesTheEndsOfTheirPaths) {
     const EnvironmentGuard configHome("XDG_CONFIG_HOME", std::nullopt);
     const EnvironmentGuard dataHome("XDG_DATA_HOME", std::nullopt);
     const std::vector<RecommendedFolder> recommended = RecommendedFolder::defaults("/home/u");
@@ -119,9 +119,8 @@ TEST(FolderInspectorPaths, RootsAreLabelledAsFolderSetupTitlesThemAndAlikeOnesBy
         {"/etc/xdg/autostart", "System background agents"},
         {"/etc/systemd/system", "System background daemons"},
         // Two other roots that would both read "applications".
-        {"/var/lib/flatpak/exports/share/applications",
-         "/var/lib/flatpak/exports/share/applications"},
-        {"/snap/x/applications", "/snap/x/applications"},
+        {"/var/lib/flatpak/exports/share/applications", "share/applications"},
+        {"/snap/x/applications", "x/applications"},
         {"/srv/data", "data"},
         {"/home/u/.local/share/Trash/", "Trash"},
     };

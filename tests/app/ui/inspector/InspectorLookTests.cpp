@@ -485,14 +485,15 @@ TEST_F(FolderLookTest, TheEventBarStaysOnOneLineBesideAllFolders) {
 }
 
 // The overview counts the whole recorded history, from the list the model keeps of it, as the
-// history changes: journal events, then live activity.
+// history changes: journal events, then live activity; it says so, as the list beside it counts
+// only the events it shows.
 TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     make();
     WorkspaceViewState state;
     InspectorPane pane(*model, state, hostedViews(), nullptr, standardIcons(), paths.services());
     const auto shownCount = [&]() -> QString {
         for (const InspectorField* field : pane.contentWidget()->findChildren<InspectorField*>()) {
-            if (field->titleText() == "History") {
+            if (field->titleText() == "Whole history") {
                 return field->valueText();
             }
         }

@@ -134,8 +134,16 @@ TEST_F(AppearanceSwitchTest, AssistiveTechnologiesSeeANamedCheckBox) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Dark Mode"));
+    // Whether it is on can be told either way.
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_FALSE(accessible->state().checked);
     control.setChecked(true);
+    EXPECT_TRUE(accessible->state().checkable);
     EXPECT_TRUE(accessible->state().checked);
+    // Their toggle flips it as a click does.
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(control.isChecked());
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -9,6 +9,7 @@
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/WindowFit.h"
 #include "app/ui/kit/TrayIcon.h"
 #include "app/ui/kit/WorkspaceEmptyState.h"
 #include "support/LayoutChecks.h"
@@ -71,10 +72,11 @@ QWidget* sheetBody(QLabel*& text, QPushButton*& cancel) {
     return body;
 }
 
-// The room a sheet has: the screen's width, and its window's height on the screen.
+// The room a sheet has: the screen's width, and its window's height on the screen, each less the
+// sheet's frame.
 QSize room(const Sheet& sheet, const QWidget& window) {
-    return QSize(sheet.screen()->availableSize().width(),
-                 std::min(window.height(), sheet.screen()->availableSize().height()));
+    const QSize screen = windowRoom(sheet);
+    return QSize(screen.width(), std::min(window.height(), screen.height()));
 }
 
 const QScrollArea& columnOf(const Sheet& sheet) {

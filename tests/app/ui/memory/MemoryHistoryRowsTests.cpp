@@ -413,6 +413,31 @@ TEST_F(MemoryRowsTest, EmptyStatesAndFooters) {
     EXPECT_EQ(memoryListTexts(D::clipboard, 0, "", 7).emptyTitle, "Your clipboard stays private");
 }
 
+// The empty clipboard list says why it is empty: the switch off, nothing copied since, or a
+// desktop that gives no access to the clipboard whatever the switch says.
+TEST_F(MemoryRowsTest, TheEmptyClipboardListSaysWhyNothingIsRecorded) {
+    using D = WorkspaceDestination;
+    const std::string rest = " Existing clipboard contents are not imported. Text, URLs, files, "
+                             "rich text, and images up to 1 MB are supported.";
+    const std::string noAccess =
+        "This desktop gives background programs no access to the clipboard";
+    const struct {
+        const char* name;
+        ClipboardListState clipboard;
+        std::string detail;
+    } cases[] = {
+        {"switched off", {false, std::nullopt},
+         "Enable Record Clipboard to remember new copies." + rest},
+        {"switched on", {true, std::nullopt}, "New copies will appear here." + rest},
+        {"no access, switched on", {true, noAccess}, noAccess + "." + rest},
+        {"no access, switched off", {false, noAccess + "."}, noAccess + "." + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(memoryListTexts(D::clipboard, 0, "", 7, c.clipboard).emptyDetail, c.detail);
+    }
+}
+
 TEST_F(MemoryRowsTest, InspectorFieldsAndTexts) {
     MemoryRecord launch = memoryRecord("l", Kind::appLaunched, testNow, "/usr/bin/tool", "Tool");
     launch.appName = "Tool";

@@ -667,35 +667,31 @@ TEST_F(MemoryViewsTest, NoSettingsTitleIsReadAsAShortcut) {
         QStringLiteral("Recent Files & Downloads"));
 }
 
-TEST_F(MemoryViewsTest, SettingsSayWhyACollectorCannotRunHere) {
+// How many of the settings' shown texts read `text`.
+long shownTimes(const QWidget& settings, const QString& text) {
+    const QList<QLabel*> labels = settings.findChildren<QLabel*>();
+    return std::count_if(labels.begin(), labels.end(), [&text](const QLabel* label) {
+        return label->isVisible() && label->text() == text;
+    });
+}
+
+// The channel list says why a collector cannot run here, or why copies come without their
+// application; nothing else in the settings says it again.
+TEST_F(MemoryViewsTest, SettingsSayWhyACollectorCannotRunHereOnce) {
     MemoryHistorySettings settings(*services.memory);
     settings.show();
-    EXPECT_FALSE(settings.appsUnavailable()->isVisible());
-    EXPECT_FALSE(settings.clipboardUnavailable()->isVisible());
-
     services.memory->launchesMissing = "No user manager.";
     services.memory->clipboardMissing = "No X11 display.";
     services.memory->setFailure(std::nullopt);
-    EXPECT_TRUE(settings.appsUnavailable()->isVisible());
-    EXPECT_EQ(settings.appsUnavailable()->text(), "No user manager.");
-    EXPECT_TRUE(settings.clipboardUnavailable()->isVisible());
-    EXPECT_EQ(settings.clipboardUnavailable()->text(), "No X11 display.");
-}
+    EXPECT_EQ(shownTimes(settings, "No user manager."), 1);
+    EXPECT_EQ(shownTimes(settings, "No X11 display."), 1);
 
-TEST_F(MemoryViewsTest, SettingsSayWhenCopiesComeWithoutTheirApplication) {
-    MemoryHistorySettings settings(*services.memory);
-    settings.show();
-    const std::string unnamed = "Copies are recorded without their application on this desktop";
-    services.memory->clipboardUnnamed = unnamed;
+    const QString unnamed = "Copies are recorded without their application on this desktop";
+    services.memory->clipboardMissing.reset();
+    services.memory->clipboardUnnamed = unnamed.toStdString();
     services.memory->setFailure(std::nullopt);
-    EXPECT_TRUE(settings.clipboardUnavailable()->isVisible());
-    EXPECT_EQ(settings.clipboardUnavailable()->text().toStdString(), unnamed);
-    // Nothing recorded at all says so first.
-    services.memory->clipboardMissing =
-        "This desktop gives background programs no access to the clipboard";
-    services.memory->setFailure(std::nullopt);
-    EXPECT_EQ(settings.clipboardUnavailable()->text().toStdString(),
-              *services.memory->clipboardMissing);
+    EXPECT_EQ(shownTimes(settings, "No X11 display."), 0);
+    EXPECT_EQ(shownTimes(settings, unnamed), 1);
 }
 
 TEST_F(MemoryViewsTest, SettingsListWhatEachChannelRecordsInThisSession) {

@@ -202,8 +202,9 @@ TEST_F(CoverageSheetTest, FolderSizesAreNamedByTheirSetupTitlesAndCountOnlyChild
     // The setup's titles come once the recommended folders have been read.
     QCoro::waitFor(model->folderAccess().readRecommendedFolders());
     const QStringList texts = sizesTexts();
-    for (const char* title : {"Your background agents", "System background agents", "/data/a/build",
-                              "/data/b/build", "media"}) {
+    // Two folders named alike by the ends of their paths that tell them apart.
+    for (const char* title : {"Your background agents", "System background agents", "a/build",
+                              "b/build", "media"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(title))) << title;
     }
     EXPECT_FALSE(texts.contains("autostart"));

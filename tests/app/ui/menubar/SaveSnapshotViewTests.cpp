@@ -3,6 +3,7 @@
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "support/SheetHost.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,11 @@ TEST_F(SaveSnapshotSheetTest, TheDraftArrivesWithItsSummaryAndTakesTheFocus) {
               !model->snapshotDraft()->coverage.issues.empty());
     EXPECT_EQ(view->retryButton()->text(), QStringLiteral("Capture Again"));
     EXPECT_EQ(sheet->focusWidget(), view->nameField());
+    // Named for assistive tools whether or not it is empty.
+    view->nameField()->setText(QStringLiteral("Before the upgrade"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->nameField())->text(QAccessible::Name),
+              QStringLiteral("Snapshot name"));
+    view->nameField()->clear();
 
     // Capture Again brings a new draft, and the focus back to the name.
     view->cancelButton()->setFocus();

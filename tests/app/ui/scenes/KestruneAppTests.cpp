@@ -3,6 +3,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/kit/WindowFit.h"
 #include "app/ui/scenes/AboutKestrune.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "core/journal/JournalStore.h"
@@ -13,6 +14,7 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -88,9 +90,13 @@ TEST_F(KestruneAppTest, StartingInTurnsMakesNothingInTheCallersTurnAndEndsWithTh
 TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     KestruneApp& scenes = makeApp();
     QMainWindow& first = scenes.openMainWindow();
-    // At most the screen's room, and small enough for an 800 × 600 screen.
+    // At most the screen's room less the frame the window manager will add, and small enough
+    // for an 800 × 600 screen.
+    const QSize area = first.screen()->availableGeometry().size();
     EXPECT_EQ(first.size(),
-              QSize(1280, 780).boundedTo(first.screen()->availableGeometry().size()));
+              QSize(1280, 780).boundedTo(fittedWindowSize(area, area, assumedFrameMargins)));
+    EXPECT_TRUE(first.frameGeometry().width() <= area.width() &&
+                first.frameGeometry().height() <= area.height());
     EXPECT_LE(first.minimumSizeHint().width(), 800);
     EXPECT_LE(first.minimumSize().width(), 800);
     EXPECT_LE(first.minimumSize().height(), 600);
@@ -107,7 +113,7 @@ TEST_F(KestruneAppTest, OpeningTheMainWindowAgainRaisesTheSameOne) {
     for (QAction* menu : first.menuBar()->actions()) {
         menus << menu->text();
     }
-    EXPECT_EQ(menus, (QStringList{"File", "View", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
 }
 
 // The texts of a menu's items, separators as empty texts.
@@ -121,12 +127,35 @@ QStringList itemsOf(const QMainWindow& window, int menu) {
 
 TEST_F(KestruneAppTest, TheMenusFollowTheDesktopsConventions) {
     QMainWindow& window = makeApp().openMainWindow();
-    EXPECT_EQ(itemsOf(window, 0), (QStringList{"Find in History", "Save Snapshot",
-                                               "Export History…", "Check for Changes", "",
-                                               "Settings…", "", "Close Window", "Quit Kestrune"}));
-    EXPECT_EQ(itemsOf(window, 1), (QStringList{"Increase Listing Text", "Decrease Listing Text",
-                                               "Reset Listing Text Size"}));
-    EXPECT_EQ(itemsOf(window, 2), QStringList{"About Kestrune"});
+    // Each item with an access key of its own in its menu.
+    EXPECT_EQ(itemsOf(window, 0),
+              (QStringList{"&Find in History", "Save &Snapshot", "&Export History…",
+                           "&Check for Changes", "", "Se&ttings…", "", "Close &Window",
+                           "&Quit Kestrune"}));
+    EXPECT_EQ(itemsOf(window, 1), (QStringList{"&Increase Listing Text", "&Decrease Listing Text",
+                                               "&Reset Listing Text Size"}));
+    EXPECT_EQ(itemsOf(window, 2), QStringList{"&About Kestrune"});
+}
+
+// Alt and a menu's letter open it, and F10 the first; its items' letters choose them.
+TEST_F(KestruneAppTest, TheMenusOpenFromTheKeyboard) {
+    QMainWindow& window = makeApp().openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenu* file = window.menuBar()->actions().at(0)->menu();
+    QMenu* help = window.menuBar()->actions().at(2)->menu();
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return help->isVisible(); }));
+    QTest::keyClick(help, Qt::Key_Escape);
+    QTest::keyClick(help, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !help->isVisible(); }));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10);
+    ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
+    // T for Settings.
+    QTest::keyClick(file, Qt::Key_T);
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->settingsWindow() && app->settingsWindow()->isVisible(); }));
+    EXPECT_FALSE(file->isVisible());
 }
 
 TEST_F(KestruneAppTest, CtrlPlusAndCtrlEqualsBothIncreaseTheListingText) {
@@ -152,6 +181,7 @@ TEST_F(KestruneAppTest, CtrlCommaOpensTheSettingsAndCtrlWClosesTheMainWindowToTh
 
 TEST_F(KestruneAppTest, F1ShowsAboutKestruneWithTheVersionTheDataFolderAndTheReadme) {
     KestruneApp& scenes = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return scenes.readmeLookedFor(); }));
     press(Qt::Key_F1, Qt::NoModifier);
     QWidget* about = scenes.aboutWindow();
     ASSERT_NE(about, nullptr);
@@ -161,17 +191,45 @@ TEST_F(KestruneAppTest, F1ShowsAboutKestruneWithTheVersionTheDataFolderAndTheRea
     for (const QLabel* label : about->findChildren<QLabel*>()) {
         shown << label->text();
     }
-    const AboutFacts facts = aboutFacts(Paths::parent(model->store().url()));
+    // The tests run where they were built: the README is the one beside the sources.
+    const std::optional<std::string> readme =
+        findReadme([](const std::string& path) {
+            return QFileInfo(QString::fromStdString(path)).isFile();
+        });
+    ASSERT_TRUE(readme.has_value());
+    EXPECT_TRUE(readme->ends_with("/README.md"));
+    const AboutFacts facts = aboutFacts(Paths::parent(model->store().url()), readme);
     EXPECT_TRUE(shown.contains(QString::fromStdString("Version " + facts.version)));
     EXPECT_TRUE(shown.contains(QString::fromStdString(facts.dataFolder)));
-    EXPECT_TRUE(shown.contains(QString::fromStdString(facts.readme)));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(*readme)));
     EXPECT_FALSE(facts.version.empty());
-    EXPECT_TRUE(facts.readme.ends_with("/doc/kestrune/README.md.gz"));
     EXPECT_EQ(facts.dataFolder, Paths::parent(journalPath()));
 
     ASSERT_TRUE(QTest::qWaitForWindowActive(about));
     QTest::keyClick(about, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return scenes.aboutWindow() == nullptr; }));
+}
+
+// The README named is one that is there: the installed one first, else the sources' one; none
+// without either.
+TEST(AboutKestrune, NamesTheReadmeWhereItIsOrNone) {
+    const auto installed = [](const std::string& path) {
+        return path.find("/doc/kestrune/") != std::string::npos;
+    };
+    const auto inSources = [&installed](const std::string& path) { return !installed(path); };
+    const std::optional<std::string> first = findReadme([](const std::string&) { return true; });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->ends_with("/doc/kestrune/README.md.gz"));
+    const std::optional<std::string> sources = findReadme(inSources);
+    ASSERT_TRUE(sources.has_value());
+    EXPECT_TRUE(sources->ends_with("/README.md"));
+    EXPECT_FALSE(installed(*sources));
+    EXPECT_EQ(findReadme([](const std::string&) { return false; }), std::nullopt);
+
+    const AboutFacts without = aboutFacts("/home/ada/.local/share/Kestrune", std::nullopt);
+    EXPECT_EQ(aboutLines(without),
+              (std::vector<std::string>{"Version " + without.version, "Data folder",
+                                        "/home/ada/.local/share/Kestrune"}));
 }
 
 TEST_F(KestruneAppTest, CtrlRChecksForChanges) {
@@ -207,9 +265,8 @@ TEST_F(KestruneAppTest, SettingsOpenOnRequestAtAFixedWidthAndOnlyOnce) {
     EXPECT_EQ(settings->width(), 600);
     EXPECT_EQ(settings->minimumWidth(), 600);
     EXPECT_EQ(settings->maximumWidth(), 600);
-    // Never taller than the screen's room.
-    EXPECT_EQ(settings->height(),
-              std::min(720, settings->screen()->availableGeometry().height()));
+    // Never taller than the screen's room with the window's frame.
+    EXPECT_EQ(settings->height(), std::min(720, windowRoom(*settings).height()));
     EXPECT_EQ(&scenes.openSettings(), settings);
 }
 

@@ -124,6 +124,12 @@ TEST(StorageChartView, KeysMoveBetweenPointsAndTheTableListsThemNewestFirst) {
     ASSERT_EQ(view.table()->rowCount(), 3);
     EXPECT_EQ(view.table()->item(0, 1)->text(), "3 KB");
     EXPECT_EQ(view.table()->item(2, 1)->text(), "1 KB");
+    // Each row shows its whole date and time, even in a narrow view.
+    view.resize(240, 240);
+    QTableWidgetItem* newest = view.table()->item(0, 0);
+    EXPECT_TRUE(newest->text().contains(':')) << newest->text().toStdString();
+    EXPECT_GE(view.table()->columnWidth(0),
+              view.table()->fontMetrics().horizontalAdvance(newest->text()));
 }
 
 TEST(StorageCaptureLink, FindsTheEventOfTheCaptureAtAPoint) {
