@@ -10,16 +10,32 @@ FUZZ_SECONDS ?= 60
 deps:
 	scripts/install-deps
 
-# The benchmarks are built here too, so a change that breaks them shows in the tests' build.
-# Line tables only (-g1): the sanitizers' reports keep their files and lines, and the build is
-# about a sixth cheaper than with full debug information. The test and benchmark files are
+# Three builds, each checking what the others cannot:
+# - build/test, every test and the benchmarks' build, at -O0 with AddressSanitizer and
+#   UndefinedBehaviorSanitizer: memory faults and undefined behaviour where they happen.
+# - build/package, the core and application suites built as the package is (PACKAGE_CONFIGURATION):
+#   what the optimiser changes. `make package` then packs this build's program, compiling nothing.
+# - build/threads, the suites that start threads (cmake/ThreadedTests.cmake) with ThreadSanitizer:
+#   data races and lock-order inversions (tests/support/tsan.supp names what is left out and why).
+# In build/test, line tables only (-g1): the sanitizers' reports keep their files and lines, and the
+# build is about a sixth cheaper than with full debug information. The test and benchmark files are
 # compiled several to a compiler run, which halves what they cost.
 TEST_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=ON -DKESTRUNE_UNITY_TESTS=ON
+# Optimised as ThreadSanitizer advises (-O1), with line tables for its reports.
+THREADS_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+	-DKESTRUNE_THREAD_SANITIZE=ON -DKESTRUNE_UNITY_TESTS=ON
+SUITES = kestrune_core_tests kestrune_app_tests
 test: deps
 	cmake -S . -B build/test $(TEST_CONFIGURATION)
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build/package $(PACKAGE_CONFIGURATION)
+	cmake --build build/package -j $(JOBS) --target $(SUITES) kestrune_installed_files
+	cd build/package && ctest --output-on-failure -j $(JOBS) -L '^kestrune_(core|app)_tests$$'
+	cmake -S . -B build/threads $(THREADS_CONFIGURATION)
+	cmake --build build/threads -j $(JOBS) --target $(SUITES)
+	cd build/threads && ctest --output-on-failure -j $(JOBS) -L '^threads$$'
 
 # Compiles test and benchmark files one at a time, which `make test` never does: in a batch a file
 # that misses an include builds on its neighbours' until they change. TEST_FILES: the files, by
@@ -65,14 +81,18 @@ uninstall:
 
 # The Debian package, build/package/kestrune_<version>_<architecture>.deb, from a release build
 # with Debian's build flags: fortified functions, the stack protector, relocations made read-only
-# and bound at start. Without -g: the package is stripped.
+# and bound at start. Without -g: the package is stripped. The tests are configured too, so that
+# `make test` builds its optimised suites here with the same flags and objects; they are not built
+# for the package. PACKAGE_FOLDER: another build folder of the same configuration.
 BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_UNITY_TESTS=ON \
+	-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS | sed 's/\(^\| \)-g\( \|$$\)/ /')" \
+	-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
+PACKAGE_FOLDER ?= build/package
 package: deps
-	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_TESTS=OFF \
-		-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS | sed 's/\(^\| \)-g\( \|$$\)/ /')" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
-	cmake --build build/package -j $(JOBS) --target kestrune_installed_files
-	cd build/package && cpack -G DEB
+	cmake -S . -B $(PACKAGE_FOLDER) $(PACKAGE_CONFIGURATION)
+	cmake --build $(PACKAGE_FOLDER) -j $(JOBS) --target kestrune_installed_files
+	cd $(PACKAGE_FOLDER) && cpack -G DEB
 
 clean:
 	rm -rf build

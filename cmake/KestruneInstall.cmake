@@ -40,11 +40,11 @@ configure_file(${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.i
                ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml @ONLY)
 
 # The manual page and the package's changelog, compressed as Debian policy asks (gzip -9, no
-# name or time stamp); the copyright in Debian's machine-readable format. The changelog's date
-# is the release date in the form Debian changelogs use.
+# name or time stamp); the copyright in Debian's machine-readable format. The changelog's entry
+# is this build's version, dated by the last commit in the form Debian changelogs use.
 string(SUBSTRING ${KESTRUNE_RELEASE_DATE} 0 4 KESTRUNE_RELEASE_YEAR)
-execute_process(COMMAND date --utc --rfc-email --date ${KESTRUNE_RELEASE_DATE}
-                OUTPUT_VARIABLE KESTRUNE_RELEASE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+execute_process(COMMAND date --utc --rfc-email --date @${KESTRUNE_SOURCE_DATE_EPOCH}
+                OUTPUT_VARIABLE KESTRUNE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/kestrune.1.in ${PROJECT_BINARY_DIR}/man/kestrune.1
                @ONLY)

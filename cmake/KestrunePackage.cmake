@@ -12,7 +12,7 @@
 #   curly apostrophe, which cuts "wasn’t" to "wasn".
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrune)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${KESTRUNE_VERSION})
 set(CPACK_PACKAGE_VENDOR Kestrune)
 set(CPACK_PACKAGE_CONTACT ${KESTRUNE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Record how this computer changes over time")
@@ -36,4 +36,12 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Every time in the package (its files', its members' and the archive's) is the last commit's, so
+# that two builds of one commit make the same bytes; cpack reads SOURCE_DATE_EPOCH when it runs,
+# and a packager's own value is kept.
+file(WRITE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "    set(ENV{SOURCE_DATE_EPOCH} ${KESTRUNE_SOURCE_DATE_EPOCH})\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)

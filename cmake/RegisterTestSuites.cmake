@@ -1,7 +1,8 @@
 # Run by ctest (see TestSuites.cmake): lists the cases of `executable` and writes `listing`, the
 # add_test calls of its suites. Inputs: executable, listing, environment, timeout, shard_size,
-# variant (a suffix of every name) and suite_sources (when not empty, only the suites these test
-# files define are registered).
+# variant (a suffix of every name), suite_sources (when not empty, only the suites these test
+# files define are registered), labels (every suite's), threaded_sources (the suites these
+# files define are labelled "threads" too) and fixtures (every suite's FIXTURES_REQUIRED).
 # The binary is listed in the tests' environment, which is restored afterwards: ctest's own
 # environment is inherited by every test.
 set(saved_environment)
@@ -51,14 +52,21 @@ foreach(line IN LISTS lines)
 endforeach()
 
 # Read here rather than when CMake configures, so that a suite added to a file counts at once.
-set(only_suites)
-foreach(source IN LISTS suite_sources)
-    file(STRINGS "${source}" tests REGEX "^TEST(_F)?\\([A-Za-z0-9_]+,")
-    foreach(test IN LISTS tests)
-        string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" defined "${test}")
-        list(APPEND only_suites "${defined}")
+# The suites that `sources` define (TEST, TEST_F and TEST_P, whose listed name has a prefix) in
+# `result`.
+function(suites_defined_in result)
+    set(defined)
+    foreach(source IN LISTS ARGN)
+        file(STRINGS "${source}" tests REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+        foreach(test IN LISTS tests)
+            string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${test}")
+            list(APPEND defined "${suite}")
+        endforeach()
     endforeach()
-endforeach()
+    set(${result} ${defined} PARENT_SCOPE)
+endfunction()
+suites_defined_in(only_suites ${suite_sources})
+suites_defined_in(threaded_suites ${threaded_sources})
 
 set(content)
 macro(register shown filter)
@@ -66,16 +74,24 @@ macro(register shown filter)
     string(APPEND content
         "add_test([==[${name}]==] [==[${executable}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} "
-        "ENVIRONMENT [==[${environment}]==])\n")
+        "ENVIRONMENT [==[${environment}]==] LABELS [==[${suite_labels}]==] "
+        "FIXTURES_REQUIRED [==[${fixtures}]==])\n")
 endmacro()
 foreach(suite IN LISTS suites)
     string(MAKE_C_IDENTIFIER "${suite}" suite_key)
     set(cases ${cases_${suite_key}})
     list(LENGTH cases count)
-    # ctest reads this under CMake's oldest policies: no IN_LIST.
-    list(FIND only_suites "${suite}" chosen)
+    # ctest reads this under CMake's oldest policies: no IN_LIST. A TEST_P suite is listed as
+    # "<instantiation>/<suite>".
+    string(REGEX REPLACE "^.*/" "" defined "${suite}")
+    list(FIND only_suites "${defined}" chosen)
     if(count EQUAL 0 OR (only_suites AND chosen EQUAL -1))
         continue()
+    endif()
+    set(suite_labels "${labels}")
+    list(FIND threaded_suites "${defined}" threaded)
+    if(NOT threaded EQUAL -1)
+        list(APPEND suite_labels threads)
     endif()
     if(count LESS_EQUAL shard_size)
         register("${suite}" "${suite}.*")

@@ -6,8 +6,15 @@
 # one case. The list is read when ctest runs, so the build never runs a test binary.
 set(KESTRUNE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RegisterTestSuites.cmake")
 
+# The test files whose suites start threads: walks, status reads, captures, stores, the clipboard
+# readers and the storage history. A ThreadSanitizer build runs these (`ctest -L threads`).
+include(${CMAKE_CURRENT_LIST_DIR}/ThreadedTests.cmake)
+
 # With VARIANT, a call registers suites once more, named "<Suite><VARIANT>", in the ENVIRONMENT it
-# gives; SOURCES then names the test files whose suites (TEST and TEST_F) it registers.
+# gives; SOURCES then names the test files whose suites (TEST, TEST_F and TEST_P) it registers.
+# Every suite is labelled with the target's name, and those of KESTRUNE_THREADED_TESTS "threads"
+# too. KESTRUNE_TEST_ENVIRONMENT is added to every suite's environment, and every suite requires
+# the ctest fixtures of KESTRUNE_TEST_FIXTURES.
 function(kestrune_add_test_suites target)
     cmake_parse_arguments(arg "" "TIMEOUT;SHARD_SIZE;VARIANT" "ENVIRONMENT;SOURCES" ${ARGN})
     if(NOT arg_TIMEOUT)
@@ -16,6 +23,7 @@ function(kestrune_add_test_suites target)
     if(NOT arg_SHARD_SIZE)
         set(arg_SHARD_SIZE 40)
     endif()
+    set(environment ${arg_ENVIRONMENT} ${KESTRUNE_TEST_ENVIRONMENT})
     string(MAKE_C_IDENTIFIER "${target}${arg_VARIANT}" key)
     set(listing "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites.cmake")
     set(loader "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites_include.cmake")
@@ -26,12 +34,17 @@ if(NOT EXISTS \"\${executable}\")
     add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
     return()
 endif()
-if(NOT EXISTS \"\${listing}\" OR \"\${executable}\" IS_NEWER_THAN \"\${listing}\")
-    set(environment \"${arg_ENVIRONMENT}\")
+# Listed again when the executable or these settings change.
+if(NOT EXISTS \"\${listing}\" OR \"\${executable}\" IS_NEWER_THAN \"\${listing}\"
+   OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${listing}\")
+    set(environment \"${environment}\")
     set(timeout \"${arg_TIMEOUT}\")
     set(shard_size \"${arg_SHARD_SIZE}\")
     set(variant \"${arg_VARIANT}\")
     set(suite_sources \"${arg_SOURCES}\")
+    set(labels \"${target}\")
+    set(threaded_sources \"${KESTRUNE_THREADED_TESTS}\")
+    set(fixtures \"${KESTRUNE_TEST_FIXTURES}\")
     include(\"${KESTRUNE_TEST_SUITES_SCRIPT}\")
 endif()
 include(\"\${listing}\")

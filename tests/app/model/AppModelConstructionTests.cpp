@@ -3,6 +3,7 @@
 #include "app/access/FolderAccessTesting.h"
 #include "app/model/CaptureScheduler.h"
 #include "core/journal/JournalStore.h"
+#include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "support/FakeSystemEvents.h"
 #include "support/FixtureTree.h"
@@ -11,6 +12,8 @@
 #include <QCoroTask>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace kestrune::testing {
 namespace {
@@ -149,6 +152,14 @@ TEST_F(ModelTest, AnUnreadableGrantListIsToldAtStart) {
     EXPECT_TRUE(m.folderAccess().grants().empty());
     EXPECT_EQ(m.notice(), "Saved folder access couldn’t be read. Choose folders again to restore "
                           "observation.");
+}
+
+// Whatever a model of these tests writes in its data home fails, as root too: the folder cannot be
+// made, so no test leaves files outside its own folders.
+TEST(ModelTestDataHome, CannotBeMadeEvenByRoot) {
+    const std::string top = Paths::parent(Paths::parent(testDataHome));
+    EXPECT_NE(::mkdir(top.c_str(), 0700), 0) << top;
+    EXPECT_FALSE(FileSystem::real().status(testDataHome, false));
 }
 
 TEST_F(ModelTest, BuildsEveryServiceWithTheDataFolderFiles) {

@@ -20,8 +20,9 @@ namespace kestrune::testing {
 
 // Noon on a fixed day, so that windows and days never depend on the machine's clock.
 inline constexpr Date testNow = Date(800000000);
-// A data home no test writes to: constructing a model touches no file.
-inline const std::string testDataHome = "/nonexistent/kestrune-model-tests/share";
+// A data home no test can write to, root included (/proc takes no new entries), and which reads as
+// missing: the model's own files (the storage history) are never written by these tests.
+inline const std::string testDataHome = "/proc/kestrune-model-tests/share";
 
 inline Event event(std::string id, Date timestamp,
                    EventCategory category = EventCategory::applications) {

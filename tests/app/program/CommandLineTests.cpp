@@ -14,7 +14,8 @@ std::optional<CommandLineAnswer> answer(QStringList arguments) {
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerOnStdoutAndEndWithZero) {
-    const std::regex version(R"(Kestrune [0-9]+\.[0-9]+\.[0-9]+\n)");
+    // The release, or a build after it: "+git<yyyymmdd>.<short hash>".
+    const std::regex version(R"(Kestrune [0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]{8}\.[0-9a-f]+)?\n)");
     const struct {
         QStringList arguments;
         bool help;
