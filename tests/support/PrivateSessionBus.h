@@ -59,6 +59,8 @@ public:
     QDBusConnection connection() const {
         return QDBusConnection::connectToBus(address_, connectionName_);
     }
+    // The bus's address, for a further connection of a test's own.
+    QString address() const { return address_; }
     // A connection of its own on the same bus, as a second process would have.
     QDBusConnection secondConnection() const {
         return QDBusConnection::connectToBus(address_, connectionName_ + QStringLiteral("-second"));
