@@ -86,6 +86,7 @@ uninstall:
 # for the package. PACKAGE_FOLDER: another build folder of the same configuration.
 BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 PACKAGE_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_UNITY_TESTS=ON \
+	-DKESTRUNE_README_BESIDE_SOURCES=OFF \
 	-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS | sed 's/\(^\| \)-g\( \|$$\)/ /')" \
 	-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
 PACKAGE_FOLDER ?= build/package

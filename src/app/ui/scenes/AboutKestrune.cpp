@@ -12,15 +12,26 @@
 
 namespace kestrune {
 
-std::optional<std::string>
-findReadme(const std::function<bool(const std::string& path)>& exists) {
-    for (const char* path : {KESTRUNE_DOC_FOLDER "/README.md.gz", KESTRUNE_DOC_FOLDER "/README.md",
-                             KESTRUNE_SOURCE_FOLDER "/README.md"}) {
+std::optional<std::string> findReadme(const std::function<bool(const std::string& path)>& exists) {
+    std::vector<const char*> candidates{KESTRUNE_DOC_FOLDER "/README.md.gz",
+                                        KESTRUNE_DOC_FOLDER "/README.md"};
+#ifdef KESTRUNE_SOURCE_FOLDER
+    candidates.push_back(KESTRUNE_SOURCE_FOLDER "/README.md");
+#endif
+    for (const char* path : candidates) {
         if (exists(path)) {
             return std::string(path);
         }
     }
     return std::nullopt;
+}
+
+bool readmeBesideSourcesKnown() {
+#ifdef KESTRUNE_SOURCE_FOLDER
+    return true;
+#else
+    return false;
+#endif
 }
 
 AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme) {

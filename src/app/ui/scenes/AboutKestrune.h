@@ -19,10 +19,14 @@ struct AboutFacts {
 };
 
 // The README that goes with this build: the installed one, else the one in the sources it was
-// built from (a build run where it was built); none when neither is there. `exists` says whether
-// a regular file is at a path; it reads the file system, so this never runs on the main thread.
-std::optional<std::string>
-findReadme(const std::function<bool(const std::string& path)>& exists);
+// built from (a build run where it was built, unless it is a package's); none when neither is
+// there. `exists` says whether a regular file is at a path; it reads the file system, so this never
+// runs on the main thread.
+std::optional<std::string> findReadme(const std::function<bool(const std::string& path)>& exists);
+
+// Whether this build knows its sources' README: a package's build does not, so that the folder it
+// was built in is not part of its bytes.
+bool readmeBesideSourcesKnown();
 
 // This build's facts, its files in `dataFolder`, its README at `readme`.
 AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme);

@@ -191,17 +191,20 @@ TEST_F(KestruneAppTest, F1ShowsAboutKestruneWithTheVersionTheDataFolderAndTheRea
     for (const QLabel* label : about->findChildren<QLabel*>()) {
         shown << label->text();
     }
-    // The tests run where they were built: the README is the one beside the sources.
+    // The tests run where they were built: the README is the one beside the sources, unless
+    // this is a package's build, which does not know them.
     const std::optional<std::string> readme =
         findReadme([](const std::string& path) {
             return QFileInfo(QString::fromStdString(path)).isFile();
         });
-    ASSERT_TRUE(readme.has_value());
-    EXPECT_TRUE(readme->ends_with("/README.md"));
+    ASSERT_EQ(readme.has_value(), readmeBesideSourcesKnown());
     const AboutFacts facts = aboutFacts(Paths::parent(model->store().url()), readme);
     EXPECT_TRUE(shown.contains(QString::fromStdString("Version " + facts.version)));
     EXPECT_TRUE(shown.contains(QString::fromStdString(facts.dataFolder)));
-    EXPECT_TRUE(shown.contains(QString::fromStdString(*readme)));
+    if (readme) {
+        EXPECT_TRUE(readme->ends_with("/README.md"));
+        EXPECT_TRUE(shown.contains(QString::fromStdString(*readme)));
+    }
     EXPECT_FALSE(facts.version.empty());
     EXPECT_EQ(facts.dataFolder, Paths::parent(journalPath()));
 
@@ -221,9 +224,11 @@ TEST(AboutKestrune, NamesTheReadmeWhereItIsOrNone) {
     ASSERT_TRUE(first.has_value());
     EXPECT_TRUE(first->ends_with("/doc/kestrune/README.md.gz"));
     const std::optional<std::string> sources = findReadme(inSources);
-    ASSERT_TRUE(sources.has_value());
-    EXPECT_TRUE(sources->ends_with("/README.md"));
-    EXPECT_FALSE(installed(*sources));
+    ASSERT_EQ(sources.has_value(), readmeBesideSourcesKnown());
+    if (sources) {
+        EXPECT_TRUE(sources->ends_with("/README.md"));
+        EXPECT_FALSE(installed(*sources));
+    }
     EXPECT_EQ(findReadme([](const std::string&) { return false; }), std::nullopt);
 
     const AboutFacts without = aboutFacts("/home/ada/.local/share/Kestrune", std::nullopt);
