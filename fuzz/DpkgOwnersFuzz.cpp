@@ -1,6 +1,7 @@
 // The owners of desktop entries kept from dpkg's database: whatever two status files are, reading
-// the first and then refreshing from the second gives what reading the second afresh gives. The
-// input is the two status files split at the first NUL byte; without one, the second is empty.
+// the first and then refreshing from the second gives what reading the second afresh gives (the
+// owners' names and versions). The input is the two status files split at the first NUL byte;
+// without one, the second is empty.
 // Every file list exists, holding an entry named after the list and one all lists share. The
 // package history's reading of the second file holds, for each file list it names, the version of
 // its last stanza when that one has files on disk, and nothing else.
@@ -131,10 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (const std::string& entry : entries) {
-        const std::string* one = kept.versionOwning(entry);
-        const std::string* other = fresh.versionOwning(entry);
-        if ((one == nullptr) != (other == nullptr) || (one != nullptr && *one != *other)) {
-            std::abort();
+        for (const auto of : {&DpkgOwners::versionOwning, &DpkgOwners::packageOwning}) {
+            const std::string* one = (kept.*of)(entry);
+            const std::string* other = (fresh.*of)(entry);
+            if ((one == nullptr) != (other == nullptr) || (one != nullptr && *one != *other)) {
+                std::abort();
+            }
         }
     }
 

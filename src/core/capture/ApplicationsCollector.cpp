@@ -231,6 +231,9 @@ private:
             versions_.lookup(path, application.bundleID);
         application.version = version ? version->version : "Unknown version";
         application.build = version ? version->build : "";
+        if (version && !version->package.empty()) {
+            application.package = version->package;
+        }
         application.path = path;
         application.modified = modified;
         result_.items.push_back(std::move(application));

@@ -315,18 +315,27 @@ void DpkgOwners::findOwners() {
     }
 }
 
-const std::string* DpkgOwners::versionOwning(const std::string& path) const {
+const DpkgOwners::Record* DpkgOwners::installedOwner(const std::string& path) const {
     const auto owner = owners_.find(path);
     if (owner == owners_.end() || owner->second->second.version.empty()) {
         return nullptr;
     }
-    return &owner->second->second.version;
+    return owner->second;
+}
+
+const std::string* DpkgOwners::versionOwning(const std::string& path) const {
+    const Record* owner = installedOwner(path);
+    return owner ? &owner->second.version : nullptr;
+}
+
+const std::string* DpkgOwners::packageOwning(const std::string& path) const {
+    const Record* owner = installedOwner(path);
+    return owner ? &owner->first : nullptr;
 }
 
 std::optional<bool> DpkgOwners::shipsApplication(std::string_view name) const {
     const auto found = packages_.find(name);
-    if (found == packages_.end() || found->second.state.empty() ||
-        found->second.version.empty()) {
+    if (found == packages_.end() || found->second.state.empty() || found->second.version.empty()) {
         return std::nullopt;
     }
     const std::vector<std::string>& entries = found->second.entries;

@@ -39,6 +39,8 @@ public:
     // The version of the package whose file list holds `path`, when its files are on disk
     // (PackageFiles::DpkgPackage::filesOnDisk), or null.
     const std::string* versionOwning(const std::string& path) const;
+    // The name (without its architecture) of that same package, or null as for versionOwning.
+    const std::string* packageOwning(const std::string& path) const;
 
     // Whether the installed package `name` (without its architecture) ships an application's
     // desktop entry ("/usr/share/applications/…"); nothing when the last refresh did not read
@@ -96,6 +98,8 @@ private:
     static bool readLists(const std::string& name, std::string_view state, const std::string& info,
                           FileSystem& fs, std::size_t& budget, std::vector<std::string>& entries);
     void findOwners();
+    // The owner of a desktop entry, when its files are on disk.
+    const Record* installedOwner(const std::string& path) const;
 
     std::unordered_map<std::string, Package, TextHash, std::equal_to<>> packages_;
     // Desktop entry → its package (the first in name order when several lists hold it).

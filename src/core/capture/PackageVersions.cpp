@@ -28,9 +28,9 @@ PackageVersions::PackageVersions(std::string dpkgFolder, std::string snapFolder,
 PackageVersions::Version PackageVersions::splitDebianVersion(std::string_view version) {
     const std::size_t dash = version.rfind('-');
     if (dash == std::string_view::npos) {
-        return {std::string(version), ""};
+        return {std::string(version), "", ""};
     }
-    return {std::string(version.substr(0, dash)), std::string(version.substr(dash + 1))};
+    return {std::string(version.substr(0, dash)), std::string(version.substr(dash + 1)), ""};
 }
 
 std::optional<PackageVersions::Version> PackageVersions::lookup(const std::string& path,
@@ -60,9 +60,9 @@ void PackageVersions::loadDpkg() {
     static DpkgStamp cachedStamp;
     static std::shared_ptr<DpkgOwners> cached;
 
-    const DpkgStamp stamp{dpkgFolder_,
-                          Files::statusIfReadable(Paths::appending(dpkgFolder_, "status"), true, fs_),
-                          Files::statusIfReadable(Paths::appending(dpkgFolder_, "info"), true, fs_)};
+    const DpkgStamp stamp{
+        dpkgFolder_, Files::statusIfReadable(Paths::appending(dpkgFolder_, "status"), true, fs_),
+        Files::statusIfReadable(Paths::appending(dpkgFolder_, "info"), true, fs_)};
     // A change within the clock's resolution of the last one can leave the same stamp, so a
     // database changed in the last few seconds is read afresh every time.
     const Date settled = systemClock().now().addingSeconds(-settleSeconds);
@@ -103,7 +103,9 @@ std::optional<PackageVersions::Version> PackageVersions::dpkgVersion(const std::
     if (version == nullptr) {
         return std::nullopt;
     }
-    return splitDebianVersion(*version);
+    Version found = splitDebianVersion(*version);
+    found.package = *dpkg_->packageOwning(path);
+    return found;
 }
 
 std::optional<PackageVersions::Version> PackageVersions::flatpakVersion(const std::string& path,
@@ -119,7 +121,7 @@ std::optional<PackageVersions::Version> PackageVersions::flatpakVersion(const st
             if (!*found) {
                 return std::nullopt;
             }
-            return Version{std::move(**found), ""};
+            return Version{std::move(**found), "", ""};
         }
         const std::size_t dot = appID.rfind('.');
         appID.resize(dot == std::string::npos ? 0 : dot);
@@ -141,7 +143,7 @@ std::optional<PackageVersions::Version> PackageVersions::snapVersion(const std::
         return std::nullopt;
     }
     if (std::optional<std::string> version = PackageFiles::snapYamlVersion(asText(yaml))) {
-        return Version{std::move(*version), ""};
+        return Version{std::move(*version), "", ""};
     }
     return std::nullopt;
 }

@@ -20,6 +20,8 @@ public:
     struct Version {
         std::string version;
         std::string build;
+        // The dpkg package whose file list holds the entry; empty for Flatpak and Snap.
+        std::string package;
 
         friend bool operator==(const Version&, const Version&) = default;
     };

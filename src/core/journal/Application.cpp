@@ -6,7 +6,7 @@ Application Application::decode(JsonValue& value) {
     Application a;
     value.readObject(field("bundleID", a.bundleID), field("name", a.name),
                      field("version", a.version), field("build", a.build), field("path", a.path),
-                     field("modified", a.modified));
+                     field("modified", a.modified), field("package", a.package));
     return a;
 }
 
@@ -18,6 +18,7 @@ void Application::encode(JsonWriter& writer) const {
     writer.field("build", build);
     writer.field("path", path);
     writer.field("modified", modified);
+    writer.field("package", package);
     writer.endObject();
 }
 

@@ -21,6 +21,9 @@ struct Application {
     std::string path;
     // The content-modification date of the bundle folder.
     std::optional<Date> modified;
+    // The dpkg package whose file list holds the desktop entry; absent for other applications,
+    // where dpkg's database was not read, and in records of builds that did not keep it.
+    std::optional<std::string> package;
 
     const std::string& id() const { return path; }
 

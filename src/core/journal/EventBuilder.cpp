@@ -2,6 +2,7 @@
 
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
+#include "core/journal/PackageApplications.h"
 #include "core/journal/StorageBreakdown.h"
 #include "core/journal/VersionText.h"
 #include "core/platform/Checked.h"
@@ -193,7 +194,8 @@ public:
         event_.path = entry.path;
         switch (entry.kind) {
         case ObservedMetadata::Kind::package: {
-            event_.category = EventCategory::applications;
+            // A library's change is the system's, not an application's.
+            event_.category = packageEventCategory(c, from_, to_);
             event_.symbol = "shippingbox";
             event_.title = entry.name + " " +
                            (!c.after    ? "Removed"

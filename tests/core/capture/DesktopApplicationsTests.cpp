@@ -120,6 +120,8 @@ TEST_F(DesktopApplicationsTest, LinksToFilesAreReadThroughAndKeepTheirOwnPath) {
     EXPECT_EQ(result.notes.size(), 1U);  // the link to a folder is skipped
 }
 
+// The versions, and the dpkg package that installed each entry (for the events of packages that
+// ship applications).
 TEST_F(DesktopApplicationsTest, VersionsComeFromDpkgFlatpakAndSnap) {
     const std::string usr = tree_.path("usr/share/applications");
     tree_.file("usr/share/applications/vim.desktop", entry("Name=Vim\n"));
@@ -151,19 +153,21 @@ TEST_F(DesktopApplicationsTest, VersionsComeFromDpkgFlatpakAndSnap) {
         std::string path;
         std::string version;
         std::string build;
+        std::optional<std::string> package;
     } cases[] = {
-        {usr + "/vim.desktop", "2:9.0.1378", "2"},
-        {usr + "/firefox-esr.desktop", "115.6.0esr", "1~deb12u1"},
-        {usr + "/removed.desktop", "Unknown version", ""},
-        {usr + "/local.desktop", "Unknown version", ""},
-        {flatpak + "/org.gimp.GIMP.desktop", "2.10.36", ""},
-        {snaps + "/code_code.desktop", "1.85.1", ""},
+        {usr + "/vim.desktop", "2:9.0.1378", "2", "vim"},
+        {usr + "/firefox-esr.desktop", "115.6.0esr", "1~deb12u1", "firefox-esr"},
+        {usr + "/removed.desktop", "Unknown version", "", std::nullopt},
+        {usr + "/local.desktop", "Unknown version", "", std::nullopt},
+        {flatpak + "/org.gimp.GIMP.desktop", "2.10.36", "", std::nullopt},
+        {snaps + "/code_code.desktop", "1.85.1", "", std::nullopt},
     };
     for (const auto& expected : cases) {
         const Application* application = find(result, expected.path);
         ASSERT_NE(application, nullptr) << expected.path;
         EXPECT_EQ(application->version, expected.version) << expected.path;
         EXPECT_EQ(application->build, expected.build) << expected.path;
+        EXPECT_EQ(application->package, expected.package) << expected.path;
     }
 }
 

@@ -63,10 +63,21 @@ protected:
 
     // Every entry any list held, with the version its owner gives it ("-" for none).
     std::map<std::string, std::string> versions(const DpkgOwners& owners) const {
+        return byEntry(owners, &DpkgOwners::versionOwning);
+    }
+
+    // Every entry any list held, with its owner's name ("-" for none).
+    std::map<std::string, std::string> packages(const DpkgOwners& owners) const {
+        return byEntry(owners, &DpkgOwners::packageOwning);
+    }
+
+    std::map<std::string, std::string>
+    byEntry(const DpkgOwners& owners,
+            const std::string* (DpkgOwners::*of)(const std::string&) const) const {
         std::map<std::string, std::string> found;
         for (const std::string& path : entries_) {
-            const std::string* version = owners.versionOwning(path);
-            found[path] = version ? *version : "-";
+            const std::string* value = (owners.*of)(path);
+            found[path] = value ? *value : "-";
         }
         return found;
     }
@@ -133,6 +144,7 @@ TEST_F(DpkgOwnersTest, ARefreshAfterAChangeGivesWhatAFreshReadGives) {
         DpkgOwners fresh;
         ASSERT_TRUE(refresh(fresh));
         EXPECT_EQ(versions(kept), versions(fresh));
+        EXPECT_EQ(packages(kept), packages(fresh));
     }
 }
 
@@ -158,6 +170,8 @@ TEST_F(DpkgOwnersTest, ARefreshReadsTheListsOfChangedPackagesOnly) {
     EXPECT_EQ(versions(owners)[entry("package20.list")], "1.1");
     // The entry every list holds belongs to the first package by name.
     EXPECT_EQ(versions(owners)[shared()], "1.0");
+    EXPECT_EQ(packages(owners)[shared()], "package0");
+    EXPECT_EQ(packages(owners)[entry("package20.list")], "package20");
 }
 
 TEST_F(DpkgOwnersTest, AListThatCouldNotBeReadIsReadAgainByTheNextRefresh) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrune {
@@ -531,8 +532,9 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
     ASSERT_EQ(from.additionalReports->size(), 4u) << "a cellar, dpkg, one Flatpak folder, Snap";
 
     tree_.file("var/lib/dpkg/status",
-               dpkgItself + "Package: libfoo\nStatus: install ok installed\nVersion: 1:1.3-1\n\n"
-                            "Package: ripgrep\nStatus: install ok installed\nVersion: 2:14.1.0-1\n");
+               dpkgItself +
+                   "Package: libfoo\nStatus: install ok installed\nVersion: 1:1.3-1\n\n"
+                   "Package: ripgrep\nStatus: install ok installed\nVersion: 2:14.1.0-1\n");
     tree_.file(runtime + "/bbbb/files/share/metainfo/org.gnome.Platform.metainfo.xml",
                metainfo("46.2"));
     std::filesystem::remove(tree_.path(runtime + "/active"));
@@ -543,18 +545,22 @@ TEST_F(PackageHistoryTest, TwoCapturesGiveInstalledChangedAndRemovedEvents) {
     Snapshot to;
     to.additionalReports = AO::collect(true, false, {}, home, access_);
 
-    std::vector<std::pair<std::string, std::string>> shown;
+    // Captures without an inventory cannot tell which dpkg packages and snaps ship applications;
+    // a Flatpak runtime is known to be none.
+    using Shown = std::tuple<std::string, std::string, EventCategory>;
+    constexpr EventCategory applications = EventCategory::applications;
+    std::vector<Shown> shown;
     for (const Event& event : EventBuilder::build(from, to)) {
-        EXPECT_EQ(event.category, EventCategory::applications);
-        shown.emplace_back(event.displayTitle(), event.displaySubtitle());
+        shown.emplace_back(event.displayTitle(), event.displaySubtitle(), event.category);
     }
-    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(shown, (std::vector<Shown>{
                          // dpkg's epochs are left out of the versions shown.
-                         {"libfoo Changed", "dpkg · 1.2-1 → 1.3-1"},
-                         {"old-tool Removed", "dpkg · 0.9 → Not present"},
-                         {"ripgrep Installed", "dpkg · 14.1.0-1"},
-                         {"org.gnome.Platform//46 Changed", "Flatpak · 46.1 → 46.2"},
-                         {"firefox Changed", "Snap · 125.0 (4000) → 126.0 (4100)"},
+                         {"libfoo Changed", "dpkg · 1.2-1 → 1.3-1", applications},
+                         {"old-tool Removed", "dpkg · 0.9 → Not present", applications},
+                         {"ripgrep Installed", "dpkg · 14.1.0-1", applications},
+                         {"org.gnome.Platform//46 Changed", "Flatpak · 46.1 → 46.2",
+                          EventCategory::system},
+                         {"firefox Changed", "Snap · 125.0 (4000) → 126.0 (4100)", applications},
                      }));
 }
 

@@ -48,6 +48,19 @@ TEST(Application, RoundTripsWithAndWithoutModified) {
                                R"("version":"2.1","build":"","path":"/Applications/Editor.app"})");
 }
 
+// The package that installed a desktop entry is an optional key after the others: an entry of a
+// build that did not keep it reads as unknown, and an older build skips it.
+TEST(Application, KeepsThePackageThatInstalledItAsAnOptionalKey) {
+    Application app = decodeJson<Application>(object(with(application, "package", R"("vim")")));
+    EXPECT_EQ(app.package, "vim");
+    expectRoundTrip(app);
+    EXPECT_EQ(decodeJson<Application>(object(application)).package, std::nullopt);
+    app.modified.reset();
+    EXPECT_EQ(encodeJson(app), R"({"bundleID":"com.example.Editor","name":"Editor",)"
+                               R"("version":"2.1","build":"","path":"/Applications/Editor.app",)"
+                               R"("package":"vim"})");
+}
+
 TEST(Application, DecodingIsStrict) {
     expectDecodeCases<Application>({
         {"every key", object(application), std::nullopt},

@@ -11,6 +11,7 @@
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "core/history/InstallationHistory.h"
+#include "core/history/InstallationRuns.h"
 #include "core/journal/VersionText.h"
 
 #include <QCheckBox>
@@ -32,13 +33,44 @@ QString qt(const std::string& text) {
 // How a listed record stands in the journal.
 enum class RecordMark { none, imported, recorded };
 
-QWidget* recordRow(const InstallationRecord& record, RecordMark mark, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+// The records a row stands for: its lead, then the others of its run.
+template <class Each> void forEachRecord(const Event& row, Each each) {
+    each(*row.installationRecord);
+    for (const InstallationRecord& record : row.foldedInstallations) {
+        each(record);
+    }
+}
+
+bool isRoutine(const Event& row) {
+    bool routine = true;
+    forEachRecord(
+        row, [&](const InstallationRecord& record) { routine = routine && record.isRoutine(); });
+    return routine;
+}
+
+// How a listed row stands in the journal: imported when all its records are, recorded when all
+// are imported or shown by package events, else neither.
+RecordMark markOf(const Event& row, const std::set<std::string>& importedIDs,
+                  const std::set<std::string>& recordedIDs) {
+    bool imported = true;
+    bool shown = true;
+    forEachRecord(row, [&](const InstallationRecord& record) {
+        const std::string id = record.id();
+        const bool importedOne = importedIDs.contains(id);
+        imported = imported && importedOne;
+        shown = shown && (importedOne || recordedIDs.contains(id));
+    });
+    return imported ? RecordMark::imported : shown ? RecordMark::recorded : RecordMark::none;
+}
+
+QWidget* recordRow(const Event& row, RecordMark mark, QWidget* parent) {
+    const InstallationRecord& lead = *row.installationRecord;
+    auto* widget = new QWidget(parent);
+    auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* symbol = record.isRoutine() ? new SymbolView("gearshape", 16, Theme::background, row)
-                                      : new SymbolView("app", 16, Theme::applications, row);
+    auto* symbol = isRoutine(row) ? new SymbolView("gearshape", 16, Theme::background, widget)
+                                  : new SymbolView("app", 16, Theme::applications, widget);
     symbol->setContentsMargins(0, 3, 0, 0);
     layout->addWidget(symbol, 0, Qt::AlignTop);
 
@@ -46,17 +78,18 @@ QWidget* recordRow(const InstallationRecord& record, RecordMark mark, QWidget* p
     texts->setSpacing(4);
     QFont medium = Typography::body();
     medium.setWeight(QFont::Medium);
-    texts->addWidget(SheetParts::plain(qt(record.name), medium, row));
-    texts->addWidget(SheetParts::text(record.version.empty()
+    // A run by the title the timeline gives it, a record of no run by its package.
+    texts->addWidget(SheetParts::plain(qt(lead.aptRun ? row.title : lead.name), medium, widget));
+    texts->addWidget(SheetParts::text(lead.version.empty()
                                           ? QStringLiteral("Version not recorded")
-                                          : qt("Version " + withoutEpoch(record.version)),
-                                      Typography::secondary(), Theme::secondaryText, row));
+                                          : qt("Version " + withoutEpoch(lead.version)),
+                                      Typography::secondary(), Theme::secondaryText, widget));
     layout->addLayout(texts, 1);
 
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(4);
-    QLabel* when = SheetParts::text(qt(Formats::abbreviatedDateTime(record.recordedAt)),
-                                    Typography::secondary(), Theme::secondaryText, row);
+    QLabel* when = SheetParts::text(qt(Formats::abbreviatedDateTime(lead.recordedAt)),
+                                    Typography::secondary(), Theme::secondaryText, widget);
     when->setWordWrap(false);
     when->setAlignment(Qt::AlignRight);
     trailing->addWidget(when, 0, Qt::AlignRight);
@@ -65,21 +98,13 @@ QWidget* recordRow(const InstallationRecord& record, RecordMark mark, QWidget* p
         QLabel* label =
             SheetParts::text(mark == RecordMark::imported ? QStringLiteral("✓ Already imported")
                                                           : QStringLiteral("✓ Already recorded"),
-                             Typography::secondary(), Theme::secondaryText, row);
+                             Typography::secondary(), Theme::secondaryText, widget);
         label->setWordWrap(false);
         trailing->addWidget(label, 0, Qt::AlignRight);
     }
     trailing->addStretch(1);
     layout->addLayout(trailing);
-    return row;
-}
-
-RecordMark markOf(const std::string& id, const std::set<std::string>& importedIDs,
-                  const std::set<std::string>& recordedIDs) {
-    if (importedIDs.contains(id)) {
-        return RecordMark::imported;
-    }
-    return recordedIDs.contains(id) ? RecordMark::recorded : RecordMark::none;
+    return widget;
 }
 
 } // namespace
@@ -91,15 +116,18 @@ ImportSelection importSelection(const InstallationPreview* preview, bool include
     if (!preview) {
         return selection;
     }
-    for (const InstallationRecord& record : preview->records) {
-        if (!includeRoutine && record.isRoutine()) {
+    for (Event& row : installationRunEvents(preview->records)) {
+        if (!includeRoutine && isRoutine(row)) {
             continue;
         }
-        const std::string id = record.id();
-        if (!importedIDs.contains(id) && !recordedIDs.contains(id)) {
-            selection.newRecords.push_back(record);
-        }
-        selection.candidates.push_back(record);
+        forEachRecord(row, [&](const InstallationRecord& record) {
+            const std::string id = record.id();
+            if (!importedIDs.contains(id) && !recordedIDs.contains(id)) {
+                selection.newRecords.push_back(record);
+            }
+            selection.candidates.push_back(record);
+        });
+        selection.rows.push_back(std::move(row));
     }
     return selection;
 }
@@ -266,10 +294,11 @@ void ImportHistoryView::refresh() {
     allImported_->setVisible(!shown.candidates.empty() && shown.newRecords.empty());
     // Rows are made again only when what they show changed.
     std::vector<std::string> listed;
-    for (const InstallationRecord& record : shown.candidates) {
-        std::string id = record.id();
-        const RecordMark mark = markOf(id, importedIDs_, recordedIDs_);
+    for (const Event& row : shown.rows) {
+        std::string id = row.id;
+        const RecordMark mark = markOf(row, importedIDs_, recordedIDs_);
         id += mark == RecordMark::imported ? "+" : mark == RecordMark::recorded ? "=" : "-";
+        id += std::to_string(row.foldedInstallations.size());
         listed.push_back(std::move(id));
     }
     if (showsPreview && listed != listed_) {
@@ -286,7 +315,7 @@ void ImportHistoryView::rebuildList(const ImportSelection& shown) {
     rowsLayout_->setContentsMargins(0, 4, 0, 4);
     rowsLayout_->setSpacing(14);
     rowsLayout_->addStretch(1);
-    listedRecords_ = std::make_shared<const std::vector<InstallationRecord>>(shown.candidates);
+    listedRows_ = std::make_shared<const std::vector<Event>>(shown.rows);
     rowsBuilt_ = 0;
     // The first batch before the rows show, so it shows with them.
     addRows();
@@ -294,16 +323,16 @@ void ImportHistoryView::rebuildList(const ImportSelection& shown) {
 }
 
 void ImportHistoryView::addRows() {
-    if (!listedRecords_ || rowsBuilt_ >= listedRecords_->size()) {
+    if (!listedRows_ || rowsBuilt_ >= listedRows_->size()) {
         return;
     }
-    const std::size_t end = std::min(listedRecords_->size(), rowsBuilt_ + rowBatch);
+    const std::size_t end = std::min(listedRows_->size(), rowsBuilt_ + rowBatch);
     for (; rowsBuilt_ < end; ++rowsBuilt_) {
-        const InstallationRecord& record = (*listedRecords_)[rowsBuilt_];
+        const Event& row = (*listedRows_)[rowsBuilt_];
         // Before the closing stretch.
-        rowsLayout_->insertWidget(rowsLayout_->count() - 1,
-                                  recordRow(record, markOf(record.id(), importedIDs_, recordedIDs_),
-                                            rowsLayout_->parentWidget()));
+        rowsLayout_->insertWidget(
+            rowsLayout_->count() - 1,
+            recordRow(row, markOf(row, importedIDs_, recordedIDs_), rowsLayout_->parentWidget()));
     }
 }
 

@@ -17,8 +17,8 @@ namespace kestrune {
 
 class AppModel;
 class Sheet;
+struct Event;
 struct ImportSelection;
-struct InstallationRecord;
 
 // The sheet in which the person reviews the package history of the last seven days and adds the
 // new records to the journal. A view over the model's import state: it starts no read when shown,
@@ -54,10 +54,10 @@ private:
     std::set<std::string> importedIDs_;
     // The preview's records that package events already show.
     std::set<std::string> recordedIDs_;
-    // The listed records' ids, each marked whether it is imported or recorded.
+    // The listed rows' ids, each marked whether it is imported or recorded.
     std::vector<std::string> listed_;
-    // The records the list shows, of which the first `rowsBuilt_` have rows.
-    std::shared_ptr<const std::vector<InstallationRecord>> listedRecords_;
+    // The rows the list shows, of which the first `rowsBuilt_` are made.
+    std::shared_ptr<const std::vector<Event>> listedRows_;
     std::size_t rowsBuilt_ = 0;
     QVBoxLayout* rowsLayout_ = nullptr;
     QWidget* reading_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/history/InstallationRecord.h"
+#include "core/journal/Event.h"
 
 #include <set>
 #include <string>
@@ -12,7 +13,12 @@ struct InstallationPreview;
 
 // What the import sheet lists and what Import hands on, for one state of the model.
 struct ImportSelection {
-    // The preview's records in order, routine ones only when they are included.
+    // The rows, as the timeline will show the preview's records (installationRunEvents): one per
+    // APT run, its lead's record in `installationRecord` and the others folded, and one per record
+    // of no run; a row whose records are all routine only when those are included.
+    std::vector<Event> rows;
+    // The records of the rows in their order, each row's lead first: choosing a row chooses all
+    // of its records.
     std::vector<InstallationRecord> candidates;
     // The candidates the journal does not show yet, in the same order: neither imported nor
     // recorded by a package event.

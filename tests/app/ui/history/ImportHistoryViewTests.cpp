@@ -32,6 +32,18 @@ InstallationRecord record(std::string name, std::string source, double hoursAgo,
 const std::string apt(InstallationRecord::packageSourceApt);
 const std::string unattended(InstallationRecord::packageSourceUnattended);
 
+const std::string automatic(InstallationRecord::packageSourceAptAutomatic);
+
+// A record of the APT run that started `runHoursAgo`.
+InstallationRecord ofRun(std::string name, std::string source, double runHoursAgo, bool requested,
+                         std::string version = "1.0") {
+    InstallationRecord made =
+        record(std::move(name), std::move(source), runHoursAgo - 0.01, std::move(version));
+    made.aptRun = testNow.addingSeconds(-3600 * runHoursAgo);
+    made.requested = requested;
+    return made;
+}
+
 std::vector<std::string> names(const std::vector<InstallationRecord>& records) {
     std::vector<std::string> result;
     for (const InstallationRecord& each : records) {
@@ -74,6 +86,47 @@ TEST(ImportSelection, ListsRoutineRecordsOnlyWhenIncludedAndHandsOnOnlyNewOnes) 
     EXPECT_EQ(importButtonTitle(3), "Import 3 Records");
 }
 
+// The sheet lists what the timeline will show: one row per APT run, titled as the timeline titles
+// it, and a row stands for all of its records, its dependencies too.
+TEST(ImportSelection, OneRowPerRunChoosingAllItsRecords) {
+    InstallationPreview preview;
+    preview.records = {
+        ofRun("tree", apt, 1, true, "2.1.0-1"),     ofRun("libtree0", automatic, 1, false),
+        ofRun("libtree-data", automatic, 1, false), record("gimp", apt, 2),
+        ofRun("tzdata", unattended, 3, false),      ofRun("libc6", unattended, 3, false),
+        ofRun("vim", apt, 4, false, "2:9.1-2"),     ofRun("libgpm2", automatic, 4, false),
+    };
+    const std::set<std::string> imported = {preview.records[1].id(), preview.records[5].id()};
+    const struct {
+        bool includeRoutine;
+        std::vector<std::string> rows;
+        std::vector<std::string> candidates;
+        std::vector<std::string> fresh;
+    } cases[] = {
+        {false,
+         {"tree and 2 dependencies Installed", "gimp Installation Recorded",
+          "libgpm2 and 1 other package Installed"},
+         {"tree", "libtree-data", "libtree0", "gimp", "libgpm2", "vim"},
+         {"tree", "libtree-data", "gimp", "libgpm2", "vim"}},
+        {true,
+         {"tree and 2 dependencies Installed", "gimp Installation Recorded",
+          "libc6 and 1 other package Installed", "libgpm2 and 1 other package Installed"},
+         {"tree", "libtree-data", "libtree0", "gimp", "libc6", "tzdata", "libgpm2", "vim"},
+         {"tree", "libtree-data", "gimp", "tzdata", "libgpm2", "vim"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.includeRoutine);
+        const ImportSelection selection = importSelection(&preview, c.includeRoutine, imported);
+        std::vector<std::string> rows;
+        for (const Event& row : selection.rows) {
+            rows.push_back(row.title);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(names(selection.candidates), c.candidates);
+        EXPECT_EQ(names(selection.newRecords), c.fresh);
+    }
+}
+
 class ImportSheetTest : public CaptureModelTest, public SheetHost {
 protected:
     void SetUp() override { make(); }
@@ -91,6 +144,13 @@ protected:
     }
 
     bool shows(const QString& text) const { return view->middleTexts().contains(text); }
+
+    // Another path gives the journal these imported records while the sheet is open.
+    void importedElsewhere(std::vector<InstallationRecord> records) {
+        Journal journal = model->journal();
+        journal.importedInstallations = std::move(records);
+        model->setJournal(journal);
+    }
 
     ImportHistoryView* view = nullptr;
 };
@@ -151,15 +211,12 @@ TEST_F(ImportSheetTest, RowsShowVersionsAndImportedMarksAndTheSkippedCount) {
     EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 2 Records"));
 
     // Another path imports one of them while the sheet is open.
-    Journal journal = model->journal();
-    journal.importedInstallations = std::vector<InstallationRecord>{read.records[0]};
-    model->setJournal(journal);
+    importedElsewhere({read.records[0]});
     EXPECT_TRUE(shows("✓ Already imported"));
     EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 1 Record"));
     EXPECT_FALSE(shows("These records are already in your timeline."));
 
-    journal.importedInstallations->push_back(read.records[1]);
-    model->setJournal(journal);
+    importedElsewhere({read.records[0], read.records[1]});
     EXPECT_TRUE(shows("These records are already in your timeline."));
     EXPECT_FALSE(view->importButton()->isEnabled());
 }
@@ -195,6 +252,37 @@ TEST_F(ImportSheetTest, RecordsThatPackageEventsShowAreMarkedAndLeftOutOfTheImpo
     const std::set<std::string> imported = model->importedIDs();
     EXPECT_FALSE(imported.contains(read.records[0].id())) << "shown once, by its package event";
     EXPECT_EQ(imported.size(), 3u);
+}
+
+TEST_F(ImportSheetTest, ARunIsOneRowAndImportingItBringsItsDependencies) {
+    InstallationPreview read;
+    read.records = {ofRun("tree", apt, 1, true, "2.1.0-1"), ofRun("libtree0", automatic, 1, false),
+                    ofRun("libtree-data", automatic, 1, false), record("gimp", apt, 2, "2.10")};
+    openOn(read);
+    EXPECT_TRUE(shows("tree and 2 dependencies Installed"));
+    EXPECT_TRUE(shows("Version 2.1.0-1"));
+    EXPECT_TRUE(shows("gimp"));
+    EXPECT_FALSE(shows("libtree0"));
+    EXPECT_EQ(view->middleTexts().filter("Version ").size(), 2);
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 4 Records"));
+
+    // Part of the run in the journal already: the row stays unmarked and Import brings the rest.
+    importedElsewhere({read.records[1]});
+    EXPECT_FALSE(shows("✓ Already imported"));
+    EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 3 Records"));
+
+    view->importButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->importPresented(); }, 60000));
+    ASSERT_TRUE(model->journal().importedInstallations);
+    EXPECT_EQ(model->importedIDs().size(), 4u);
+
+    // Opened again, the whole run is marked once.
+    delete view;
+    QCoro::waitFor(model->previewImport());
+    view = new ImportHistoryView(*model, *sheet);
+    EXPECT_EQ(view->middleTexts().count(QStringLiteral("✓ Already imported")), 2);
+    EXPECT_TRUE(shows("These records are already in your timeline."));
+    EXPECT_FALSE(view->importButton()->isEnabled());
 }
 
 TEST_F(ImportSheetTest, DamagedLogsAndRecordsLeftOutAreSaid) {
