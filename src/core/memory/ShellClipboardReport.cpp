@@ -49,7 +49,6 @@ std::optional<std::size_t> matching(const std::vector<HeldShellReport>& reports,
 }
 
 ApplicationNames focusNames(const ShellClipboardReport& report) {
-    std::vector<std::string> all;
     std::vector<std::string> entries;
     if (!report.focusAppId.starts_with("window:")) {
         addOnce(entries, ApplicationUnit::desktopFileID(report.focusAppId));
@@ -59,7 +58,7 @@ ApplicationNames focusNames(const ShellClipboardReport& report) {
     if (!report.focusIsX11) {
         addOnce(entries, ApplicationUnit::desktopFileID(report.wmClass));
     }
-    all = entries;
+    std::vector<std::string> all = entries;
     if (report.focusIsX11 && !report.wmClass.empty()) {
         addOnce(all, report.wmClass);
     }
