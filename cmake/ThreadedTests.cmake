@@ -1,9 +1,10 @@
 # The test files whose suites start threads, which a ThreadSanitizer build runs (label "threads"):
 # in the core, the walks, status reads and captures (capture/, platform/, storage/) and the stores,
-# each of which writes through a thread of its own; in the application, the storage history, the
-# quit's watcher, the background release and the capture scheduler.
+# each of which writes through a thread of its own, and the shell's clipboard reports a reader
+# waits for; in the application, the storage history, the quit's watcher, the background release
+# and the capture scheduler.
 set(threaded_core_tests capture/*.cpp platform/*.cpp storage/*.cpp */*Store*Tests.cpp
-    */*Crash*Tests.cpp activity/ActivityFile*Tests.cpp)
+    */*Crash*Tests.cpp activity/ActivityFile*Tests.cpp memory/ShellClipboardReportsTests.cpp)
 list(TRANSFORM threaded_core_tests PREPEND ${PROJECT_SOURCE_DIR}/tests/core/)
 file(GLOB KESTRUNE_THREADED_TESTS CONFIGURE_DEPENDS ${threaded_core_tests})
 # Of the application's, only suites whose threads hand their work over through the C++ library or

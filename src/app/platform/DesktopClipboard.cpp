@@ -2,6 +2,7 @@
 
 #include "app/platform/WaylandClipboard.h"
 #include "app/platform/XcbClipboard.h"
+#include "core/memory/ShellClipboardReports.h"
 
 #include <QByteArray>
 
@@ -47,6 +48,7 @@ std::unique_ptr<DesktopClipboard> DesktopClipboard::forThisSession() {
     std::unique_ptr<XcbClipboard> x11Reader;
     if (!display.isEmpty()) {
         x11Reader = std::make_unique<XcbClipboard>(display.toStdString());
+        x11Reader->nameBridgedCopiesBy(&ShellClipboardReports::shared());
     }
     return std::make_unique<DesktopClipboard>(std::move(session), std::move(waylandReader),
                                               std::move(x11Reader));

@@ -16,7 +16,9 @@ class XcbClipboard;
 // has been read; until then data-control is assumed, and a reader started meanwhile is swapped
 // for the right one. Where data-control reads beside XWayland, the X11 reader watches the X11
 // clipboard's owners too, so that the copies X11 applications make are named, and refused, by
-// their X11 owner. availabilityChanged() follows the account of the session.
+// their X11 owner. The X11 reader names the copies the window manager passes on by the desktop
+// shell's reports (ShellClipboardReports::shared()). availabilityChanged() follows the account of
+// the session.
 class DesktopClipboard final : public Clipboard {
     Q_OBJECT
 

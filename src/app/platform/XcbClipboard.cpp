@@ -3,6 +3,7 @@
 #include "app/platform/ApplicationEntryNames.h"
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
+#include "core/memory/ShellClipboardReports.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <thread>
 #include <unordered_map>
 
@@ -56,6 +58,8 @@ struct Announcement {
     ApplicationNames active;
     // Whether the window manager owns it (an XWayland bridge).
     bool bridge = false;
+    // When the change was taken, on the clock the desktop shell stamps its reports with.
+    std::int64_t seenMicroseconds = 0;
 };
 
 // The names of an owner's client, and whether that client is the window manager.
@@ -100,6 +104,7 @@ public:
     ~Reader() {
         if (thread_.joinable()) {
             stopping_ = true;
+            stopWaits_.request_stop();
             wake();
             thread_.join();
         }
@@ -127,6 +132,7 @@ public:
     std::uint64_t change() const { return change_; }
 
     void setOwnersOnly(bool ownersOnly) { ownersOnly_ = ownersOnly; }
+    void setShellReports(ShellClipboardReports* reports) { shellReports_ = reports; }
 
     std::optional<Owner> ownerNow(std::chrono::milliseconds wait) {
         if (!ownersOnly_ || !watching_ || !ready_ || failed_) {
@@ -343,6 +349,7 @@ private:
         Announcement next;
         next.number = change_;
         next.time = notify.selection_timestamp;
+        next.seenMicroseconds = ShellClipboardNaming::monotonicMicroseconds();
         // The window in front first: it is the one that changes soonest after a copy.
         next.active = activeApplication();
         const auto end = SteadyClock::now() + std::chrono::milliseconds(namingMilliseconds);
@@ -374,6 +381,9 @@ private:
             offer->change = current.number;
             offer->owner = entryNames_.named(std::move(current.owner));
             offer->active = entryNames_.named(std::move(current.active));
+            if (current.bridge) {
+                nameByShell(*offer, current.seenMicroseconds);
+            }
             QPointer<XcbClipboard> owner(owner_);
             QMetaObject::invokeMethod(
                 owner_,
@@ -384,6 +394,27 @@ private:
                 },
                 Qt::QueuedConnection);
         }
+    }
+
+    // A copy the window manager passed on is named by the shell's report of it: the focused
+    // Wayland application made it. Without a report in time, nothing names it. Whatever the
+    // report's kind, its focus may keep the copy out as the window in front does.
+    void nameByShell(ClipboardOffer& offer, std::int64_t seenMicroseconds) {
+        ShellClipboardReports* reports = shellReports_;
+        if (reports == nullptr) {
+            return;
+        }
+        const std::optional<ShellClipboardReport> report =
+            reports->take(seenMicroseconds, stopWaits_.get_token());
+        if (!report) {
+            return;
+        }
+        offer.owner = entryNames_.named(
+            ShellClipboardNaming::sourceNames(*report, [this](const ApplicationNames& names) {
+                return entryNames_.terminal(names);
+            }));
+        offer.active = ShellClipboardNaming::inFront(
+            std::move(offer.active), entryNames_.named(ShellClipboardNaming::focusNames(*report)));
     }
 
     // Who owns an announced change and what it offers, without its contents.
@@ -705,6 +736,9 @@ private:
     std::atomic<bool> ready_{false};
     std::atomic<std::uint64_t> change_{0};
     std::atomic<bool> ownersOnly_{false};
+    std::atomic<ShellClipboardReports*> shellReports_{nullptr};
+    // Ends a wait for the shell's report when the reader goes.
+    std::stop_source stopWaits_;
     // The asks of ownerNow() and the newest owner, under the mutex.
     std::mutex ownerMutex_;
     std::condition_variable ownerRead_;
@@ -740,6 +774,10 @@ std::optional<std::string> XcbClipboard::unavailable() const {
     }
     return std::string(
         "Clipboard history needs an X11 display: the clipboard of this session can’t be read.");
+}
+
+void XcbClipboard::nameBridgedCopiesBy(ShellClipboardReports* reports) {
+    reader_->setShellReports(reports);
 }
 
 void XcbClipboard::watchOwnersOnly(bool ownersOnly) {

@@ -8,6 +8,8 @@
 
 namespace kestrune {
 
+class ShellClipboardReports;
+
 // The X11 CLIPBOARD selection, read on a thread of its own over an xcb connection of its own:
 // XFixes announces each new owner, which counts as a change. At that moment, before any content
 // is asked for, the reader notes who copied: the names of the owner's whole X client count
@@ -27,6 +29,10 @@ namespace kestrune {
 // Where data-control reads the clipboard beside XWayland, the reader watches the owners only
 // (watchOwnersOnly): it reads who copied and the TARGETS, never a content, and offers nothing;
 // the Wayland reader asks for it with ownerNow().
+//
+// A copy the window manager owns (under GNOME, mutter passing on a Wayland application's copy) is
+// named by the desktop shell's report of it, when given ShellClipboardReports: the reader waits
+// for that report on its own thread, briefly.
 //
 // Without an X11 display (a pure Wayland session), clipboard history is unavailable.
 class XcbClipboard final : public Clipboard {
@@ -60,6 +66,10 @@ public:
         std::vector<std::string> types;
         ApplicationNames names;
     };
+
+    // Where the shell's reports of the clipboard's owners are found, for the copies the window
+    // manager owns; none by default. `reports` outlives the reader.
+    void nameBridgedCopiesBy(ShellClipboardReports* reports);
 
     // Whether started means watching the owners only, never reading a content; set before
     // start().

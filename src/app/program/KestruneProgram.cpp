@@ -7,9 +7,11 @@
 #include "app/platform/BoundedTeardown.h"
 #include "app/platform/Delays.h"
 #include "app/platform/FilePreferences.h"
+#include "app/platform/GnomeShellClipboard.h"
 #include "app/platform/InstanceService.h"
 #include "app/platform/Log.h"
 #include "app/platform/LogindSystemEvents.h"
+#include "app/platform/ShellCaller.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
 #include "app/program/CommandLine.h"
@@ -19,6 +21,7 @@
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "core/memory/ShellClipboardReports.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
@@ -388,6 +391,14 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     }
     InstanceService instance;
     answerLaterStarts(instance, identifier);
+    // The objects the GNOME Shell extension calls, which admit only the shell; none without a bus.
+    std::optional<ShellCaller> shellCaller;
+    std::optional<GnomeShellClipboard> shellClipboard;
+    if (QDBusConnection::sessionBus().isConnected()) {
+        shellCaller.emplace(QDBusConnection::sessionBus());
+        shellClipboard.emplace(*shellCaller, ShellClipboardReports::shared());
+        shellClipboard->publish(QDBusConnection::sessionBus());
+    }
     HeldForLaterStarts laterStarts(instance, dataFolderLock);
 
     ProgramServices program(folderTree);

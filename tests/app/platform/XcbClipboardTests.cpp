@@ -2,6 +2,7 @@
 
 #include "app/memory/MemoryHistoryService.h"
 #include "core/memory/ClipboardOffer.h"
+#include "core/memory/ShellClipboardReports.h"
 #include "support/DefaultClipboardRules.h"
 #include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
@@ -32,6 +33,19 @@ std::string thisHost() {
     ::gethostname(name, sizeof name - 1);
     return name;
 }
+
+// The only desktop entry the reader finds while it lives: org.example.Notes, named "Pocket Notes".
+struct NotesEntry {
+    explicit NotesEntry(FixtureTree& tree)
+        : dataHome("XDG_DATA_HOME", (tree.file("data/applications/org.example.Notes.desktop",
+                                               "[Desktop Entry]\nType=Application\n"
+                                               "Name=Pocket Notes\nExec=notes\n"),
+                                     tree.path("data"))),
+          dataDirs("XDG_DATA_DIRS", tree.path("none")) {}
+
+    const EnvironmentGuard dataHome;
+    const EnvironmentGuard dataDirs;
+};
 
 class XcbClipboardTest : public ::testing::Test {
 protected:
@@ -85,8 +99,28 @@ protected:
         return recordedByDefault(offer, unidentified);
     }
 
+    // `recordedAs`: the application ID the copy is recorded under, when recorded by default; ""
+    // when only recorded as an unidentified copy; absent when never recorded. Notes go by the
+    // name their test entry gives.
+    static void expectRecordedAs(const ClipboardOffer& offer,
+                                 const std::optional<std::string>& recordedAs,
+                                 const std::string& name) {
+        const std::optional<MemoryRecord> byDefault = recorded(offer);
+        const std::optional<MemoryRecord> chosen = recorded(offer, true);
+        EXPECT_EQ(byDefault.has_value(), recordedAs && !recordedAs->empty()) << name;
+        EXPECT_EQ(chosen.has_value(), recordedAs.has_value()) << name;
+        if (chosen) {
+            EXPECT_EQ(chosen->appID.value_or(""), *recordedAs) << name;
+        }
+        if (chosen && chosen->appID == "org.example.Notes") {
+            EXPECT_EQ(chosen->appName, "Pocket Notes") << name;
+        }
+    }
+
     FixtureTree tree;
     XvfbServer server;
+    // The shell's reports, for a test to give the reader; they outlive it.
+    ShellClipboardReports shellReports{systemClock()};
     std::unique_ptr<XcbClipboard> clipboard;
     std::unique_ptr<QSignalSpy> spy;
     std::shared_ptr<std::vector<ClipboardOffer>> offers;
@@ -206,16 +240,11 @@ TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindo
 // application only on its main window). The window in front keeps a copy out, never names it.
 TEST_F(XcbClipboardTest, OnlyTheOwnersClientNamesACopyAndAnyOfItsNamesOrTheFrontKeepsItOut) {
     NEEDS_X_SERVER();
-    tree.file("data/applications/org.example.Notes.desktop",
-              "[Desktop Entry]\nType=Application\nName=Pocket Notes\nExec=notes\n");
-    const EnvironmentGuard dataHome("XDG_DATA_HOME", tree.path("data"));
-    const EnvironmentGuard dataDirs("XDG_DATA_DIRS", tree.path("none"));
+    const NotesEntry notesEntry(tree);
     const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
     const X11TestWindow terminal(server.display(), {{"WM_CLASS", "xterm\0XTerm\0"s}});
-    const X11TestWindow vaultWindow(
-        server.display(), {{"WM_CLASS", "keepassxc\0KeePassXC\0"s}});
-    const std::vector<WindowProperty> vault = {
-        {"_GTK_APPLICATION_ID", "org.keepassxc.KeePassXC"}};
+    const X11TestWindow vaultWindow(server.display(), {{"WM_CLASS", "keepassxc\0KeePassXC\0"s}});
+    const std::vector<WindowProperty> vault = {{"_GTK_APPLICATION_ID", "org.keepassxc.KeePassXC"}};
     const std::vector<WindowProperty> notes = {{"_GTK_APPLICATION_ID", "org.example.Notes"}};
     const std::vector<WindowProperty> script = {{"WM_CLASS", "gtk_copy.py\0Gtk_copy.py\0"s}};
     using Windows = ScriptedX11Owner::Windows;
@@ -256,30 +285,22 @@ TEST_F(XcbClipboardTest, OnlyTheOwnersClientNamesACopyAndAnyOfItsNamesOrTheFront
     }
     // A command-line tool run in a terminal: the terminal did not make the copy.
     cases.push_back({"a client named by nothing, a terminal in front", {}, &terminal, ""});
-    cases.push_back({"notes, a password manager in front", {notes, {}, {}, false}, &vaultWindow,
-                     std::nullopt});
+    cases.push_back(
+        {"notes, a password manager in front", {notes, {}, {}, false}, &vaultWindow, std::nullopt});
     cases.push_back(
         {"a client named by nothing, a password manager in front", {}, &vaultWindow, {}});
 
     std::unique_ptr<ScriptedX11Owner> owner;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        X11TestWindow::activate(server.display(),
-                                c.front != nullptr ? c.front->window() : xcb_window_t(XCB_WINDOW_NONE));
+        X11TestWindow::activate(server.display(), c.front != nullptr
+                                                      ? c.front->window()
+                                                      : xcb_window_t(XCB_WINDOW_NONE));
         const std::string copied = "copy " + std::to_string(i);
         owner = std::make_unique<ScriptedX11Owner>(
             server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, c.windows);
         const ClipboardOffer& offer = offerOf(copied);
-        const std::optional<MemoryRecord> byDefault = recorded(offer);
-        const std::optional<MemoryRecord> chosen = recorded(offer, true);
-        EXPECT_EQ(byDefault.has_value(), c.recordedAs && !c.recordedAs->empty()) << c.name;
-        EXPECT_EQ(chosen.has_value(), c.recordedAs.has_value()) << c.name;
-        if (chosen) {
-            EXPECT_EQ(chosen->appID.value_or(""), *c.recordedAs) << c.name;
-        }
-        if (chosen && chosen->appID == "org.example.Notes") {
-            EXPECT_EQ(chosen->appName, "Pocket Notes") << c.name;
-        }
+        expectRecordedAs(offer, c.recordedAs, c.name);
     }
 }
 
@@ -368,6 +389,57 @@ TEST_F(XcbClipboardTest, ACopyNothingNamesIsRecordedOnlyWhenChosenAsAnUnknownApp
     }
 }
 
+// Under GNOME, mutter's own window passes a Wayland application's copy on to X11: the shell's
+// report of who had the focus names it, with the same exclusions; an X11 owner names itself.
+TEST_F(XcbClipboardTest, ACopyTheWindowManagerPassesOnIsNamedByTheShellsReport) {
+    NEEDS_X_SERVER();
+    const NotesEntry notesEntry(tree);
+    X11TestWindow::activate(server.display(), XCB_WINDOW_NONE);
+    shellReports.setShellPresent(true);
+    clipboard->nameBridgedCopiesBy(&shellReports);
+    const ScriptedX11Owner::Windows bridge = {{}, {}, {{"WM_CLASS", "mutter\0Mutter\0"s}}, true};
+    const ScriptedX11Owner::Windows gedit = {{{"WM_CLASS", "gedit\0Gedit\0"s}}};
+    struct Case {
+        std::string name;
+        ScriptedX11Owner::Windows windows;
+        // What the shell reported just before; none when absent.
+        std::optional<ShellClipboardReport> report;
+        // The application ID the copy is recorded under, when recorded by default; "" when only
+        // recorded as an unidentified copy; absent when never recorded.
+        std::optional<std::string> recordedAs;
+    };
+    const auto wayland = [](std::string appId, std::string wmClass) {
+        return ShellClipboardReport{"wayland", std::move(appId), std::move(wmClass), "", false, 0};
+    };
+    // The wait for a report that never comes ends the first case: no report is left over.
+    const std::vector<Case> cases = {
+        {"no report came", bridge, std::nullopt, ""},
+        {"a Wayland application", bridge, wayland("org.example.Notes.desktop", "org.example.Notes"),
+         "org.example.Notes"},
+        {"an excluded application", bridge, wayland("window:5", "org.keepassxc.KeePassXC"),
+         std::nullopt},
+        {"a terminal", bridge, wayland("window:3", "foot"), ""},
+        {"the shell itself, an excluded application in focus", bridge,
+         ShellClipboardReport{"memory", "org.keepassxc.KeePassXC.desktop", "", "", false, 0},
+         std::nullopt},
+        {"an X11 owner naming itself", gedit, wayland("org.example.Notes.desktop", ""), "Gedit"},
+    };
+    std::unique_ptr<ScriptedX11Owner> owner;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (c.report) {
+            ShellClipboardReport report = *c.report;
+            report.monotonicMicroseconds = ShellClipboardNaming::monotonicMicroseconds();
+            shellReports.add(std::move(report));
+        }
+        const std::string copied = "bridged " + std::to_string(i);
+        owner = std::make_unique<ScriptedX11Owner>(
+            server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, c.windows);
+        const ClipboardOffer& offer = offerOf(copied);
+        expectRecordedAs(offer, c.recordedAs, c.name);
+    }
+}
+
 // Beside data-control under XWayland: who owns the X11 clipboard and what it offers, for the
 // Wayland reader to ask, without a content ever asked for or an offer made.
 TEST_F(XcbClipboardTest, WatchingOwnersOnlyReadsWhoCopiedAndTheTargetsNeverAContent) {
@@ -387,8 +459,7 @@ TEST_F(XcbClipboardTest, WatchingOwnersOnlyReadsWhoCopiedAndTheTargetsNeverACont
             Contents{{"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}},
             Behaviour::answers,
             Windows{{}, {}, {{"_GTK_APPLICATION_ID", "org.keepassxc.KeePassXC"}}, false});
-        const std::optional<XcbClipboard::Owner> owner =
-            watcher.ownerNow(std::chrono::seconds(30));
+        const std::optional<XcbClipboard::Owner> owner = watcher.ownerNow(std::chrono::seconds(30));
         ASSERT_TRUE(owner);
         EXPECT_TRUE(owner->answered);
         EXPECT_TRUE(owner->application);
@@ -404,8 +475,7 @@ TEST_F(XcbClipboardTest, WatchingOwnersOnlyReadsWhoCopiedAndTheTargetsNeverACont
         const ScriptedX11Owner bridge(server.display(), Contents{{"UTF8_STRING", "bridged"}},
                                       Behaviour::answers,
                                       Windows{{{"WM_CLASS", "sway\0Sway\0"s}}, {}, {}, true});
-        const std::optional<XcbClipboard::Owner> owner =
-            watcher.ownerNow(std::chrono::seconds(30));
+        const std::optional<XcbClipboard::Owner> owner = watcher.ownerNow(std::chrono::seconds(30));
         ASSERT_TRUE(owner);
         EXPECT_FALSE(owner->application);
         EXPECT_FALSE(owner->names.known());
