@@ -7,11 +7,14 @@
 #include "app/platform/BoundedTeardown.h"
 #include "app/platform/Delays.h"
 #include "app/platform/FilePreferences.h"
+#include "app/platform/GnomeStatusItem.h"
 #include "app/platform/InstanceService.h"
 #include "app/platform/Log.h"
 #include "app/platform/LogindSystemEvents.h"
+#include "app/platform/ShellCaller.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/program/ApplicationWindows.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
@@ -230,8 +233,12 @@ void noticeStartIssues(AppModel& model, const FilePreferences& preferences,
 
 // Runs the event loop with the windows `makeWindows` builds, which are closed before this returns
 // the loop's exit code.
-int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps) {
+int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps,
+                   GnomeStatusItem& statusItem) {
     std::unique_ptr<QObject> windows = makeWindows ? makeWindows(delegate) : nullptr;
+    if (auto* made = dynamic_cast<ApplicationWindows*>(windows.get())) {
+        made->attachStatusItem(statusItem);
+    }
     QTimer::singleShot(0, &delegate, &AppDelegate::launchFinished);
     const int code = QApplication::exec();
     quitSteps.loopEnded();
@@ -386,6 +393,10 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     if (dataFolderLock.failure) {
         return refuseUnlockedDataFolder(identifier, *dataFolderLock.failure);
     }
+    // The shell extension's objects are there before the name it waits for.
+    const ShellCaller shell(QDBusConnection::sessionBus());
+    GnomeStatusItem statusItem(shell);
+    statusItem.publish(QDBusConnection::sessionBus());
     InstanceService instance;
     answerLaterStarts(instance, identifier);
     HeldForLaterStarts laterStarts(instance, dataFolderLock);
@@ -405,7 +416,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
                      &AppDelegate::requestQuit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
-    const int code = runWithWindows(*delegate, makeWindows, quitSteps);
+    const int code = runWithWindows(*delegate, makeWindows, quitSteps, statusItem);
 
     writeHistory(*delegate, program.preferences, laterStarts);
     quitSteps.step("journal, storage history and preferences written");
