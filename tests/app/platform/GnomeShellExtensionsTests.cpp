@@ -4,10 +4,12 @@
 #include "support/WaitUntil.h"
 
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace kestrune {
@@ -111,6 +113,33 @@ TEST(BusGnomeShellExtensions, TakesStateChangesOnlyFromTheShell) {
     ASSERT_EQ(sent.type(), QDBusMessage::ReplyMessage) << sent.errorMessage().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
     EXPECT_EQ(states, std::vector<double>{3});
+}
+
+// A shell that takes every call and never answers, as a hung one would.
+class SilentShell final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+        ++calls;
+        return true;
+    }
+
+    std::atomic<int> calls = 0;
+};
+
+TEST(BusGnomeShellExtensions, AShellThatNeverAnswersShowsNothingAndHoldsNobody) {
+    PrivateSessionBus bus;
+    QDBusConnection hung = bus.secondConnection();
+    SilentShell silent;
+    ASSERT_TRUE(hung.registerVirtualObject(path, &silent));
+    ASSERT_TRUE(hung.registerService(shell));
+    BusGnomeShellExtensions gnome(bus.connection(), true);
+    ASSERT_TRUE(waitUntil([&] { return silent.calls > 0; }));
+    EXPECT_TRUE(gnome.reading().onGnome);
+    EXPECT_FALSE(gnome.reading().shellMajor.has_value());
+    // The settings show nothing until the extension has been read.
+    EXPECT_FALSE(gnome.reading().extensionRead);
+    hung.unregisterObject(path);
 }
 
 } // namespace KESTRUNE_THIS_FILE
