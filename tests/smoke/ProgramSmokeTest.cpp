@@ -17,7 +17,10 @@
 // wait (a process that shares its descriptor table until the test lets it end): once a capture
 // waits in it, Quit must end the process within the limit, without a crash, with the journal as
 // it was, and with the data folder's lock and the bus name let go while the stand-in still keeps
-// the table. Needs a
+// the table. Given "--closed-window", it runs recording on a bus of its own with a stand-in
+// notification service and no tray: closing the main window must leave the program running and
+// say so once in a notification, a capture must then land in the journal, and the notification's
+// "Quit Kestrune" must end the program. Needs a
 // display (run under tests/support/on-virtual-display with the xcb platform).
 // Exit code 0 when it passes.
 
@@ -66,6 +69,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -222,7 +226,7 @@ QAction* quitCommand(QMainWindow& window) {
     return nullptr;
 }
 
-enum class Ending { quitCommand, sigterm, secondStart, firstSetup };
+enum class Ending { quitCommand, sigterm, secondStart, firstSetup, closedWindow };
 
 // Calls `look` on `owner`'s thread every 50 ms until it returns true.
 void lookEvery50Milliseconds(QObject& owner, std::function<bool()> look) {
@@ -681,6 +685,7 @@ private:
             break;
         case Ending::quitCommand:
         case Ending::firstSetup:
+        case Ending::closedWindow:
             quitRequestedAt = Clock::now();
             quit->trigger();
             break;
@@ -720,6 +725,118 @@ private:
     Ending ending_;
     std::string dataFolder_;
     std::unique_ptr<ViewTour> tour_;
+};
+
+// A notification service on the throwaway bus, in a connection of its own: it answers every
+// Notify with one id and keeps what it was asked to show.
+class StandInNotificationService final : public QDBusVirtualObject {
+public:
+    static constexpr uint shownId = 7;
+
+    explicit StandInNotificationService(const std::string& address)
+        : connection_(QDBusConnection::connectToBus(QString::fromStdString(address),
+                                                    QStringLiteral("stand-in-notifications"))) {
+        check(connection_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                                this) &&
+                  connection_.registerService(QStringLiteral("org.freedesktop.Notifications")),
+              "the stand-in notification service is on the bus");
+    }
+    ~StandInNotificationService() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-notifications"));
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Notify") || message.arguments().size() < 5) {
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            summaries_.push_back(message.arguments().at(3).toString().toStdString());
+        }
+        connection.send(message.createReply(QVariant::fromValue(shownId)));
+        return true;
+    }
+
+    // What it was asked to show; its calls come on the bus's own thread.
+    std::vector<std::string> summaries() const {
+        std::lock_guard lock(mutex_);
+        return summaries_;
+    }
+
+    // The person chooses the notification's "Quit Kestrune".
+    void chooseQuit() {
+        QDBusMessage chosen =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"),
+                                       QStringLiteral("ActionInvoked"));
+        chosen << shownId << QStringLiteral("quit");
+        connection_.send(chosen);
+    }
+
+private:
+    QDBusConnection connection_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> summaries_;
+};
+
+// Once the program has started recording with no tray, closes the main window, checks that the
+// program runs on and said so, has a capture made, and quits by the notification's action.
+class ClosedWindow final : public QObject {
+public:
+    ClosedWindow(AppDelegate& delegate, ApplicationWindows& windows)
+        : QObject(&windows), delegate_(delegate), windows_(windows),
+          notifications_(std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        lookEvery50Milliseconds(*this, [this] { return step(); });
+    }
+
+private:
+    bool step() {
+        AppModel& model = delegate_.model();
+        QMainWindow* window = windows_.scenes().mainWindow();
+        if (!closed_) {
+            if (!model.loaded() || model.isStarting() || !window || !window->isVisible() ||
+                model.isScanning() || model.isSaving()) {
+                return false;
+            }
+            // The person leaves the folder setup for later.
+            model.setFolderManagerPresented(false);
+            check(windows_.scenes().trayIcon() == nullptr, "the desktop has no tray");
+            capturesBefore_ = model.journal().snapshots.size();
+            check(window->close(), "the main window closes");
+            check(!window->isVisible(), "the closed main window is hidden");
+            check(!delegate_.quitRequested(), "closing the main window does not quit");
+            closed_ = true;
+            return false;
+        }
+        if (notifications_.summaries().empty()) {
+            return false;
+        }
+        if (!scanAsked_) {
+            scanAsked_ = true;
+            QCoro::Task<> scanning = model.scan(true);
+            return false;
+        }
+        if (model.isScanning() || model.isSaving() ||
+            model.journal().snapshots.size() <= capturesBefore_) {
+            return false;
+        }
+        check(notifications_.summaries() ==
+                  std::vector<std::string>{"Kestrune Is Still Recording"},
+              "the close said once that Kestrune keeps recording");
+        check(!window->isVisible(), "the capture leaves the window closed");
+        quitRequestedAt = Clock::now();
+        notifications_.chooseQuit();
+        return true;
+    }
+
+    AppDelegate& delegate_;
+    ApplicationWindows& windows_;
+    // Goes with the windows, while the application still exists.
+    StandInNotificationService notifications_;
+    bool closed_ = false;
+    bool scanAsked_ = false;
+    std::size_t capturesBefore_ = 0;
 };
 
 // What the held program says once its capture waits in the held folder, just before it quits.
@@ -981,7 +1098,7 @@ int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s OUTPUT-FOLDER [--sigterm | --second-start | --first-setup | "
-                     "--blocked-capture]\n",
+                     "--blocked-capture | --closed-window]\n",
                      argv[0]);
         return 2;
     }
@@ -999,11 +1116,13 @@ int run(int argc, char** argv) {
     const Ending ending = option == "--sigterm"        ? Ending::sigterm
                           : option == "--second-start" ? Ending::secondStart
                           : option == "--first-setup"  ? Ending::firstSetup
+                          : option == "--closed-window" ? Ending::closedWindow
                                                        : Ending::quitCommand;
     const bool firstSetup = ending == Ending::firstSetup;
     const std::string base = makeThrowawayHome();
+    const bool closedWindow = ending == Ending::closedWindow;
     std::optional<ThrowawayBus> bus;
-    if (ending == Ending::secondStart) {
+    if (ending == Ending::secondStart || closedWindow) {
         bus.emplace(base);
     }
 
@@ -1022,7 +1141,8 @@ int run(int argc, char** argv) {
     } else {
         JournalStore(journalPath).save(sample);
         PreferencesStore(FilePreferences::defaultPath())
-            .save({{"recordingMode", PreferenceValue{std::string("paused")}}});
+            .save({{"recordingMode",
+                    PreferenceValue{std::string(closedWindow ? "recording" : "paused")}}});
     }
     const Bytes before = firstSetup ? Bytes{} : Files::readFile(journalPath);
 
@@ -1059,6 +1179,12 @@ int run(int argc, char** argv) {
             new FirstSetup(delegate, *windows, journalPath);
             return windows;
         }
+        if (closedWindow) {
+            auto windows = std::make_unique<ApplicationWindows>(delegate);
+            windows->scenes().start();
+            new ClosedWindow(delegate, *windows);
+            return windows;
+        }
         std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
         const char* screenshot = ending == Ending::sigterm       ? "kestrune-smoke-sigterm.png"
                                  : ending == Ending::secondStart ? "kestrune-smoke-second.png"
@@ -1079,8 +1205,12 @@ int run(int argc, char** argv) {
     check(code == 0, "the program exits with 0, not " + std::to_string(code));
     check(quitRequestedAt && endedAt - *quitRequestedAt < quitLimit,
           "the program ends within 10 s of the request to quit");
-    check(firstSetup || Files::readFile(journalPath) == before,
-          "the journal is unchanged byte for byte");
+    if (closedWindow) {
+        check(Files::readFile(journalPath) != before, "the capture made with the window closed is saved");
+    } else {
+        check(firstSetup || Files::readFile(journalPath) == before,
+              "the journal is unchanged byte for byte");
+    }
     if (failures == 0) {
         std::fprintf(stderr, "passed in %lld ms\n",
                      static_cast<long long>(

@@ -5,6 +5,8 @@
 #include "app/model/AppDelegate.h"
 #include "app/platform/Appearance.h"
 #include "app/platform/FilePanels.h"
+#include "app/platform/GnomeShellExtensions.h"
+#include "app/platform/Notifications.h"
 #include "app/platform/Pasteboard.h"
 #include "app/platform/WhenIdle.h"
 #include "app/platform/Workspace.h"
@@ -16,10 +18,12 @@
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/memory/MemoryHistorySettings.h"
+#include "app/ui/menubar/ObservationCoverageView.h"
 #include "app/ui/menubar/RecordingControls.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/AdditionalHistorySettings.h"
 #include "app/ui/settings/CheckForUpdatesButton.h"
+#include "app/ui/settings/GnomeIntegrationStatus.h"
 #include "app/ui/settings/SearchShortcutStatus.h"
 #include "app/ui/settings/UpdateSettings.h"
 #include "app/ui/workspace/WorkspaceView.h"
@@ -47,12 +51,21 @@ PaneMaker settingsSheet(AppModel& model, HostedViews::SheetContent content) {
 ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
                                        std::unique_ptr<Appearance> appearance,
                                        std::function<bool()> trayAvailable, QObject* parent,
-                                       std::unique_ptr<FilePanels> panels)
+                                       std::unique_ptr<FilePanels> panels,
+                                       std::unique_ptr<Notifications> notifications,
+                                       std::unique_ptr<GnomeShellExtensions> extensions)
     : QObject(parent), delegate_(delegate),
       appearance_(appearance ? std::move(appearance) : std::make_unique<PortalAppearance>()),
       desktop_(std::make_unique<DesktopWorkspace>()),
       pasteboard_(std::make_unique<SystemPasteboard>()), preview_(std::make_unique<PreviewPanel>()),
       panels_(panels ? std::move(panels) : std::make_unique<QtFilePanels>()),
+      notifications_(notifications ? std::move(notifications)
+                                   : std::make_unique<FreedesktopNotifications>(
+                                         QDBusConnection::sessionBus())),
+      extensions_(extensions ? std::move(extensions)
+                             : std::make_unique<BusGnomeShellExtensions>(
+                                   QDBusConnection::sessionBus(),
+                                   BusGnomeShellExtensions::waylandFromEnvironment())),
       hosted_(FolderManagerView::sheetContent(*panels_, delegate_.systemEvents()),
               HostedViews::standardExport(*panels_, FileSystem::real())) {
     AppModel& model = delegate_.model();
@@ -83,6 +96,13 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
             return new WiFiNamesSettings(connection->wifiDetails(), events, parent);
         };
     }
+    const PaneMaker gnomeIntegration = [this](QWidget* parent) {
+        return new GnomeIntegrationStatus(*extensions_, parent);
+    };
+    settings.gnomeIntegration = gnomeIntegration;
+    hosted_.observationCoverage = [gnomeIntegration](AppModel& model, Sheet& sheet) {
+        return new ObservationCoverageView(model, sheet, gnomeIntegration);
+    };
     settings.importSheet = settingsSheet(model, hosted_.importHistory);
     settings.recordingControls = [&model](QWidget* parent) {
         return new RecordingControls(
@@ -122,10 +142,15 @@ ApplicationWindows::ApplicationWindows(AppDelegate& delegate,
     inputs.copyClip = [&model](const MemoryRecord& record) { model.memory().copyAgain(record); };
     inputs.pathActions.emplace(PathActionServices{*desktop_, *pasteboard_, *preview_});
     inputs.trayAvailable = std::move(trayAvailable);
+    inputs.notifications = notifications_.get();
     scenes_ = std::make_unique<KestruneApp>(model, *appearance_, std::move(inputs));
 }
 
 ApplicationWindows::~ApplicationWindows() = default;
+
+void ApplicationWindows::attachStatusItem(GnomeStatusItem& item) {
+    scenes_->attachStatusItem(item);
+}
 
 WorkspaceView* ApplicationWindows::makeWorkspace(QWidget* parent) {
     AppModel& model = delegate_.model();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/platform/FilePanels.h"
+#include "app/platform/GnomeShellExtensions.h"
+#include "app/platform/Notifications.h"
 #include "app/ui/workspace/HostedViews.h"
 #include "app/ui/workspace/WorkspaceView.h"
 
@@ -15,6 +17,7 @@ namespace kestrune {
 class AppDelegate;
 class Appearance;
 class FilePanels;
+class GnomeStatusItem;
 class KestruneApp;
 class Pasteboard;
 class PreviewPanel;
@@ -29,14 +32,19 @@ class ApplicationWindows final : public QObject {
 
 public:
     // `appearance` absent: the desktop portal's; `trayAvailable` absent: whether the desktop has
-    // a system tray; `panels` absent: Qt's file dialogs.
+    // a system tray; `panels` absent: Qt's file dialogs; `notifications` and `extensions` absent:
+    // the desktop's and GNOME Shell's on the session bus.
     explicit ApplicationWindows(AppDelegate& delegate,
                                 std::unique_ptr<Appearance> appearance = nullptr,
                                 std::function<bool()> trayAvailable = {}, QObject* parent = nullptr,
-                                std::unique_ptr<FilePanels> panels = nullptr);
+                                std::unique_ptr<FilePanels> panels = nullptr,
+                                std::unique_ptr<Notifications> notifications = nullptr,
+                                std::unique_ptr<GnomeShellExtensions> extensions = nullptr);
     ~ApplicationWindows() override;
 
     KestruneApp& scenes() const { return *scenes_; }
+    // The GNOME Shell extension's top-bar item shows the tray icon's state and opens its panel.
+    void attachStatusItem(GnomeStatusItem& item);
     // The main window's content; null until the window is first opened.
     WorkspaceView* workspace() const { return workspace_; }
 
@@ -50,6 +58,8 @@ private:
     std::unique_ptr<Pasteboard> pasteboard_;
     std::unique_ptr<PreviewPanel> preview_;
     std::unique_ptr<FilePanels> panels_;
+    std::unique_ptr<Notifications> notifications_;
+    std::unique_ptr<GnomeShellExtensions> extensions_;
     HostedViews hosted_;
     std::unique_ptr<KestruneApp> scenes_;
     QPointer<WorkspaceView> workspace_;

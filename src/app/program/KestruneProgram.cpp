@@ -8,12 +8,14 @@
 #include "app/platform/Delays.h"
 #include "app/platform/FilePreferences.h"
 #include "app/platform/GnomeShellClipboard.h"
+#include "app/platform/GnomeStatusItem.h"
 #include "app/platform/InstanceService.h"
 #include "app/platform/Log.h"
 #include "app/platform/LogindSystemEvents.h"
 #include "app/platform/ShellCaller.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/program/ApplicationWindows.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
@@ -233,8 +235,12 @@ void noticeStartIssues(AppModel& model, const FilePreferences& preferences,
 
 // Runs the event loop with the windows `makeWindows` builds, which are closed before this returns
 // the loop's exit code.
-int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps) {
+int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps,
+                   GnomeStatusItem& statusItem) {
     std::unique_ptr<QObject> windows = makeWindows ? makeWindows(delegate) : nullptr;
+    if (auto* made = dynamic_cast<ApplicationWindows*>(windows.get())) {
+        made->attachStatusItem(statusItem);
+    }
     QTimer::singleShot(0, &delegate, &AppDelegate::launchFinished);
     const int code = QApplication::exec();
     quitSteps.loopEnded();
@@ -389,16 +395,15 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     if (dataFolderLock.failure) {
         return refuseUnlockedDataFolder(identifier, *dataFolderLock.failure);
     }
+    // The objects the GNOME Shell extension calls, which admit only the shell, are there before
+    // the name it waits for; without a bus they are not published.
+    const ShellCaller shell(QDBusConnection::sessionBus());
+    GnomeStatusItem statusItem(shell);
+    statusItem.publish(QDBusConnection::sessionBus());
+    GnomeShellClipboard shellClipboard(shell, ShellClipboardReports::shared());
+    shellClipboard.publish(QDBusConnection::sessionBus());
     InstanceService instance;
     answerLaterStarts(instance, identifier);
-    // The objects the GNOME Shell extension calls, which admit only the shell; none without a bus.
-    std::optional<ShellCaller> shellCaller;
-    std::optional<GnomeShellClipboard> shellClipboard;
-    if (QDBusConnection::sessionBus().isConnected()) {
-        shellCaller.emplace(QDBusConnection::sessionBus());
-        shellClipboard.emplace(*shellCaller, ShellClipboardReports::shared());
-        shellClipboard->publish(QDBusConnection::sessionBus());
-    }
     HeldForLaterStarts laterStarts(instance, dataFolderLock);
 
     ProgramServices program(folderTree);
@@ -416,7 +421,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
                      &AppDelegate::requestQuit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
-    const int code = runWithWindows(*delegate, makeWindows, quitSteps);
+    const int code = runWithWindows(*delegate, makeWindows, quitSteps, statusItem);
 
     writeHistory(*delegate, program.preferences, laterStarts);
     quitSteps.step("journal, storage history and preferences written");

@@ -25,7 +25,9 @@ class AppDelegate;
 // any file of the program.
 //
 // `makeWindows`, when given, builds the windows on the delegate before the event loop starts;
-// what it returns lives until the loop has ended and goes before the delegate.
+// what it returns lives until the loop has ended and goes before the delegate. The GNOME Shell
+// extension's status item is exported on the session bus before the name is taken, and shows
+// the state of windows of the ApplicationWindows kind.
 //
 // The journal's and the preferences' last writes are waited for as long as they make progress; once
 // nothing has been written for a few seconds they are given up, the process ends with 1, and

@@ -13,7 +13,9 @@
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/RecordingPathServices.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ScriptedAppearance.h"
+#include "support/SilentNotificationService.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <string>
 
 namespace kestrune::testing {
+
 namespace {
 namespace KESTRUNE_THIS_FILE {
 
@@ -102,20 +105,59 @@ TEST_F(ApplicationWindowsTest, CtrlQInTheFirstRunSheetQuits) {
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
 }
 
-TEST_F(ApplicationWindowsTest, WithoutATrayClosingTheMainWindowIsAQuitRequestThatSheetsCanRefuse) {
+TEST_F(ApplicationWindowsTest, WithoutATrayClosingTheMainWindowKeepsRunningAndSaysHowToQuitOnce) {
     make();
+    model().setLoaded(true);
     QMainWindow& main = *windows->scenes().mainWindow();
+    // An open sheet does not hold the window: the program runs on either way.
     model().setSaveSnapshotPresented(true);
-    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.isVisible());
     EXPECT_FALSE(delegate->quitRequested());
+    EXPECT_TRUE(model().canRecord());
+    ASSERT_EQ(notifications->sent.size(), 1u);
+    EXPECT_EQ(notifications->sent.at(0), keptRunningNotification(true));
+
+    // Opening Kestrune again (a second start calls this over the bus) shows the hidden window.
+    emit ApplicationRequests::shared().openMainWindow();
     EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(notifications->sent.size(), 1u);
 
     windows->workspace()->saveSnapshotSheet().sheet().reject();
-    EXPECT_FALSE(main.close());
+    notifications->choose("quit");
     EXPECT_TRUE(delegate->quitRequested());
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
-    // The window stays until the quit has ended the program.
-    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(KeptRunningNotification, SaysWhatGoesOnAndHowToQuit) {
+    const DesktopNotification recording = keptRunningNotification(true);
+    EXPECT_EQ(recording.summary, "Kestrune Is Still Recording");
+    EXPECT_EQ(recording.body, "Its window is closed, but Kestrune keeps recording in the "
+                              "background. To quit, choose “Quit Kestrune” here, or open Kestrune "
+                              "again and press Ctrl+Q.");
+    EXPECT_EQ(recording.actions, (std::vector<std::pair<std::string, std::string>>{
+                                     {"quit", "Quit Kestrune"}}));
+    const DesktopNotification paused = keptRunningNotification(false);
+    EXPECT_EQ(paused.summary, "Kestrune Is Still Running");
+    EXPECT_TRUE(paused.body.starts_with("Its window is closed and recording is paused."));
+}
+
+TEST_F(ApplicationWindowsTest, ANotificationServiceThatNeverAnswersDoesNotHoldTheClose) {
+    PrivateSessionBus bus;
+    QDBusConnection daemon = bus.secondConnection();
+    SilentNotificationService silent;
+    ASSERT_TRUE(daemon.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &silent,
+                                      QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(daemon.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    madeNotifications = std::make_unique<FreedesktopNotifications>(bus.connection());
+    make();
+    QMainWindow& main = *windows->scenes().mainWindow();
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return silent.calls == 1; }));
+    EXPECT_FALSE(delegate->quitRequested());
+    TearDown();
 }
 
 TEST_F(ApplicationWindowsTest, WithATrayClosingTheMainWindowKeepsTheProgramRunning) {
@@ -319,3 +361,4 @@ TEST_F(ApplicationWindowsTest, PausingInTheSettingsPausesEverywhere) {
 } // namespace KESTRUNE_THIS_FILE
 } // namespace
 } // namespace kestrune::testing
+

@@ -7,6 +7,8 @@
 #include "support/FakeGlobalShortcut.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
+#include "support/ScriptedGnomeShellExtensions.h"
+#include "support/ScriptedNotifications.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -33,8 +35,17 @@ protected:
                 model, std::move(fake), std::make_unique<RecordingPasteboard>());
         };
         delegate = std::make_unique<AppDelegate>(std::move(made));
+        std::unique_ptr<Notifications> shown = std::move(madeNotifications);
+        if (!shown) {
+            auto scripted = std::make_unique<ScriptedNotifications>();
+            notifications = scripted.get();
+            shown = std::move(scripted);
+        }
+        auto shell = std::make_unique<ScriptedGnomeShellExtensions>();
+        gnome = shell.get();
         windows = std::make_unique<ApplicationWindows>(
-            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; });
+            *delegate, std::make_unique<ScriptedAppearance>(), [this] { return trayAvailable; },
+            nullptr, nullptr, std::move(shown), std::move(shell));
         windows->scenes().start();
         return *windows;
     }
@@ -69,6 +80,10 @@ protected:
     }
 
     bool trayAvailable = false;
+    // Notifications of a test's own; absent: scripted ones, kept in `notifications`.
+    std::unique_ptr<Notifications> madeNotifications;
+    ScriptedNotifications* notifications = nullptr;
+    ScriptedGnomeShellExtensions* gnome = nullptr;
     FakeGlobalShortcut* shortcut = nullptr;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<ApplicationWindows> windows;

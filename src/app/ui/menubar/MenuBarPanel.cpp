@@ -44,6 +44,12 @@ void MenuBarPanel::showAt(const std::optional<QRect>& icon) {
     activateWindow();
 }
 
+void MenuBarPanel::showUnder(QPoint point) {
+    adjustSize();
+    // An item as wide as the panel, one pixel high, ending just above the point.
+    showAt(QRect(point.x() - width() / 2, point.y() - 1, width(), 1));
+}
+
 bool MenuBarPanel::event(QEvent* event) {
     // A context menu opened from a row is a popup of its own and keeps the panel open.
     if (event->type() == QEvent::WindowDeactivate && isVisible()) {

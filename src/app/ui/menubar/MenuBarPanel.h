@@ -20,6 +20,8 @@ public:
     MenuContent& content() const { return *content_; }
     // Shows the panel under `icon` (the tray icon's place, where the tray reports one).
     void showAt(const std::optional<QRect>& icon);
+    // Shows the panel with its top centred under `point` (the bottom centre of a top-bar item).
+    void showUnder(QPoint point);
 
 protected:
     bool event(QEvent* event) override;

@@ -215,8 +215,9 @@ std::vector<std::string> distinctIssues(const Snapshot& snapshot) {
     return issues;
 }
 
-ObservationCoverageView::ObservationCoverageView(AppModel& model, Sheet& sheet)
-    : QWidget(&sheet), model_(model) {
+ObservationCoverageView::ObservationCoverageView(
+    AppModel& model, Sheet& sheet, std::function<QWidget*(QWidget* parent)> desktopIntegration)
+    : QWidget(&sheet), model_(model), desktopIntegration_(std::move(desktopIntegration)) {
     QVBoxLayout* column = SheetParts::column(*this, 640, 24, 18);
     column->addWidget(
         SheetParts::title("", QStringLiteral("Observation Coverage"), Theme::sectionHeading, this));
@@ -288,6 +289,9 @@ void ObservationCoverageView::rebuild() {
     out.divider();
     out.heading(QStringLiteral("Activity History on This Desktop"));
     out.widget(new MemoryChannelList(model_.memory(), report));
+    if (desktopIntegration_) {
+        out.widget(desktopIntegration_(report));
+    }
     // One report per drawing: both lists come from it.
     writeCoverage(out, model_.observationCoverage());
     out.divider();

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ class ObservationCoverageView final : public QWidget {
     Q_OBJECT
 
 public:
-    ObservationCoverageView(AppModel& model, Sheet& sheet);
+    // `desktopIntegration`, when given, makes what the report shows of the desktop's integration
+    // under the activity channels, at each drawing.
+    ObservationCoverageView(AppModel& model, Sheet& sheet,
+                            std::function<QWidget*(QWidget* parent)> desktopIntegration = {});
 
     QPushButton* doneButton() const { return done_; }
     QPushButton* settingsButton() const { return settings_; }
@@ -52,6 +56,7 @@ private:
     void rebuild();
 
     AppModel& model_;
+    std::function<QWidget*(QWidget* parent)> desktopIntegration_;
     QScrollArea* scroll_ = nullptr;
     QWidget* report_ = nullptr;
     QPushButton* settings_ = nullptr;

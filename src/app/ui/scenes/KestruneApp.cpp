@@ -4,6 +4,7 @@
 #include "app/model/ReadingCommands.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Icons.h"
+#include "app/platform/Notifications.h"
 #include "app/platform/WhenIdle.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QRect>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -82,6 +84,18 @@ QWidget* placeholder(QWidget* parent) {
 
 } // namespace
 
+DesktopNotification keptRunningNotification(bool recording) {
+    DesktopNotification notification;
+    notification.summary = recording ? "Kestrune Is Still Recording" : "Kestrune Is Still Running";
+    notification.body =
+        std::string(recording ? "Its window is closed, but Kestrune keeps recording in the "
+                                "background."
+                              : "Its window is closed and recording is paused.") +
+        " To quit, choose “Quit Kestrune” here, or open Kestrune again and press Ctrl+Q.";
+    notification.actions = {{"quit", "Quit Kestrune"}};
+    return notification;
+}
+
 KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs inputs,
                          QObject* parent)
     : QObject(parent), model_(model), appearance_(appearance), inputs_(std::move(inputs)),
@@ -112,9 +126,20 @@ KestruneApp::KestruneApp(AppModel& model, Appearance& appearance, SceneInputs in
     connect(&requests, &ApplicationRequests::openMainWindow, this, [this] { openMainWindow(); });
     connect(&requests, &ApplicationRequests::openSettings, this, [this] { openSettings(); });
     connect(&requests, &ApplicationRequests::quit, this, &KestruneApp::requestQuit);
+    if (inputs_.notifications) {
+        connect(inputs_.notifications, &Notifications::actionInvoked, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String("quit")) {
+                        requestQuit();
+                    }
+                });
+    }
 }
 
 KestruneApp::~KestruneApp() {
+    if (statusItem_) {
+        statusItem_->setSource(nullptr);
+    }
     delete trayPanel_;
     delete trayMenu_;
     delete settingsWindow_;
@@ -155,8 +180,72 @@ void KestruneApp::showTray() {
         }
         buildTrayMenu();
         refreshTray();
-        tray_->show();
+        tray_->setVisible(!shellItemShown_);
     }
+}
+
+void KestruneApp::attachStatusItem(GnomeStatusItem& item) {
+    statusItem_ = &item;
+    for (auto signal : {&AppModel::recordingModeChanged, &AppModel::isScanningChanged,
+                        &AppModel::errorChanged, &AppModel::activityErrorChanged,
+                        &AppModel::memoryStateChanged, &AppModel::loadedChanged}) {
+        connect(&model_, signal, &item, &GnomeStatusItem::refresh);
+    }
+    connect(&item, &GnomeStatusItem::registeredChanged, this, &KestruneApp::setShellItemShown);
+    connect(&item, &GnomeStatusItem::showPanelRequested, this, &KestruneApp::showTrayPanelAt);
+    connect(&item, &GnomeStatusItem::actionRequested, this, &KestruneApp::runAction);
+    item.setSource(this);
+    setShellItemShown(item.registered());
+}
+
+void KestruneApp::setShellItemShown(bool shown) {
+    shellItemShown_ = shown;
+    // Two icons of one program in one top bar would be one too many.
+    if (tray_) {
+        tray_->setVisible(!shown);
+    }
+}
+
+bool KestruneApp::statusItemShown() const {
+    return shellItemShown_ || (tray_ && tray_->isVisible());
+}
+
+StatusItemStatus KestruneApp::status() const {
+    return {statusItemState(model_.menuSymbol()), qt("Kestrune · " + model_.recordingStatus())};
+}
+
+QList<StatusItemAction> KestruneApp::actions() const {
+    QList<StatusItemAction> rows{{QStringLiteral("open"), QStringLiteral("Open Kestrune"), true}};
+    if (inputs_.search) {
+        rows.push_back({QStringLiteral("search"), QStringLiteral("Search History…"), true});
+    }
+    rows.push_back({QStringLiteral("recording"), recordingControlsLabel(model_.canRecord()).title,
+                    model_.canChangeRecording()});
+    rows.push_back({QStringLiteral("quit"), QStringLiteral("Quit Kestrune"), true});
+    return rows;
+}
+
+void KestruneApp::runAction(const QString& id) {
+    if (id == QLatin1String("open")) {
+        openMainWindow();
+    } else if (id == QLatin1String("search") && inputs_.search) {
+        inputs_.search();
+    } else if (id == QLatin1String("recording")) {
+        model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
+                                                   : RecordingMode::recording);
+    } else if (id == QLatin1String("quit")) {
+        requestQuit();
+    }
+}
+
+void KestruneApp::tellKeptRunning() {
+    if (toldKeptRunning_ || !inputs_.notifications) {
+        return;
+    }
+    // Once per run: a person who closes the window every day is told every day, since a program
+    // that records unseen must not be forgotten; more often than once a run would nag.
+    toldKeptRunning_ = true;
+    inputs_.notifications->notify(keptRunningNotification(model_.canRecord()));
 }
 
 void KestruneApp::buildActions() {
@@ -224,13 +313,10 @@ void KestruneApp::requestQuit() {
 }
 
 bool KestruneApp::eventFilter(QObject* watched, QEvent* event) {
-    // Installed on the main window only. A closed main window with no tray icon to reopen it
-    // would leave the program running unseen, so the close quits; the window stays until the quit
-    // has finished.
-    if (event->type() == QEvent::Close && !trayAvailable()) {
-        event->ignore();
-        requestQuit();
-        return true;
+    // Installed on the main window only. The close only hides it and recording goes on; with no
+    // tray icon or top-bar item to show that, the person is told how to quit.
+    if (event->type() == QEvent::Close && !statusItemShown()) {
+        tellKeptRunning();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -380,23 +466,27 @@ void KestruneApp::refreshTray() {
 }
 
 void KestruneApp::buildTrayMenu() {
+    // The rows the shell's item offers too.
     trayMenu_ = new QMenu;
-    connect(trayMenu_->addAction("Open Kestrune"), &QAction::triggered, this,
-            [this] { openMainWindow(); });
-    if (inputs_.search) {
-        connect(trayMenu_->addAction("Search History…"), &QAction::triggered, this,
-                [this] { inputs_.search(); });
+    for (const StatusItemAction& row : actions()) {
+        if (row.id == QLatin1String("quit")) {
+            trayMenu_->addSeparator();
+            trayMenu_->addAction(quitAction_);
+            continue;
+        }
+        QAction* item = trayMenu_->addAction(row.label);
+        connect(item, &QAction::triggered, this, [this, id = row.id] { runAction(id); });
+        if (row.id == QLatin1String("recording")) {
+            trayRecording_ = item;
+        }
     }
-    trayRecording_ = trayMenu_->addAction(QString());
-    connect(trayRecording_, &QAction::triggered, this, [this] {
-        model_.setRecordingMode(model_.canRecord() ? RecordingMode::paused
-                                                   : RecordingMode::recording);
-    });
-    trayMenu_->addSeparator();
-    trayMenu_->addAction(quitAction_);
     const auto refreshRecording = [this] {
-        trayRecording_->setText(recordingControlsLabel(model_.canRecord()).title);
-        trayRecording_->setEnabled(model_.canChangeRecording());
+        for (const StatusItemAction& row : actions()) {
+            if (row.id == QLatin1String("recording")) {
+                trayRecording_->setText(row.label);
+                trayRecording_->setEnabled(row.enabled);
+            }
+        }
     };
     connect(trayMenu_, &QMenu::aboutToShow, this, refreshRecording);
     connect(&model_, &AppModel::recordingModeChanged, trayMenu_, refreshRecording);
@@ -412,6 +502,16 @@ void KestruneApp::showTrayPanel() {
     if (!tray_) {
         return;
     }
+    const QRect icon = tray_->geometry();
+    openPanel(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon) : std::nullopt,
+              std::nullopt);
+}
+
+void KestruneApp::showTrayPanelAt(QPoint point) {
+    openPanel(std::nullopt, point);
+}
+
+void KestruneApp::openPanel(const std::optional<QRect>& icon, std::optional<QPoint> under) {
     if (!trayPanel_) {
         MenuActions actions;
         actions.search = inputs_.search;
@@ -423,9 +523,11 @@ void KestruneApp::showTrayPanel() {
         }
         trayPanel_ = new MenuBarPanel(model_, std::move(actions));
     }
-    const QRect icon = tray_->geometry();
-    trayPanel_->showAt(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon)
-                                                         : std::nullopt);
+    if (under) {
+        trayPanel_->showUnder(*under);
+    } else {
+        trayPanel_->showAt(icon);
+    }
 }
 
 } // namespace kestrune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/GnomeStatusItem.h"
 #include "app/ui/kit/PathActions.h"
 #include "app/ui/settings/PreferencesView.h"
 
@@ -23,7 +24,9 @@ namespace kestrune {
 class AppCommands;
 class AppModel;
 class Appearance;
+class Notifications;
 class ReadingCommands;
+struct DesktopNotification;
 
 // What the application delegate hands the scenes. Every member may stay absent.
 struct SceneInputs {
@@ -43,7 +46,15 @@ struct SceneInputs {
     PreferencesInputs preferences;
     // Whether the desktop has a system tray; absent: Qt's answer.
     std::function<bool()> trayAvailable;
+    // Where the program says that it runs on with its window closed; absent: it says nothing.
+    // Must outlive the application object.
+    Notifications* notifications = nullptr;
 };
+
+// What a main window closed with no tray icon or top-bar item to reopen it from says, once:
+// that Kestrune runs on (and records, unless `recording` is false) and how to quit it. Its one
+// action, "quit", quits.
+DesktopNotification keptRunningNotification(bool recording);
 
 // The application's three scenes (the one main window, the tray icon with its panel, the
 // settings window), the menu commands (File, View and Help, with "About Kestrune") and the
@@ -51,7 +62,7 @@ struct SceneInputs {
 // and command reaches the shared model. Bound to the main thread; lives for the whole process.
 class MenuBarPanel;
 
-class KestruneApp final : public QObject {
+class KestruneApp final : public QObject, public StatusItemSource {
     Q_OBJECT
 
 public:
@@ -78,8 +89,9 @@ public:
     void startInTurns();
 
     // Shows the one main window, creating it the first time and raising it afterwards. Closing it
-    // keeps the program running in the tray; without a tray the close is a quit request (refused,
-    // with the window left open, while a sheet prevents quitting).
+    // only hides it: the program runs on. Where neither a tray icon nor the shell's top-bar item
+    // shows, the first close of the run also says so in a desktop notification, whose "Quit
+    // Kestrune" action quits.
     QMainWindow& openMainWindow();
     // Shows the settings window, fresh after each close.
     QWidget& openSettings();
@@ -99,6 +111,21 @@ public:
     QMenu* trayMenu() const { return trayMenu_; }
     // Opens the panel at the tray icon; does nothing without a tray icon.
     void showTrayPanel();
+    // Opens the panel with its top centred under `point` (the shell's top-bar item).
+    void showTrayPanelAt(QPoint point);
+
+    // Follows the shell's top-bar item: while it is registered the tray icon is hidden, and the
+    // item's requests open the panel and run the menu's rows. `item` must outlive the application
+    // object or be destroyed after it.
+    void attachStatusItem(GnomeStatusItem& item);
+    // Whether a tray icon or the shell's item shows Kestrune now.
+    bool statusItemShown() const;
+
+    // The tray icon's state and tooltip, and the rows of its menu (open, search, recording, quit).
+    StatusItemStatus status() const override;
+    QList<StatusItemAction> actions() const override;
+    // Runs the row `id` of actions(); an unknown id does nothing.
+    void runAction(const QString& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +133,10 @@ protected:
 private:
     bool trayAvailable() const;
     void showTray();
+    void setShellItemShown(bool shown);
+    // The notification of a close with nothing left to reopen the window from, once per run.
+    void tellKeptRunning();
+    void openPanel(const std::optional<QRect>& icon, std::optional<QPoint> under);
     // Makes the main window, hidden, the first time.
     QMainWindow& makeMainWindow();
     // The Quit command: an open sheet refuses it before anything stops.
@@ -140,6 +171,9 @@ private:
     QPointer<MenuBarPanel> trayPanel_;
     QMenu* trayMenu_ = nullptr;
     QAction* trayRecording_ = nullptr;
+    QPointer<GnomeStatusItem> statusItem_;
+    bool shellItemShown_ = false;
+    bool toldKeptRunning_ = false;
 };
 
 } // namespace kestrune

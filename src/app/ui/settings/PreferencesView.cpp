@@ -223,6 +223,9 @@ QWidget* PreferencesView::recordingSection() {
     if (QWidget* status = embedded(inputs_.searchShortcutStatus)) {
         section->addRow(status);
     }
+    if (QWidget* gnome = embedded(inputs_.gnomeIntegration)) {
+        section->addRow(gnome);
+    }
     return section;
 }
 

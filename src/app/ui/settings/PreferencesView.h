@@ -33,6 +33,8 @@ struct PreferencesInputs {
     SystemEvents* systemEvents = nullptr;
     // The search-shortcut line; absent when there is no search controller.
     PaneMaker searchShortcutStatus;
+    // The GNOME Shell extension's state and its button (hidden off GNOME).
+    PaneMaker gnomeIntegration;
     // The updates section; absent when updates are unavailable.
     PaneMaker updateSettings;
     PaneMaker recordingControls;

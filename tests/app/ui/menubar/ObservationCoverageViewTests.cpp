@@ -7,10 +7,12 @@
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/menubar/ObservationCoverageView.h"
+#include "app/ui/settings/GnomeIntegrationStatus.h"
 #include "core/history/HistoryTimeWindow.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Paths.h"
 #include "support/EnvironmentGuard.h"
+#include "support/ScriptedGnomeShellExtensions.h"
 #include "support/SheetHost.h"
 
 #include <QLabel>
@@ -122,6 +124,32 @@ TEST_F(CoverageSheetTest, ListsWhatEachMemoryChannelRecordsInThisSessionAsItChan
     EXPECT_TRUE(shows("Application launches"));
     EXPECT_FALSE(shows("No user manager."));
     EXPECT_FALSE(shows("Turned off in Activity History settings."));
+}
+
+TEST_F(CoverageSheetTest, OnGnomeTheReportSaysWhatTheShellExtensionLeavesOut) {
+    ScriptedGnomeShellExtensions gnome;
+    GnomeShellReading off;
+    off.onGnome = true;
+    off.shellMajor = 43;
+    off.extensionRead = true;
+    off.state = 2;
+    off.version = 1;
+    gnome.set(off);
+    view = new ObservationCoverageView(*model, *sheet, [&gnome](QWidget* parent) {
+        return new GnomeIntegrationStatus(gnome, parent);
+    });
+    sheet->open();
+    const QStringList texts = view->reportTexts();
+    const qsizetype line = texts.indexOf("GNOME Integration");
+    ASSERT_GT(line, texts.indexOf("Activity History on This Desktop"));
+    EXPECT_EQ(texts.mid(line + 1, 2),
+              (QStringList{"Installed, off",
+                           "Without it, copies made in Wayland applications are not named by "
+                           "their application, and Kestrune has no icon in the top bar."}));
+    view->findChild<GnomeIntegrationStatus*>()->turnOn().click();
+    EXPECT_EQ(gnome.enables, 1);
+    // The report goes before the shell it reads.
+    delete std::exchange(view, nullptr);
 }
 
 TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
