@@ -13,7 +13,8 @@ DesktopClipboard::DesktopClipboard(DesktopSession session,
                                    std::unique_ptr<XcbClipboard> x11, QObject* parent)
     : Clipboard(parent), session_(std::move(session)), x11_(std::move(x11)),
       wayland_(std::move(wayland)) {
-    for (Clipboard* reader : {static_cast<Clipboard*>(wayland_.get()), static_cast<Clipboard*>(x11_.get())}) {
+    for (Clipboard* reader :
+         {static_cast<Clipboard*>(wayland_.get()), static_cast<Clipboard*>(x11_.get())}) {
         if (reader == nullptr) {
             continue;
         }
@@ -30,6 +31,9 @@ DesktopClipboard::DesktopClipboard(DesktopSession session,
 }
 
 DesktopClipboard::~DesktopClipboard() {
+    if (namedByShell_) {
+        ShellClipboardReports::shared().setReportingListener({});
+    }
     // The Wayland reader, which goes first, may be waiting for the X11 reader's answer.
     if (watchingOwners_) {
         x11_->stop();
@@ -50,8 +54,15 @@ std::unique_ptr<DesktopClipboard> DesktopClipboard::forThisSession() {
         x11Reader = std::make_unique<XcbClipboard>(display.toStdString());
         x11Reader->nameBridgedCopiesBy(&ShellClipboardReports::shared());
     }
-    return std::make_unique<DesktopClipboard>(std::move(session), std::move(waylandReader),
-                                              std::move(x11Reader));
+    const bool namedByShell = x11Reader != nullptr;
+    auto clipboard = std::make_unique<DesktopClipboard>(
+        std::move(session), std::move(waylandReader), std::move(x11Reader));
+    if (namedByShell) {
+        clipboard->namedByShell_ = true;
+        ShellClipboardReports::shared().setReportingListener(
+            [reader = clipboard.get()] { emit reader->availabilityChanged(); });
+    }
+    return clipboard;
 }
 
 std::optional<DesktopSession> DesktopClipboard::session() const {
@@ -92,7 +103,13 @@ std::optional<std::string> DesktopClipboard::unavailable() const {
 }
 
 std::optional<std::string> DesktopClipboard::withoutApplications() const {
-    return clipboardChannel(current()).withoutApplications;
+    const ClipboardChannel channel = clipboardChannel(current());
+    // Through XWayland, the shell's extension names the copies the compositor passes on.
+    if (namedByShell_ && channel.reader == ClipboardChannel::Reader::x11 &&
+        ShellClipboardReports::shared().extensionReporting()) {
+        return std::nullopt;
+    }
+    return channel.withoutApplications;
 }
 
 void DesktopClipboard::start() {

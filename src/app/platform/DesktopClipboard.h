@@ -55,6 +55,8 @@ private:
     Clipboard* started_ = nullptr;
     bool watchingOwners_ = false;
     bool running_ = false;
+    // Whether this clipboard hears the shell's extension (the program's own, not a test's).
+    bool namedByShell_ = false;
 };
 
 } // namespace kestrune

@@ -400,6 +400,9 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     const ShellCaller shell(QDBusConnection::sessionBus());
     GnomeStatusItem statusItem(shell);
     statusItem.publish(QDBusConnection::sessionBus());
+    QObject::connect(&statusItem, &GnomeStatusItem::registeredChanged, [](bool registered) {
+        ShellClipboardReports::shared().setExtensionReporting(registered);
+    });
     GnomeShellClipboard shellClipboard(shell, ShellClipboardReports::shared());
     shellClipboard.publish(QDBusConnection::sessionBus());
     InstanceService instance;

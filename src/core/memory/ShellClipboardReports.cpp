@@ -21,6 +21,31 @@ bool ShellClipboardReports::shellPresent() const {
     return shellPresent_;
 }
 
+void ShellClipboardReports::setExtensionReporting(bool reporting) {
+    std::function<void()> listener;
+    {
+        const std::lock_guard lock(mutex_);
+        if (extensionReporting_ == reporting) {
+            return;
+        }
+        extensionReporting_ = reporting;
+        listener = reportingListener_;
+    }
+    if (listener) {
+        listener();
+    }
+}
+
+bool ShellClipboardReports::extensionReporting() const {
+    const std::lock_guard lock(mutex_);
+    return extensionReporting_;
+}
+
+void ShellClipboardReports::setReportingListener(std::function<void()> listener) {
+    const std::lock_guard lock(mutex_);
+    reportingListener_ = std::move(listener);
+}
+
 void ShellClipboardReports::add(ShellClipboardReport report) {
     const std::lock_guard lock(mutex_);
     reports_.push_back({std::move(report), false});

@@ -3,6 +3,7 @@
 #include "core/memory/ShellClipboardReport.h"
 #include "core/platform/Clock.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -27,6 +28,13 @@ public:
     // Whether a shell that may report is on the bus: only then does the reader wait for a report.
     void setShellPresent(bool present);
     bool shellPresent() const;
+    // Whether the shell's extension is on and reporting (it keeps its top-bar item registered):
+    // then the copies the compositor passes on are named, and no text may say otherwise.
+    void setExtensionReporting(bool reporting);
+    bool extensionReporting() const;
+    // Called after each change of extensionReporting(), on the thread that changed it; one
+    // listener, none when empty.
+    void setReportingListener(std::function<void()> listener);
 
     // Keeps a report, and wakes a reader waiting for one.
     void add(ShellClipboardReport report);
@@ -42,6 +50,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<HeldShellReport> reports_;
     bool shellPresent_ = false;
+    bool extensionReporting_ = false;
+    std::function<void()> reportingListener_;
     // The waits of readers, each ended by the next report.
     std::vector<std::stop_source*> waits_;
 };

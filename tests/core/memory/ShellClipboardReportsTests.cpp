@@ -26,6 +26,25 @@ TEST(ShellClipboardReports, AReportIsTakenByOneCopyOnly) {
     EXPECT_EQ(reports.take(seen + 100, {}), std::nullopt);
 }
 
+// What the settings say about the copies' applications follows the extension: told once per
+// change, and never after the listener is gone.
+TEST(ShellClipboardReports, TheExtensionsReportingIsToldOnlyWhenItChanges) {
+    SteppedClock clock;
+    ShellClipboardReports reports(clock);
+    int told = 0;
+    reports.setReportingListener([&told] { ++told; });
+    EXPECT_FALSE(reports.extensionReporting());
+    reports.setExtensionReporting(true);
+    reports.setExtensionReporting(true);
+    EXPECT_TRUE(reports.extensionReporting());
+    EXPECT_EQ(told, 1);
+    reports.setExtensionReporting(false);
+    EXPECT_EQ(told, 2);
+    reports.setReportingListener({});
+    reports.setExtensionReporting(true);
+    EXPECT_EQ(told, 2);
+}
+
 TEST(ShellClipboardReports, TheReaderWaitsOnItsThreadForAReportOnItsWay) {
     SteppedClock clock;
     ShellClipboardReports reports(clock);
