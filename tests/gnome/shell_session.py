@@ -179,6 +179,7 @@ class ShellSession:
             None, SHELL_NAME, '/org/gnome/Shell', 'org.gnome.Shell.Extensions', None)
         for uuid in uuids:
             self.wait_until(lambda: self.extension_state(uuid) == 1, f'{uuid} is enabled')
+        self.wait_until(lambda: self.driver.StartedUp(), 'the shell finished starting')
         self.driver.HideOverview()
 
     def wait_until(self, condition, what):

@@ -62,6 +62,9 @@ class StandInKestrune:
         self.calls = []
         self.state = ('recording', 'Kestrune · Recording')
         self.actions = list(RECORDING_ACTIONS)
+        # A Kestrune that hangs holds every call unanswered.
+        self.answering = True
+        self._held = []
         self._name = 0
         self._objects = [
             bus.register_object(CLIPBOARD_PATH, INTERFACES.interfaces[0], self._called, None, None),
@@ -85,6 +88,7 @@ class StandInKestrune:
             self._name = 0
 
     def end(self):
+        self.answer_held_calls()
         self.leave()
         for registration in self._objects:
             self.bus.unregister_object(registration)
@@ -97,7 +101,25 @@ class StandInKestrune:
     def calls_of(self, method):
         return [call for call in self.calls if call.method == method]
 
+    def answer_held_calls(self):
+        """Answers the calls held while not answering, and every later one at once."""
+        self.answering = True
+        held, self._held = self._held, []
+        for invocation in held:
+            self._answer(invocation)
+
     def _called(self, _connection, sender, _path, _interface, method, parameters, invocation):
+        if not self.answering:
+            self.calls.append(Call(method, parameters.unpack(), sender))
+            self._held.append(invocation)
+            return
+        self._answer(invocation)
+        # Recorded once answered, so that the shell has the answer before the test sees the call.
+        self.calls.append(Call(method, parameters.unpack(), sender))
+
+    def _answer(self, invocation):
+        method = invocation.get_method_name()
+        parameters = invocation.get_parameters()
         if method == 'GetStatus':
             invocation.return_value(GLib.Variant('(ss)', self.state))
         elif method == 'GetActions':
@@ -106,5 +128,3 @@ class StandInKestrune:
             invocation.return_dbus_error('org.freedesktop.DBus.Error.InvalidArgs', 'no such action')
         else:
             invocation.return_value(None)
-        # Recorded once answered, so that the shell has the answer before the test sees the call.
-        self.calls.append(Call(method, parameters.unpack(), sender))

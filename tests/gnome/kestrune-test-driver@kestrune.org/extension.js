@@ -12,6 +12,9 @@ const DRIVER_INTERFACE = `
 <node>
   <interface name="org.kestrune.test.ShellDriver">
     <method name="HideOverview"/>
+    <method name="StartedUp">
+      <arg type="b" direction="out" name="done"/>
+    </method>
     <method name="Focus">
       <arg type="s" direction="out" name="wmClass"/>
       <arg type="b" direction="out" name="isX11"/>
@@ -26,6 +29,7 @@ const DRIVER_INTERFACE = `
     </method>
     <method name="StatusItem">
       <arg type="b" direction="out" name="present"/>
+      <arg type="b" direction="out" name="placed"/>
       <arg type="s" direction="out" name="iconName"/>
       <arg type="s" direction="out" name="accessibleName"/>
       <arg type="b" direction="out" name="menuOpen"/>
@@ -71,18 +75,29 @@ function menuRows(menu) {
     return menu._getMenuItems().flatMap(item => {
         if (item instanceof imports.ui.popupMenu.PopupMenuSection)
             return menuRows(item);
-        return item.label ? [item] : [];
+        return item.label && !(item instanceof imports.ui.popupMenu.PopupSeparatorMenuItem) ? [item] : [];
     });
 }
 
 class Driver {
     constructor() {
-        this._pointer = null;
+        // Made at once: the seat takes a new device in a while, and drops what it sends before.
+        const seat = Clutter.get_default_backend().get_default_seat();
+        this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
         this._keyboard = null;
+        // The headless shell's loop does not wake for a virtual device's events: it is kept
+        // turning, so that they are handled as they come.
+        this._wake = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 10, () => GLib.SOURCE_CONTINUE);
     }
 
     HideOverview() {
         Main.overview.hide();
+    }
+
+    // Until its start-up animation ends, the shell covers the screen with a pane that takes
+    // every click.
+    StartedUp() {
+        return !Main.layoutManager._startingUp;
     }
 
     Focus() {
@@ -107,23 +122,30 @@ class Driver {
     StatusItem() {
         const item = statusItem();
         if (!item)
-            return [false, '', '', false, [], []];
+            return [false, false, '', '', false, [], []];
         const rows = menuRows(item.menu);
-        return [true, firstIcon(item)?.icon_name ?? '', item.accessible_name ?? '', item.menu.isOpen,
+        return [true, item.has_allocation(), firstIcon(item)?.icon_name ?? '', item.accessible_name ?? '', item.menu.isOpen,
             rows.map(row => row.label.text), rows.map(row => row.reactive)];
     }
 
-    // A real click: the pointer moves onto the item and presses there, through the seat.
-    ClickStatusItem(button) {
+    // A real click: the pointer moves onto the item and presses there, through the seat, once
+    // the stage has been painted with the item (the pointer finds what was painted).
+    ClickStatusItemAsync([button], invocation) {
+        const painted = global.stage.connect('after-paint', () => {
+            global.stage.disconnect(painted);
+            this._click(button);
+            invocation.return_value(null);
+        });
+        global.stage.queue_redraw();
+    }
+
+    _click(button) {
         const item = statusItem();
         const [x, y] = item.get_transformed_position();
         const [width, height] = item.get_transformed_size();
-        const seat = Clutter.get_default_backend().get_default_seat();
-        this._pointer ??= seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-        const time = GLib.get_monotonic_time();
-        this._pointer.notify_absolute_motion(time, x + width / 2, y + height / 2);
-        this._pointer.notify_button(time, button, Clutter.ButtonState.PRESSED);
-        this._pointer.notify_button(time, button, Clutter.ButtonState.RELEASED);
+        this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x + width / 2, y + height / 2);
+        this._pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.PRESSED);
+        this._pointer.notify_button(GLib.get_monotonic_time(), button, Clutter.ButtonState.RELEASED);
     }
 
     ActivateMenuRow(label) {
@@ -155,6 +177,7 @@ class Driver {
     }
 
     destroy() {
+        GLib.source_remove(this._wake);
         this._pointer?.run_dispose();
         this._keyboard?.run_dispose();
     }
