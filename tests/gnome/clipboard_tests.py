@@ -1,10 +1,11 @@
 """The extension in a real GNOME Shell tells Kestrune who had the focus when the clipboard changed
 hands: a copy by the shell itself, by an X11 client through XWayland and by a native Wayland
-client, each with the focused window's names."""
+client, each with the focused window's names; the primary selection is not reported."""
 
 import os
 import re
 import subprocess
+import sys
 import unittest
 
 from gi.repository import GLib
@@ -14,6 +15,9 @@ from stand_in_kestrune import StandInKestrune
 
 EXTENSIONS = os.environ.get('KESTRUNE_GNOME_EXTENSIONS', '')
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), DRIVER_UUID)
+# A GTK application that copies once it has the focus.
+COPIER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'wayland_copier.py')
+COPIER_ID = 'org.kestrune.test.Copier'
 # The tracker's name for a window without a desktop entry.
 WINDOW_APP_ID = re.compile(r'window:\d+')
 
@@ -49,8 +53,8 @@ class ClipboardChangesTest(unittest.TestCase):
         self.assertTrue(start <= at <= GLib.get_monotonic_time(), (start, at))
         return kind, app_id, wm_class, gtk_id, is_x11
 
-    def wayland_client(self, command):
-        return self.session.launch(command, WAYLAND_DISPLAY='wayland-0')
+    def wayland_client(self, command, **environment):
+        return self.session.launch(command, WAYLAND_DISPLAY='wayland-0', **environment)
 
     def x11_client(self, command, stdin=None):
         return self.session.launch(
@@ -79,6 +83,17 @@ class ClipboardChangesTest(unittest.TestCase):
         kind, app_id, wm_class, gtk_id, is_x11 = self.next_change(
             lambda: self.x11_copy(b'from X11'))
         self.assertEqual((kind, wm_class, gtk_id, is_x11), ('x11', 'Xmessage', '', True))
+        self.assertRegex(app_id, WINDOW_APP_ID)
+
+    def test_a_native_wayland_clients_copy_names_that_client(self):
+        # Wayland gives the selection only to the client with the keyboard's focus: the
+        # headless seat needs a keyboard first.
+        self.driver.AddKeyboard()
+        kind, app_id, wm_class, gtk_id, is_x11 = self.next_change(
+            lambda: self.wayland_client([sys.executable, COPIER, 'from Wayland'],
+                                        GDK_BACKEND='wayland'))
+        self.assertEqual((kind, wm_class, gtk_id, is_x11),
+                         ('wayland', COPIER_ID, COPIER_ID, False))
         self.assertRegex(app_id, WINDOW_APP_ID)
 
     def test_the_primary_selection_is_not_reported(self):

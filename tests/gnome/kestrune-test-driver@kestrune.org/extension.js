@@ -1,5 +1,5 @@
 // Drives a headless GNOME Shell for the tests of Kestrune's extension, over the session bus:
-// the overview, the focus, the clipboard, clicks through a virtual pointer, a virtual keyboard,
+// the overview, the focus, the clipboard, clicks through a virtual pointer, a virtual keyboard
 // and what Kestrune's top-bar item shows. Never installed.
 'use strict';
 
@@ -48,10 +48,6 @@ const DRIVER_INTERFACE = `
       <arg type="s" direction="out" name="value"/>
     </method>
     <method name="AddKeyboard"/>
-    <method name="TypeKey">
-      <arg type="u" direction="in" name="keyval"/>
-      <arg type="u" direction="in" name="modifierKeyval"/>
-    </method>
   </interface>
 </node>`;
 
@@ -163,17 +159,6 @@ class Driver {
     AddKeyboard() {
         const seat = Clutter.get_default_backend().get_default_seat();
         this._keyboard ??= seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
-    }
-
-    TypeKey(keyval, modifierKeyval) {
-        const time = GLib.get_monotonic_time();
-        const press = (key, state) => this._keyboard.notify_keyval(time, key, state);
-        if (modifierKeyval)
-            press(modifierKeyval, Clutter.KeyState.PRESSED);
-        press(keyval, Clutter.KeyState.PRESSED);
-        press(keyval, Clutter.KeyState.RELEASED);
-        if (modifierKeyval)
-            press(modifierKeyval, Clutter.KeyState.RELEASED);
     }
 
     destroy() {
