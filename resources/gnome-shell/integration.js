@@ -23,7 +23,7 @@ const STATE_ICONS = {
     error: 'dialog-error-symbolic',
 };
 
-// The private GTypes of mutter's selection owners, by the kind the bus call names.
+// Mutter's owners of a selection, by their GType names, and the kind the bus call names.
 const SOURCE_KINDS = {
     MetaSelectionSourceWayland: 'wayland',
     MetaSelectionSourceX11: 'x11',
@@ -57,7 +57,6 @@ class KestruneIntegration {
         this._owner = null;
         this._cancellable = null;
         this._statusSubscription = 0;
-        this._status = null;
         this._item = null;
         this._icon = null;
         this._header = null;
@@ -123,7 +122,6 @@ class KestruneIntegration {
             this._statusSubscription = 0;
         }
         this._owner = null;
-        this._status = null;
         this._item?.destroy();
         this._item = null;
         this._icon = null;
@@ -151,7 +149,6 @@ class KestruneIntegration {
     }
 
     _statusChanged([state, tooltip]) {
-        this._status = {state, tooltip};
         if (!this._item)
             this._showItem();
         this._icon.icon_name = iconForState(state);
