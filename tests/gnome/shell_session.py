@@ -25,6 +25,7 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 UNPRIVILEGED = 65534
 LEGACY_UUID = 'kestrune-legacy@kestrune.org'
+MODERN_UUID = 'kestrune@kestrune.org'
 DRIVER_UUID = 'kestrune-test-driver@kestrune.org'
 DRIVER_NAME = 'org.kestrune.test.ShellDriver'
 DRIVER_PATH = '/org/kestrune/test/ShellDriver'
@@ -87,15 +88,16 @@ def handle_pending():
 
 
 class ShellSession:
-    """The shell with the given extension folders installed for its user and switched on."""
+    """The shell with the given extension folders installed for its user and switched on;
+    it is ready once those of `enabled` (by default all) are enabled."""
 
-    def __init__(self, extensions):
+    def __init__(self, extensions, enabled=None):
         self.processes = []
         self.runtime = os.environ['XDG_RUNTIME_DIR']
         self.home = os.environ['HOME']
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
         try:
-            self._start(extensions)
+            self._start(extensions, enabled)
         except BaseException:
             self.end()
             raise
@@ -123,7 +125,7 @@ class ShellSession:
         self.processes.append(process)
         return process
 
-    def _start(self, extensions):
+    def _start(self, extensions, enabled):
         installed = os.path.join(self.home, '.local', 'share', 'gnome-shell', 'extensions')
         os.makedirs(installed)
         uuids = []
@@ -177,7 +179,7 @@ class ShellSession:
             self.bus, Gio.DBusProxyFlags.DO_NOT_LOAD_PROPERTIES |
             Gio.DBusProxyFlags.DO_NOT_AUTO_START,
             None, SHELL_NAME, '/org/gnome/Shell', 'org.gnome.Shell.Extensions', None)
-        for uuid in uuids:
+        for uuid in uuids if enabled is None else enabled:
             self.wait_until(lambda: self.extension_state(uuid) == 1, f'{uuid} is enabled')
         self.wait_until(lambda: self.driver.StartedUp(), 'the shell finished starting')
         self.driver.HideOverview()
@@ -202,7 +204,8 @@ class ShellSession:
                                   None).unpack()[0]
 
     def extension_state(self, uuid):
-        """The shell's state of an extension: 1 enabled, 2 disabled, 3 error; 0 unknown."""
+        """The shell's state of an extension: 1 enabled, 2 disabled, 3 error, 4 out of date;
+        0 unknown."""
         info = self.extensions.GetExtensionInfo('(s)', uuid)
         if info.get('state') == 3:
             raise AssertionError(f'{uuid} failed: {info.get("error")}\n' + self.log_tail())

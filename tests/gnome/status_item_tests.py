@@ -1,11 +1,13 @@
 """Kestrune's item in the top bar of a real GNOME Shell: shown only while Kestrune is on the bus,
 its icon and name following Kestrune's status, its click opening Kestrune's panel, its menu
-Kestrune's actions; and the extension switched off leaves nothing behind."""
+Kestrune's actions; the extension switched off leaves nothing behind; and the 45+ form installed
+beside it is left alone by this older shell."""
 
 import os
 import unittest
 
-from shell_session import DRIVER_UUID, LEGACY_UUID, ShellSession, handle_pending, run_tests
+from shell_session import (DRIVER_UUID, LEGACY_UUID, MODERN_UUID, ShellSession, handle_pending,
+                           run_tests)
 from stand_in_kestrune import StandInKestrune
 
 EXTENSIONS = os.environ.get('KESTRUNE_GNOME_EXTENSIONS', '')
@@ -17,7 +19,10 @@ SCREEN_WIDTH = 1280
 class StatusItemTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = ShellSession([os.path.join(EXTENSIONS, LEGACY_UUID), DRIVER])
+        # Both forms, as the package installs them, and both switched on.
+        cls.session = ShellSession([os.path.join(EXTENSIONS, LEGACY_UUID),
+                                    os.path.join(EXTENSIONS, MODERN_UUID), DRIVER],
+                                   enabled=[LEGACY_UUID, DRIVER_UUID])
         cls.addClassCleanup(cls.session.end)
         cls.shell = cls.session.owner_of('org.gnome.Shell')
         cls.driver = cls.session.driver
@@ -43,6 +48,11 @@ class StatusItemTest(unittest.TestCase):
                                 'the item registered')
         # Laid out at the shell's next frame.
         return self.wait_for_item(lambda item: item['placed'], 'the item shows')
+
+    def test_a_shell_before_45_leaves_the_newer_form_out_of_date(self):
+        # Not loaded, so not failed: its ES module would not even parse as the older form.
+        self.assertEqual(self.session.extension_state(MODERN_UUID), 4)
+        self.assertEqual(self.session.extension_state(LEGACY_UUID), 1)
 
     def test_the_item_shows_only_while_kestrune_is_on_the_bus(self):
         self.assertFalse(self.item()['present'])
