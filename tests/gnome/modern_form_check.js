@@ -86,6 +86,13 @@ function loadableCopy(folder) {
     return copy;
 }
 
+function removeFolder(path) {
+    const folder = Gio.File.new_for_path(path);
+    for (const info of folder.enumerate_children('standard::name', Gio.FileQueryInfoFlags.NONE, null))
+        folder.get_child(info.get_name()).delete(null);
+    folder.delete(null);
+}
+
 // Kestrune on the bus, as far as the extension sees it: it records every call with its sender
 // and answers GetStatus and GetActions.
 class StandInKestrune {
@@ -262,10 +269,12 @@ function checkDisable(kestrune, extension) {
 }
 
 const folder = ARGV[0];
+let copy = null;
 try {
     const metadata = checkMetadata(folder);
+    copy = loadableCopy(folder);
     const {default: KestruneExtension} = await import(
-        GLib.filename_to_uri(GLib.build_filenamev([loadableCopy(folder), 'extension.js']), null));
+        GLib.filename_to_uri(GLib.build_filenamev([copy, 'extension.js']), null));
     const extension = new KestruneExtension(metadata);
     const kestrune = new StandInKestrune();
     extension.enable();
@@ -280,6 +289,9 @@ try {
     extension.disable();
 } catch (error) {
     fail(`${error}\n${error.stack}`);
+} finally {
+    if (copy)
+        removeFolder(copy);
 }
 print(failures ? `${failures} failed` : 'the 45+ form passed');
 System.exit(failures ? 1 : 0);
