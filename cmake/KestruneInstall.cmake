@@ -101,3 +101,33 @@ install(CODE "
     set(KESTRUNE_SERVICE_FOLDER \"${CMAKE_INSTALL_DATADIR}/dbus-1/services\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallBusService.cmake\")
 ")
+
+# The GNOME Shell extension, in its two forms (GNOME 43–44 and 45+), each a folder named by its
+# UUID as the shell finds it. Both hold the one source of logic: the 45+ form, an ES module, gets
+# it with an export line added. The folders are staged in the build, where the tests take them.
+set(KESTRUNE_GNOME_LEGACY_UUID kestrune-legacy@kestrune.org)
+set(KESTRUNE_GNOME_UUID kestrune@kestrune.org)
+# The shipped version: an installed extension below it is out of date.
+set(KESTRUNE_GNOME_EXTENSION_VERSION 1)
+set(KESTRUNE_GNOME_SOURCES ${PROJECT_SOURCE_DIR}/resources/gnome-shell)
+set(KESTRUNE_GNOME_EXTENSIONS ${PROJECT_BINARY_DIR}/gnome-shell/extensions)
+set(legacy ${KESTRUNE_GNOME_EXTENSIONS}/${KESTRUNE_GNOME_LEGACY_UUID})
+set(modern ${KESTRUNE_GNOME_EXTENSIONS}/${KESTRUNE_GNOME_UUID})
+configure_file(${KESTRUNE_GNOME_SOURCES}/legacy/metadata.json.in ${legacy}/metadata.json @ONLY)
+configure_file(${KESTRUNE_GNOME_SOURCES}/legacy/extension.js ${legacy}/extension.js COPYONLY)
+configure_file(${KESTRUNE_GNOME_SOURCES}/integration.js ${legacy}/integration.js COPYONLY)
+configure_file(${KESTRUNE_GNOME_SOURCES}/modern/metadata.json.in ${modern}/metadata.json @ONLY)
+configure_file(${KESTRUNE_GNOME_SOURCES}/modern/extension.js ${modern}/extension.js COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KESTRUNE_GNOME_SOURCES}/integration.js)
+file(READ ${KESTRUNE_GNOME_SOURCES}/integration.js integration)
+file(GENERATE OUTPUT ${modern}/integration.js
+     CONTENT "${integration}\nexport {createIntegration};\n")
+foreach(uuid IN ITEMS ${KESTRUNE_GNOME_LEGACY_UUID} ${KESTRUNE_GNOME_UUID})
+    install(FILES ${KESTRUNE_GNOME_EXTENSIONS}/${uuid}/metadata.json
+                  ${KESTRUNE_GNOME_EXTENSIONS}/${uuid}/extension.js
+                  ${KESTRUNE_GNOME_EXTENSIONS}/${uuid}/integration.js
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/${uuid})
+endforeach()
+unset(legacy)
+unset(modern)
+unset(integration)
