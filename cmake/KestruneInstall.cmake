@@ -105,10 +105,8 @@ install(CODE "
 # The GNOME Shell extension, in its two forms (GNOME 43–44 and 45+), each a folder named by its
 # UUID as the shell finds it. Both hold the one source of logic: the 45+ form, an ES module, gets
 # it with an export line added. The folders are staged in the build, where the tests take them.
-set(KESTRUNE_GNOME_LEGACY_UUID kestrune-legacy@kestrune.org)
-set(KESTRUNE_GNOME_UUID kestrune@kestrune.org)
-# The shipped version: an installed extension below it is out of date.
-set(KESTRUNE_GNOME_EXTENSION_VERSION 1)
+# Their UUIDs and version are set beside the program's version (CMakeLists.txt), which the
+# program reads too.
 set(KESTRUNE_GNOME_SOURCES ${PROJECT_SOURCE_DIR}/resources/gnome-shell)
 set(KESTRUNE_GNOME_EXTENSIONS ${PROJECT_BINARY_DIR}/gnome-shell/extensions)
 set(legacy ${KESTRUNE_GNOME_EXTENSIONS}/${KESTRUNE_GNOME_LEGACY_UUID})

@@ -47,8 +47,11 @@ QVariantMap mapOf(const QVariant& value) {
 } // namespace
 
 QString kestruneExtensionUuid(int shellMajor) {
-    return shellMajor < 45 ? QStringLiteral("kestrune-legacy@kestrune.org")
-                           : QStringLiteral("kestrune@kestrune.org");
+    return QString::fromLatin1(shellMajor < 45 ? KESTRUNE_GNOME_LEGACY_UUID : KESTRUNE_GNOME_UUID);
+}
+
+int shippedExtensionVersion() {
+    return KESTRUNE_GNOME_EXTENSION_VERSION;
 }
 
 BusGnomeShellExtensions::BusGnomeShellExtensions(QDBusConnection bus, bool waylandSession,

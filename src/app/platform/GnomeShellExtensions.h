@@ -37,7 +37,7 @@ struct GnomeShellReading {
 QString kestruneExtensionUuid(int shellMajor);
 
 // The version of the extension Kestrune ships; an installed one below it is out of date.
-inline constexpr int shippedExtensionVersion = 1;
+int shippedExtensionVersion();
 
 // GNOME Shell's extensions as far as Kestrune's own is concerned: the shell's version, the
 // extension's state, and turning it on. Follows the shell as it comes, goes and changes the

@@ -16,7 +16,7 @@ ExtensionState stateOf(const GnomeShellReading& reading) {
         return ExtensionState::notInstalled;
     }
     const double state = *reading.state;
-    if (state == 4 || (reading.version && *reading.version < shippedExtensionVersion)) {
+    if (state == 4 || (reading.version && *reading.version < shippedExtensionVersion())) {
         return ExtensionState::outOfDate;
     }
     if (state == 3) {
