@@ -143,8 +143,8 @@ public:
     bench::TemporaryFolder folder{"kestrune-activity-bench"};
     std::vector<SystemActivity> records;
     std::string text;
-    // The fastest iteration of each benchmark, in seconds, for ActivityRatios.
-    std::map<std::string, double> fastest;
+    // The iterations of each benchmark, for ActivityRatios.
+    std::map<std::string, bench::IterationTimes> times;
 };
 
 Fixture& fixture() {
@@ -153,7 +153,7 @@ Fixture& fixture() {
 }
 
 template <class Body> void timed(benchmark::State& state, const std::string& name, Body&& body) {
-    fixture().fastest[name] = bench::timeIterations(state, body).fastest;
+    fixture().times[name] = bench::timeIterations(state, body);
     state.counters["file_kB"] = static_cast<double>(fixture().text.size()) / 1e3;
 }
 
@@ -191,16 +191,17 @@ void ActivityRecordAtFullFile(benchmark::State& state) {
 }
 
 void ActivityRatios(benchmark::State& state) {
-    auto& times = fixture().fastest;
+    auto& times = fixture().times;
     if (!times.contains("write") || !times.contains("record")) {
         state.SkipWithError("run all the activity benchmarks together for the ratio");
         return;
     }
     for (auto _ : state) {
     }
-    state.counters["record_x_write"] = times["record"] / times["write"];
-    for (const auto& [name, seconds] : times) {
-        state.counters[name + "_ms"] = seconds * 1e3;
+    state.counters["record_x_write"] = times["record"].median / times["write"].median;
+    for (const auto& [name, iterations] : times) {
+        state.counters[name + "_median_ms"] = iterations.median * 1e3;
+        state.counters[name + "_worst_ms"] = iterations.worst * 1e3;
     }
 }
 

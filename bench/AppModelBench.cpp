@@ -23,6 +23,7 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RunFigures.h"
 #include "support/WindowServices.h"
 
 #include <QCoreApplication>
@@ -141,8 +142,8 @@ public:
     std::vector<MemoryRecord> memory;
     // The merged history the model shows, for the baseline.
     std::vector<Event> merged;
-    // The fastest iteration of each benchmark, in seconds, for AppModelRatios.
-    std::map<std::string, double> fastest;
+    // The median iteration of each benchmark, in seconds, for AppModelRatios.
+    std::map<std::string, double> medians;
 };
 
 Fixture& fixture() {
@@ -153,7 +154,10 @@ Fixture& fixture() {
 template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
-    fixture().fastest[name] = bench::timeIterations(state, body, before).fastest;
+    const bench::IterationTimes times = bench::timeIterations(state, body, before);
+    fixture().medians[name] = times.median;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
     state.counters["events"] = static_cast<double>(fixture().merged.size());
     state.counters["shown"] = static_cast<double>(fixture().model->presentation().events.size());
 }
@@ -210,7 +214,7 @@ void AppModelNavigation(benchmark::State& state) {
 }
 
 void AppModelRatios(benchmark::State& state) {
-    auto& times = fixture().fastest;
+    auto& times = fixture().medians;
     for (const char* needed : {"baseline", "rebuild", "append", "navigation"}) {
         if (!times.contains(needed)) {
             state.SkipWithError("run all the AppModel benchmarks together for the ratio");
@@ -229,7 +233,7 @@ void AppModelRatios(benchmark::State& state) {
         }
     }
     for (const auto& [name, seconds] : times) {
-        state.counters[name + "_ms"] = seconds * 1e3;
+        state.counters[name + "_median_ms"] = seconds * 1e3;
     }
 }
 
@@ -299,25 +303,25 @@ void WorkspaceNavigationAndSearch(benchmark::State& state) {
     ShownWorkspace shown(model);
     QLineEdit* search = shown.window.findChild<SearchField*>()->lineEdit();
 
-    bench::Turn navigation;
-    bench::Turn keystroke;
+    std::vector<bench::Turn> navigations;
+    std::vector<bench::Turn> keystrokes;
     for (auto _ : state) {
         const bench::Turn held = navigationHeld(model);
-        navigation.keepLongest(held);
+        navigations.push_back(held);
 
         bench::Turn typed = bench::mainThreadSecondsOf([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
             QCoreApplication::sendEvent(search, &press);
         });
         typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
-        keystroke.keepLongest(typed);
+        keystrokes.push_back(typed);
         model.setSearch("");
         longestTurnsFor(std::chrono::milliseconds(300));
         state.SetIterationTime(std::max(held.wall, typed.wall));
     }
     state.counters["events"] = static_cast<double>(f.merged.size());
-    bench::reportTurn(state, "navigation_longest", navigation, 50);
-    bench::reportTurn(state, "first_keystroke_longest", keystroke, 16);
+    bench::reportTurns(state, "navigation_longest", navigations, 50);
+    bench::reportTurns(state, "first_keystroke_longest", keystrokes, 16);
 }
 BENCHMARK(WorkspaceNavigationAndSearch)
     ->UseManualTime()
@@ -337,9 +341,9 @@ void WorkspaceArchiveChange(benchmark::State& state) {
     std::vector<MemoryRecord> records = f.memory;
     const Date first = records.front().timestamp;
     int step = static_cast<int>(records.size());
-    bench::Turn change;
-    bench::Turn navigation;
-    bench::Turn onMainThread = bench::Turn::unmeasured();
+    std::vector<bench::Turn> changes;
+    std::vector<bench::Turn> navigations;
+    std::vector<bench::Turn> onMainThread;
     for (auto _ : state) {
         records.push_back(memoryRecord(step++, first));
         const std::int64_t revision = model.historyRevision();
@@ -349,10 +353,10 @@ void WorkspaceArchiveChange(benchmark::State& state) {
         held.keepLongest(bench::longestTurnUntil(
             [&] { return model.historyRevision() != revision && !model.memoryEventsBuilding(); }));
         held.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
-        change.keepLongest(held);
+        changes.push_back(held);
         state.SetIterationTime(held.wall);
         // What a change cost the main thread while it built and sorted the events there.
-        onMainThread.keepShortest(bench::mainThreadSecondsOf([&] {
+        onMainThread.push_back(bench::mainThreadSecondsOf([&] {
             std::vector<Event> events;
             events.reserve(records.size());
             for (const MemoryRecord& record : records) {
@@ -361,15 +365,17 @@ void WorkspaceArchiveChange(benchmark::State& state) {
             benchmark::DoNotOptimize(newestFirst(storedEvents(events)));
         }));
 
-        navigation.keepLongest(navigationHeld(model));
+        navigations.push_back(navigationHeld(model));
     }
     f.services.memory->replace(f.memory);
     bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
     state.counters["memory_records"] = static_cast<double>(records.size());
-    bench::reportTurn(state, "archive_change_longest", change, 16);
-    bench::reportTurn(state, "navigation_longest", navigation, 50);
-    state.counters["change_x_navigation"] = bench::judged(change) / bench::judged(navigation);
-    bench::reportTurn(state, "build_on_main_thread", onMainThread);
+    bench::reportTurns(state, "archive_change_longest", changes, 16);
+    bench::reportTurns(state, "navigation_longest", navigations, 50);
+    state.counters["change_x_navigation"] =
+        bench::judged(bench::turnFigures(changes).median) /
+        bench::judged(bench::turnFigures(navigations).median);
+    bench::reportTurns(state, "build_on_main_thread", onMainThread);
 }
 BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -409,9 +415,9 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
     AppModel& model = *f.model;
     ShownWorkspace shown(model);
 
-    bench::Turn opening;
-    bench::Turn keystroke;
-    bench::Turn navigation;
+    std::vector<bench::Turn> openings;
+    std::vector<bench::Turn> keystrokes;
+    std::vector<bench::Turn> navigations;
     std::size_t thumbnails = 0;
     std::size_t rows = 0;
     std::size_t made = 0;
@@ -426,7 +432,7 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
         opened.keepLongest(longestTurnsFor(std::chrono::milliseconds(1500)));
         opened.keepLongest(
             bench::longestTurnUntil([] { return ClipboardImages::shared().pending() == 0; }));
-        opening.keepLongest(opened);
+        openings.push_back(opened);
         if (const auto* view = shown.window.findChild<MemoryHistoryView*>()) {
             rows = view->rows().size();
             made = view->clipboardRows().size();
@@ -447,26 +453,30 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
             QCoreApplication::sendEvent(search, &press);
         });
         typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
-        keystroke.keepLongest(typed);
+        keystrokes.push_back(typed);
         model.setSearch("");
         model.navigate(WorkspaceDestination::timeline, true);
         longestTurnsFor(std::chrono::milliseconds(300));
         state.SetIterationTime(std::max(opened.wall, typed.wall));
 
-        navigation.keepLongest(navigationHeld(model));
+        navigations.push_back(navigationHeld(model));
     }
     f.services.memory->replace(f.memory);
     bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
-    bench::reportTurn(state, "open_longest", opening, 50);
-    bench::reportTurn(state, "first_letter_longest", keystroke, 16);
-    bench::reportTurn(state, "navigation_longest", navigation, 50);
-    state.counters["open_x_navigation"] = bench::judged(opening) / bench::judged(navigation);
+    bench::reportTurns(state, "open_longest", openings, 50);
+    bench::reportTurns(state, "first_letter_longest", keystrokes, 16);
+    bench::reportTurns(state, "navigation_longest", navigations, 50);
+    state.counters["open_x_navigation"] = bench::judged(bench::turnFigures(openings).median) /
+                                          bench::judged(bench::turnFigures(navigations).median);
     state.counters["thumbnails_shown"] = static_cast<double>(thumbnails);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rows_made"] = static_cast<double>(made);
     state.counters["photograph_mean_kB"] = photographBytes() / 1e3;
 }
-BENCHMARK(ClipboardViewOpenAndType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ClipboardViewOpenAndType)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

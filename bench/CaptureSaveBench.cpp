@@ -20,6 +20,7 @@
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/PeakMemory.h"
+#include "support/RunFigures.h"
 #include "support/ScriptedFolderProbe.h"
 #include "support/WidgetApplication.h"
 
@@ -94,19 +95,11 @@ void CaptureSaveMainThread(benchmark::State& state) {
     }
     // The first capture after the journal was set also builds what later ones reuse.
     bench::reportTurn(state, "first", spentTimes.front());
-    // Each clock's figures sorted on their own.
-    std::vector<double> walls;
-    std::vector<double> processors;
-    for (auto at = spentTimes.begin() + 1; at != spentTimes.end(); ++at) {
-        walls.push_back(at->wall);
-        processors.push_back(at->processor);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(processors.begin(), processors.end());
-    const auto at = [&](std::size_t index) { return bench::Turn{walls[index], processors[index]}; };
-    bench::reportTurn(state, "fastest", at(0));
-    bench::reportTurn(state, "later_median", at(walls.size() / 2));
-    bench::reportTurn(state, "later_longest", at(walls.size() - 1), 16);
+    // Each clock's figures on their own.
+    const bench::TurnFigures later =
+        bench::turnFigures(std::vector<bench::Turn>(spentTimes.begin() + 1, spentTimes.end()));
+    bench::reportTurn(state, "later_median", later.median);
+    bench::reportTurn(state, "later_longest", later.worst, 16);
     state.counters["snapshots"] = static_cast<double>(model.journal().snapshots.size());
     state.counters["events"] = static_cast<double>(model.journal().events.size());
     const auto size = static_cast<double>(std::filesystem::file_size(file));
@@ -137,7 +130,7 @@ void CaptureSaveCopyingJournal(benchmark::State& state) {
     model.setRange("all");
     model.setJournal(std::move(journal));
 
-    bench::Turn fastest = bench::Turn::unmeasured();
+    std::vector<bench::Turn> held;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
         const bench::Turn spent = bench::mainThreadSecondsOf([&] {
@@ -148,9 +141,9 @@ void CaptureSaveCopyingJournal(benchmark::State& state) {
             model.setJournal(std::move(copy));
         });
         state.SetIterationTime(spent.wall);
-        fastest.keepShortest(spent);
+        held.push_back(spent);
     }
-    bench::reportTurn(state, "fastest", fastest);
+    bench::reportTurns(state, "copy", held);
 }
 
 BENCHMARK(CaptureSaveMainThread)

@@ -1,6 +1,6 @@
 // The folder report of a root of direct files next to a bare getdents64 + fstatat listing of the
-// same folder, taking turns in the same run with a warm cache. The counters give the fastest run
-// of each, their ratio, and the median ratio of the paired runs. A report lists at most 100,000
+// same folder, taking turns in the same run with a warm cache. The counters give the median and
+// the worst run of each, the ratio of the medians, and the median ratio of the paired runs. A report lists at most 100,000
 // entries: at 100,000 files it is the whole report; at 200,000 files it is the time the report
 // takes to give up with the entry-limit failure, against the bare listing of all 200,000.
 

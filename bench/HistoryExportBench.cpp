@@ -7,6 +7,7 @@
 #include "core/history/HistoryExport.h"
 #include "core/platform/JsonWriter.h"
 #include "support/JournalGenerator.h"
+#include "support/ManualTiming.h"
 #include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -136,12 +137,12 @@ HistoryExport request() {
     return HistoryExport{events(), "Timeline", Date(760000000)};
 }
 
-// Encoding the events with the writer and parsing the text back, the fastest of a few runs.
+// Encoding the events with the writer and parsing the text back, the median of a few runs.
 double baselineSeconds() {
     static const double seconds = [] {
-        double best = std::numeric_limits<double>::infinity();
+        std::vector<double> runs;
         simdjson::dom::parser parser;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < bench::leastRuns; ++run) {
             const auto start = std::chrono::steady_clock::now();
             std::string text =
                 encodeJson(events(), JsonWriter::Options{.dates = JsonDateStrategy::iso8601});
@@ -151,9 +152,9 @@ double baselineSeconds() {
             }
             benchmark::DoNotOptimize(root);
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            best = std::min(best, elapsed.count());
+            runs.push_back(elapsed.count());
         }
-        return best;
+        return bench::medianAndWorst(runs).median;
     }();
     return seconds;
 }
@@ -168,7 +169,7 @@ void HistoryExportBaseline(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(events().size());
     state.counters["baseline_ms"] = seconds * 1000;
 }
-BENCHMARK(HistoryExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(bench::leastRuns);
 
 void HistoryExportData(benchmark::State& state) {
     const HistoryExport export_ = request();
@@ -178,7 +179,7 @@ void HistoryExportData(benchmark::State& state) {
     state.SetLabel(std::string(toRaw(format)) +
                    (includePrivateDetails ? " with private details" : " without private details"));
     const double baseline = baselineSeconds();
-    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> runs;
     double peak = 0;
     double size = 0;
     for (auto _ : state) {
@@ -186,20 +187,22 @@ void HistoryExportData(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const std::string file = export_.data(format, includePrivateDetails);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        runs.push_back(elapsed.count());
         size = static_cast<double>(file.size());
         peak = static_cast<double>(bench::PeakMemory::peakAboveReset());
         benchmark::DoNotOptimize(file);
     }
     state.counters["file_MB"] = size / 1e6;
-    state.counters["best_ms"] = best * 1000;
-    state.counters["x_baseline"] = best / baseline;
+    const bench::MedianAndWorst times = bench::medianAndWorst(runs);
+    state.counters["median_ms"] = times.median * 1000;
+    state.counters["worst_ms"] = times.worst * 1000;
+    state.counters["x_baseline"] = times.median / baseline;
     state.counters["peak_x_file"] = peak / size;
 }
 BENCHMARK(HistoryExportData)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::leastRuns);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

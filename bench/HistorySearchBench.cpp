@@ -106,7 +106,8 @@ void HistorySearchKeystroke(benchmark::State& state) {
         [&] { waitForResults(session); });
     waitForResults(session);
     state.counters["events"] = static_cast<double>(f.texts->size());
-    state.counters["fastest_ms"] = times.fastest * 1e3;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
     state.counters["mean_ms"] = times.mean * 1e3;
 }
 
@@ -125,7 +126,8 @@ void HistorySearchIndexUpdate(benchmark::State& state) {
             f.model->setSystemActivity(activity);
             bench::longestTurnUntil([&] { return f.model->historySearchTexts() != nullptr; });
         });
-    state.counters["fastest_ms"] = times.fastest * 1e3;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
 }
 
 // The panel shown, as the hotkey shows it: a session made over the history and its first results

@@ -68,14 +68,14 @@ Fixture& fixture(std::int64_t churnPercent) {
     return *kept;
 }
 
-// The fastest iteration of each benchmark, in seconds, for JournalRatios.
-std::map<std::string, double>& fastest() {
+// The median iteration of each benchmark, in seconds, for JournalRatios.
+std::map<std::string, double>& medians() {
     static std::map<std::string, double> times;
     return times;
 }
 
 // The mean of the iterations, in seconds: on a shared machine a write to the page cache varies
-// several-fold between iterations, and the means compare more steadily than the fastest ones.
+// several-fold between iterations, and the means compare more steadily than the medians.
 std::map<std::string, double>& meanTimes() {
     static std::map<std::string, double> times;
     return times;
@@ -85,16 +85,17 @@ double fileMegabytes() {
     return static_cast<double>(fixture().text.size()) / 1e6;
 }
 
-// Times `body` per iteration (see timeIterations) and keeps the fastest for JournalRatios.
+// Times `body` per iteration (see timeIterations) and keeps the median for JournalRatios.
 template <class Body, class Before = void (*)()>
 void timed(
     benchmark::State& state, const std::string& name, Body&& body, Before&& before = [] {}) {
     const bench::IterationTimes times = bench::timeIterations(state, body, before);
-    const double best = times.fastest;
-    fastest()[name] = best;
+    medians()[name] = times.median;
     meanTimes()[name] = times.mean;
     state.counters["file_MB"] = fileMegabytes();
-    state.counters["MB_per_s"] = fileMegabytes() / best;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
+    state.counters["MB_per_s"] = fileMegabytes() / times.median;
 }
 
 // Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM", the high-water mark.
@@ -222,18 +223,14 @@ void JournalSave(benchmark::State& state) {
 void JournalAppendAtFullRetention(benchmark::State& state) {
     Journal journal = fixture().journal;
     int index = static_cast<int>(journal.snapshots.size());
-    double best = std::numeric_limits<double>::infinity();
-    for (auto _ : state) {
-        // Each new snapshot follows the last one: a few applications updated, a few folders grown.
-        Snapshot next =
-            bench::generatedSnapshot(fixture().shape, journal.snapshots.back(), index++);
-        const auto start = std::chrono::steady_clock::now();
-        journal.append(std::move(next), true);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        best = std::min(best, elapsed.count());
-    }
-    fastest()["append"] = best;
+    Snapshot next;
+    // Each new snapshot follows the last one: a few applications updated, a few folders grown.
+    const bench::IterationTimes times = bench::timeIterations(
+        state, [&] { journal.append(std::move(next), true); },
+        [&] { next = bench::generatedSnapshot(fixture().shape, journal.snapshots.back(), index++); });
+    medians()["append"] = times.median;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
     state.counters["snapshots"] = static_cast<double>(journal.snapshots.size());
     state.counters["events"] = static_cast<double>(journal.events.size());
 }
@@ -337,7 +334,7 @@ void JournalSavePeakMemory(benchmark::State& state) {
 // baseline of reading the bytes and parsing them bare, a save at most 2× an atomic write of the
 // same bytes. encode_plus_write_x_write is what a save cost when it built the whole text first.
 void JournalRatios(benchmark::State& state) {
-    auto& times = fastest();
+    auto& times = medians();
     for (const char* name : {"read", "dom", "ondemand", "load", "encode", "write", "save"}) {
         if (!times.contains(name)) {
             state.SkipWithError("run all the journal benchmarks together for the ratios");
@@ -368,13 +365,22 @@ BENCHMARK(JournalSimdjsonOnDemandWalk)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK(JournalLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(JournalEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JournalLoad)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
+BENCHMARK(JournalEncode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 BENCHMARK(JournalWriteBytesAtomically)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(JournalSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Iterations(bench::leastRuns);
+BENCHMARK(JournalSave)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 BENCHMARK(JournalAppendAtFullRetention)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,6 @@
 // The memory history at full size: 10,000 file records (half with a web source) and 200 clips
 // holding about 19 MB in their payload files. Each benchmark times its subject next to a baseline
-// in the same iterations and reports both fastest times and their ratio:
+// in the same iterations and reports the median and the worst time of each and their ratio:
 // - load against reading the same files and a bare simdjson parse of the JSON (target ≤ 2×);
 // - save after a load against encoding the same stored form and writing it atomically (≤ 1.5×);
 // - upsert of 100 records into the full archive against one copy of it (≤ 2×).
@@ -9,6 +9,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
+#include "support/ManualTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,36 +111,24 @@ Fixture& fixture() {
     return instance;
 }
 
-double secondsOf(auto&& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::secondsOf;
 
 // Runs baseline and subject once per iteration, each after its untimed preparation, and reports
-// the fastest time of each and their ratio, and the median of the ratios of the two runs of each
-// iteration, which a machine busy with other work disturbs less. The iteration time is the
-// subject's.
+// the median and the worst time of each, the ratio of the medians, and the median of the ratios
+// of the two runs of each iteration, which a machine busy with other work disturbs less. The
+// iteration time is the subject's.
 void compare(benchmark::State& state, auto&& prepareSubject, auto&& subject, auto&& prepareBaseline,
              auto&& baseline) {
-    double bestSubject = std::numeric_limits<double>::infinity();
-    double bestBaseline = bestSubject;
-    std::vector<double> ratios;
+    bench::PairedRuns runs;
     for (auto _ : state) {
         prepareBaseline();
         const double baselineTime = secondsOf(baseline);
-        bestBaseline = std::min(bestBaseline, baselineTime);
         prepareSubject();
         const double subjectTime = secondsOf(subject);
-        bestSubject = std::min(bestSubject, subjectTime);
-        ratios.push_back(subjectTime / baselineTime);
+        runs.add(subjectTime, baselineTime);
         state.SetIterationTime(subjectTime);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["subject_ms"] = bestSubject * 1e3;
-    state.counters["baseline_ms"] = bestBaseline * 1e3;
-    state.counters["ratio"] = bestSubject / bestBaseline;
-    state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    runs.report(state, "subject", "baseline");
 }
 
 void MemoryHistoryLoad(benchmark::State& state) {
@@ -184,11 +173,12 @@ void MemoryHistorySaveAfterLoad(benchmark::State& state) {
         state, [&] { handed = fixture().archive; }, [&] { store.save(std::move(handed)); }, [] {},
         [&] { Files::writeAtomically(written, encodeJson(stored)); });
     // A caller that keeps its archive hands the store a copy, payloads and all.
-    double withCopy = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) {
-        withCopy = std::min(withCopy, secondsOf([&] { store.save(fixture().archive); }));
+    std::vector<double> withCopy;
+    for (int i = 0; i < bench::leastRuns; ++i) {
+        withCopy.push_back(secondsOf([&] { store.save(fixture().archive); }));
     }
-    state.counters["save_with_copy_ms"] = withCopy * 1e3;
+    state.counters["save_with_copy_median_ms"] = bench::medianAndWorst(withCopy).median * 1e3;
+    state.counters["save_with_copy_worst_ms"] = bench::medianAndWorst(withCopy).worst * 1e3;
 }
 
 void MemoryHistoryUpsert(benchmark::State& state) {

@@ -16,7 +16,9 @@
 #include "support/FaultyFiles.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
+#include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RunFigures.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -85,16 +88,9 @@ public:
     std::unique_ptr<MemoryHistoryService> service;
 };
 
-double seconds(auto&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void MemoryServiceClipboardUpdate(benchmark::State& state) {
     ServiceFixture fixture;
-    double bestUpdate = 1e9;
-    double bestCopy = 1e9;
+    bench::PairedRuns runs;
     int step = 0;
     for (auto _ : state) {
         MemoryRecord clip =
@@ -103,19 +99,17 @@ void MemoryServiceClipboardUpdate(benchmark::State& state) {
         clip.text = "copy " + std::to_string(++step);
         std::vector<MemoryRecord> batch;
         batch.push_back(std::move(clip));
-        const double update = seconds([&] { fixture.service->update(std::move(batch), true); });
-        const double copy = seconds([&] {
+        const double update =
+            bench::secondsOf([&] { fixture.service->update(std::move(batch), true); });
+        const double copy = bench::secondsOf([&] {
             MemoryArchive copied = fixture.service->archive();
             benchmark::DoNotOptimize(copied);
         });
-        bestUpdate = std::min(bestUpdate, update);
-        bestCopy = std::min(bestCopy, copy);
+        runs.add(update, copy);
         state.SetIterationTime(update);
         QCoro::waitFor(fixture.service->finishWrites());
     }
-    state.counters["update_ms"] = bestUpdate * 1e3;
-    state.counters["copy_ms"] = bestCopy * 1e3;
-    state.counters["ratio"] = bestUpdate / bestCopy;
+    runs.report(state, "update", "copy");
 }
 BENCHMARK(MemoryServiceClipboardUpdate)->UseManualTime()->Iterations(10);
 
@@ -150,9 +144,9 @@ void MemoryServiceClipboardUpdateInModel(benchmark::State& state) {
     ManualClock clock{benchNow};
     MemoryPreferences preferences;
     ServiceModelServices services(files, clock);
-    bench::Turn bestUpdate = bench::Turn::unmeasured();
-    bench::Turn longestTurn;
-    bench::Turn bestCopy = bench::Turn::unmeasured();
+    std::vector<bench::Turn> updates;
+    std::vector<bench::Turn> longestTurns;
+    std::vector<bench::Turn> copies;
     {
         AppModelArguments arguments;
         arguments.store = std::make_shared<JournalStore>((folder / "journal.json").string());
@@ -184,18 +178,19 @@ void MemoryServiceClipboardUpdateInModel(benchmark::State& state) {
                 MemoryArchive copied = service.archive();
                 benchmark::DoNotOptimize(copied);
             });
-            bestUpdate.keepShortest(update);
-            longestTurn.keepLongest(turn);
-            bestCopy.keepShortest(copy);
+            updates.push_back(update);
+            longestTurns.push_back(turn);
+            copies.push_back(copy);
             state.SetIterationTime(std::max(update.wall, turn.wall));
             QCoro::waitFor(service.finishWrites());
         }
     }
     std::filesystem::remove_all(folder);
-    bench::reportTurn(state, "update", bestUpdate);
-    bench::reportTurn(state, "copy", bestCopy);
-    state.counters["update_x_copy"] = bench::judged(bestUpdate) / bench::judged(bestCopy);
-    bench::reportTurn(state, "model_longest_turn", longestTurn, 16);
+    bench::reportTurns(state, "update", updates);
+    bench::reportTurns(state, "copy", copies);
+    state.counters["update_x_copy"] = bench::judged(bench::turnFigures(updates).median) /
+                                      bench::judged(bench::turnFigures(copies).median);
+    bench::reportTurns(state, "model_longest_turn", longestTurns, 16);
 }
 BENCHMARK(MemoryServiceClipboardUpdateInModel)->UseManualTime()->Iterations(10);
 

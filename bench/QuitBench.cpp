@@ -151,8 +151,6 @@ void IdleQuit(benchmark::State& state) {
         return;
     }
     bench::PairedRuns runs;
-    double worst = 0;
-    double worstBare = 0;
     for (auto _ : state) {
         const std::optional<double> bare = runChild("exit", folder.path(), session, endOnceWritten);
         const std::optional<double> quit = runChild("quit", folder.path(), session, endOnceWritten);
@@ -162,14 +160,10 @@ void IdleQuit(benchmark::State& state) {
         }
         state.SetIterationTime(*quit);
         runs.add(*quit, *bare);
-        worst = std::max(worst, *quit);
-        worstBare = std::max(worstBare, *bare);
     }
-    runs.report(state, "idle_quit", "bare_exit");
-    // The worst quit against the worst bare end of the same run: on a busy machine the process's
+    // The worst quit beside the worst bare end of the same run: on a busy machine the process's
     // own end varies as much as the quit.
-    state.counters["worst_idle_quit_ms"] = worst * 1e3;
-    state.counters["worst_bare_exit_ms"] = worstBare * 1e3;
+    runs.report(state, "idle_quit", "bare_exit");
 }
 BENCHMARK(IdleQuit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -121,20 +121,16 @@ std::vector<MemoryRecord> convert(const ListFixture& fixture) {
 
 void RecentFilesReadAndConvert(benchmark::State& state) {
     ListFixture fixture;
-    double best = 1e9;
-    double bestBaseline = 1e9;
+    bench::PairedRuns runs;
     std::size_t records = 0;
     for (auto _ : state) {
         const double time = bench::secondsOf([&] { records = convert(fixture).size(); });
-        bestBaseline = std::min(bestBaseline, baseline(fixture));
-        best = std::min(best, time);
+        runs.add(time, baseline(fixture));
         state.SetIterationTime(time);
     }
     state.counters["list_MB"] = static_cast<double>(fixture.text.size()) / 1e6;
     state.counters["records"] = static_cast<double>(records);
-    state.counters["read_ms"] = best * 1e3;
-    state.counters["baseline_ms"] = bestBaseline * 1e3;
-    state.counters["ratio"] = best / bestBaseline;
+    runs.report(state, "read", "baseline");
 }
 BENCHMARK(RecentFilesReadAndConvert)->UseManualTime()->Iterations(10);
 
@@ -157,7 +153,7 @@ void RecentFilesMainThreadMerge(benchmark::State& state) {
              .observedAt = benchNow});
     }
     full.upsert({}, benchNow, 7);
-    double best = 1e9;
+    std::vector<double> times;
     for (auto _ : state) {
         std::vector<MemoryRecord> batch = records;
         // As the service does it: copy, merge, compare with what is published.
@@ -168,11 +164,12 @@ void RecentFilesMainThreadMerge(benchmark::State& state) {
             next.upsert(std::move(batch), benchNow, 7);
             benchmark::DoNotOptimize(next == full);
         });
-        best = std::min(best, time);
+        times.push_back(time);
         state.SetIterationTime(time);
     }
     state.counters["new_records"] = static_cast<double>(records.size());
-    state.counters["merge_ms"] = best * 1e3;
+    state.counters["merge_median_ms"] = bench::medianAndWorst(times).median * 1e3;
+    state.counters["merge_worst_ms"] = bench::medianAndWorst(times).worst * 1e3;
 }
 BENCHMARK(RecentFilesMainThreadMerge)->UseManualTime()->Iterations(10);
 

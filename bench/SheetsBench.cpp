@@ -22,6 +22,7 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/RunFigures.h"
 #include "support/ScriptedFilePanels.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowServices.h"
@@ -166,7 +167,8 @@ void CoverageSheetOpens(benchmark::State& state) {
     state.counters["gaps"] = double(report.gaps.size());
     state.counters["issues"] = double(report.accessIssues.size());
     state.counters["first_ms"] = times.first * 1e3;
-    state.counters["fastest_ms"] = times.fastest * 1e3;
+    state.counters["median_ms"] = times.median * 1e3;
+    state.counters["worst_ms"] = times.worst * 1e3;
 }
 BENCHMARK(CoverageSheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -286,9 +288,9 @@ void ExportCopyingTheReport(benchmark::State& state) {
     }
     ExportModel fixture;
     const AppModel& model = *fixture.model;
-    bench::Turn fastest = bench::Turn::unmeasured();
+    std::vector<bench::Turn> held;
     for (auto _ : state) {
-        const bench::Turn held = bench::mainThreadSecondsOf([&] {
+        const bench::Turn copying = bench::mainThreadSecondsOf([&] {
             std::optional<HistoryExport> report = HistoryExport{.mode = "Timeline"};
             for (const Event* event : model.presentation().events) {
                 report->events.push_back(*event);
@@ -296,12 +298,15 @@ void ExportCopyingTheReport(benchmark::State& state) {
             auto copied = std::make_shared<const HistoryExport>(*report);
             benchmark::DoNotOptimize(copied);
         });
-        state.SetIterationTime(held.wall);
-        fastest.keepShortest(held);
+        state.SetIterationTime(copying.wall);
+        held.push_back(copying);
     }
-    bench::reportTurn(state, "fastest", fastest);
+    bench::reportTurns(state, "copy", held);
 }
-BENCHMARK(ExportCopyingTheReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ExportCopyingTheReport)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
+#include "app/platform/FilePreferences.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/KestruneProgram.h"
 #include "app/ui/inspector/FolderInspectorView.h"
@@ -25,12 +26,14 @@
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
+#include "core/platform/PreferencesStore.h"
 #include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
 #include "support/FreshProcess.h"
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
+#include "support/RunFigures.h"
 #include "support/MemoryPreferences.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowServices.h"
@@ -39,6 +42,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -291,12 +296,29 @@ void FreshChild(benchmark::State& state) {
 constexpr const char* programResultVariable = "KESTRUNE_BENCH_PROGRAM_RESULT";
 constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
 constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
+// How many Check Now captures the program is asked for once start-up is over; none when unset.
+constexpr const char* programChecksVariable = "KESTRUNE_BENCH_PROGRAM_CHECKS";
 
 struct ProgramTurns {
     bench::Turn first;
     bench::Turn longestLater;
     int laterOver16 = 0;
+    // From each Check Now until the program has been idle for a second after it: the captures
+    // saved, the turns, those that slept, and the longest and the most sleep of them.
+    int checksSaved = 0;
+    int checkTurns = 0;
+    int checkTurnsThatSlept = 0;
+    bench::Turn checkLongest;
 };
+
+// A turn slept when the main thread waited on something inside it for longer than a page the
+// disk brings takes: a lock another thread held, a condition, a file.
+constexpr double sleepAllowed = 0.001;
+
+std::optional<Uuid> newestSnapshot(const AppModel& model) {
+    const std::vector<Snapshot>& snapshots = model.journal().snapshots;
+    return snapshots.empty() ? std::nullopt : std::optional<Uuid>(snapshots.back().id);
+}
 
 void ProgramChild(benchmark::State& state) {
     const std::string data =
@@ -306,41 +328,51 @@ void ProgramChild(benchmark::State& state) {
                     Paths::appending(data, JournalStore::journalFileName));
     Files::copyFile(std::getenv(programMemoryVariable),
                     Paths::appending(data, "memory-history.json"));
+    const char* checksWanted = std::getenv(programChecksVariable);
+    const int checks = checksWanted != nullptr ? std::atoi(checksWanted) : 0;
+    if (checks > 0) {
+        // A name of its own, to find its main thread in a system-wide `perf record`.
+        ::prctl(PR_SET_NAME, "kestrune-checks");
+        // The folder setup done long ago, so that Check Now captures at once.
+        const std::string preferences = FilePreferences::defaultPath();
+        Files::createDirectories(Paths::parent(preferences));
+        PreferencesStore(preferences).save({{FolderAccess::folderSetupCompletedKey, {true}}});
+    }
     ProgramTurns turns;
     for (auto _ : state) {
         char name[] = "kestrune";
         char* argv[] = {name, nullptr};
         int argc = 1;
-        const auto startWall = Clock::now();
-        const double startProcessor = bench::threadSeconds();
+        // From the program's start: its first turn is everything before the loop's first.
+        bench::TurnClock turnClock;
         runKestrune(
             argc, argv,
             [&](AppDelegate& delegate) -> std::unique_ptr<QObject> {
                 std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
                 auto* timer = new QTimer(windows.get());
                 timer->setInterval(0);
-                auto lastWall = startWall;
-                double lastProcessor = startProcessor;
                 bool first = true;
+                bool checking = false;
+                int checksAsked = 0;
+                // The newest snapshot before the check: at full retention the count stays.
+                std::optional<Uuid> newest;
                 std::optional<Clock::time_point> idleSince;
                 QObject::connect(
                     timer, &QTimer::timeout, windows.get(),
-                    [&, timer, lastWall, lastProcessor, first, idleSince]() mutable {
-                        const auto nowWall = Clock::now();
-                        const double nowProcessor = bench::threadSeconds();
-                        const bench::Turn turn{
-                            std::chrono::duration<double>(nowWall - lastWall).count(),
-                            nowProcessor - lastProcessor};
-                        bench::logLongTurn(lastWall, nowWall, turn.processor);
-                        lastWall = nowWall;
-                        lastProcessor = nowProcessor;
+                    [&, timer, first, checking, checksAsked, newest,
+                     idleSince]() mutable {
+                        const bench::Turn turn = turnClock.lap();
                         if (std::exchange(first, false)) {
                             turns.first = turn;
+                        } else if (checking) {
+                            ++turns.checkTurns;
+                            turns.checkTurnsThatSlept += turn.slept > sleepAllowed ? 1 : 0;
+                            turns.checkLongest.keepLongest(turn);
                         } else {
                             turns.longestLater.keepLongest(turn);
                             turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
                         }
-                        const AppModel& model = delegate.model();
+                        AppModel& model = delegate.model();
                         const bool busy = !model.loaded() || model.isStarting() ||
                                           model.isScanning() || model.isSaving() ||
                                           model.memoryEventsBuilding();
@@ -348,17 +380,35 @@ void ProgramChild(benchmark::State& state) {
                             idleSince.reset();
                             return;
                         }
+                        const auto now = Clock::now();
                         if (!idleSince) {
-                            idleSince = nowWall;
+                            idleSince = now;
                         }
-                        if (nowWall - *idleSince < std::chrono::seconds(1)) {
+                        if (now - *idleSince < std::chrono::seconds(1)) {
+                            return;
+                        }
+                        if (checking && newestSnapshot(model) != newest) {
+                            ++turns.checksSaved;
+                        }
+                        if (checksAsked < checks) {
+                            // Check Now, as the toolbar asks for it; its turn counts.
+                            ++checksAsked;
+                            checking = true;
+                            newest = newestSnapshot(model);
+                            idleSince.reset();
+                            turnClock.restart();
+                            QCoro::Task<> capture = model.scan(false);
                             return;
                         }
                         timer->stop();
                         std::ofstream out(std::getenv(programResultVariable));
                         out << turns.first.wall << ' ' << turns.first.processor << ' '
                             << turns.longestLater.wall << ' ' << turns.longestLater.processor << ' '
-                            << turns.laterOver16 << '\n';
+                            << turns.laterOver16 << ' ' << turns.checksSaved << ' '
+                            << turns.checkTurns << ' ' << turns.checkTurnsThatSlept << ' '
+                            << turns.checkLongest.wall << ' ' << turns.checkLongest.processor
+                            << ' ' << turns.checkLongest.slept << ' ' << turns.checkLongest.waits
+                            << '\n';
                         out.flush();
                         std::fflush(nullptr);
                         std::_Exit(out ? 0 : 1);
@@ -467,10 +517,9 @@ void StartupFirstTurn(benchmark::State& state) {
         return;
     }
     const std::string memory = memoryHistoryFile(journal);
-    bench::Turn first = bench::Turn::unmeasured();
-    bench::Turn later = bench::Turn::unmeasured();
-    int over16 = std::numeric_limits<int>::max();
-    double bare = std::numeric_limits<double>::infinity();
+    std::vector<bench::Turn> firsts;
+    std::vector<bench::Turn> laters;
+    bench::RunFigures figures;
     for (auto _ : state) {
         const std::optional<FreshResult> core = runFresh(journal, "core");
         const std::string result = journal.folder.path() + "/result-program";
@@ -493,35 +542,101 @@ void StartupFirstTurn(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(turns.first.wall);
-        // Each the best of the runs: other builds share the machine.
-        first.keepShortest(turns.first);
-        later.keepShortest(turns.longestLater);
-        over16 = std::min(over16, turns.laterOver16);
-        bare = std::min(bare, core->seconds);
+        firsts.push_back(turns.first);
+        laters.push_back(turns.longestLater);
+        figures.add("later_turns_over_16ms", turns.laterOver16);
+        figures.add("core_load", core->seconds);
     }
     state.counters["file_MB"] = journal.fileBytes / 1e6;
-    bench::reportTurn(state, "first_turn", first, 50);
-    bench::reportTurn(state, "longest_later_turn", later);
-    state.counters["later_turns_over_16ms"] = over16;
-    state.counters["core_load_ms"] = bare * 1e3;
+    bench::reportTurns(state, "first_turn", firsts, 50);
+    bench::reportTurns(state, "longest_later_turn", laters);
+    figures.report(state, "later_turns_over_16ms");
+    figures.report(state, "core_load", 1e3, "_ms");
 }
 BENCHMARK(StartupFirstTurn)
     ->Arg(0)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::leastRuns);
+
+// Check Now in the whole program as a person uses it (every service, the windows, the capture of
+// the machine itself), on a journal in which every stored value changes at every capture: once
+// start-up is over, three Check Now, every turn of the main thread from each until the program
+// has been idle for a second after it. No turn may sleep (wait inside it on a lock, a condition
+// or a file for more than a millisecond): the benchmark fails when one does. States the median
+// and the worst run of the longest turn, on both clocks, and of the most sleep in a turn.
+void CheckNowTurns(benchmark::State& state) {
+    constexpr int checksPerRun = 3;
+    const Fixture& journal = fixture(100);
+    static const bench::PrivateSession session(journal.folder.path());
+    if (!session.ready()) {
+        state.SkipWithError("no dbus-daemon or Xvfb of its own");
+        return;
+    }
+    const std::string memory = memoryHistoryFile(journal);
+    std::vector<bench::Turn> longest;
+    bench::RunFigures figures;
+    int slept = 0;
+    for (auto _ : state) {
+        const std::string result = journal.folder.path() + "/result-checks";
+        std::remove(result.c_str());
+        std::vector<std::pair<std::string, std::string>> environment =
+            bench::throwawayHome(journal.folder.path() + "/checks");
+        for (auto& variable : session.environment()) {
+            environment.push_back(std::move(variable));
+        }
+        environment.insert(environment.end(), {{programResultVariable, result},
+                                               {programJournalVariable, journal.path},
+                                               {programMemoryVariable, memory},
+                                               {programChecksVariable,
+                                                std::to_string(checksPerRun)}});
+        ProgramTurns turns;
+        std::ifstream in;
+        if (!bench::runFreshProcess("ProgramChild", environment).succeeded ||
+            !(in.open(result),
+              in >> turns.first.wall >> turns.first.processor >> turns.longestLater.wall >>
+                  turns.longestLater.processor >> turns.laterOver16 >> turns.checksSaved >>
+                  turns.checkTurns >> turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
+                  turns.checkLongest.processor >> turns.checkLongest.slept >>
+                  turns.checkLongest.waits)) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        if (turns.checksSaved != checksPerRun) {
+            state.SkipWithError("a Check Now saved no capture");
+            return;
+        }
+        state.SetIterationTime(turns.checkLongest.wall);
+        longest.push_back(turns.checkLongest);
+        figures.add("most_slept_in_a_turn", turns.checkLongest.slept);
+        figures.add("turns", turns.checkTurns);
+        slept += turns.checkTurnsThatSlept;
+    }
+    bench::reportTurns(state, "longest_check_turn", longest, 16);
+    figures.report(state, "most_slept_in_a_turn", 1e3, "_ms");
+    figures.report(state, "turns");
+    state.counters["turns_that_slept"] = slept;
+    if (slept > 0) {
+        // The figures do not show beside an error: the message says how much.
+        const std::string message =
+            "the main thread slept inside " + std::to_string(slept) +
+            " turns after Check Now, at worst " +
+            std::to_string(figures.worst("most_slept_in_a_turn") * 1e3) + " ms";
+        state.SkipWithError(message.c_str());
+    }
+}
+BENCHMARK(CheckNowTurns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 
 // Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
 void StartupToFirstRows(benchmark::State& state) {
     const Fixture& journal = fixture(state.range(0));
     const double file = journal.fileBytes;
     bench::PairedRuns runs;
-    constexpr double none = std::numeric_limits<double>::infinity();
-    double longest = none;
-    double resident = none;
-    double peak = none;
-    double bare = none;
+    bench::RunFigures figures;
     for (auto _ : state) {
         const std::optional<FreshResult> core = runFresh(journal, "core");
         const std::optional<FreshResult> model = runFresh(journal, "model");
@@ -531,18 +646,18 @@ void StartupToFirstRows(benchmark::State& state) {
         }
         state.SetIterationTime(model->seconds);
         runs.add(model->seconds, core->seconds);
-        // Each the best of the runs: other builds share the machine.
-        longest = std::min(longest, model->longestStretch);
-        resident = std::min(resident, model->resident);
-        peak = std::min(peak, model->residentPeak);
-        bare = std::min(bare, core->residentPeak);
+        figures.add("longest_main_thread", model->longestStretch);
+        figures.add("resident_after_load_x_file", model->resident / file);
+        figures.add("resident_peak_x_file", model->residentPeak / file);
+        figures.add("core_resident_peak_x_file", core->residentPeak / file);
     }
     state.counters["file_MB"] = file / 1e6;
     runs.report(state, "first_rows", "core_load");
-    state.counters["longest_main_thread_ms"] = longest * 1e3;
-    state.counters["resident_after_load_x_file"] = resident / file;
-    state.counters["resident_peak_x_file"] = peak / file;
-    state.counters["core_resident_peak_x_file"] = bare / file;
+    figures.report(state, "longest_main_thread", 1e3, "_ms");
+    for (const char* ratio :
+         {"resident_after_load_x_file", "resident_peak_x_file", "core_resident_peak_x_file"}) {
+        figures.report(state, ratio);
+    }
 }
 BENCHMARK(StartupToFirstRows)
     ->Arg(0)
@@ -550,24 +665,21 @@ BENCHMARK(StartupToFirstRows)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::leastRuns);
 
 // The start with the main window, each in a fresh process, against the model's start alone;
 // argument as above.
 void StartupWithWindow(benchmark::State& state) {
     const Fixture& journal = fixture(state.range(0));
-    double windowLongest = std::numeric_limits<double>::infinity();
-    double windowBuild = std::numeric_limits<double>::infinity();
-    double firstPaint = std::numeric_limits<double>::infinity();
-    double modelLongest = std::numeric_limits<double>::infinity();
-    // Each the best of the runs: other builds share the machine.
-    bench::Turn buildTurn = bench::Turn::unmeasured();
-    bench::Turn paintTurn = bench::Turn::unmeasured();
-    bench::Turn rowsTurn = bench::Turn::unmeasured();
-    bench::Turn laterTurn = bench::Turn::unmeasured();
-    bench::Turn folderSizes = bench::Turn::unmeasured();
-    bench::Turn checkLongest = bench::Turn::unmeasured();
-    bench::Turn checkMedian = bench::Turn::unmeasured();
+    bench::RunFigures figures;
+    std::vector<bench::Turn> buildTurns;
+    std::vector<bench::Turn> paintTurns;
+    std::vector<bench::Turn> rowsTurns;
+    std::vector<bench::Turn> laterTurns;
+    std::vector<bench::Turn> windowTurns;
+    std::vector<bench::Turn> folderSizes;
+    std::vector<bench::Turn> checkLongest;
+    std::vector<bench::Turn> checkMedian;
     for (auto _ : state) {
         const std::optional<FreshResult> window = runFresh(journal, "window");
         const std::optional<FreshResult> model = runFresh(journal, "model");
@@ -576,41 +688,37 @@ void StartupWithWindow(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(window->longestStretch);
-        windowLongest = std::min(windowLongest, window->longestStretch);
-        windowBuild = std::min(windowBuild, window->windowBuild);
-        firstPaint = std::min(firstPaint, window->firstPaint);
-        modelLongest = std::min(modelLongest, model->longestStretch);
-        buildTurn.keepShortest(window->buildTurn);
-        paintTurn.keepShortest(window->paintTurn);
-        rowsTurn.keepShortest(window->rowsTurn);
-        laterTurn.keepShortest(window->laterTurn);
-        folderSizes.keepShortest(window->folderSizesTurn);
-        checkLongest.keepShortest(window->checkLongestTurn);
-        checkMedian.keepShortest(window->checkMedianTurn);
+        figures.add("window_longest", window->longestStretch);
+        figures.add("window_build", window->windowBuild);
+        figures.add("window_first_paint", window->firstPaint);
+        figures.add("model_longest", model->longestStretch);
+        buildTurns.push_back(window->buildTurn);
+        paintTurns.push_back(window->paintTurn);
+        rowsTurns.push_back(window->rowsTurn);
+        laterTurns.push_back(window->laterTurn);
+        windowTurns.push_back(bench::longest(bench::longest(window->buildTurn, window->paintTurn),
+                                             bench::longest(window->rowsTurn, window->laterTurn)));
+        folderSizes.push_back(window->folderSizesTurn);
+        checkLongest.push_back(window->checkLongestTurn);
+        checkMedian.push_back(window->checkMedianTurn);
     }
     state.counters["file_MB"] = journal.fileBytes / 1e6;
-    state.counters["window_longest_ms"] = windowLongest * 1e3;
-    state.counters["window_build_ms"] = windowBuild * 1e3;
-    state.counters["window_first_paint_ms"] = firstPaint * 1e3;
-    state.counters["model_longest_ms"] = modelLongest * 1e3;
-    bench::reportTurn(state, "build_turn", buildTurn);
-    bench::reportTurn(state, "first_paint_turn", paintTurn);
-    bench::reportTurn(state, "rows_turn", rowsTurn);
-    bench::reportTurn(state, "later_turns", laterTurn);
-    bench::reportTurn(
-        state, "window_longest_turn",
-        bench::longest(bench::longest(buildTurn, paintTurn), bench::longest(rowsTurn, laterTurn)),
-        50);
-    bench::reportTurn(state, "folder_sizes_turn", folderSizes, 50);
-    bench::reportTurn(state, "check_now_longest_turn", checkLongest, 16);
-    bench::reportTurn(state, "check_now_median_turn", checkMedian);
+    figures.reportMilliseconds(state);
+    bench::reportTurns(state, "build_turn", buildTurns);
+    bench::reportTurns(state, "first_paint_turn", paintTurns);
+    bench::reportTurns(state, "rows_turn", rowsTurns);
+    bench::reportTurns(state, "later_turns", laterTurns);
+    bench::reportTurns(state, "window_longest_turn", windowTurns, 50);
+    bench::reportTurns(state, "folder_sizes_turn", folderSizes, 50);
+    bench::reportTurns(state, "check_now_longest_turn", checkLongest, 16);
+    bench::reportTurns(state, "check_now_median_turn", checkMedian);
 }
 BENCHMARK(StartupWithWindow)
     ->Arg(0)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(bench::leastRuns);
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/capture/StorageTraversal.h"
 #include "core/capture/SystemObserver.h"
 #include "core/platform/Clock.h"
+#include "support/ManualTiming.h"
 #include "support/StorageTreeGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -101,24 +102,27 @@ double processorSeconds() {
     return total;
 }
 
-// The fastest of several runs of `body`, by elapsed and by processor time.
-struct Fastest {
-    double elapsed = std::numeric_limits<double>::infinity();
-    double processor = std::numeric_limits<double>::infinity();
+// Several runs of `body`, by elapsed and by processor time.
+struct Runs {
+    std::vector<double> elapsed;
+    std::vector<double> processor;
 
     template <class Body> double run(Body&& body) {
         const double processorStart = processorSeconds();
         const auto start = Clock::now();
         body();
         const double took = seconds(Clock::now() - start);
-        elapsed = std::min(elapsed, took);
-        processor = std::min(processor, processorSeconds() - processorStart);
+        elapsed.push_back(took);
+        processor.push_back(processorSeconds() - processorStart);
         return took;
     }
+    double medianElapsed() const { return bench::medianAndWorst(elapsed).median; }
+    double medianProcessor() const { return bench::medianAndWorst(processor).median; }
 };
 
 // The walk and du take turns, so that both see the same load on a shared machine. The time shown
-// is the walk's; the counters compare the fastest run of each.
+// is the walk's; the counters compare the median run of each, and the pairs' ratios, the median
+// and the worst (the lowest).
 // Arguments: the driver (0 bare, 1 budgeted, 2 progressive) and the root (0 the whole tree, 1 its
 // folder of 200,000 files, whose file sizes the walk lists); target ≥ 1.1× du's speed.
 void StorageWalkAgainstDu(benchmark::State& state) {
@@ -127,8 +131,8 @@ void StorageWalkAgainstDu(benchmark::State& state) {
     const std::int64_t walked = bigFolder ? tree().bigFolderFiles() : tree().entries();
     const double entries = static_cast<double>(walked);
     const auto driver = static_cast<Driver>(state.range(0));
-    Fastest walkTimes;
-    Fastest measuredByDu;
+    Runs walkTimes;
+    Runs measuredByDu;
     std::vector<double> ratios;
     du(root); // warms the caches
     for (auto _ : state) {
@@ -144,16 +148,18 @@ void StorageWalkAgainstDu(benchmark::State& state) {
         ratios.push_back(byDu / took);
     }
     std::ranges::sort(ratios);
-    state.counters["median_walk_vs_du"] = ratios[ratios.size() / 2];
+    state.counters["median_walk_vs_du"] = bench::medianAndWorst(ratios).median;
+    state.counters["worst_walk_vs_du"] = ratios.front();
     state.counters["goal_walk_vs_du"] = 1.1;
     state.counters["entries"] = entries;
-    state.counters["walk_entries_per_s"] = entries / walkTimes.elapsed;
-    state.counters["du_entries_per_s"] = entries / measuredByDu.elapsed;
-    state.counters["walk_entries_per_processor_s"] = entries / walkTimes.processor;
-    state.counters["du_entries_per_processor_s"] = entries / measuredByDu.processor;
+    state.counters["walk_entries_per_s"] = entries / walkTimes.medianElapsed();
+    state.counters["du_entries_per_s"] = entries / measuredByDu.medianElapsed();
+    state.counters["walk_entries_per_processor_s"] = entries / walkTimes.medianProcessor();
+    state.counters["du_entries_per_processor_s"] = entries / measuredByDu.medianProcessor();
     // Above 1 when the walk gets through more entries per second than du.
-    state.counters["walk_vs_du"] = measuredByDu.elapsed / walkTimes.elapsed;
-    state.counters["walk_vs_du_processor"] = measuredByDu.processor / walkTimes.processor;
+    state.counters["walk_vs_du"] = measuredByDu.medianElapsed() / walkTimes.medianElapsed();
+    state.counters["walk_vs_du_processor"] =
+        measuredByDu.medianProcessor() / walkTimes.medianProcessor();
 }
 BENCHMARK(StorageWalkAgainstDu)
     ->Args({0, 0})

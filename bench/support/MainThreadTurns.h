@@ -6,8 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,24 +32,63 @@ inline double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// What the kernel counted of the calling thread: the seconds it waited for a processor while it
+// could run (/proc/thread-self/schedstat's run delay, which other processes' load makes), and
+// how many times it gave up its processor to wait (a lock, a condition, a disk read, a page the
+// disk had to bring: getrusage's voluntary context switches).
+struct ThreadWaits {
+    double waitedForProcessor = 0;
+    std::int64_t voluntarySwitches = 0;
+};
+
+inline ThreadWaits threadWaits() {
+    ThreadWaits waits;
+    // Kept open per thread: the file is generated anew at each read from its start.
+    static thread_local const int schedstat =
+        ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[128];
+    const ssize_t read = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+    std::uint64_t running = 0;
+    std::uint64_t delayed = 0;
+    if (read > 0) {
+        text[read] = '\0';
+        if (std::sscanf(text, "%" SCNu64 " %" SCNu64, &running, &delayed) == 2) {
+            waits.waitedForProcessor = static_cast<double>(delayed) * 1e-9;
+        }
+    }
+    rusage usage{};
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0) {
+        waits.voluntarySwitches = usage.ru_nvcsw;
+    }
+    return waits;
+}
+
 // How long the main thread was held, on both clocks: the wall clock sees what a person waits for
 // (a disk read, a lock, a page fault, a synchronous bus call), the thread's processor clock only
-// its own work, which other processes on a loaded machine do not inflate.
+// its own work, which other processes on a loaded machine do not inflate. `slept` is the part of
+// the wall time the thread neither ran nor waited for a processor: it waited on something (a lock,
+// another thread, the disk), `waits` how many times it did.
 struct Turn {
     double wall = 0;
     double processor = 0;
+    double slept = 0;
+    std::int64_t waits = 0;
 
-    // Keeps the longest of each clock.
+    // Keeps the longest of each clock, and the most sleep.
     void keepLongest(const Turn& other) {
         wall = std::max(wall, other.wall);
         processor = std::max(processor, other.processor);
+        slept = std::max(slept, other.slept);
+        waits = std::max(waits, other.waits);
     }
     // Keeps the shortest of each clock; start from `unmeasured()`.
     void keepShortest(const Turn& other) {
         wall = std::min(wall, other.wall);
         processor = std::min(processor, other.processor);
+        slept = std::min(slept, other.slept);
+        waits = std::min(waits, other.waits);
     }
-    static Turn unmeasured() { return {1e9, 1e9}; }
+    static Turn unmeasured() { return {1e9, 1e9, 1e9, std::numeric_limits<std::int64_t>::max()}; }
 };
 
 inline Turn longest(Turn a, const Turn& b) {
@@ -64,31 +110,66 @@ inline double turnLogThreshold() {
     return threshold;
 }
 
-// Writes a turn longer than the log's threshold to stderr with its start and end on the
-// monotonic clock (which steady_clock reads on Linux), to find it in a `perf record -k
+// Writes a turn longer than the log's threshold, or one that slept, to stderr with its start and
+// end on the monotonic clock (which steady_clock reads on Linux), to find it in a `perf record -k
 // CLOCK_MONOTONIC` of the same run.
 inline void logLongTurn(std::chrono::steady_clock::time_point start,
-                        std::chrono::steady_clock::time_point end, double processor) {
-    const double wall = std::chrono::duration<double>(end - start).count();
-    if (wall <= turnLogThreshold()) {
+                        std::chrono::steady_clock::time_point end, const Turn& turn) {
+    if (turn.wall <= turnLogThreshold() && !(turn.waits > 0 && std::isfinite(turnLogThreshold()))) {
         return;
     }
     const auto seconds = [](std::chrono::steady_clock::time_point at) {
         return std::chrono::duration<double>(at.time_since_epoch()).count();
     };
-    std::fprintf(stderr, "turn %.3f..%.3f s: %.1f ms wall, %.1f ms cpu\n", seconds(start),
-                 seconds(end), wall * 1e3, processor * 1e3);
+    std::fprintf(stderr,
+                 "turn %.6f..%.6f s: %.1f ms wall, %.1f ms cpu, slept %.2f ms in %" PRId64
+                 " waits\n",
+                 seconds(start), seconds(end), turn.wall * 1e3, turn.processor * 1e3,
+                 turn.slept * 1e3, turn.waits);
 }
+
+// A turn measured between two moments of the main thread: its clocks and the kernel's counts at
+// the first, compared with them at the second.
+class TurnClock {
+public:
+    TurnClock() { restart(); }
+
+    // The turn from the last start (or restart) to now; starts the next one now.
+    Turn lap() {
+        const auto wall = std::chrono::steady_clock::now();
+        const double processor = threadSeconds();
+        const ThreadWaits waits = threadWaits();
+        Turn turn;
+        turn.wall = std::chrono::duration<double>(wall - wall_).count();
+        turn.processor = processor - processor_;
+        turn.waits = waits.voluntarySwitches - waits_.voluntarySwitches;
+        turn.slept = turn.waits > 0 ? std::max(0.0, turn.wall - turn.processor -
+                                                        (waits.waitedForProcessor -
+                                                         waits_.waitedForProcessor))
+                                    : 0;
+        logLongTurn(wall_, wall, turn);
+        wall_ = wall;
+        processor_ = processor;
+        waits_ = waits;
+        return turn;
+    }
+    void restart() {
+        waits_ = threadWaits();
+        processor_ = threadSeconds();
+        wall_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    std::chrono::steady_clock::time_point wall_;
+    double processor_ = 0;
+    ThreadWaits waits_;
+};
 
 // One call of `body` on both clocks.
 template <class Body> Turn mainThreadSecondsOf(Body&& body) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double start = threadSeconds();
+    TurnClock clock;
     body();
-    const double processor = threadSeconds() - start;
-    const auto wallEnd = std::chrono::steady_clock::now();
-    logLongTurn(wallStart, wallEnd, processor);
-    return {std::chrono::duration<double>(wallEnd - wallStart).count(), processor};
+    return clock.lap();
 }
 
 // One turn of the event loop as the program's own loop runs it: what is pending, and the objects

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune::bench {
@@ -32,10 +33,32 @@ private:
     std::string path_;
 };
 
-// The first, the fastest and the mean iteration of a run, in seconds.
+// Every benchmark runs at least this many times and states the median and the worst run: a
+// person meets the worst run as often as any other, and the best says least of all.
+constexpr int leastRuns = 5;
+
+// The median and the largest of `values` (none: 0 and 0).
+struct MedianAndWorst {
+    double median = 0;
+    double worst = 0;
+};
+
+inline MedianAndWorst medianAndWorst(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.back()};
+}
+
+// The first, the median, the worst and the mean iteration of a run, in seconds.
 struct IterationTimes {
     double first = 0;
-    double fastest = std::numeric_limits<double>::infinity();
+    double median = 0;
+    double worst = 0;
     double mean = 0;
 };
 
@@ -44,25 +67,28 @@ struct IterationTimes {
 template <class Body, class Before = void (*)()>
 IterationTimes timeIterations(
     benchmark::State& state, Body&& body, Before&& before = [] {}) {
-    IterationTimes times;
-    double total = 0;
-    bool timedOnce = false;
+    std::vector<double> elapsed;
     for (auto _ : state) {
         before();
         const auto start = std::chrono::steady_clock::now();
         body();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        if (!timedOnce) {
-            times.first = elapsed.count();
-            timedOnce = true;
-        }
-        times.fastest = std::min(times.fastest, elapsed.count());
-        total += elapsed.count();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        elapsed.push_back(took.count());
     }
-    if (state.iterations() > 0) {
-        times.mean = total / static_cast<double>(state.iterations());
+    IterationTimes times;
+    if (elapsed.empty()) {
+        return times;
     }
+    times.first = elapsed.front();
+    double total = 0;
+    for (const double took : elapsed) {
+        total += took;
+    }
+    times.mean = total / static_cast<double>(elapsed.size());
+    const MedianAndWorst figures = medianAndWorst(std::move(elapsed));
+    times.median = figures.median;
+    times.worst = figures.worst;
     return times;
 }
 
@@ -74,31 +100,35 @@ template <class Body> double secondsOf(Body&& body) {
 }
 
 // Runs of a measured body paired with runs of its baseline, taken in turns so that both see the
-// same load on a shared machine: the fastest of each, their ratio, and the median ratio of the
-// pairs, which varies less when the machine is busy.
+// same load on a shared machine: the median and the worst of each, the ratio of the medians, and
+// the median ratio of the pairs, which varies less when the machine is busy.
 class PairedRuns {
 public:
     void add(double measured, double baseline) {
-        bestMeasured_ = std::min(bestMeasured_, measured);
-        bestBaseline_ = std::min(bestBaseline_, baseline);
+        measured_.push_back(measured);
+        baseline_.push_back(baseline);
         ratios_.push_back(measured / baseline);
     }
 
-    // Sets the counters <measured>_ms, <baseline>_ms, <measured>_vs_<baseline> and median_ratio.
+    // Sets the counters <measured>_median_ms, <measured>_worst_ms, the same of the baseline,
+    // <measured>_vs_<baseline> (of the medians) and median_ratio.
     void report(benchmark::State& state, const std::string& measured, const std::string& baseline) {
         if (ratios_.empty()) {
             return;
         }
-        std::ranges::sort(ratios_);
-        state.counters[measured + "_ms"] = bestMeasured_ * 1e3;
-        state.counters[baseline + "_ms"] = bestBaseline_ * 1e3;
-        state.counters[measured + "_vs_" + baseline] = bestMeasured_ / bestBaseline_;
-        state.counters["median_ratio"] = ratios_[ratios_.size() / 2];
+        const MedianAndWorst subject = medianAndWorst(measured_);
+        const MedianAndWorst base = medianAndWorst(baseline_);
+        state.counters[measured + "_median_ms"] = subject.median * 1e3;
+        state.counters[measured + "_worst_ms"] = subject.worst * 1e3;
+        state.counters[baseline + "_median_ms"] = base.median * 1e3;
+        state.counters[baseline + "_worst_ms"] = base.worst * 1e3;
+        state.counters[measured + "_vs_" + baseline] = subject.median / base.median;
+        state.counters["median_ratio"] = medianAndWorst(ratios_).median;
     }
 
 private:
-    double bestMeasured_ = std::numeric_limits<double>::infinity();
-    double bestBaseline_ = std::numeric_limits<double>::infinity();
+    std::vector<double> measured_;
+    std::vector<double> baseline_;
     std::vector<double> ratios_;
 };
 

@@ -312,7 +312,7 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
 void StorageChartView::setSeries(const QString& title, std::vector<StorageChart::Point> points) {
     title_->setText(title);
     canvas_->setPoints(std::move(points));
-    fillTable();
+    refreshTable();
 }
 
 void StorageChartView::setRange(StorageChart::Range range) {
@@ -322,7 +322,7 @@ void StorageChartView::setRange(StorageChart::Range range) {
     }
     const bool changed = canvas_->range() != range;
     canvas_->setRange(range);
-    fillTable();
+    refreshTable();
     if (changed) {
         emit rangeChanged();
     }
@@ -339,6 +339,9 @@ void StorageChartView::setShowsTable(bool table) {
     }
     tableButton_->setText(table ? QStringLiteral("Show as Chart") : QStringLiteral("Show as Table"));
     canvas_->setVisible(!table);
+    if (table && tableStale_) {
+        fillTable();
+    }
     table_->setVisible(table);
 }
 
@@ -346,7 +349,16 @@ bool StorageChartView::showsTable() const {
     return table_->isVisible() || tableButton_->isChecked();
 }
 
+void StorageChartView::refreshTable() {
+    // Formatting every point's date costs a frame on a long series: a hidden table waits.
+    tableStale_ = true;
+    if (tableButton_->isChecked()) {
+        fillTable();
+    }
+}
+
 void StorageChartView::fillTable() {
+    tableStale_ = false;
     const auto& points = canvas_->points();
     const auto [first, last] = StorageChart::shown(points, canvas_->scale());
     table_->setRowCount(static_cast<int>(last - first));

@@ -66,7 +66,8 @@ private:
 };
 
 // The chart with its title, the ranges Week / Month / Year / All and "Show as Table", which puts
-// a list of dates and sizes in its place for whoever cannot use the drawing.
+// a list of dates and sizes in its place for whoever cannot use the drawing. The list is filled
+// only while it is shown: until then it keeps what it last listed.
 class StorageChartView final : public QWidget {
     Q_OBJECT
 
@@ -91,6 +92,8 @@ signals:
     void rangeChanged();
 
 private:
+    // Fills the table now when it is shown, else once it is.
+    void refreshTable();
     void fillTable();
 
     QLabel* title_ = nullptr;
@@ -98,6 +101,7 @@ private:
     QPushButton* tableButton_ = nullptr;
     StorageChartCanvas* canvas_ = nullptr;
     QTableWidget* table_ = nullptr;
+    bool tableStale_ = true;
 };
 
 } // namespace kestrune

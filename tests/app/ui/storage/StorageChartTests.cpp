@@ -132,6 +132,35 @@ TEST(StorageChartView, KeysMoveBetweenPointsAndTheTableListsThemNewestFirst) {
               view.table()->fontMetrics().horizontalAdvance(newest->text()));
 }
 
+TEST(StorageChartView, TheTableIsFilledOnlyWhileItIsShown) {
+    StorageChartView view;
+    view.resize(480, 240);
+    // Two points in the newest week, the third a month before.
+    view.setSeries("Downloads", {at(0, 1000), at(30, 2000), at(31, 3000)});
+    view.setRange(Range::all);
+    view.show();
+    // Hidden, the table lists nothing: no point's date was formatted.
+    EXPECT_EQ(view.table()->rowCount(), 0);
+
+    view.setShowsTable(true);
+    ASSERT_EQ(view.table()->rowCount(), 3);
+
+    // A range or a series changed while the table is hidden leaves it as it was until shown.
+    view.setShowsTable(false);
+    view.setRange(Range::week);
+    view.setSeries("Downloads", {at(0, 1000), at(30, 2000), at(31, 3000), at(32, 4000)});
+    EXPECT_EQ(view.table()->rowCount(), 3);
+    view.tableButton()->click();
+    ASSERT_EQ(view.table()->rowCount(), 3);
+    EXPECT_EQ(view.table()->item(0, 1)->text(), "4 KB");
+    EXPECT_EQ(view.table()->item(2, 1)->text(), "2 KB");
+
+    // While shown, a change is listed at once.
+    view.setRange(Range::all);
+    ASSERT_EQ(view.table()->rowCount(), 4);
+    EXPECT_EQ(view.table()->item(3, 1)->text(), "1 KB");
+}
+
 TEST(StorageCaptureLink, FindsTheEventOfTheCaptureAtAPoint) {
     Journal journal;
     for (const double days : {1.0, 2.0, 2.2}) {
