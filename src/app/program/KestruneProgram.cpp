@@ -363,31 +363,6 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-// On X11 Qt hands a window's pixels to the server in shared memory, and before it paints into
-// them again it waits for the server to have read them: a round trip inside the main thread's turn
-// for every repaint, as long as the server is busy (a capture's progress repaints many times a
-// second). Sent through the socket, a repaint costs a copy and no wait. The choice is read when
-// the display opens, and is not handed to the programs this one starts.
-class PaintingWithoutServerWaits {
-public:
-    PaintingWithoutServerWaits() : chosen_(!qEnvironmentVariableIsSet(variable)) {
-        if (chosen_) {
-            qputenv(variable, "1");
-        }
-    }
-    ~PaintingWithoutServerWaits() {
-        if (chosen_) {
-            qunsetenv(variable);
-        }
-    }
-    PaintingWithoutServerWaits(const PaintingWithoutServerWaits&) = delete;
-    PaintingWithoutServerWaits& operator=(const PaintingWithoutServerWaits&) = delete;
-
-private:
-    static constexpr const char* variable = "QT_XCB_NO_MITSHM";
-    bool chosen_;
-};
-
 } // namespace
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
@@ -400,7 +375,6 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     std::optional<QApplication> opened;
     {
         const DisplayOpening opening;
-        const PaintingWithoutServerWaits painting;
         opened.emplace(argc, argv);
     }
     QApplication& application = *opened;
