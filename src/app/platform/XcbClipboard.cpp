@@ -1,6 +1,7 @@
 #include "app/platform/XcbClipboard.h"
 
 #include "app/platform/ApplicationEntryNames.h"
+#include "app/platform/X11Connection.h"
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/memory/ShellClipboardReports.h"
@@ -160,7 +161,7 @@ private:
     }
 
     void run() {
-        connection_ = xcb_connect(display_.c_str(), nullptr);
+        connection_ = connectToX11(display_.c_str());
         if (xcb_connection_has_error(connection_) != 0 || !setUp()) {
             failed_ = true;
             xcb_disconnect(connection_);
