@@ -1,6 +1,7 @@
 #include "app/platform/XcbClipboard.h"
 
 #include "app/platform/ApplicationEntryNames.h"
+#include "app/platform/X11Connection.h"
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/memory/ShellClipboardReports.h"
@@ -8,7 +9,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPointer>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -160,7 +161,7 @@ private:
     }
 
     void run() {
-        connection_ = xcb_connect(display_.c_str(), nullptr);
+        connection_ = connectToX11(display_.c_str());
         if (xcb_connection_has_error(connection_) != 0 || !setUp()) {
             failed_ = true;
             xcb_disconnect(connection_);
@@ -384,18 +385,27 @@ private:
             if (current.bridge) {
                 nameByShell(*offer, current.seenMicroseconds);
             }
-            QPointer<XcbClipboard> owner(owner_);
-            QMetaObject::invokeMethod(
-                owner_,
-                [owner, offer = std::move(*offer)] {
-                    if (owner) {
-                        emit owner->offered(offer);
-                    }
-                },
-                Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(offersMutex_);
+                offers_.push_back(std::move(*offer));
+            }
+            // The offer itself goes through our own lock, which ThreadSanitizer sees; the
+            // queued call, through Qt's, which it does not, only wakes the main thread.
+            QMetaObject::invokeMethod(owner_, "deliverOffers", Qt::QueuedConnection);
         }
     }
 
+public:
+    // The offers read since the last call, oldest first. Any thread.
+    std::vector<ClipboardOffer> takeOffers() {
+        const std::lock_guard lock(offersMutex_);
+        std::vector<ClipboardOffer> taken(std::make_move_iterator(offers_.begin()),
+                                          std::make_move_iterator(offers_.end()));
+        offers_.clear();
+        return taken;
+    }
+
+private:
     // A copy the window manager passed on is named by the shell's report of it: the focused
     // Wayland application made it. Without a report in time, nothing names it. Whatever the
     // report's kind, its focus may keep the copy out as the window in front does.
@@ -760,6 +770,9 @@ private:
     ApplicationEntryNames entryNames_;
     // The newest change not read yet.
     std::optional<Announcement> announced_;
+    // The offers read and not yet delivered on the main thread.
+    std::mutex offersMutex_;
+    std::deque<ClipboardOffer> offers_;
 };
 
 XcbClipboard::XcbClipboard(std::string display, std::string processes, QObject* parent)
@@ -794,6 +807,12 @@ void XcbClipboard::start() {
 
 void XcbClipboard::stop() {
     reader_->setWatching(false);
+}
+
+void XcbClipboard::deliverOffers() {
+    for (const ClipboardOffer& offer : reader_->takeOffers()) {
+        emit offered(offer);
+    }
 }
 
 bool XcbClipboard::ready() const {

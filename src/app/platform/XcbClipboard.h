@@ -87,6 +87,10 @@ public:
     static constexpr std::size_t maxTargetsBytes = 65'536;
 
 private:
+    // Emits the offers the reader has read; the reader's queued call to it only wakes the main
+    // thread.
+    Q_INVOKABLE void deliverOffers();
+
     class Reader;
     std::unique_ptr<Reader> reader_;
 };

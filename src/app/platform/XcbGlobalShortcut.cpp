@@ -1,6 +1,7 @@
 #include "app/platform/XcbGlobalShortcut.h"
 
 #include "app/platform/Log.h"
+#include "app/platform/X11Connection.h"
 
 #include <QSocketNotifier>
 
@@ -95,7 +96,7 @@ void XcbGlobalShortcut::start() {
         return;
     }
     int screenNumber = 0;
-    connection_ = xcb_connect(display_.isEmpty() ? nullptr : display_.constData(), &screenNumber);
+    connection_ = connectToX11(display_.isEmpty() ? nullptr : display_.constData(), &screenNumber);
     if (xcb_connection_has_error(connection_)) {
         qCWarning(logInstance) << "No X server for the search shortcut";
         stop();

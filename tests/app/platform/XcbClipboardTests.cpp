@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kestrune {
 namespace {
@@ -53,6 +54,19 @@ protected:
         if (server.display().empty()) {
             return;
         }
+        startReader();
+    }
+
+    // Gives the reader org.example.Notes as the only desktop entry: the reader is made anew, as
+    // the environment is set before the reader's thread starts and kept until it ends.
+    void findNotesEntry() {
+        spy.reset();
+        clipboard.reset();
+        notesEntry.emplace(tree);
+        startReader();
+    }
+
+    void startReader() {
         clipboard = std::make_unique<XcbClipboard>(server.display(), tree.path("proc"));
         spy = std::make_unique<QSignalSpy>(clipboard.get(), &Clipboard::offered);
         offers = std::make_shared<std::vector<ClipboardOffer>>();
@@ -119,6 +133,7 @@ protected:
 
     FixtureTree tree;
     XvfbServer server;
+    std::optional<NotesEntry> notesEntry;
     // The shell's reports, for a test to give the reader; they outlive it.
     ShellClipboardReports shellReports{systemClock()};
     std::unique_ptr<XcbClipboard> clipboard;
@@ -240,7 +255,7 @@ TEST_F(XcbClipboardTest, PasswordManagersInFrontAreExcludedByEveryNameTheirWindo
 // application only on its main window). The window in front keeps a copy out, never names it.
 TEST_F(XcbClipboardTest, OnlyTheOwnersClientNamesACopyAndAnyOfItsNamesOrTheFrontKeepsItOut) {
     NEEDS_X_SERVER();
-    const NotesEntry notesEntry(tree);
+    findNotesEntry();
     const X11TestWindow editor(server.display(), {{"WM_CLASS", "gedit\0Gedit\0"s}});
     const X11TestWindow terminal(server.display(), {{"WM_CLASS", "xterm\0XTerm\0"s}});
     const X11TestWindow vaultWindow(server.display(), {{"WM_CLASS", "keepassxc\0KeePassXC\0"s}});
@@ -393,7 +408,7 @@ TEST_F(XcbClipboardTest, ACopyNothingNamesIsRecordedOnlyWhenChosenAsAnUnknownApp
 // report of who had the focus names it, with the same exclusions; an X11 owner names itself.
 TEST_F(XcbClipboardTest, ACopyTheWindowManagerPassesOnIsNamedByTheShellsReport) {
     NEEDS_X_SERVER();
-    const NotesEntry notesEntry(tree);
+    findNotesEntry();
     X11TestWindow::activate(server.display(), XCB_WINDOW_NONE);
     shellReports.setShellPresent(true);
     clipboard->nameBridgedCopiesBy(&shellReports);
@@ -433,6 +448,9 @@ TEST_F(XcbClipboardTest, ACopyTheWindowManagerPassesOnIsNamedByTheShellsReport) 
             shellReports.add(std::move(report));
         }
         const std::string copied = "bridged " + std::to_string(i);
+        // The owner before goes first: a window manager's owner takes the root's mark of the
+        // window manager with it, which would otherwise remove the next one's.
+        owner.reset();
         owner = std::make_unique<ScriptedX11Owner>(
             server.display(), Contents{{"UTF8_STRING", copied}}, Behaviour::answers, c.windows);
         const ClipboardOffer& offer = offerOf(copied);
