@@ -1,0 +1,222 @@
+"""The real Kestrune in a real GNOME Shell session with its extension on: the top-bar item takes the
+place of Kestrune's tray icon, a native Wayland application's copy is recorded under that
+application's name, a terminal's copy is left out as unidentified, and the item's Quit row ends
+the program."""
+
+import base64
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+from gi.repository import Gio, GLib
+
+from shell_session import DRIVER_UUID, LEGACY_UUID, ShellSession, run_tests
+
+EXTENSIONS = os.environ.get('KESTRUNE_GNOME_EXTENSIONS', '')
+PROGRAM = os.environ.get('KESTRUNE_PROGRAM', '')
+HERE = os.path.dirname(os.path.abspath(__file__))
+DRIVER = os.path.join(HERE, DRIVER_UUID)
+COPIER = os.path.join(HERE, 'wayland_copier.py')
+COPIER_ID = 'org.kestrune.test.Copier'
+KESTRUNE_NAME = 'org.kestrune.Kestrune'
+WATCHER_NAME = 'org.kde.StatusNotifierWatcher'
+WATCHER_PATH = '/StatusNotifierWatcher'
+SECONDARY = 3
+
+WATCHER_INTERFACE = Gio.DBusNodeInfo.new_for_xml('''
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>''').interfaces[0]
+
+
+class TrayWatcher:
+    """A tray host on the session bus, so that a tray icon Kestrune showed would register here:
+    GNOME has none of its own."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        self.items = []
+        self.registration = bus.register_object(WATCHER_PATH, WATCHER_INTERFACE, self._called,
+                                                self._property, None)
+        self.owner = Gio.bus_own_name_on_connection(bus, WATCHER_NAME,
+                                                    Gio.BusNameOwnerFlags.NONE, None, None)
+
+    def _called(self, _connection, sender, _path, _interface, method, parameters, invocation):
+        if method == 'RegisterStatusNotifierItem':
+            service = parameters.unpack()[0]
+            # An item names its object path, or its bus name, which is then the sender's.
+            self.items.append(sender if service.startswith('/') else service)
+        invocation.return_value(None)
+
+    def _property(self, _connection, _sender, _path, _interface, name):
+        return {
+            'RegisteredStatusNotifierItems': GLib.Variant('as', self.items),
+            'IsStatusNotifierHostRegistered': GLib.Variant('b', True),
+            'ProtocolVersion': GLib.Variant('i', 0),
+        }[name]
+
+    def end(self):
+        Gio.bus_unown_name(self.owner)
+        self.bus.unregister_object(self.registration)
+
+
+class ProgramInShellTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = ShellSession([os.path.join(EXTENSIONS, LEGACY_UUID), DRIVER])
+        cls.addClassCleanup(cls.session.end)
+        cls.driver = cls.session.driver
+        cls.watcher = TrayWatcher(cls.session.bus)
+        cls.addClassCleanup(cls.watcher.end)
+        cls.session.wait_until(lambda: cls.session.has_name(WATCHER_NAME), 'the tray host is up')
+        # Wayland gives the selection only to the client with the keyboard's focus.
+        cls.driver.AddKeyboard()
+
+        home = cls.session.home
+        cls.data = os.path.join(os.environ['XDG_DATA_HOME'], 'Kestrune')
+        preferences = os.path.join(os.environ['XDG_CONFIG_HOME'], 'Kestrune', 'preferences.json')
+        os.makedirs(os.path.dirname(preferences), exist_ok=True)
+        os.makedirs(os.path.join(home, 'Documents'), exist_ok=True)
+        # Set up already, capturing only when asked, and keeping the clipboard alone.
+        with open(preferences, 'w') as file:
+            json.dump({
+                'folderSetupCompleted': {'bool': True},
+                'captureSchedule': {'text': 'manual'},
+                'memoryClipboard': {'bool': True},
+                'memoryFiles': {'bool': False},
+                'memoryApps': {'bool': False},
+            }, file)
+        cls.memory = os.path.join(cls.data, 'memory-history.json')
+
+        display = cls.driver.Environment('(s)', 'DISPLAY')
+        cls.x11 = {'DISPLAY': display, 'XAUTHORITY': cls.driver.Environment('(s)', 'XAUTHORITY')}
+        cls.kestrune = cls.session.launch(
+            [PROGRAM], WAYLAND_DISPLAY='wayland-0', XDG_SESSION_TYPE='wayland',
+            XDG_CURRENT_DESKTOP='GNOME', QT_QPA_PLATFORM='xcb', TZ='UTC',
+            LSAN_OPTIONS=os.environ.get('LSAN_OPTIONS', ''), **cls.x11)
+
+    def wait_until(self, condition, what):
+        return self.session.wait_until(
+            lambda: self.kestrune.poll() is not None or condition(), what)
+
+    def running(self):
+        self.assertIsNone(self.kestrune.poll(), 'Kestrune ended:\n' + self.session.log_tail())
+
+    def item(self):
+        present, placed, _icon, name, menu_open, rows, _sensitive = self.driver.StatusItem()
+        return {'present': present, 'placed': placed, 'name': name, 'menu_open': menu_open,
+                'rows': list(rows)}
+
+    def clips(self):
+        """The clipboard records as Kestrune stored them; none before its first save."""
+        try:
+            with open(self.memory) as file:
+                archive = json.load(file)
+        except (FileNotFoundError, json.JSONDecodeError):
+            return []
+        return [r for r in archive.get('records', []) if r.get('kind') == 'clipboard']
+
+    def clip_of(self, text):
+        # A short text is its record's title; the text itself is kept beside the history.
+        return next((r for r in self.clips() if r.get('title') == text), None)
+
+    def clipboard_text(self):
+        read = subprocess.run(['xclip', '-o', '-selection', 'clipboard'], capture_output=True,
+                              env=self.session.environment(**self.x11))
+        return read.stdout.decode(errors='replace') if read.returncode == 0 else None
+
+    def copy_in_copier(self, text):
+        self.session.launch([sys.executable, COPIER, text], WAYLAND_DISPLAY='wayland-0',
+                            GDK_BACKEND='wayland')
+        record = self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
+        self.running()
+        return record
+
+    def test_1_the_top_bar_item_takes_the_place_of_the_tray_icon(self):
+        self.wait_until(lambda: self.session.has_name(KESTRUNE_NAME), 'Kestrune is on the bus')
+        self.running()
+        item = self.wait_until(lambda: (lambda i: i['placed'] and i)(self.item()),
+                               'the item shows')
+        self.running()
+        self.assertTrue(item['name'].startswith('Kestrune · '), item)
+        # A tray icon shown before the item registered is gone once it has.
+        self.wait_until(lambda: not any(self.session.has_name(name) for name in self.watcher.items
+                                        if not name.startswith(':')) and
+                        not any(self.session.has_name(name) and self.has_tray_object(name)
+                                for name in self.watcher.items if name.startswith(':')),
+                        'no tray icon of Kestrune is left')
+        self.running()
+
+    def has_tray_object(self, name):
+        try:
+            self.session.bus.call_sync(name, '/StatusNotifierItem',
+                                       'org.freedesktop.DBus.Properties', 'Get',
+                                       GLib.Variant('(ss)', ('org.kde.StatusNotifierItem', 'Id')),
+                                       None, Gio.DBusCallFlags.NO_AUTO_START, -1, None)
+            return True
+        except GLib.Error:
+            return False
+
+    def test_2_a_wayland_applications_copy_is_recorded_under_its_name(self):
+        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        record = self.copy_in_copier('copied in a Wayland application')
+        self.assertEqual(record.get('appID'), COPIER_ID, record)
+
+    def test_3_a_terminals_copy_stays_unidentified(self):
+        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        fifo = os.path.join(self.session.runtime, 'foot-go')
+        os.mkfifo(fifo)
+        text = 'copied in a terminal'
+        osc52 = '\033]52;c;' + base64.b64encode(text.encode()).decode() + '\a'
+        # foot copies through the terminal's clipboard sequence, each time it is told to; it
+        # refuses until it knows it has the focus.
+        self.session.launch(['foot', 'sh', '-c', f'while read _; do printf "%s" \'{osc52}\'; '
+                             f'done < {fifo}'], WAYLAND_DISPLAY='wayland-0')
+        self.wait_until(lambda: self.driver.FocusWindow('(s)', 'foot') and
+                        self.driver.Focus()[0] == 'foot', 'foot has the focus')
+        writer = self.wait_until(lambda: self.opened_for_writing(fifo), 'foot waits to copy')
+        self.addCleanup(os.close, writer)
+
+        def copied():
+            if self.clipboard_text() == text:
+                return True
+            os.write(writer, b'\n')
+            return False
+        self.wait_until(copied, 'foot copied')
+        # A copy after it is recorded: Kestrune has handled the terminal's by then.
+        self.copy_in_copier('copied after the terminal')
+        self.assertIsNone(self.clip_of(text), self.clips())
+
+    @staticmethod
+    def opened_for_writing(fifo):
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            return None
+
+    def test_4_the_items_quit_row_ends_kestrune(self):
+        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        self.running()
+        self.driver.ClickStatusItem('(u)', SECONDARY)
+        self.wait_until(lambda: 'Quit Kestrune' in self.item()['rows'], 'the menu has Quit')
+        self.assertTrue(self.driver.ActivateMenuRow('(s)', 'Quit Kestrune'))
+        self.session.wait_until(lambda: self.kestrune.poll() is not None, 'Kestrune ended')
+        self.assertEqual(self.kestrune.returncode, 0, self.session.log_tail())
+        self.session.wait_until(lambda: not self.session.has_name(KESTRUNE_NAME),
+                                'Kestrune left the bus')
+        self.session.wait_until(lambda: not self.item()['present'], 'the item went with it')
+
+
+if __name__ == '__main__':
+    run_tests()
