@@ -12,7 +12,7 @@ import unittest
 
 from gi.repository import Gio, GLib
 
-from shell_session import DRIVER_UUID, LEGACY_UUID, ShellSession, run_tests
+from shell_session import DRIVER_NAME, DRIVER_UUID, LEGACY_UUID, ShellSession, run_tests
 
 EXTENSIONS = os.environ.get('KESTRUNE_GNOME_EXTENSIONS', '')
 PROGRAM = os.environ.get('KESTRUNE_PROGRAM', '')
@@ -80,8 +80,6 @@ class ProgramInShellTest(unittest.TestCase):
         cls.watcher = TrayWatcher(cls.session.bus)
         cls.addClassCleanup(cls.watcher.end)
         cls.session.wait_until(lambda: cls.session.has_name(WATCHER_NAME), 'the tray host is up')
-        # Wayland gives the selection only to the client with the keyboard's focus.
-        cls.driver.AddKeyboard()
 
         home = cls.session.home
         cls.data = os.path.join(os.environ['XDG_DATA_HOME'], 'Kestrune')
@@ -137,6 +135,8 @@ class ProgramInShellTest(unittest.TestCase):
         return read.stdout.decode(errors='replace') if read.returncode == 0 else None
 
     def copy_in_copier(self, text):
+        # Wayland gives the selection only to the client with the keyboard's focus.
+        self.driver.AddKeyboard()
         self.session.launch([sys.executable, COPIER, text], WAYLAND_DISPLAY='wayland-0',
                             GDK_BACKEND='wayland')
         record = self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
@@ -150,13 +150,35 @@ class ProgramInShellTest(unittest.TestCase):
                                'the item shows')
         self.running()
         self.assertTrue(item['name'].startswith('Kestrune · '), item)
-        # A tray icon shown before the item registered is gone once it has.
-        self.wait_until(lambda: not any(self.session.has_name(name) for name in self.watcher.items
-                                        if not name.startswith(':')) and
-                        not any(self.session.has_name(name) and self.has_tray_object(name)
-                                for name in self.watcher.items if name.startswith(':')),
-                        'no tray icon of Kestrune is left')
+        # The item registers before the tray would show: no tray icon is left once it has.
+        self.wait_until(lambda: not self.tray_icon_shown(), 'no tray icon of Kestrune is left')
         self.running()
+
+    def test_2_the_tray_icon_stands_in_while_the_extension_is_off(self):
+        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        extensions = self.session.extensions
+        self.assertTrue(extensions.DisableExtension('(s)', LEGACY_UUID))
+        self.addCleanup(lambda: extensions.EnableExtension('(s)', LEGACY_UUID))
+        self.wait_for_driver()
+        self.wait_until(self.tray_icon_shown, 'Kestrune shows its tray icon')
+        self.running()
+        self.assertTrue(extensions.EnableExtension('(s)', LEGACY_UUID))
+        self.wait_for_driver()
+        self.wait_until(lambda: self.item()['placed'], 'the item shows again')
+        self.wait_until(lambda: not self.tray_icon_shown(), 'the tray icon goes again')
+        self.running()
+
+    def wait_for_driver(self):
+        # The shell switches the extensions enabled after one off and on again with it: the
+        # driver among them, which leaves the seat without its keyboard.
+        self.wait_until(lambda: self.session.has_name(DRIVER_NAME) and
+                        self.session.extension_state(DRIVER_UUID) == 1, 'the driver is back')
+
+    def tray_icon_shown(self):
+        # An item registers by its bus name, or by its object path on the sender's name.
+        return any(self.session.has_name(name) and
+                   (not name.startswith(':') or self.has_tray_object(name))
+                   for name in self.watcher.items)
 
     def has_tray_object(self, name):
         try:
@@ -168,16 +190,17 @@ class ProgramInShellTest(unittest.TestCase):
         except GLib.Error:
             return False
 
-    def test_2_a_wayland_applications_copy_is_recorded_under_its_name(self):
+    def test_3_a_wayland_applications_copy_is_recorded_under_its_name(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
         record = self.copy_in_copier('copied in a Wayland application')
         self.assertEqual(record.get('appID'), COPIER_ID, record)
 
-    def test_3_a_terminals_copy_stays_unidentified(self):
+    def test_4_a_terminals_copy_stays_unidentified(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
         fifo = os.path.join(self.session.runtime, 'foot-go')
         os.mkfifo(fifo)
         text = 'copied in a terminal'
+        self.driver.AddKeyboard()
         osc52 = '\033]52;c;' + base64.b64encode(text.encode()).decode() + '\a'
         # foot copies through the terminal's clipboard sequence, each time it is told to; it
         # refuses until it knows it has the focus.
@@ -205,7 +228,7 @@ class ProgramInShellTest(unittest.TestCase):
         except OSError:
             return None
 
-    def test_4_the_items_quit_row_ends_kestrune(self):
+    def test_5_the_items_quit_row_ends_kestrune(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
         self.running()
         self.driver.ClickStatusItem('(u)', SECONDARY)
