@@ -1,7 +1,8 @@
-"""The real Kestrune in a real GNOME Shell session with its extension on: the top-bar item takes the
-place of Kestrune's tray icon, a native Wayland application's copy is recorded under that
-application's name, a terminal's copy is left out as unidentified, and the item's Quit row ends
-the program."""
+"""The built Kestrune in a real GNOME Shell session with its extension on: the top-bar item takes the
+place of Kestrune's tray icon (which stands in again while the extension is off), a native Wayland
+application's copy is recorded under that application's name, a terminal's copy is left out as
+unidentified, and the item's Quit row ends the program. The tests run in their numbered order, on
+one running Kestrune."""
 
 import base64
 import json
@@ -81,11 +82,8 @@ class ProgramInShellTest(unittest.TestCase):
         cls.addClassCleanup(cls.watcher.end)
         cls.session.wait_until(lambda: cls.session.has_name(WATCHER_NAME), 'the tray host is up')
 
-        home = cls.session.home
-        cls.data = os.path.join(os.environ['XDG_DATA_HOME'], 'Kestrune')
         preferences = os.path.join(os.environ['XDG_CONFIG_HOME'], 'Kestrune', 'preferences.json')
         os.makedirs(os.path.dirname(preferences), exist_ok=True)
-        os.makedirs(os.path.join(home, 'Documents'), exist_ok=True)
         # Set up already, capturing only when asked, and keeping the clipboard alone.
         with open(preferences, 'w') as file:
             json.dump({
@@ -95,7 +93,7 @@ class ProgramInShellTest(unittest.TestCase):
                 'memoryFiles': {'bool': False},
                 'memoryApps': {'bool': False},
             }, file)
-        cls.memory = os.path.join(cls.data, 'memory-history.json')
+        cls.memory = os.path.join(os.environ['XDG_DATA_HOME'], 'Kestrune', 'memory-history.json')
 
         display = cls.driver.Environment('(s)', 'DISPLAY')
         cls.x11 = {'DISPLAY': display, 'XAUTHORITY': cls.driver.Environment('(s)', 'XAUTHORITY')}
