@@ -103,8 +103,11 @@ class ProgramInShellTest(unittest.TestCase):
             LSAN_OPTIONS=os.environ.get('LSAN_OPTIONS', ''), **cls.x11)
 
     def wait_until(self, condition, what):
-        return self.session.wait_until(
+        """Waits for `condition`, and fails at once if Kestrune ends meanwhile."""
+        value = self.session.wait_until(
             lambda: self.kestrune.poll() is not None or condition(), what)
+        self.running()
+        return value
 
     def running(self):
         self.assertIsNone(self.kestrune.poll(), 'Kestrune ended:\n' + self.session.log_tail())
@@ -137,20 +140,15 @@ class ProgramInShellTest(unittest.TestCase):
         self.driver.AddKeyboard()
         self.session.launch([sys.executable, COPIER, text], WAYLAND_DISPLAY='wayland-0',
                             GDK_BACKEND='wayland')
-        record = self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
-        self.running()
-        return record
+        return self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
 
     def test_1_the_top_bar_item_takes_the_place_of_the_tray_icon(self):
         self.wait_until(lambda: self.session.has_name(KESTRUNE_NAME), 'Kestrune is on the bus')
-        self.running()
         item = self.wait_until(lambda: (lambda i: i['placed'] and i)(self.item()),
                                'the item shows')
-        self.running()
         self.assertTrue(item['name'].startswith('Kestrune · '), item)
         # The item registers before the tray would show: no tray icon is left once it has.
         self.wait_until(lambda: not self.tray_icon_shown(), 'no tray icon of Kestrune is left')
-        self.running()
 
     def test_2_the_tray_icon_stands_in_while_the_extension_is_off(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
@@ -159,12 +157,10 @@ class ProgramInShellTest(unittest.TestCase):
         self.addCleanup(lambda: extensions.EnableExtension('(s)', LEGACY_UUID))
         self.wait_for_driver()
         self.wait_until(self.tray_icon_shown, 'Kestrune shows its tray icon')
-        self.running()
         self.assertTrue(extensions.EnableExtension('(s)', LEGACY_UUID))
         self.wait_for_driver()
         self.wait_until(lambda: self.item()['placed'], 'the item shows again')
         self.wait_until(lambda: not self.tray_icon_shown(), 'the tray icon goes again')
-        self.running()
 
     def wait_for_driver(self):
         # The shell switches the extensions enabled after one off and on again with it: the
@@ -228,7 +224,6 @@ class ProgramInShellTest(unittest.TestCase):
 
     def test_5_the_items_quit_row_ends_kestrune(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
-        self.running()
         self.driver.ClickStatusItem('(u)', SECONDARY)
         self.wait_until(lambda: 'Quit Kestrune' in self.item()['rows'], 'the menu has Quit')
         self.assertTrue(self.driver.ActivateMenuRow('(s)', 'Quit Kestrune'))
