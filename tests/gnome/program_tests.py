@@ -1,8 +1,8 @@
 """The built Kestrune in a real GNOME Shell session with its extension on: the top-bar item takes the
 place of Kestrune's tray icon (which stands in again while the extension is off), a native Wayland
-application's copy is recorded under that application's name, a terminal's copy is left out as
-unidentified, and the item's Quit row ends the program. The tests run in their numbered order, on
-one running Kestrune."""
+application's copy is recorded under that application's name, a terminal's copy is unidentified
+(left out, unless such copies are to be recorded), and the item's Quit row ends the program. Each
+class is a test of its own, with a shell of its own."""
 
 import base64
 import json
@@ -72,7 +72,12 @@ class TrayWatcher:
         self.bus.unregister_object(self.registration)
 
 
-class ProgramInShellTest(unittest.TestCase):
+class ProgramInShell(unittest.TestCase):
+    """The shell with the extension and a tray host, and Kestrune started in it with its clipboard
+    history on and `preferences` beside."""
+
+    preferences = {}
+
     @classmethod
     def setUpClass(cls):
         cls.session = ShellSession([os.path.join(EXTENSIONS, LEGACY_UUID), DRIVER])
@@ -92,6 +97,7 @@ class ProgramInShellTest(unittest.TestCase):
                 'memoryClipboard': {'bool': True},
                 'memoryFiles': {'bool': False},
                 'memoryApps': {'bool': False},
+                **cls.preferences,
             }, file)
         cls.memory = os.path.join(os.environ['XDG_DATA_HOME'], 'Kestrune', 'memory-history.json')
 
@@ -142,6 +148,39 @@ class ProgramInShellTest(unittest.TestCase):
                             GDK_BACKEND='wayland')
         return self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
 
+    def copy_in_terminal(self, text):
+        """Copies `text` in foot, once it has the focus, and waits for the clipboard to hold it."""
+        fifo = os.path.join(self.session.runtime, 'foot-go')
+        os.mkfifo(fifo)
+        self.driver.AddKeyboard()
+        osc52 = '\033]52;c;' + base64.b64encode(text.encode()).decode() + '\a'
+        # foot copies through the terminal's clipboard sequence, each time it is told to; it
+        # refuses until it knows it has the focus.
+        self.session.launch(['foot', 'sh', '-c', f'while read _; do printf "%s" \'{osc52}\'; '
+                             f'done < {fifo}'], WAYLAND_DISPLAY='wayland-0')
+        self.wait_until(lambda: self.driver.FocusWindow('(s)', 'foot') and
+                        self.driver.Focus()[0] == 'foot', 'foot has the focus')
+        writer = self.wait_until(lambda: self.opened_for_writing(fifo), 'foot waits to copy')
+        self.addCleanup(os.close, writer)
+
+        def copied():
+            if self.clipboard_text() == text:
+                return True
+            os.write(writer, b'\n')
+            return False
+        self.wait_until(copied, 'foot copied')
+
+    @staticmethod
+    def opened_for_writing(fifo):
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            return None
+
+
+class ProgramInShellTest(ProgramInShell):
+    """The tests run in their numbered order, on one running Kestrune."""
+
     def test_1_the_top_bar_item_takes_the_place_of_the_tray_icon(self):
         self.wait_until(lambda: self.session.has_name(KESTRUNE_NAME), 'Kestrune is on the bus')
         item = self.wait_until(lambda: (lambda i: i['placed'] and i)(self.item()),
@@ -191,36 +230,11 @@ class ProgramInShellTest(unittest.TestCase):
 
     def test_4_a_terminals_copy_stays_unidentified(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
-        fifo = os.path.join(self.session.runtime, 'foot-go')
-        os.mkfifo(fifo)
         text = 'copied in a terminal'
-        self.driver.AddKeyboard()
-        osc52 = '\033]52;c;' + base64.b64encode(text.encode()).decode() + '\a'
-        # foot copies through the terminal's clipboard sequence, each time it is told to; it
-        # refuses until it knows it has the focus.
-        self.session.launch(['foot', 'sh', '-c', f'while read _; do printf "%s" \'{osc52}\'; '
-                             f'done < {fifo}'], WAYLAND_DISPLAY='wayland-0')
-        self.wait_until(lambda: self.driver.FocusWindow('(s)', 'foot') and
-                        self.driver.Focus()[0] == 'foot', 'foot has the focus')
-        writer = self.wait_until(lambda: self.opened_for_writing(fifo), 'foot waits to copy')
-        self.addCleanup(os.close, writer)
-
-        def copied():
-            if self.clipboard_text() == text:
-                return True
-            os.write(writer, b'\n')
-            return False
-        self.wait_until(copied, 'foot copied')
+        self.copy_in_terminal(text)
         # A copy after it is recorded: Kestrune has handled the terminal's by then.
         self.copy_in_copier('copied after the terminal')
         self.assertIsNone(self.clip_of(text), self.clips())
-
-    @staticmethod
-    def opened_for_writing(fifo):
-        try:
-            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-        except OSError:
-            return None
 
     def test_5_the_items_quit_row_ends_kestrune(self):
         self.wait_until(lambda: self.item()['placed'], 'the item shows')
@@ -232,6 +246,18 @@ class ProgramInShellTest(unittest.TestCase):
         self.session.wait_until(lambda: not self.session.has_name(KESTRUNE_NAME),
                                 'Kestrune left the bus')
         self.session.wait_until(lambda: not self.item()['present'], 'the item went with it')
+
+
+class UnidentifiedCopiesRecordedTest(ProgramInShell):
+    preferences = {'memoryClipboardUnidentified': {'bool': True}}
+
+    def test_a_terminals_copy_is_recorded_without_an_application(self):
+        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        text = 'copied in a terminal'
+        self.copy_in_terminal(text)
+        record = self.wait_until(lambda: self.clip_of(text), 'the terminal\'s copy is recorded')
+        self.assertIsNone(record.get('appID'), record)
+        self.assertIsNone(record.get('appName'), record)
 
 
 if __name__ == '__main__':
