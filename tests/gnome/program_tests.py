@@ -141,6 +141,12 @@ class ProgramInShell(unittest.TestCase):
                               env=self.session.environment(**self.x11))
         return read.stdout.decode(errors='replace') if read.returncode == 0 else None
 
+    def wait_for_recording(self):
+        # Kestrune reads the clipboard from about when it starts recording, and records no copy
+        # from before.
+        self.wait_until(lambda: self.item()['name'] == 'Kestrune · Recording',
+                        'Kestrune is recording')
+
     def copy_in_copier(self, text):
         # Wayland gives the selection only to the client with the keyboard's focus.
         self.driver.AddKeyboard()
@@ -224,7 +230,7 @@ class ProgramInShellTest(ProgramInShell):
             return False
 
     def test_3_a_wayland_applications_copy_is_recorded_under_its_name(self):
-        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        self.wait_for_recording()
         record = self.copy_in_copier('copied in a Wayland application')
         self.assertEqual(record.get('appID'), COPIER_ID, record)
 
@@ -252,7 +258,9 @@ class UnidentifiedCopiesRecordedTest(ProgramInShell):
     preferences = {'memoryClipboardUnidentified': {'bool': True}}
 
     def test_a_terminals_copy_is_recorded_without_an_application(self):
-        self.wait_until(lambda: self.item()['placed'], 'the item shows')
+        self.wait_for_recording()
+        # Recorded once Kestrune reads the clipboard.
+        self.copy_in_copier('copied before the terminal')
         text = 'copied in a terminal'
         self.copy_in_terminal(text)
         record = self.wait_until(lambda: self.clip_of(text), 'the terminal\'s copy is recorded')
