@@ -206,7 +206,13 @@ class ShellSession:
     def extension_state(self, uuid):
         """The shell's state of an extension: 1 enabled, 2 disabled, 3 error, 4 out of date;
         0 unknown."""
-        info = self.extensions.GetExtensionInfo('(s)', uuid)
+        try:
+            info = self.extensions.GetExtensionInfo('(s)', uuid)
+        except GLib.Error as error:
+            # The shell may enable extensions before it exports the object that tells of them.
+            if error.matches(Gio.DBusError.quark(), Gio.DBusError.UNKNOWN_METHOD):
+                return 0
+            raise
         if info.get('state') == 3:
             raise AssertionError(f'{uuid} failed: {info.get("error")}\n' + self.log_tail())
         return info.get('state', 0)
