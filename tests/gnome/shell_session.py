@@ -7,6 +7,7 @@ refuses root): the whole test drops to it first, then runs under a session bus o
 start. Every process started here is ended when the test ends, also when it fails.
 """
 
+import atexit
 import ctypes
 import os
 import shutil
@@ -34,12 +35,64 @@ SHELL_NAME = 'org.gnome.Shell'
 HANG_SECONDS = 60
 
 
+def _reachable_by_unprivileged(path):
+    """Whether the unprivileged account can read `path` (and enter it, a folder)."""
+    child = os.fork()
+    if child == 0:
+        try:
+            os.setgroups([])
+            os.setgid(UNPRIVILEGED)
+            os.setuid(UNPRIVILEGED)
+            mode = os.R_OK | (os.X_OK if os.path.isdir(path) else 0)
+            os._exit(0 if os.access(path, mode) else 1)
+        finally:
+            os._exit(1)
+    _, status = os.waitpid(child, 0)
+    return os.waitstatus_to_exitcode(status) == 0
+
+
+def _stage_for_unprivileged():
+    """Copies what the session runs (these scripts, the extensions, the program, the leak
+    suppressions) where the unprivileged account can read them, when the checkout or the build
+    lies in a folder it cannot enter (a root's home); the session removes the copies at its end."""
+    places = {'KESTRUNE_GNOME_EXTENSIONS': os.environ.get('KESTRUNE_GNOME_EXTENSIONS', ''),
+              'KESTRUNE_PROGRAM': os.environ.get('KESTRUNE_PROGRAM', '')}
+    scripts = os.path.dirname(os.path.abspath(sys.argv[0]))
+    leaks = os.environ.get('LSAN_OPTIONS', '')
+    suppressions = [part[len('suppressions='):] for part in leaks.split(':')
+                    if part.startswith('suppressions=')]
+    wanted = [scripts] + [path for path in places.values() if path] + suppressions
+    if all(_reachable_by_unprivileged(path) for path in wanted):
+        return
+    stage = tempfile.mkdtemp(prefix='kestrune-gnome-stage-')
+    copied = os.path.join(stage, 'tests')
+    shutil.copytree(scripts, copied)
+    sys.argv[0] = os.path.join(copied, os.path.basename(sys.argv[0]))
+    for name, path in places.items():
+        if path:
+            target = os.path.join(stage, name.lower())
+            (shutil.copytree if os.path.isdir(path) else shutil.copy2)(path, target)
+            os.environ[name] = target
+    for path in suppressions:
+        target = os.path.join(stage, 'lsan.supp')
+        shutil.copy2(path, target)
+        leaks = leaks.replace('suppressions=' + path, 'suppressions=' + target)
+    os.environ['LSAN_OPTIONS'] = leaks
+    for folder, folders, files in os.walk(stage):
+        for name in [folder] + [os.path.join(folder, entry) for entry in folders + files]:
+            os.chown(name, UNPRIVILEGED, UNPRIVILEGED)
+    os.environ['KESTRUNE_GNOME_STAGE'] = stage
+
+
 def enter_session():
     """Runs this script again as the unprivileged account, under a session bus of its own."""
     if os.geteuid() == 0:
+        _stage_for_unprivileged()
         os.setgroups([])
         os.setgid(UNPRIVILEGED)
         os.setuid(UNPRIVILEGED)
+    if os.environ.get('KESTRUNE_GNOME_SESSION') == '1' and os.environ.get('KESTRUNE_GNOME_STAGE'):
+        atexit.register(shutil.rmtree, os.environ['KESTRUNE_GNOME_STAGE'], True)
     if os.environ.get('KESTRUNE_GNOME_SESSION') != '1':
         os.environ['KESTRUNE_GNOME_SESSION'] = '1'
         # The bus starts services in its own environment: the session's user's folders.
