@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ inline void waitForBackgroundWork() {
             ADD_FAILURE() << "background work still runs after the test";
         }
     }
+    BackgroundRelease::waitUntilReleased();
 }
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/platform/BackgroundRelease.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/Preferences.h"
 #include "core/history/HistoryTimeWindow.h"
 

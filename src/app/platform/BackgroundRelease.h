@@ -1,16 +1,23 @@
 #pragma once
 
-#include "app/platform/BackgroundWork.h"
-
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 // A large value shared between the main thread and workers (a journal, an export's events) is
-// freed on the background pool, whichever holder lets it go last: freeing hundreds of megabytes
+// freed on a thread of its own, whichever holder lets it go last: freeing hundreds of megabytes
 // takes the main thread longer than a frame.
 namespace kestrune::BackgroundRelease {
+
+// Runs `release` on the releasing thread, after what was handed over before it. The thread runs
+// at the pools' low priority, and frees with the standard library's own lock: many values let go
+// at once wait their turn there instead of each taking a pool thread.
+void later(std::function<void()> release);
+
+// Returns once everything handed over so far has been freed.
+void waitUntilReleased();
 
 template <class T> std::shared_ptr<const T> shared(T value) {
     return std::shared_ptr<const T>(new T(std::move(value)), [](const T* held) {
@@ -18,7 +25,7 @@ template <class T> std::shared_ptr<const T> shared(T value) {
             delete held;
             return;
         }
-        QFuture<void> releasing = BackgroundWork::run([held] { delete held; });
+        later([held] { delete held; });
     });
 }
 

@@ -16,6 +16,10 @@ void lowerThisThread(QThreadPool& pool) {
         return;
     }
     lowered = true;
+    lowerCurrentThread();
+}
+
+void lowerCurrentThread() {
     // On Linux a thread's nice value is its own, and the process's id names the main thread's. A
     // failure leaves the thread as it was.
     errno = 0;

@@ -31,6 +31,9 @@ inline constexpr int lowPriorityNiceIncrement = 10;
 // its work itself, and keeps its own priority.
 void lowerThisThread(QThreadPool& pool);
 
+// Gives the calling thread the low priority.
+void lowerCurrentThread();
+
 // `work`, run at the pool's low priority.
 template <class Work> auto atLowPriority(QThreadPool& pool, Work&& work) {
     return [&pool, work = std::forward<Work>(work)]() mutable -> decltype(auto) {

@@ -27,7 +27,7 @@ struct DestructionProbe {
 };
 
 std::thread::id destructionThread(std::future<std::thread::id>& destroyed) {
-    // A safety net only: the pool frees it as soon as a thread is free.
+    // A safety net only: the releasing thread frees it at once.
     if (destroyed.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
         ADD_FAILURE() << "never freed";
         return {};
