@@ -1,0 +1,92 @@
+#include "core/platform/Translate.h"
+
+#include <libintl.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+
+namespace kestrune {
+
+namespace {
+
+// gettext's own separator between a context and its text in a catalogue's key.
+constexpr char contextSeparator = '\004';
+
+std::string contextKey(const char* context, const char* text) {
+    std::string key(context);
+    key += contextSeparator;
+    key += text;
+    return key;
+}
+
+} // namespace
+
+void useCatalogues(const std::string& folder) {
+    // The language comes from the environment only through the C library's locale.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    bindtextdomain(textDomain, folder.c_str());
+    bind_textdomain_codeset(textDomain, "UTF-8");
+}
+
+std::string translate(const char* text) { return dgettext(textDomain, text); }
+
+std::string translateInContext(const char* context, const char* text) {
+    const std::string key = contextKey(context, text);
+    const char* found = dgettext(textDomain, key.c_str());
+    // gettext hands the key back when the catalogue has no translation.
+    return found == key.c_str() || std::strcmp(found, key.c_str()) == 0 ? std::string(text)
+                                                                        : std::string(found);
+}
+
+std::string translatePlural(const char* singular, const char* plural, unsigned long long count) {
+    return dngettext(textDomain, singular, plural, static_cast<unsigned long>(count));
+}
+
+std::string translatePluralInContext(const char* context, const char* singular,
+                                     const char* plural, unsigned long long count) {
+    const std::string key = contextKey(context, singular);
+    const char* found =
+        dngettext(textDomain, key.c_str(), plural, static_cast<unsigned long>(count));
+    if (found == key.c_str() || std::strcmp(found, key.c_str()) == 0) {
+        return singular;
+    }
+    return found;
+}
+
+std::string fillIn(std::string_view pattern,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    std::string filled;
+    filled.reserve(pattern.size());
+    std::size_t at = 0;
+    while (at < pattern.size()) {
+        const std::size_t open = pattern.find('{', at);
+        if (open == std::string_view::npos) {
+            break;
+        }
+        const std::size_t close = pattern.find('}', open + 1);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        const std::string_view key = pattern.substr(open + 1, close - open - 1);
+        const auto* value = std::find_if(values.begin(), values.end(),
+                                         [key](const auto& entry) { return entry.first == key; });
+        filled.append(pattern.substr(at, open - at));
+        if (value == values.end()) {
+            filled.append(pattern.substr(open, close - open + 1));
+        } else {
+            filled.append(value->second);
+        }
+        at = close + 1;
+    }
+    filled.append(pattern.substr(at));
+    return filled;
+}
+
+bool languageIsRightToLeft() {
+    // TRANSLATORS: write "default:RTL" for a language written right to left, and nothing else.
+    return translate("default:LTR") == "default:RTL";
+}
+
+} // namespace kestrune
