@@ -29,13 +29,14 @@ SUITES = kestrune_core_tests kestrune_app_tests
 test: deps
 	cmake -S . -B build/test $(TEST_CONFIGURATION)
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	scripts/in-test-space build/test ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	cmake -S . -B build/package $(PACKAGE_CONFIGURATION)
 	cmake --build build/package -j $(JOBS) --target $(SUITES) kestrune_installed_files
-	cd build/package && ctest --output-on-failure -j $(JOBS) -L '^kestrune_(core|app)_tests$$'
+	scripts/in-test-space build/package ctest --test-dir build/package --output-on-failure -j $(JOBS) \
+		-L '^kestrune_(core|app)_tests$$'
 	cmake -S . -B build/threads $(THREADS_CONFIGURATION)
 	cmake --build build/threads -j $(JOBS) --target $(SUITES)
-	cd build/threads && ctest --output-on-failure -j $(JOBS) -L '^threads$$'
+	scripts/in-test-space build/threads ctest --test-dir build/threads --output-on-failure -j $(JOBS) -L '^threads$$'
 
 # Compiles test and benchmark files one at a time, which `make test` never does: in a batch a file
 # that misses an include builds on its neighbours' until they change. TEST_FILES: the files, by

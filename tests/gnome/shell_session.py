@@ -64,7 +64,8 @@ def _stage_for_unprivileged():
     wanted = [scripts] + [path for path in places.values() if path] + suppressions
     if all(_reachable_by_unprivileged(path) for path in wanted):
         return
-    stage = tempfile.mkdtemp(prefix='kestrune-gnome-stage-')
+    # In /tmp, not TMPDIR: the tests' own temporary folder may lie where the account cannot enter.
+    stage = tempfile.mkdtemp(prefix='kestrune-gnome-stage-', dir='/tmp')
     copied = os.path.join(stage, 'tests')
     shutil.copytree(scripts, copied)
     sys.argv[0] = os.path.join(copied, os.path.basename(sys.argv[0]))
@@ -96,7 +97,7 @@ def enter_session():
     if os.environ.get('KESTRUNE_GNOME_SESSION') != '1':
         os.environ['KESTRUNE_GNOME_SESSION'] = '1'
         # The bus starts services in its own environment: the session's user's folders.
-        runtime = tempfile.mkdtemp(prefix='kestrune-gnome-')
+        runtime = tempfile.mkdtemp(prefix='kestrune-gnome-', dir='/tmp')
         os.chmod(runtime, 0o700)
         home = os.path.join(runtime, 'home')
         os.environ.update({
