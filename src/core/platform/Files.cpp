@@ -2,6 +2,7 @@
 
 #include "core/platform/FileOpening.h"
 #include "core/platform/Paths.h"
+#include "core/platform/PatternReading.h"
 #include "core/platform/Translate.h"
 #include "core/platform/Uuid.h"
 #include "core/platform/WriteProgress.h"
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <libintl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -116,6 +118,11 @@ constexpr FailureWording failureWordings[] = {
      translatable("Couldn’t keep aside as “{path}”: {reason}."), nullptr},
 };
 
+// TRANSLATORS: {from} and {to} are files, {reason} the system’s description of the failure.
+constexpr const char* moveFailure = translatable("Couldn’t move “{from}” to “{to}”: {reason}.");
+// TRANSLATORS: {path} is a file.
+constexpr const char* notRegularFailure = translatable("“{path}” isn’t a regular file.");
+
 // The pattern of action's sentence, or nullptr for an action of its own, said as given.
 const char* failureWording(std::string_view action, bool withPath) {
     for (const FailureWording& wording : failureWordings) {
@@ -157,8 +164,7 @@ FileStatus statusFrom(const struct stat& raw) {
 
 [[noreturn]] void failMove(const std::string& from, const std::string& to) {
     int code = errno;
-    // TRANSLATORS: {from} and {to} are files, {reason} the system's description of the failure.
-    constexpr const char* pattern = translatable("Couldn’t move “{from}” to “{to}”: {reason}.");
+    constexpr const char* pattern = moveFailure;
     throw FileError(
         code, from,
         fillIn(translate(pattern), {{"from", from}, {"to", to}, {"reason", describe(code)}}),
@@ -520,8 +526,7 @@ Buffer readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit,
 }
 
 FileError notRegular(const std::string& path) {
-    // TRANSLATORS: {path} is a file.
-    constexpr const char* pattern = translatable("“{path}” isn’t a regular file.");
+    constexpr const char* pattern = notRegularFailure;
     return FileError(EINVAL, path, fillIn(translate(pattern), {{"path", path}}),
                      fillIn(pattern, {{"path", path}}));
 }
@@ -658,6 +663,40 @@ FileError FileError::fromCode(int code, const std::string& path, std::string_vie
     return FileError(code, path,
                      fillIn(translate(pattern), {{"path", path}, {"reason", describe(code)}}),
                      std::move(english));
+}
+
+std::optional<std::string> FileError::shown(std::string_view english) {
+    PatternValues values;
+    const auto said = [&](const char* pattern) {
+        std::string_view path;
+        std::string_view from;
+        std::string_view to;
+        std::string reason;
+        for (const auto& [name, value] : values) {
+            if (name == "reason") {
+                // The C library's own catalogue has its descriptions' English as their keys.
+                reason = dgettext("libc", std::string(value).c_str());
+            } else {
+                (name == "path" ? path : name == "from" ? from : to) = value;
+            }
+        }
+        return fillIn(translate(pattern),
+                      {{"path", path}, {"from", from}, {"to", to}, {"reason", reason}});
+    };
+    const auto any = [](const PatternValues&) { return true; };
+    for (const FailureWording& wording : failureWordings) {
+        for (const char* pattern : {wording.withPath, wording.withoutPath}) {
+            if (pattern != nullptr && readPattern(pattern, english, values, any)) {
+                return said(pattern);
+            }
+        }
+    }
+    for (const char* pattern : {moveFailure, notRegularFailure}) {
+        if (readPattern(pattern, english, values, any)) {
+            return said(pattern);
+        }
+    }
+    return std::nullopt;
 }
 
 FileSystem& FileSystem::real() {

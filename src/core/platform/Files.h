@@ -28,6 +28,10 @@ public:
     // read", "Couldn’t save", ...); another action is put in as it is.
     static FileError fromCode(int code, const std::string& path, std::string_view action);
 
+    // The English message of a FileError that was stored, in the person's language: the sentence
+    // of its action, the system's description in the C library's words. Nothing for another text.
+    static std::optional<std::string> shown(std::string_view english);
+
     int code;
     std::string path;
 };
