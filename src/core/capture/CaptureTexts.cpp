@@ -15,6 +15,9 @@ namespace kestrune {
 
 namespace {
 
+// Longer than any pattern with its longest path.
+constexpr std::size_t longestReadBack = 8192;
+
 // Why a storage root has no size: what a storage pattern's {failure} holds.
 bool isRootFailure(std::string_view text) {
     if (text == CaptureTexts::notMeasured || text == CaptureTexts::budgetSpent) {
@@ -177,10 +180,16 @@ std::string sayAgain(const Wording& wording, const PatternValues& values) {
 } // namespace
 
 std::string shownCaptureText(std::string_view stored) {
+    // gettext's key "" is its catalogue's header. A text longer than any a capture writes is not
+    // read back: a damaged journal's could make the readings many.
+    if (stored.empty() || stored.size() > longestReadBack) {
+        return std::string(stored);
+    }
     PatternValues values;
     for (const Wording& wording : wordings) {
         // A folder's name may hold the words that follow it, ": " among them: a reading holds
-        // only where each number is one and each root's failure is one of those there are.
+        // only where each number is one and each root's failure is one of those there are. Asked
+        // as each value is read, this also keeps a damaged text's readings few.
         const auto fits = [&wording](const PatternValues& read) {
             return std::ranges::all_of(read, [&wording](const auto& entry) {
                 const auto& [name, value] = entry;

@@ -8,7 +8,7 @@ bool readFrom(std::string_view pattern, std::string_view text, PatternValues& va
               FunctionRef<bool(const PatternValues&)> accept) {
     const std::size_t open = pattern.find('{');
     if (open == std::string_view::npos) {
-        return pattern == text && accept(values);
+        return pattern == text;
     }
     const std::size_t close = pattern.find('}', open);
     if (close == std::string_view::npos || !text.starts_with(pattern.substr(0, open))) {
@@ -32,7 +32,7 @@ bool readFrom(std::string_view pattern, std::string_view text, PatternValues& va
     for (std::size_t end = text.find(following); end != std::string_view::npos;
          end = text.find(following, end + 1)) {
         values.emplace_back(name, text.substr(0, end));
-        if (readFrom(rest, text.substr(end), values, accept)) {
+        if (accept(values) && readFrom(rest, text.substr(end), values, accept)) {
             return true;
         }
         values.pop_back();

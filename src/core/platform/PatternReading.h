@@ -12,9 +12,10 @@ namespace kestrune {
 using PatternValues = std::vector<std::pair<std::string_view, std::string_view>>;
 
 // Whether text is pattern filled in with some values, and which: the first reading, each value as
-// short as the rest allows, that fits whole and that `accept` takes (a value may hold the words
-// that follow it, so a reading is tried again with the value longer). The values view text. The
-// pattern puts no two values side by side.
+// short as the rest allows, that fits whole (a value may hold the words that follow it, so a
+// reading is tried again with the value longer). `accept` is asked after each value is read, with
+// the values so far, and a reading it refuses goes no further. The values view text. The pattern
+// puts no two values side by side.
 bool readPattern(std::string_view pattern, std::string_view text, PatternValues& values,
                  FunctionRef<bool(const PatternValues&)> accept);
 
