@@ -164,11 +164,10 @@ FileStatus statusFrom(const struct stat& raw) {
 
 [[noreturn]] void failMove(const std::string& from, const std::string& to) {
     int code = errno;
-    constexpr const char* pattern = moveFailure;
     throw FileError(
         code, from,
-        fillIn(translate(pattern), {{"from", from}, {"to", to}, {"reason", describe(code)}}),
-        fillIn(pattern, {{"from", from}, {"to", to}, {"reason", describeInEnglish(code)}}));
+        fillIn(translate(moveFailure), {{"from", from}, {"to", to}, {"reason", describe(code)}}),
+        fillIn(moveFailure, {{"from", from}, {"to", to}, {"reason", describeInEnglish(code)}}));
 }
 
 class RealFileSystem final : public FileSystem {
@@ -526,9 +525,8 @@ Buffer readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit,
 }
 
 FileError notRegular(const std::string& path) {
-    constexpr const char* pattern = notRegularFailure;
-    return FileError(EINVAL, path, fillIn(translate(pattern), {{"path", path}}),
-                     fillIn(pattern, {{"path", path}}));
+    return FileError(EINVAL, path, fillIn(translate(notRegularFailure), {{"path", path}}),
+                     fillIn(notRegularFailure, {{"path", path}}));
 }
 
 FileError tooLarge(const std::string& path, std::size_t limit) {
@@ -646,23 +644,19 @@ FileError::FileError(int code, std::string path, const std::string& shown, std::
     : Error(shown, std::move(english)), code(code), path(std::move(path)) {}
 
 FileError FileError::fromCode(int code, const std::string& path, std::string_view action) {
-    std::string english(action);
-    if (!path.empty()) {
-        english += " " + quoted(path);
-    }
-    english += ": " + describeInEnglish(code) + ".";
-    const char* pattern = failureWording(action, !path.empty());
-    if (pattern == nullptr) {
-        std::string shown(action);
+    const auto sentence = [&](const std::string& reason) {
+        std::string text(action);
         if (!path.empty()) {
-            shown += " " + quoted(path);
+            text += " " + quoted(path);
         }
-        shown += ": " + describe(code) + ".";
-        return FileError(code, path, shown, std::move(english));
-    }
+        return text + ": " + reason + ".";
+    };
+    const char* pattern = failureWording(action, !path.empty());
     return FileError(code, path,
-                     fillIn(translate(pattern), {{"path", path}, {"reason", describe(code)}}),
-                     std::move(english));
+                     pattern == nullptr
+                         ? sentence(describe(code))
+                         : fillIn(translate(pattern), {{"path", path}, {"reason", describe(code)}}),
+                     sentence(describeInEnglish(code)));
 }
 
 std::optional<std::string> FileError::shown(std::string_view english) {

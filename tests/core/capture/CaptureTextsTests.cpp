@@ -1,6 +1,7 @@
 #include "core/capture/CaptureTexts.h"
 
 #include "core/capture/StorageMeasurementFailure.h"
+#include "core/platform/Files.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/FixtureTree.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <libintl.h>
@@ -140,7 +142,8 @@ TEST(CaptureTextsTest, AStoredTextIsSaidAgainInThePersonsLanguage) {
         {std::string("Storage · {folder}: {measured} of {count} child folder measured. Completed "
                      "measurements are retained; unfinished work continues on later checks.") +
              '\0' + partly,
-         std::string("ONE {measured}/{count} <{folder}>") + '\0' + "MANY {measured}/{count} <{folder}>"},
+         std::string("ONE {measured}/{count} <{folder}>") + '\0' +
+             "MANY {measured}/{count} <{folder}>"},
         {bundleHistoryFailed, "HISTORY: {failure}"},
         {"Couldn’t save “{path}”: {reason}.", "SAVE [{path}] {reason}"},
         {"Crash report", "CRASH"},
@@ -169,6 +172,23 @@ TEST(CaptureTextsTest, AStoredTextIsSaidAgainInThePersonsLanguage) {
     for (const Case& c : cases) {
         EXPECT_EQ(shownCaptureText(c.stored), c.shown) << c.stored;
     }
+}
+
+// What a store keeps or a log says of a failure stays English while the person reads their own
+// language, down to the system's description.
+TEST(CaptureTextsTest, AFailureIsShownInThePersonsLanguageAndKeptInEnglish) {
+    const InALanguage language(
+        catalogue({{"Couldn’t save “{path}”: {reason}.", "SAVE [{path}] {reason}"}}));
+    const FileError error = FileError::fromCode(ENOSPC, "/home/me/x", "Couldn’t save");
+    if (std::string(error.what()).starts_with("Couldn’t")) {
+        GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
+    }
+    EXPECT_EQ(error.what(),
+              std::string("SAVE [/home/me/x] ") + dgettext("libc", "No space left on device"));
+    EXPECT_EQ(error.english(), "Couldn’t save “/home/me/x”: No space left on device.");
+    const std::string stored = fillIn(bundleHistoryFailed, {{"failure", englishMessage(error)}});
+    EXPECT_EQ(stored, "Application size history could not be read or saved. Existing data was "
+                      "preserved. Couldn’t save “/home/me/x”: No space left on device.");
 }
 
 } // namespace KESTRUNE_THIS_FILE
