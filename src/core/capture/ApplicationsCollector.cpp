@@ -1,5 +1,6 @@
 #include "core/capture/ApplicationsCollector.h"
 
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/PackageVersions.h"
 #include "core/platform/DesktopEntry.h"
 #include "core/platform/FileStatusReads.h"
@@ -83,27 +84,21 @@ public:
             if (complete_) {
                 result_.roots.insert(root);
             } else {
-                result_.issues.push_back("Applications: incomplete access or scan limit at " +
-                                         root + ". Changes in this location are paused.");
+                result_.issues.push_back(
+                    fillIn(CaptureTexts::applicationsIncomplete, {{"folder", root}}));
             }
         }
         if (unreadable_ > 0) {
-            result_.issues.push_back("Applications: metadata could not be read for " +
-                                     std::to_string(unreadable_) +
-                                     " app or folder locations. These locations are excluded "
-                                     "from comparisons.");
+            result_.issues.push_back(fillIn(CaptureTexts::applicationsUnreadable,
+                                            {{"count", std::to_string(unreadable_)}}));
         }
         if (tooDeep_ > 0) {
             result_.notes.push_back(
-                "Applications: " + std::to_string(tooDeep_) +
-                " nested folders were beyond the four-level search limit. This is a scan "
-                "boundary, not a permission error; apps deeper inside those folders are not "
-                "tracked.");
+                fillIn(CaptureTexts::applicationsTooDeep, {{"count", std::to_string(tooDeep_)}}));
         }
         if (symlinks_ > 0) {
-            result_.notes.push_back("Applications: " + std::to_string(symlinks_) +
-                                    " symbolic links were skipped. Link targets are not followed "
-                                    "outside the selected folder.");
+            result_.notes.push_back(fillIn(CaptureTexts::applicationsLinksSkipped,
+                                           {{"count", std::to_string(symlinks_)}}));
         }
         sortItems();
         return std::move(result_);
@@ -229,7 +224,7 @@ private:
             group->localized("Name", locale_).value_or(fileName.substr(0, fileName.size() - 8));
         const std::optional<PackageVersions::Version> version =
             versions_.lookup(path, application.bundleID);
-        application.version = version ? version->version : "Unknown version";
+        application.version = version ? version->version : CaptureTexts::unknownVersion;
         application.build = version ? version->build : "";
         if (version && !version->package.empty()) {
             application.package = version->package;
@@ -251,7 +246,7 @@ private:
             application.name = std::string(Paths::withoutExtension(fileName));
         }
         const std::string* version = textUnder(info, "CFBundleShortVersionString");
-        application.version = version != nullptr ? *version : "Unknown version";
+        application.version = version != nullptr ? *version : CaptureTexts::unknownVersion;
         const std::string* build = textUnder(info, "CFBundleVersion");
         application.build = build != nullptr ? *build : "";
         application.path = bundle;

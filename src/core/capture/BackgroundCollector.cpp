@@ -1,6 +1,7 @@
 #include "core/capture/BackgroundCollector.h"
 
 #include "core/capture/BackgroundDefinition.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/ServiceDefinition.h"
 #include "core/platform/FileStatusReads.h"
 #include "core/platform/Paths.h"
@@ -209,20 +210,16 @@ public:
             readRoot(contents);
         }
         if (unusable_ > 0) {
-            result_.issues.push_back("Background items: " + std::to_string(unusable_) +
-                                     " definitions could not be read or did not contain valid "
-                                     "metadata. They are excluded from comparisons.");
+            result_.issues.push_back(
+                fillIn(CaptureTexts::backgroundUnusable, {{"count", std::to_string(unusable_)}}));
         }
         if (empty_ > 0) {
-            result_.notes.push_back("Background items: " + std::to_string(empty_) +
-                                    " empty property lists were skipped because they contain no "
-                                    "service definition. No additional permission is needed for "
-                                    "these files.");
+            result_.notes.push_back(
+                fillIn(CaptureTexts::backgroundEmpty, {{"count", std::to_string(empty_)}}));
         }
         if (symlinks_ > 0) {
-            result_.notes.push_back("Background items: " + std::to_string(symlinks_) +
-                                    " symbolic links were skipped; their targets are not "
-                                    "followed.");
+            result_.notes.push_back(fillIn(CaptureTexts::backgroundLinksSkipped,
+                                           {{"count", std::to_string(symlinks_)}}));
         }
         return std::move(result_);
     }
@@ -242,8 +239,8 @@ private:
             if (fileError != nullptr && fileError->code == ENOENT) {
                 result_.roots.insert(root);
             } else {
-                result_.issues.push_back("Background items: cannot completely read " + root +
-                                         ". Changes in this location are paused.");
+                result_.issues.push_back(
+                    fillIn(CaptureTexts::backgroundUnreadable, {{"folder", root}}));
             }
             return std::nullopt;
         }
@@ -357,8 +354,8 @@ private:
         try {
             names = fs_.list(folder);
         } catch (const std::exception&) {
-            result_.issues.push_back("Background items: cannot completely read " + folder +
-                                     ". Changes in this location are paused.");
+            result_.issues.push_back(
+                fillIn(CaptureTexts::backgroundUnreadable, {{"folder", folder}}));
             return;
         }
         for (const std::string& name : names) {

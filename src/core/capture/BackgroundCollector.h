@@ -3,6 +3,7 @@
 #include "core/journal/Application.h"
 #include "core/journal/BackgroundItem.h"
 #include "core/platform/Files.h"
+#include "core/platform/Translate.h"
 
 #include <set>
 #include <string>
@@ -16,9 +17,11 @@ namespace kestrune::BackgroundCollector {
 // A folder of definitions and the kind given to every item found directly in it.
 using Root = std::pair<std::string, BackgroundItem::Kind>;
 
-inline constexpr const char* executableAssociation = "Executable inside application bundle";
+// An item's relationship to an application, stored in English and shown through shownCaptureText.
+inline constexpr const char* executableAssociation =
+    translatable("Executable inside application bundle");
 inline constexpr const char* identifierAssociation =
-    "Possible association based on bundle identifier";
+    translatable("Possible association based on bundle identifier");
 
 // Where systemd keeps the units packages install, in the order it looks for them; tests give
 // fixture trees. A drop-in folder ("<unit>.d") in a monitored folder for a unit that no monitored

@@ -3,6 +3,7 @@
 #include "core/platform/Bytes.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Sha256.h"
+#include "core/platform/Translate.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,11 @@ namespace kestrune::BackgroundDefinition {
 
 namespace {
 
+// The safe settings' stored words, shown through shownSetting.
+constexpr const char* yes = translatable("Yes");
+constexpr const char* no = translatable("No");
+constexpr const char* conditional = translatable("Conditional");
+
 // Keys that launchd reads as false when a definition leaves them out.
 bool hasImpliedFalse(const std::string& key) {
     return key == "RunAtLoad" || key == "KeepAlive" || key == "Disabled";
@@ -20,11 +26,11 @@ bool hasImpliedFalse(const std::string& key) {
 
 const std::map<std::string, std::string>& otherLabels() {
     static const std::map<std::string, std::string> table{
-        {"Program", "Executable"},
-        {"ProgramArguments", "Launch arguments"},
-        {"EnvironmentVariables", "Environment settings"},
-        {"StartCalendarInterval", "Calendar schedule"},
-        {"WatchPaths", "Watched paths"},
+        {"Program", translatable("Executable")},
+        {"ProgramArguments", translatable("Launch arguments")},
+        {"EnvironmentVariables", translatable("Environment settings")},
+        {"StartCalendarInterval", translatable("Calendar schedule")},
+        {"WatchPaths", translatable("Watched paths")},
     };
     return table;
 }
@@ -143,21 +149,21 @@ const std::vector<std::string>& keys() {
 
 const std::map<std::string, std::string>& labels() {
     static const std::map<std::string, std::string> table{
-        {"RunAtLoad", "Starts when loaded"},
-        {"KeepAlive", "Keep running"},
-        {"Disabled", "Disabled in definition"},
-        {"StartInterval", "Run interval (seconds)"},
-        {"ThrottleInterval", "Minimum restart interval (seconds)"},
+        {"RunAtLoad", translatable("Starts when loaded")},
+        {"KeepAlive", translatable("Keep running")},
+        {"Disabled", translatable("Disabled in definition")},
+        {"StartInterval", translatable("Run interval (seconds)")},
+        {"ThrottleInterval", translatable("Minimum restart interval (seconds)")},
     };
     return table;
 }
 
 std::string label(const std::string& key) {
     if (auto found = labels().find(key); found != labels().end()) {
-        return found->second;
+        return translate(found->second.c_str());
     }
     if (auto other = otherLabels().find(key); other != otherLabels().end()) {
-        return other->second;
+        return translate(other->second.c_str());
     }
     return key;
 }
@@ -190,14 +196,14 @@ std::map<std::string, std::string> safeSettings(const Definition& definition) {
 
     std::map<std::string, std::string> result;
     // Only a real Boolean counts, as launchd itself reads these keys: an integer 1 is "No".
-    result["RunAtLoad"] = isTrue(lookup("RunAtLoad")) ? "Yes" : "No";
-    result["Disabled"] = isTrue(lookup("Disabled")) ? "Yes" : "No";
+    result["RunAtLoad"] = isTrue(lookup("RunAtLoad")) ? yes : no;
+    result["Disabled"] = isTrue(lookup("Disabled")) ? yes : no;
 
     const PlistValue* keepAlive = lookup("KeepAlive");
     if (keepAlive != nullptr && keepAlive->isDictionary()) {
-        result["KeepAlive"] = "Conditional";
+        result["KeepAlive"] = conditional;
     } else {
-        result["KeepAlive"] = isTrue(keepAlive) ? "Yes" : "No";
+        result["KeepAlive"] = isTrue(keepAlive) ? yes : no;
     }
 
     for (const char* key : {"StartInterval", "ThrottleInterval"}) {
@@ -237,6 +243,15 @@ std::vector<std::string> changedKeys(const BackgroundItem& before, const Backgro
     return {changed.begin(), changed.end()};
 }
 
+std::string shownSetting(const std::string& value) {
+    for (const char* word : {yes, no, conditional}) {
+        if (value == word) {
+            return translate(word);
+        }
+    }
+    return value;
+}
+
 std::vector<std::string> changeDescriptions(const BackgroundItem& before,
                                             const BackgroundItem& after) {
     std::vector<std::string> descriptions;
@@ -254,9 +269,15 @@ std::vector<std::string> changeDescriptions(const BackgroundItem& before,
             }
         }
         if (earlier && later && *earlier != *later) {
-            descriptions.push_back(label + ": " + *earlier + " → " + *later);
+            // TRANSLATORS: {setting} is a background item's setting, as "Keep running"; {before}
+            // and {after} its values, as "No" and "Yes".
+            descriptions.push_back(fillIn(translate("{setting}: {before} → {after}"),
+                                          {{"setting", label},
+                                           {"before", shownSetting(*earlier)},
+                                           {"after", shownSetting(*later)}}));
         } else {
-            descriptions.push_back(label + " changed");
+            // TRANSLATORS: {setting} is a background item's setting, as "Launch arguments".
+            descriptions.push_back(fillIn(translate("{setting} changed"), {{"setting", label}}));
         }
     }
     return descriptions;

@@ -18,11 +18,11 @@ using Definition = PlistValue::Dictionary;
 // The 20 fingerprinted definition keys, in their fixed order. "Label" is not among them.
 const std::vector<std::string>& keys();
 
-// The label shown to the user for each safe-settings key (exactly the five safe-settings keys).
+// The label of each safe-settings key in English (exactly the five safe-settings keys).
 const std::map<std::string, std::string>& labels();
 
-// The label shown for any definition key: the safe-settings labels, the labels of the other
-// described keys ("Program" is "Executable", ...), else the key itself.
+// The label shown for any definition key, in the person's language: the safe-settings labels, the
+// labels of the other described keys ("Program" is "Executable", ...), else the key itself.
 std::string label(const std::string& key);
 
 // Key → 64 lower-case hexadecimal digits of the SHA-256 digest of the canonical JSON text of the
@@ -39,6 +39,10 @@ std::map<std::string, std::string> safeSettings(const Definition& definition);
 // The keys whose fingerprints differ, a key on one side only included, in ascending order. Empty
 // when either item has no fingerprints.
 std::vector<std::string> changedKeys(const BackgroundItem& before, const BackgroundItem& after);
+
+// A safe setting's stored value as the person reads it: "Yes", "No" and "Conditional" in their
+// language, a number as it is.
+std::string shownSetting(const std::string& value);
 
 // One user-facing text per changed key, in the order of changedKeys: "<label>: <before> → <after>"
 // when both sides show a different safe setting for the key, "<label> changed" otherwise.

@@ -1,5 +1,6 @@
 #include "core/capture/AdditionalObservations.h"
 
+#include "core/capture/CaptureTexts.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
 
@@ -12,24 +13,26 @@ namespace {
 
 constexpr std::size_t readChunk = 16 * 1024;
 
-constexpr const char* notRegular = "Selected file is not a local regular file: ";
-constexpr const char* notReadable = "Selected file could not be read: ";
-constexpr const char* tooLarge = "Selected file is not a local regular file under 1 MB: ";
-constexpr const char* readFailed = "Selected file read failed: ";
-constexpr const char* changedWhileRead = "Selected file changed while being read: ";
+using CaptureTexts::selectedChanged;
+using CaptureTexts::selectedNotRegular;
+using CaptureTexts::selectedReadFailed;
+using CaptureTexts::selectedTooLarge;
+using CaptureTexts::selectedUnreadable;
 
 struct Label {
     std::string_view fileName;
     const char* label;
 };
 
-constexpr Label labels[] = {
-    {".zshrc", "Zsh configuration"},     {".zprofile", "Zsh login configuration"},
-    {".bashrc", "Bash configuration"},   {".bash_profile", "Bash login configuration"},
-    {".gitconfig", "Git configuration"}, {"Brewfile", "Homebrew bundle configuration"}};
+constexpr Label labels[] = {{".zshrc", translatable("Zsh configuration")},
+                            {".zprofile", translatable("Zsh login configuration")},
+                            {".bashrc", translatable("Bash configuration")},
+                            {".bash_profile", translatable("Bash login configuration")},
+                            {".gitconfig", translatable("Git configuration")},
+                            {"Brewfile", translatable("Homebrew bundle configuration")}};
 
-MetadataReport failed(std::string path, const char* reason) {
-    std::string issue = reason + path;
+MetadataReport failed(std::string path, const char* pattern) {
+    std::string issue = fillIn(pattern, {{"path", path}});
     return {std::move(path), {}, false, std::move(issue)};
 }
 
@@ -47,7 +50,7 @@ MetadataReport configuration(const std::string& given, const SystemAccess& acces
     try {
         const std::optional<FileStatus> status = files.status(path, false);
         if (status && status->kind != FileKind::regular) {
-            return failed(std::move(path), notRegular);
+            return failed(std::move(path), selectedNotRegular);
         }
     } catch (const FileError&) {
         // The open below decides what a path that cannot be examined gives.
@@ -60,7 +63,7 @@ MetadataReport configuration(const std::string& given, const SystemAccess& acces
         if (error.code == ENOENT) {
             return {std::move(path), {}, true, std::nullopt};
         }
-        return failed(std::move(path), notReadable);
+        return failed(std::move(path), selectedUnreadable);
     }
     OpenFile file(files, fd);
 
@@ -68,10 +71,10 @@ MetadataReport configuration(const std::string& given, const SystemAccess& acces
     try {
         before = access.stamps->ofDescriptor(fd);
     } catch (const FileError&) {
-        return failed(std::move(path), tooLarge);
+        return failed(std::move(path), selectedTooLarge);
     }
     if (before.kind != FileKind::regular || before.size > configurationByteLimit) {
-        return failed(std::move(path), tooLarge);
+        return failed(std::move(path), selectedTooLarge);
     }
 
     // At most the limit and one further chunk are ever held.
@@ -88,17 +91,17 @@ MetadataReport configuration(const std::string& given, const SystemAccess& acces
             }
         }
     } catch (const FileError&) {
-        return failed(std::move(path), readFailed);
+        return failed(std::move(path), selectedReadFailed);
     }
 
     try {
         const FileStamp after = access.stamps->ofDescriptor(fd);
         if (content.size() > static_cast<std::size_t>(configurationByteLimit) ||
             !sameFile(before, after)) {
-            return failed(std::move(path), changedWhileRead);
+            return failed(std::move(path), selectedChanged);
         }
     } catch (const FileError&) {
-        return failed(std::move(path), changedWhileRead);
+        return failed(std::move(path), selectedChanged);
     }
 
     ObservedMetadata item = ObservedMetadata::make(ObservedMetadata::Kind::configuration, path,
@@ -110,7 +113,7 @@ MetadataReport configuration(const std::string& given, const SystemAccess& acces
 std::string configurationLabel(std::string_view path) {
     const std::string name = Paths::lastComponent(path);
     if (name == "config" && Paths::lastComponent(Paths::parent(path)) == ".ssh") {
-        return "SSH configuration";
+        return translatable("SSH configuration");
     }
     for (const Label& known : labels) {
         if (name == known.fileName) {

@@ -1,5 +1,7 @@
 #include "core/capture/CrashReportName.h"
 
+#include "core/platform/Translate.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -98,7 +100,7 @@ std::optional<ObservedMetadata> apportReport(std::string path, std::string_view 
     if (!name.ends_with(suffix)) {
         return std::nullopt;
     }
-    return entry(std::move(path), name, "crash", "Crash report",
+    return entry(std::move(path), name, "crash", translatable("Crash report"),
                  apportProgram(name.substr(0, name.size() - suffix.size())));
 }
 
@@ -130,7 +132,7 @@ std::optional<ObservedMetadata> coreDump(std::string path, std::string_view name
     if (!command.empty()) {
         application = std::move(command);
     }
-    return entry(std::move(path), name, "core", "Core dump", std::move(application));
+    return entry(std::move(path), name, "core", translatable("Core dump"), std::move(application));
 }
 
 } // namespace kestrune::CrashReportName

@@ -1,6 +1,7 @@
 #include "core/capture/DiagnosticReportEntry.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -17,11 +18,12 @@ struct ReportType {
     const char* type;
 };
 
-constexpr ReportType reportTypes[] = {{"crash", "Crash report"},
-                                      {"hang", "Hang report"},
-                                      {"spin", "Sample report"},
-                                      {"ips", "Diagnostic report"},
-                                      {"diag", "Diagnostic report"}};
+// The types are stored in English, and shown through shownCaptureText.
+constexpr ReportType reportTypes[] = {{"crash", translatable("Crash report")},
+                                      {"hang", translatable("Hang report")},
+                                      {"spin", translatable("Sample report")},
+                                      {"ips", translatable("Diagnostic report")},
+                                      {"diag", translatable("Diagnostic report")}};
 
 // No letter outside ASCII lower-cases to a letter of the accepted extensions, so ASCII lower case
 // accepts exactly the names a full Unicode lower-casing would.

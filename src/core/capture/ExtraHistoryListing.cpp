@@ -1,5 +1,6 @@
 #include "core/capture/ExtraHistoryListing.h"
 
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/CrashReportName.h"
 #include "core/capture/DiagnosticReportEntry.h"
 #include "core/platform/FunctionRef.h"
@@ -45,8 +46,7 @@ MetadataReport completeReport(std::string scope, std::vector<ObservedMetadata> i
 }
 
 MetadataReport incompleteReport(std::string scope) {
-    std::string issue =
-        "Additional history: could not completely inspect " + scope + ". No comparison was made.";
+    std::string issue = fillIn(CaptureTexts::additionalIncomplete, {{"scope", scope}});
     return {std::move(scope), {}, false, std::move(issue)};
 }
 

@@ -3,6 +3,7 @@
 #include "core/platform/Checked.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <map>
@@ -15,12 +16,15 @@ namespace {
 
 using Node = FolderInspectionNode;
 
-constexpr const char* incompleteFolderNote = "Some child folders have no completed measurement.";
+constexpr const char* incompleteFolderNote =
+    translatable("Some child folders have no completed measurement.");
 constexpr const char* bundlesOnlyNote =
-    "Application bundles only; other files in this folder are not included.";
+    translatable("Application bundles only; other files in this folder are not included.");
+// TRANSLATORS: "≥" stands before a size that is at least the subtotal shown.
 constexpr const char* bundleSubtotalNote =
-    "≥ shows the subtotal of measured application bundles. Excluded paths or unmeasured apps "
-    "prevent a complete total and overall comparison. Other files are not included.";
+    translatable("≥ shows the subtotal of measured application bundles. Excluded paths or "
+                 "unmeasured apps prevent a complete total and overall comparison. Other files "
+                 "are not included.");
 
 // The path of a child named name in the folder at folderPath, joined literally.
 std::string childPath(std::string_view folderPath, std::string_view name) {
@@ -108,7 +112,7 @@ Node storageReportNode(const std::string& path, const FolderStorageReport& repor
     if (total) {
         node.bytes = total->bytes;
     } else {
-        node.issue = incompleteFolderNote;
+        node.issue = translate(incompleteFolderNote);
     }
     node.children = std::move(children);
     node.childrenComplete = true;
@@ -157,12 +161,12 @@ std::optional<Node> applicationStorageNode(const std::string& path, const Snapsh
     node.childrenComplete = complete;
     if (allMeasured) {
         node.bytes = subtotal;
-        node.issue = bundlesOnlyNote;
+        node.issue = translate(bundlesOnlyNote);
     } else {
         if (!measured.empty()) {
             node.recordedSubtotal = subtotal;
         }
-        node.issue = bundleSubtotalNote;
+        node.issue = translate(bundleSubtotalNote);
     }
     return node;
 }

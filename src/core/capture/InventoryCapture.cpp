@@ -1,5 +1,6 @@
 #include "core/capture/ApplicationsCollector.h"
 #include "core/capture/BackgroundCollector.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/StorageCollector.h"
 #include "core/capture/SystemObserver.h"
 #include "core/platform/Checked.h"
@@ -53,9 +54,9 @@ Snapshot capture(const ObservationOptions& options, std::stop_token stop, const 
             folders.push_back(std::move(*size));
         } else {
             coverage.issues.push_back(
-                "Storage · " + Paths::lastComponent(root) + ": " +
-                std::string(toRaw(std::get<StorageMeasurementFailure>(result))) +
-                " No size comparison was made.");
+                fillIn(CaptureTexts::storageNotCompared,
+                       {{"folder", Paths::lastComponent(root)},
+                        {"failure", toRaw(std::get<StorageMeasurementFailure>(result))}}));
         }
     }
 

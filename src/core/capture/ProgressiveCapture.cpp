@@ -1,8 +1,10 @@
 #include "core/capture/ApplicationsCollector.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/FolderWalks.h"
 #include "core/capture/StorageCollector.h"
 #include "core/capture/SystemObserver.h"
 #include "core/platform/Paths.h"
+#include "core/platform/ShortTime.h"
 #include "core/platform/Text.h"
 
 #include <algorithm>
@@ -14,17 +16,14 @@ namespace kestrune::SystemObserver {
 
 namespace {
 
-constexpr std::string_view scanningInventory = "Scanning Applications and Background Items…";
-constexpr std::string_view scanningBundles = "Scanning Application Bundles…";
-constexpr std::string_view saving = "Saving Observation…";
-constexpr std::string_view budgetSpent =
-    "The overall storage scan was paused or reached its time limit. No size comparison was made.";
-constexpr std::string_view earlierSizesKept =
-    " Earlier sizes are preserved; no partial total is compared.";
-constexpr std::string_view notMeasured = "Could not completely read or save this folder.";
+// The names of the stages' timings, stored with the capture.
+constexpr const char* inventoryStage = translatable("Applications and Background Inventory");
+constexpr const char* bundlesStage = translatable("Application Bundle Sizes");
 
-std::string storageIssue(const std::string& component, std::string_view message) {
-    return "Storage · " + component + ": " + std::string(message);
+// A root's issue from one of the stored patterns, which name the root and why it has no size.
+std::string storageIssue(const char* pattern, const std::string& component,
+                         std::string_view failure) {
+    return fillIn(pattern, {{"folder", component}, {"failure", failure}});
 }
 
 // What measuring one root gave: the scanner's report, the walk's size, or the root's issue.
@@ -39,11 +38,10 @@ RootMeasurement measureRootFolder(const std::string& root, const std::string& co
         try {
             return scanner->collectFolder(root, seconds, stop);
         } catch (const StorageMeasurementError& error) {
-            return storageIssue(component, error.what() + std::string(earlierSizesKept));
+            return storageIssue(CaptureTexts::storageKept, component, toRaw(error.code));
         } catch (...) {
             // The cache could not be read or saved.
-            return storageIssue(component,
-                                std::string(notMeasured) + std::string(earlierSizesKept));
+            return storageIssue(CaptureTexts::storageKept, component, CaptureTexts::notMeasured);
         }
     }
     StorageMeasurementResult result = StorageCollector::measureProgressively(
@@ -52,8 +50,8 @@ RootMeasurement measureRootFolder(const std::string& root, const std::string& co
     if (auto* size = std::get_if<FolderSize>(&result)) {
         return std::move(*size);
     }
-    return storageIssue(component, std::string(toRaw(std::get<StorageMeasurementFailure>(result))) +
-                                       " No size comparison was made.");
+    return storageIssue(CaptureTexts::storageNotCompared, component,
+                        toRaw(std::get<StorageMeasurementFailure>(result)));
 }
 
 // The state one progressive capture carries from stage to stage.
@@ -66,7 +64,7 @@ public:
 
     Snapshot run() {
         const Date start = clock_.now();
-        report(scanningInventory);
+        report(translate("Scanning Applications and Background Items…"));
         if (scanner_ != nullptr) {
             scanner_->beginCapture();
             scanner_->retainCursors(options_.storageRoots);
@@ -74,8 +72,8 @@ public:
         ObservationOptions inventory = options_;
         inventory.storageRoots.clear();
         snapshot_ = capture(inventory, stop_, machine_);
-        timings_.push_back({"Applications and Background Inventory",
-                            clock_.now().secondsSince(start), snapshot_.coverage.issues.empty()});
+        timings_.push_back(
+            {inventoryStage, clock_.now().secondsSince(start), snapshot_.coverage.issues.empty()});
         deadline_ = clock_.continuousNow() + storageBudgetSeconds;
 
         std::vector<std::string> roots = options_.storageRoots;
@@ -89,9 +87,7 @@ public:
                 measureBundles();
             }
             if (std::optional<std::string> kept = scanner_->takeUnreportedUnreadableCache()) {
-                issues().push_back("Earlier storage measurements couldn’t be read. They were kept "
-                                   "as “" +
-                                   *kept + "” and measuring started again.");
+                issues().push_back(fillIn(CaptureTexts::measurementsKeptAside, {{"name", *kept}}));
             }
             scanner_->endCapture();
         }
@@ -99,12 +95,12 @@ public:
         snapshot_.timestamp = clock_.now();
         snapshot_.captureDuration = snapshot_.timestamp.secondsSince(start);
         snapshot_.scanTimings = std::move(timings_);
-        report(saving);
+        report(translate("Saving Observation…"));
         return std::move(snapshot_);
     }
 
 private:
-    void report(std::string_view text) {
+    void report(const std::string& text) {
         if (progress_) {
             progress_(text);
         }
@@ -124,12 +120,16 @@ private:
             return;
         }
         const std::string component = Paths::lastComponent(root);
-        report("Scanning " + (component == ".Trash" ? std::string("Trash") : component) + "…");
+        // TRANSLATORS: {folder} is the name of a folder being measured.
+        report(component == ".Trash"
+                   ? translate("Scanning Trash…")
+                   : fillIn(translate("Scanning {folder}…"), {{"folder", component}}));
         const Date rootStart = clock_.now();
         const std::size_t issuesBefore = issues().size();
         const double remaining = deadline_ - clock_.continuousNow();
         if (!(remaining > 0) || stop_.stop_requested()) {
-            issues().push_back(storageIssue(component, budgetSpent));
+            issues().push_back(storageIssue(CaptureTexts::storageNotCompared, component,
+                                            CaptureTexts::budgetSpent));
         } else {
             measureFolder(root, component, std::min(remaining, perRootSeconds));
         }
@@ -157,21 +157,26 @@ private:
                 // A folder past its own budget has had time to end its last step: still
                 // waiting then, the person is told which folder holds the capture up.
                 stop_, seconds + walkGraceSeconds / 2,
-                [this, &component] { report(component + " is not answering…"); });
+                [this, &component] {
+                    // TRANSLATORS: {folder} is the name of a folder being measured.
+                    report(
+                        fillIn(translate("{folder} is not answering…"), {{"folder", component}}));
+                });
         } catch (...) {
             // No thread for the walk.
             issues().push_back(
-                storageIssue(component, std::string(notMeasured) + std::string(earlierSizesKept)));
+                storageIssue(CaptureTexts::storageKept, component, CaptureTexts::notMeasured));
             return;
         }
         if (walked.result) {
             record(component, std::move(*walked.result));
         } else if (walked.notAnsweringSince) {
-            issues().push_back(
-                storageIssue(component, FolderWalks::notAnswering(*walked.notAnsweringSince) + "." +
-                                            std::string(earlierSizesKept)));
+            issues().push_back(fillIn(
+                CaptureTexts::storageNotAnswering,
+                {{"folder", component}, {"time", shortTimeText(*walked.notAnsweringSince)}}));
         } else {
-            issues().push_back(storageIssue(component, budgetSpent));
+            issues().push_back(storageIssue(CaptureTexts::storageNotCompared, component,
+                                            CaptureTexts::budgetSpent));
         }
     }
 
@@ -197,20 +202,19 @@ private:
         if (size) {
             snapshot_.folders.push_back(std::move(*size));
             if (matching < static_cast<std::int64_t>(records)) {
-                issues().push_back(storageIssue(
-                    component, "Some child-folder sizes are awaiting refresh. The displayed total "
-                               "retains their earlier dated measurements."));
+                issues().push_back(
+                    fillIn(CaptureTexts::storageAwaitingRefresh, {{"folder", component}}));
             }
         } else {
-            issues().push_back(storageIssue(
-                component, std::to_string(measured) + " of " + std::to_string(records) +
-                               " child folders measured. Completed measurements are retained; "
-                               "unfinished work continues on later checks."));
+            issues().push_back(
+                fillIn(CaptureTexts::storagePartly, {{"folder", component},
+                                                     {"measured", std::to_string(measured)},
+                                                     {"count", std::to_string(records)}}));
         }
     }
 
     void measureBundles() {
-        report(scanningBundles);
+        report(translate("Scanning Application Bundles…"));
         const Date stageStart = clock_.now();
         const std::size_t issuesBefore = issues().size();
         const ApplicationsCollector::Result found = ApplicationsCollector::collect(
@@ -239,8 +243,7 @@ private:
             // Desktop entries alone (as on most Linux systems) measure no bundle: no bundle
             // total is recorded, rather than a total of nothing.
             if (measured.records.empty()) {
-                timings_.push_back({"Application Bundle Sizes",
-                                    clock_.now().secondsSince(stageStart),
+                timings_.push_back({bundlesStage, clock_.now().secondsSince(stageStart),
                                     issues().size() == issuesBefore});
                 return;
             }
@@ -248,26 +251,22 @@ private:
                 snapshot_.coverage.notes.emplace();
             }
             snapshot_.coverage.notes->push_back(
-                "Application storage records individual app bundles, not all files in "
-                "Applications. Last-measured sizes may have different dates; unfinished bundles "
-                "do not contribute a size.");
+                translatable("Application storage records individual app bundles, not all files "
+                             "in Applications. Last-measured sizes may have different dates; "
+                             "unfinished bundles do not contribute a size."));
             const auto records = static_cast<std::int64_t>(measured.records.size());
             if (measured.matchingCount() < records) {
-                issues().push_back(
-                    "Application storage: " + std::to_string(measured.matchingCount()) + " of " +
-                    std::to_string(records) +
-                    " app bundles have measurements matching their observed "
-                    "metadata. Remaining measurements will be retried on later "
-                    "checks; existing sizes are retained with their dates.");
+                issues().push_back(fillIn(CaptureTexts::bundlesPartly,
+                                          {{"matching", std::to_string(measured.matchingCount())},
+                                           {"count", std::to_string(records)}}));
             }
             snapshot_.applicationStorage = std::move(measured);
         } catch (const std::exception& error) {
-            issues().push_back("Application size history could not be read or saved. Existing "
-                               "data was preserved. " +
-                               std::string(error.what()));
+            issues().push_back(
+                fillIn(CaptureTexts::bundleHistoryFailed, {{"failure", englishMessage(error)}}));
         }
-        timings_.push_back({"Application Bundle Sizes", clock_.now().secondsSince(stageStart),
-                            issues().size() == issuesBefore});
+        timings_.push_back(
+            {bundlesStage, clock_.now().secondsSince(stageStart), issues().size() == issuesBefore});
     }
 
     const ObservationOptions& options_;

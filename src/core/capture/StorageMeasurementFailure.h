@@ -3,6 +3,7 @@
 #include "core/journal/FolderSize.h"
 #include "core/platform/Error.h"
 #include "core/platform/RawEnum.h"
+#include "core/platform/Translate.h"
 
 #include <string_view>
 #include <utility>
@@ -11,7 +12,8 @@
 namespace kestrune {
 
 // The ways a storage measurement can end without a size. The raw values are the messages people
-// read in coverage notes and measurement records.
+// read in coverage notes and measurement records, stored in English and shown through
+// shownCaptureText.
 enum class StorageMeasurementFailure {
     // No walk could be started: the folder is missing, not a folder, or cannot be examined.
     unavailable,
@@ -27,20 +29,21 @@ enum class StorageMeasurementFailure {
 template <> struct RawValues<StorageMeasurementFailure> {
     static constexpr std::pair<StorageMeasurementFailure, std::string_view> table[] = {
         {StorageMeasurementFailure::unavailable,
-         "The folder could not be opened. It may be missing or access may be unavailable."},
-        {StorageMeasurementFailure::unreadable, "Some entries could not be read."},
+         translatable(
+             "The folder could not be opened. It may be missing or access may be unavailable.")},
+        {StorageMeasurementFailure::unreadable, translatable("Some entries could not be read.")},
         {StorageMeasurementFailure::timeLimit,
-         "The scan reached its time limit. Folder access may be valid; the size measurement was "
-         "not completed."},
+         translatable("The scan reached its time limit. Folder access may be valid; the size "
+                      "measurement was not completed.")},
         {StorageMeasurementFailure::entryLimit,
-         "The scan reached its entry limit. Folder access may be valid; the size measurement was "
-         "not completed."},
+         translatable("The scan reached its entry limit. Folder access may be valid; the size "
+                      "measurement was not completed.")},
         {StorageMeasurementFailure::cloudBacked,
-         "A cloud-only directory has no locally available listing. Kestrune does not download its "
-         "contents to measure size."},
-        {StorageMeasurementFailure::cancelled, "The scan was cancelled."},
+         translatable("A cloud-only directory has no locally available listing. Kestrune does not "
+                      "download its contents to measure size.")},
+        {StorageMeasurementFailure::cancelled, translatable("The scan was cancelled.")},
         {StorageMeasurementFailure::paused,
-         "Measurement paused at a work limit and will continue on a later check."},
+         translatable("Measurement paused at a work limit and will continue on a later check.")},
     };
 };
 

@@ -1,5 +1,7 @@
 #include "core/platform/DesktopSession.h"
 
+#include "core/platform/Translate.h"
+
 namespace kestrune {
 
 DesktopSession DesktopSession::fromEnvironment(std::string_view waylandDisplay,
@@ -31,27 +33,27 @@ bool DesktopSession::namesToplevels() const {
 std::string DesktopSession::title() const {
     switch (kind) {
     case Kind::x11:
-        return "This session: X11";
+        return translate("This session: X11");
     case Kind::wayland:
-        return xwayland ? "This session: Wayland with XWayland"
-                        : "This session: Wayland without XWayland";
+        return xwayland ? translate("This session: Wayland with XWayland")
+                        : translate("This session: Wayland without XWayland");
     case Kind::none:
         break;
     }
-    return "This session: no graphical display";
+    return translate("This session: no graphical display");
 }
 
 ClipboardChannel clipboardChannel(const DesktopSession& session) {
-    static constexpr std::string_view noAccess =
-        "This desktop gives background programs no access to the clipboard";
-    static constexpr std::string_view noApplications =
-        "Copies are recorded without their application on this desktop";
+    static constexpr const char* noAccess =
+        translatable("This desktop gives background programs no access to the clipboard");
+    static constexpr const char* noApplications =
+        translatable("Copies are recorded without their application on this desktop");
     ClipboardChannel channel;
     switch (session.kind) {
     case DesktopSession::Kind::none:
         channel.unavailable =
-            "Clipboard history needs an X11 display or a Wayland compositor: the clipboard of "
-            "this session can’t be read.";
+            translate("Clipboard history needs an X11 display or a Wayland compositor: the "
+                      "clipboard of this session can’t be read.");
         return channel;
     case DesktopSession::Kind::x11:
         channel.reader = ClipboardChannel::Reader::x11;
@@ -60,8 +62,8 @@ ClipboardChannel clipboardChannel(const DesktopSession& session) {
         break;
     }
     if (session.compositorEnded) {
-        channel.unavailable =
-            "The compositor of this session ended: clipboard history resumes at the next start.";
+        channel.unavailable = translate(
+            "The compositor of this session ended: clipboard history resumes at the next start.");
         return channel;
     }
     if (!session.globals || session.offersDataControl()) {
@@ -69,7 +71,7 @@ ClipboardChannel clipboardChannel(const DesktopSession& session) {
         // passes an X11 copy on without its owner or its password hint.
         channel.reader = ClipboardChannel::Reader::dataControl;
         if (session.globals && !session.namesToplevels()) {
-            channel.withoutApplications = noApplications;
+            channel.withoutApplications = translate(noApplications);
         }
         return channel;
     }
@@ -77,10 +79,10 @@ ClipboardChannel clipboardChannel(const DesktopSession& session) {
         // Copies made in Wayland applications reach the X11 clipboard only where the compositor
         // passes them on, and then with no window of their own.
         channel.reader = ClipboardChannel::Reader::x11;
-        channel.withoutApplications = noApplications;
+        channel.withoutApplications = translate(noApplications);
         return channel;
     }
-    channel.unavailable = noAccess;
+    channel.unavailable = translate(noAccess);
     return channel;
 }
 

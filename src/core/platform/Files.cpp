@@ -2,6 +2,8 @@
 
 #include "core/platform/FileOpening.h"
 #include "core/platform/Paths.h"
+#include "core/platform/PatternReading.h"
+#include "core/platform/Translate.h"
 #include "core/platform/Uuid.h"
 #include "core/platform/WriteProgress.h"
 
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <libintl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -31,9 +34,103 @@ namespace {
     return result;
 }
 
+// The system's description of code in the reader's language (the C library translates it).
 std::string describe(int code) {
     char buffer[256] = {};
     return pickDescription(::strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+// The same in English, whatever the language.
+std::string describeInEnglish(int code) {
+    const char* description = ::strerrordesc_np(code);
+    return description != nullptr ? description : "Unknown error";
+}
+
+// The sentence a failed action makes, with and without the path it names.
+struct FailureWording {
+    std::string_view action;
+    const char* withPath;
+    const char* withoutPath;
+};
+
+constexpr FailureWording failureWordings[] = {
+    {"Couldn’t read",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t read “{path}”: {reason}."),
+     // TRANSLATORS: {reason} is the system’s description of the failure.
+     translatable("Couldn’t read: {reason}.")},
+    {"Couldn’t write",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t write “{path}”: {reason}."),
+     // TRANSLATORS: {reason} is the system’s description of the failure.
+     translatable("Couldn’t write: {reason}.")},
+    {"Couldn’t save",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t save “{path}”: {reason}."),
+     // TRANSLATORS: {reason} is the system’s description of the failure.
+     translatable("Couldn’t save: {reason}.")},
+    {"Couldn’t open",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t open “{path}”: {reason}."), nullptr},
+    {"Couldn’t examine",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t examine “{path}”: {reason}."), nullptr},
+    {"Couldn’t examine the file",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t examine the file “{path}”: {reason}."),
+     // TRANSLATORS: {reason} is the system’s description of the failure.
+     translatable("Couldn’t examine the file: {reason}.")},
+    {"Couldn’t remove",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t remove “{path}”: {reason}."), nullptr},
+    {"Couldn’t remove the folder",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t remove the folder “{path}”: {reason}."), nullptr},
+    {"Couldn’t create the folder",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t create the folder “{path}”: {reason}."), nullptr},
+    {"Couldn’t save the folder",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t save the folder “{path}”: {reason}."), nullptr},
+    {"Couldn’t list the folder",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t list the folder “{path}”: {reason}."), nullptr},
+    {"Couldn’t read the link",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t read the link “{path}”: {reason}."), nullptr},
+    {"Couldn’t set the permissions of",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t set the permissions of “{path}”: {reason}."), nullptr},
+    {"Couldn’t set the permissions of the file",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t set the permissions of the file “{path}”: {reason}."),
+     // TRANSLATORS: {reason} is the system’s description of the failure.
+     translatable("Couldn’t set the permissions of the file: {reason}.")},
+    {"Couldn’t copy to",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t copy to “{path}”: {reason}."), nullptr},
+    {"Couldn’t lock",
+     // TRANSLATORS: {path} is a file or folder, {reason} the system’s description of the failure.
+     translatable("Couldn’t lock “{path}”: {reason}."), nullptr},
+    {"Couldn’t keep aside as",
+     // TRANSLATORS: {path} is the name a damaged file was to be kept under, {reason} the system’s
+     // description of the failure.
+     translatable("Couldn’t keep aside as “{path}”: {reason}."), nullptr},
+};
+
+// TRANSLATORS: {from} and {to} are files, {reason} the system’s description of the failure.
+constexpr const char* moveFailure = translatable("Couldn’t move “{from}” to “{to}”: {reason}.");
+// TRANSLATORS: {path} is a file.
+constexpr const char* notRegularFailure = translatable("“{path}” isn’t a regular file.");
+
+// The pattern of action's sentence, or nullptr for an action of its own, said as given.
+const char* failureWording(std::string_view action, bool withPath) {
+    for (const FailureWording& wording : failureWordings) {
+        if (wording.action == action) {
+            return withPath ? wording.withPath : wording.withoutPath;
+        }
+    }
+    return nullptr;
 }
 
 std::string quoted(const std::string& path) {
@@ -67,9 +164,10 @@ FileStatus statusFrom(const struct stat& raw) {
 
 [[noreturn]] void failMove(const std::string& from, const std::string& to) {
     int code = errno;
-    throw FileError(code, from,
-                    "Couldn’t move " + quoted(from) + " to " + quoted(to) + ": " + describe(code) +
-                        ".");
+    throw FileError(
+        code, from,
+        fillIn(translate(moveFailure), {{"from", from}, {"to", to}, {"reason", describe(code)}}),
+        fillIn(moveFailure, {{"from", from}, {"to", to}, {"reason", describeInEnglish(code)}}));
 }
 
 class RealFileSystem final : public FileSystem {
@@ -427,13 +525,19 @@ Buffer readAll(FileSystem& fs, int fd, std::size_t sizeHint, std::size_t limit,
 }
 
 FileError notRegular(const std::string& path) {
-    return FileError(EINVAL, path, quoted(path) + " isn’t a regular file.");
+    return FileError(EINVAL, path, fillIn(translate(notRegularFailure), {{"path", path}}),
+                     fillIn(notRegularFailure, {{"path", path}}));
 }
 
 FileError tooLarge(const std::string& path, std::size_t limit) {
-    return FileError(EFBIG, path,
-                     quoted(path) + " is larger than " + std::to_string(limit) +
-                         " bytes, the most that is read.");
+    const std::string count = std::to_string(limit);
+    // TRANSLATORS: {path} is a file, {count} a number of bytes.
+    const std::string shown =
+        translatePlural("“{path}” is larger than {count} byte, the most that is read.",
+                        "“{path}” is larger than {count} bytes, the most that is read.", limit);
+    return FileError(EFBIG, path, fillIn(shown, {{"path", path}, {"count", count}}),
+                     fillIn("“{path}” is larger than {count} bytes, the most that is read.",
+                            {{"path", path}, {"count", count}}));
 }
 
 // Hidden, in the target's folder so the rename stays on one file system, and short enough that
@@ -536,13 +640,57 @@ void removeTreeAt(const std::string& path, FileSystem& fs) {
 FileError::FileError(int code, std::string path, const std::string& message)
     : Error(message), code(code), path(std::move(path)) {}
 
+FileError::FileError(int code, std::string path, const std::string& shown, std::string english)
+    : Error(shown, std::move(english)), code(code), path(std::move(path)) {}
+
 FileError FileError::fromCode(int code, const std::string& path, std::string_view action) {
-    std::string message(action);
-    if (!path.empty()) {
-        message += " " + quoted(path);
+    const auto sentence = [&](const std::string& reason) {
+        std::string text(action);
+        if (!path.empty()) {
+            text += " " + quoted(path);
+        }
+        return text + ": " + reason + ".";
+    };
+    const char* pattern = failureWording(action, !path.empty());
+    return FileError(code, path,
+                     pattern == nullptr
+                         ? sentence(describe(code))
+                         : fillIn(translate(pattern), {{"path", path}, {"reason", describe(code)}}),
+                     sentence(describeInEnglish(code)));
+}
+
+std::optional<std::string> FileError::shown(std::string_view english) {
+    PatternValues values;
+    const auto said = [&](const char* pattern) {
+        std::string_view path;
+        std::string_view from;
+        std::string_view to;
+        std::string reason;
+        for (const auto& [name, value] : values) {
+            if (name == "reason") {
+                // The C library's own catalogue has its descriptions' English as their keys.
+                reason = dgettext("libc", std::string(value).c_str());
+            } else {
+                (name == "path" ? path : name == "from" ? from : to) = value;
+            }
+        }
+        return fillIn(translate(pattern),
+                      {{"path", path}, {"from", from}, {"to", to}, {"reason", reason}});
+    };
+    const auto any = [](const PatternValues&) { return true; };
+    for (const FailureWording& wording : failureWordings) {
+        for (const char* pattern : {wording.withPath, wording.withoutPath}) {
+            if (pattern != nullptr && readPattern(pattern, english, values, any)) {
+                return said(pattern);
+            }
+        }
     }
-    message += ": " + describe(code) + ".";
-    return FileError(code, path, message);
+    for (const char* pattern : {moveFailure, notRegularFailure}) {
+        if (readPattern(pattern, english, values, any)) {
+            return said(pattern);
+        }
+    }
+    return std::nullopt;
 }
 
 FileSystem& FileSystem::real() {

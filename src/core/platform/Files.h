@@ -21,9 +21,16 @@ namespace kestrune {
 class FileError : public Error {
 public:
     FileError(int code, std::string path, const std::string& message);
+    FileError(int code, std::string path, const std::string& shown, std::string english);
 
-    // "<action> “<path>”: <system's description of code>."
+    // "<action> “<path>”: <system's description of code>." in English, and as one sentence in the
+    // reader's language for the actions this file's functions and the stores name ("Couldn’t
+    // read", "Couldn’t save", ...); another action is put in as it is.
     static FileError fromCode(int code, const std::string& path, std::string_view action);
+
+    // The English message of a FileError that was stored, in the person's language: the sentence
+    // of its action, the system's description in the C library's words. Nothing for another text.
+    static std::optional<std::string> shown(std::string_view english);
 
     int code;
     std::string path;

@@ -1,6 +1,7 @@
 #include "core/platform/JsonReader.h"
 
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,29 +62,40 @@ const char* typeName(ondemand::json_type type) {
     return "an unknown value";
 }
 
-std::string describe(DecodingError::Kind kind, const std::string& path,
-                     const std::string& debugDescription) {
-    const std::string where = path.empty() ? "the top level" : "“" + path + "”";
+// The pattern of a failure's message; the reader's own detail stays as it is, in English.
+const char* describing(DecodingError::Kind kind, bool atTopLevel) {
     switch (kind) {
     case DecodingError::Kind::keyNotFound:
-        return "The data couldn’t be read because it is missing: " + debugDescription + " (at " +
-               where + ")";
     case DecodingError::Kind::valueNotFound:
-        return "The data couldn’t be read because it is missing: " + debugDescription + " (at " +
-               where + ")";
+        return atTopLevel
+                   // TRANSLATORS: {detail} is the reader's technical description, in English.
+                   ? translatable("The data couldn’t be read because it is missing: {detail} (at "
+                                  "the top level)")
+                   // TRANSLATORS: {detail} is the reader's technical description, in English;
+                   // {path} the place in the document, as "snapshots.3.id".
+                   : translatable("The data couldn’t be read because it is missing: {detail} (at "
+                                  "“{path}”)");
     case DecodingError::Kind::typeMismatch:
     case DecodingError::Kind::dataCorrupted:
         break;
     }
-    return "The data couldn’t be read because it isn’t in the correct format: " + debugDescription +
-           " (at " + where + ")";
+    return atTopLevel
+               // TRANSLATORS: {detail} is the reader's technical description, in English.
+               ? translatable("The data couldn’t be read because it isn’t in the correct format: "
+                              "{detail} (at the top level)")
+               // TRANSLATORS: {detail} is the reader's technical description, in English; {path}
+               // the place in the document, as "snapshots.3.id".
+               : translatable("The data couldn’t be read because it isn’t in the correct format: "
+                              "{detail} (at “{path}”)");
 }
 
 } // namespace
 
 DecodingError::DecodingError(Kind kind, std::string path, std::string debugDescription)
-    : Error(describe(kind, path, debugDescription)), kind(kind), path(std::move(path)),
-      debugDescription(std::move(debugDescription)) {}
+    : Error(fillIn(translate(describing(kind, path.empty())),
+                   {{"detail", debugDescription}, {"path", path}}),
+            fillIn(describing(kind, path.empty()), {{"detail", debugDescription}, {"path", path}})),
+      kind(kind), path(std::move(path)), debugDescription(std::move(debugDescription)) {}
 
 namespace {
 class StreamedValue;

@@ -1,6 +1,7 @@
 #include "core/platform/JsonWriter.h"
 
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -144,8 +145,12 @@ void JsonWriter::writeInt(std::int64_t value) {
 
 void JsonWriter::writeDouble(double value) {
     if (!std::isfinite(value)) {
-        throw EncodingError("Unable to encode the number " + std::to_string(value) +
-                            " directly in JSON.");
+        // TRANSLATORS: {number} is a number that is not finite, as "inf" or "nan".
+        constexpr const char* pattern =
+            translatable("Unable to encode the number {number} directly in JSON.");
+        const std::string number = std::to_string(value);
+        throw EncodingError(fillIn(translate(pattern), {{"number", number}}),
+                            fillIn(pattern, {{"number", number}}));
     }
     beforeValue();
     // Plain digits for everyday magnitudes (dates, durations, sizes), as other JSON writers do;

@@ -27,6 +27,8 @@ namespace kestrune {
 class EncodingError : public Error {
 public:
     explicit EncodingError(const std::string& message) : Error(message) {}
+    EncodingError(const std::string& shown, std::string english)
+        : Error(shown, std::move(english)) {}
 };
 
 class JsonWriter;

@@ -2,6 +2,7 @@
 
 #include "core/platform/JsonReader.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/UnreadableFile.h"
 
 #include <cerrno>
@@ -9,22 +10,36 @@
 namespace kestrune {
 namespace {
 
-std::string quoted(const std::string& path) {
-    return "“" + path + "”";
+// The text for a file that stays where it is, unread, and is saved over by nothing.
+std::string keptUnread(const FileError& error) {
+    // TRANSLATORS: {reason} says why the file could not be read, as "Couldn’t read “…”: Permission
+    // denied."
+    return fillIn(
+        translate("Your preferences couldn’t be read ({reason}), so Kestrune started with "
+                  "default settings. Changed settings are not saved until the file can "
+                  "be read again."),
+        {{"reason", error.what()}});
 }
 
-// The text for a file that stays where it is, unread, and is saved over by nothing.
-std::string keptUnread(const std::string& what, const FileError& error) {
-    return "Your preferences couldn’t be " + what + " (" + error.what() +
-           "), so Kestrune started with default settings. Changed settings are not saved until "
-           "the file can be read again.";
+std::string keptUnreadNotSetAside(const FileError& error) {
+    // TRANSLATORS: {reason} says why the file could not be read or set aside, as "Couldn’t save
+    // “…”: Permission denied."
+    return fillIn(
+        translate("Your preferences couldn’t be read or set aside ({reason}), so Kestrune "
+                  "started with default settings. Changed settings are not saved until "
+                  "the file can be read again."),
+        {{"reason", error.what()}});
 }
 
 } // namespace
 
-PreferencesStore::RefusedError::RefusedError()
-    : Error("Your preferences file couldn’t be read, so changed settings are not saved. Your "
-            "existing file has not been overwritten.") {}
+namespace {
+constexpr const char* refused =
+    translatable("Your preferences file couldn’t be read, so changed settings are not saved. Your "
+                 "existing file has not been overwritten.");
+} // namespace
+
+PreferencesStore::RefusedError::RefusedError() : Error(translate(refused), refused) {}
 
 PreferencesStore::PreferencesStore(std::string path, Clock& clock, FileSystem& fs)
     : path_(std::move(path)), clock_(clock), fs_(fs) {}
@@ -41,7 +56,7 @@ PreferencesStore::Loaded PreferencesStore::load() {
             return {};
         }
         refused_ = true;
-        return {{}, keptUnread("read", error)};
+        return {{}, keptUnread(error)};
     }
     try {
         return {PreferencesFile::decode(
@@ -54,13 +69,14 @@ PreferencesStore::Loaded PreferencesStore::load() {
         const std::string keptAs =
             Paths::appending(folder, Files::keepUnreadable(path_, clock_.now(), fs_));
         Files::syncFolder(folder, fs_);
+        // TRANSLATORS: {path} is where the unreadable preferences file now is.
         return {{},
-                "Your preferences couldn’t be read, so Kestrune started with default settings. "
-                "The unreadable file was kept as " +
-                    quoted(keptAs) + "."};
+                fillIn(translate("Your preferences couldn’t be read, so Kestrune started with "
+                                 "default settings. The unreadable file was kept as “{path}”."),
+                       {{"path", keptAs}})};
     } catch (const FileError& error) {
         refused_ = true;
-        return {{}, keptUnread("read or set aside", error)};
+        return {{}, keptUnreadNotSetAside(error)};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/platform/Sha256.h"
 
 #include "core/platform/Error.h"
+#include "core/platform/Translate.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -14,7 +15,8 @@ Sha256Digest digestOf(const void* data, std::size_t size) {
     unsigned int length = 0;
     if (EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
         length != digest.size()) {
-        throw Error("SHA-256 is unavailable");
+        constexpr const char* unavailable = translatable("SHA-256 is unavailable");
+        throw Error(translate(unavailable), unavailable);
     }
     return digest;
 }

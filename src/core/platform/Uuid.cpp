@@ -2,6 +2,7 @@
 
 #include "core/platform/Error.h"
 #include "core/platform/Hex.h"
+#include "core/platform/Translate.h"
 
 #include <cstring>
 #include <openssl/rand.h>
@@ -18,7 +19,9 @@ bool isDashPosition(std::size_t index) {
 Uuid Uuid::random() {
     Uuid uuid;
     if (RAND_bytes(uuid.bytes.data(), static_cast<int>(uuid.bytes.size())) != 1) {
-        throw Error("The system’s random number source is unavailable.");
+        constexpr const char* unavailable =
+            translatable("The system’s random number source is unavailable.");
+        throw Error(translate(unavailable), unavailable);
     }
     uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);
     uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);

@@ -1,6 +1,7 @@
 #include "core/storage/StorageHistoryFile.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/UnreadableFile.h"
 
 namespace kestrune {
@@ -12,7 +13,8 @@ namespace {
 bool isOfLaterVersion(std::string_view text) {
     std::int64_t version = 0;
     try {
-        readJsonDocument(text, [&](JsonValue& root) { root.readObject(field("version", version)); });
+        readJsonDocument(text,
+                         [&](JsonValue& root) { root.readObject(field("version", version)); });
     } catch (const DecodingError&) {
         return false;
     }
@@ -21,9 +23,14 @@ bool isOfLaterVersion(std::string_view text) {
 
 } // namespace
 
+namespace {
+constexpr const char* laterVersion =
+    translatable("The storage history was saved in a format this version of Kestrune can’t read. "
+                 "The file has not been modified.");
+} // namespace
+
 StorageHistoryFile::LaterVersionError::LaterVersionError()
-    : Error("The storage history was saved in a format this version of Kestrune can’t read. The "
-            "file has not been modified.") {}
+    : Error(translate(laterVersion), laterVersion) {}
 
 StorageHistoryFile::StorageHistoryFile(std::string path, FileSystem& fs)
     : path_(std::move(path)), fs_(fs) {}

@@ -1,0 +1,196 @@
+#include "core/capture/CaptureTexts.h"
+
+#include "core/capture/StorageMeasurementFailure.h"
+#include "core/platform/Files.h"
+
+#include "support/EnvironmentGuard.h"
+#include "support/FixtureTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <libintl.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+namespace {
+namespace KESTRUNE_THIS_FILE {
+
+using namespace CaptureTexts;
+
+// Without a catalogue a stored text reads as it was stored, once its pattern has read it back:
+// values that look like the pattern's own words or braces do not lead the reading astray.
+TEST(CaptureTextsTest, AStoredTextReadsAsStoredInEnglish) {
+    const std::string stored[] = {
+        fillIn(storageNotCompared,
+               {{"folder", "Projects"}, {"failure", toRaw(StorageMeasurementFailure::timeLimit)}}),
+        fillIn(storageNotCompared, {{"folder", "Music"}, {"failure", budgetSpent}}),
+        fillIn(storageKept, {{"folder", "a: b"}, {"failure", notMeasured}}),
+        fillIn(storageNotAnswering, {{"folder", "NAS"}, {"time", "14:02"}}),
+        fillIn(storageAwaitingRefresh, {{"folder", "{folder}"}}),
+        fillIn(storagePartly, {{"folder", "3 of 4: x"}, {"measured", "3"}, {"count", "12"}}),
+        fillIn(measurementsKeptAside, {{"name", "storage-measurements 2026-12-17.json"}}),
+        fillIn(bundlesPartly, {{"matching", "0"}, {"count", "7"}}),
+        fillIn(bundleHistoryFailed,
+               {{"failure", "Couldn’t save “/home/me/.local/x”: No space left on device."}}),
+        fillIn(applicationsIncomplete, {{"folder", "/usr/share/applications"}}),
+        fillIn(applicationsUnreadable, {{"count", "0"}}),
+        fillIn(applicationsTooDeep, {{"count", "2"}}),
+        fillIn(backgroundUnusable, {{"count", "5"}}),
+        fillIn(backgroundUnreadable, {{"folder", "/etc/xdg/autostart"}}),
+        fillIn(additionalIncomplete, {{"scope", "/var/crash"}}),
+        fillIn(selectedTooLarge, {{"path", "/home/me/.bashrc"}}),
+        unknownVersion,
+        "Some text no capture writes, {count}: {folder}.",
+    };
+    for (const std::string& text : stored) {
+        EXPECT_EQ(shownCaptureText(text), text);
+    }
+}
+
+// A count is read back to choose the language's form: English says one thing in the singular.
+TEST(CaptureTextsTest, ACountOfOneReadsInTheSingular) {
+    struct Case {
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {fillIn(applicationsLinksSkipped, {{"count", "1"}}),
+         "Applications: 1 symbolic link was skipped. Link targets are not followed outside the "
+         "selected folder."},
+        {fillIn(backgroundLinksSkipped, {{"count", "1"}}),
+         "Background items: 1 symbolic link was skipped; its target is not followed."},
+        {fillIn(storagePartly, {{"folder", "Documents"}, {"measured", "0"}, {"count", "1"}}),
+         "Storage · Documents: 0 of 1 child folder measured. Completed measurements are retained; "
+         "unfinished work continues on later checks."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownCaptureText(c.stored), c.shown);
+    }
+}
+
+// A catalogue in gettext's binary form: each English key (a plural's two forms joined by a NUL)
+// with its translation, plus the header that names the plural rule.
+Bytes catalogue(std::vector<std::pair<std::string, std::string>> entries) {
+    entries.emplace_back("", "Content-Type: text/plain; charset=UTF-8\n"
+                             "Plural-Forms: nplurals=2; plural=(n != 1);\n");
+    std::ranges::sort(entries);
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    std::vector<std::uint32_t> words = {0x950412de, 0, count, 28, 28 + 8 * count, 0, 0};
+    std::string strings;
+    const std::uint32_t stringsAt = 28 + 16 * count;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> values;
+    for (const auto& [key, value] : entries) {
+        keys.insert(keys.end(), {static_cast<std::uint32_t>(key.size()),
+                                 stringsAt + static_cast<std::uint32_t>(strings.size())});
+        strings += key + '\0';
+    }
+    for (const auto& [key, value] : entries) {
+        values.insert(values.end(), {static_cast<std::uint32_t>(value.size()),
+                                     stringsAt + static_cast<std::uint32_t>(strings.size())});
+        strings += value + '\0';
+    }
+    words.insert(words.end(), keys.begin(), keys.end());
+    words.insert(words.end(), values.begin(), values.end());
+    Bytes bytes;
+    for (const std::uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+        }
+    }
+    bytes.insert(bytes.end(), strings.begin(), strings.end());
+    return bytes;
+}
+
+// The process reads a catalogue of its own in one language while it lives.
+class InALanguage {
+public:
+    explicit InALanguage(const Bytes& mo) : language_("LANGUAGE", "xx") {
+        tree_.file("xx/LC_MESSAGES/kestrune.mo", mo);
+        useCatalogues(tree_.root());
+        // The C locale never translates: C.UTF-8 lets LANGUAGE choose.
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
+    ~InALanguage() {
+        bindtextdomain(textDomain, "/nonexistent");
+        std::setlocale(LC_MESSAGES, "C");
+    }
+    InALanguage(const InALanguage&) = delete;
+    InALanguage& operator=(const InALanguage&) = delete;
+
+private:
+    FixtureTree tree_;
+    EnvironmentGuard language_;
+};
+
+// Read back in another language, each value goes where that language's pattern puts it: a folder
+// whose name holds the pattern's own words stays whole, a count picks the form, a root's failure
+// and a file's failure are said again in their own words.
+TEST(CaptureTextsTest, AStoredTextIsSaidAgainInThePersonsLanguage) {
+    const std::string partly = "Storage · {folder}: {measured} of {count} child folders "
+                               "measured. Completed measurements are retained; unfinished work "
+                               "continues on later checks.";
+    const InALanguage language(catalogue({
+        {storageKept, "<{folder}> KEPT {failure}"},
+        {notMeasured, "NOT MEASURED"},
+        {std::string("Storage · {folder}: {measured} of {count} child folder measured. Completed "
+                     "measurements are retained; unfinished work continues on later checks.") +
+             '\0' + partly,
+         std::string("ONE {measured}/{count} <{folder}>") + '\0' +
+             "MANY {measured}/{count} <{folder}>"},
+        {bundleHistoryFailed, "HISTORY: {failure}"},
+        {"Couldn’t save “{path}”: {reason}.", "SAVE [{path}] {reason}"},
+        {"Crash report", "CRASH"},
+    }));
+    if (translate("Crash report") != "CRASH") {
+        GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
+    }
+    struct Case {
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {fillIn(storageKept, {{"folder", "a: b"}, {"failure", notMeasured}}),
+         "<a: b> KEPT NOT MEASURED"},
+        {fillIn(storagePartly, {{"folder", "Docs: 5"}, {"measured", "0"}, {"count", "1"}}),
+         "ONE 0/1 <Docs: 5>"},
+        {fillIn(storagePartly, {{"folder", "Docs"}, {"measured", "3"}, {"count", "12"}}),
+         "MANY 3/12 <Docs>"},
+        {fillIn(bundleHistoryFailed,
+                {{"failure", "Couldn’t save “/home/me/x: y”: No space left on device."}}),
+         std::string("HISTORY: SAVE [/home/me/x: y] ") +
+             dgettext("libc", "No space left on device")},
+        {"Crash report", "CRASH"},
+        {"Not a text any capture stores", "Not a text any capture stores"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownCaptureText(c.stored), c.shown) << c.stored;
+    }
+}
+
+// What a store keeps or a log says of a failure stays English while the person reads their own
+// language, down to the system's description.
+TEST(CaptureTextsTest, AFailureIsShownInThePersonsLanguageAndKeptInEnglish) {
+    const InALanguage language(
+        catalogue({{"Couldn’t save “{path}”: {reason}.", "SAVE [{path}] {reason}"}}));
+    const FileError error = FileError::fromCode(ENOSPC, "/home/me/x", "Couldn’t save");
+    if (std::string(error.what()).starts_with("Couldn’t")) {
+        GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
+    }
+    EXPECT_EQ(error.what(),
+              std::string("SAVE [/home/me/x] ") + dgettext("libc", "No space left on device"));
+    EXPECT_EQ(error.english(), "Couldn’t save “/home/me/x”: No space left on device.");
+    const std::string stored = fillIn(bundleHistoryFailed, {{"failure", englishMessage(error)}});
+    EXPECT_EQ(stored, "Application size history could not be read or saved. Existing data was "
+                      "preserved. Couldn’t save “/home/me/x”: No space left on device.");
+}
+
+} // namespace KESTRUNE_THIS_FILE
+} // namespace
+} // namespace kestrune
