@@ -3,6 +3,7 @@
 #include "app/platform/FilePanels.h"
 #include "app/platform/Preferences.h"
 #include "core/platform/TextSort.h"
+#include "core/platform/Translate.h"
 
 #include <QPointer>
 
@@ -38,9 +39,9 @@ QCoro::Task<> AdditionalHistoryOptions::addFiles(FilePanels& panels) {
     request.choose = OpenPanelRequest::Choose::files;
     request.allowsMultiple = true;
     request.showsHidden = true;
-    request.prompt = "Track Changes";
-    request.message = "Choose configuration files. Kestrune reads files under 1 MB to store a "
-                      "fingerprint; contents are never saved.";
+    request.prompt = translate("Track Changes");
+    request.message = translate("Choose configuration files. Kestrune reads files under 1 MB to "
+                                "store a fingerprint; contents are never saved.");
     QCoro::Task<std::vector<std::string>> panel = panels.choose(std::move(request));
     const std::vector<std::string> chosen = co_await panel;
     if (!self || chosen.empty()) {

@@ -5,11 +5,12 @@
 #include "core/capture/FolderWalks.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Translate.h"
 
 #include <cerrno>
 
 namespace kestrune {
-FolderAccess::GrantsNotSavedError::GrantsNotSavedError() : Error(unreadableGrantsText) {}
+FolderAccess::GrantsNotSavedError::GrantsNotSavedError() : Error(translate(unreadableGrantsText)) {}
 
 FolderAccess::FolderAccess(Preferences& preferences, BookmarkOperations operations, bool sandboxed,
                            const FolderProbe& probe, FullAccess fullAccess, Clock& waits,
@@ -32,7 +33,7 @@ void FolderAccess::load() {
     } catch (const DecodingError&) {
         // A list this version cannot read (it may come from a newer one) stays as it is.
         storedGrantsUnreadable_ = true;
-        setMessage(unreadableGrantsText);
+        setMessage(translate(unreadableGrantsText));
         return;
     }
     grants = FolderGrant::unified(std::move(grants));
@@ -45,7 +46,7 @@ void FolderAccess::load() {
     try {
         persist(std::move(grants));
     } catch (const Error&) {
-        setMessage(unreadableGrantsText);
+        setMessage(translate(unreadableGrantsText));
         return;
     }
     preferences_.setBool(unifiedTrackingMigratedKey, true);
@@ -138,13 +139,15 @@ std::string FolderAccess::directoryAccessFailureText(int errorNumber) {
     switch (errorNumber) {
     case EPERM:
     case EACCES:
-        return "The system denied folder access to this running copy of Kestrune.";
+        return translate("The system denied folder access to this running copy of Kestrune.");
     case ENOENT:
-        return "Folder does not currently exist.";
+        return translate("Folder does not currently exist.");
     case ENOTDIR:
-        return "This location is not a folder.";
+        return translate("This location is not a folder.");
     default:
-        return "The folder could not be opened (system error " + std::to_string(errorNumber) + ").";
+        // TRANSLATORS: {number} is the system's error number, as "13".
+        return fillIn(translate("The folder could not be opened (system error {number})."),
+                      {{"number", std::to_string(errorNumber)}});
     }
 }
 

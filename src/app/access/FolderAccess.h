@@ -6,6 +6,7 @@
 #include "app/access/RecommendedFolder.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Error.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -87,8 +88,8 @@ public:
     // The stored grant list could not be read: captures see no folders until the user chooses
     // folders again, which start-up tells with unreadableGrantsText.
     bool storedGrantsUnreadable() const { return storedGrantsUnreadable_; }
-    static constexpr const char* unreadableGrantsText =
-        "Saved folder access couldn’t be read. Choose folders again to restore observation.";
+    static constexpr const char* unreadableGrantsText = translatable(
+        "Saved folder access couldn’t be read. Choose folders again to restore observation.");
 
     // Why the folder cannot be opened for listing, or nothing when it can. May block: call it
     // from BackgroundWork.

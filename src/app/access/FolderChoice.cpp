@@ -4,6 +4,7 @@
 #include "app/platform/FilePanels.h"
 #include "app/platform/FolderProbe.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/TrashFolder.h"
 
 #include <QCoroFuture>
@@ -22,9 +23,9 @@ OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
     request.choose = OpenPanelRequest::Choose::folders;
     if (!suggested) {
         request.allowsMultiple = true;
-        request.title = "Choose Folders to Monitor";
-        request.prompt = "Allow Selected Folders";
-        request.message = "Ctrl-click to select multiple folders.";
+        request.title = translate("Choose Folders to Monitor");
+        request.prompt = translate("Allow Selected Folders");
+        request.message = translate("Ctrl-click to select multiple folders.");
         // Else the panel would open wherever it was used last.
         request.directory =
             purpose == FolderPurpose::applications ? "/usr/share/applications" : Paths::home();
@@ -39,16 +40,21 @@ OpenPanelRequest folderPanel(std::optional<FolderPurpose> purpose,
         // The XDG Trash lies in a hidden folder; the panel may open anywhere around it.
         const std::string name = Paths::lastComponent(target);
         request.showsHidden = true;
-        request.title = "Allow Trash Access";
-        request.prompt = "Allow Trash";
-        request.message = "Select " + name + ". Hidden folders are shown.";
-        request.accessoryText = "If the panel opens another folder, select " + name + " in " +
-                                Paths::parent(target) + ".\nOr type " + target +
-                                " in the Directory field.";
+        request.title = translate("Allow Trash Access");
+        request.prompt = translate("Allow Trash");
+        // TRANSLATORS: {name} is the Trash folder's name, as "Trash".
+        const std::string select = translate("Select {name}. Hidden folders are shown.");
+        request.message = fillIn(select, {{"name", name}});
+        request.accessoryText = fillIn(
+            // TRANSLATORS: {name} is the Trash folder's name, {parent} the folder that holds it,
+            // {path} its whole path. "Directory" is the file panel's own field.
+            translate("If the panel opens another folder, select {name} in {parent}.\nOr type "
+                      "{path} in the Directory field."),
+            {{"name", name}, {"parent", Paths::parent(target)}, {"path", target}});
     } else {
-        request.title = "Allow Folder Access";
-        request.prompt = "Allow Access";
-        request.message = "Kestrune will read this folder to observe changes.";
+        request.title = translate("Allow Folder Access");
+        request.prompt = translate("Allow Access");
+        request.message = translate("Kestrune will read this folder to observe changes.");
     }
     return request;
 }
@@ -92,11 +98,14 @@ std::optional<std::string> FolderAccess::recommendedSelectionRefusal(const std::
         return std::nullopt;
     }
     if (isTrash(target)) {
-        return "Select the " + Paths::lastComponent(target) +
-               " folder, not another folder. Hidden folders are visible. You can also type " +
-               target + " in the Directory field.";
+        // TRANSLATORS: {name} is the folder's name, as "Trash"; {path} its whole path.
+        return fillIn(translate("Select the {name} folder, not another folder. Hidden folders are "
+                                "visible. You can also type {path} in the Directory field."),
+                      {{"name", Paths::lastComponent(target)}, {"path", target}});
     }
-    return "Select " + target + " to approve this recommended folder.";
+    // TRANSLATORS: {path} is a folder's path.
+    return fillIn(translate("Select {path} to approve this recommended folder."),
+                  {{"path", target}});
 }
 
 QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderPurpose> purpose,
@@ -108,9 +117,10 @@ QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderP
         co_return false;
     }
     if (suggested && Paths::standardized(chosen.front()) != Paths::standardized(*suggested)) {
-        setMessage("Please select " + *suggested +
-                   ", or deselect that folder from setup. No access was saved for the different "
-                   "folder.");
+        // TRANSLATORS: {path} is the recommended folder's path.
+        setMessage(fillIn(translate("Please select {path}, or deselect that folder from setup. No "
+                                    "access was saved for the different folder."),
+                          {{"path", *suggested}}));
         co_return false;
     }
     try {
@@ -121,9 +131,10 @@ QCoro::Task<bool> FolderAccess::choose(FilePanels& panels, std::optional<FolderP
         co_await adding;
     } catch (const std::exception& error) {
         if (self) {
-            setMessage(std::string("Couldn’t remember the selected folders. No new folders were "
-                                   "saved. ") +
-                       error.what());
+            // TRANSLATORS: {reason} is the system's explanation of the failure.
+            setMessage(fillIn(translate("Couldn’t remember the selected folders. No new folders "
+                                        "were saved. {reason}"),
+                              {{"reason", error.what()}}));
         }
         co_return false;
     }

@@ -4,6 +4,7 @@
 #include "app/platform/FolderProbe.h"
 #include "app/platform/Preferences.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/TrashFolder.h"
 
 #include <QCoroFuture>
@@ -87,9 +88,9 @@ Unreadable unreadableReasons(const FolderProbe& probe, const CheckedPaths& check
             found.absent.insert(standard);
             continue;
         }
-        found.failures.try_emplace(standard, error == 0
-                                                 ? "Folder access was unavailable during the check."
-                                                 : FolderAccess::directoryAccessFailureText(error));
+        found.failures.try_emplace(
+            standard, error == 0 ? translate("Folder access was unavailable during the check.")
+                                 : FolderAccess::directoryAccessFailureText(error));
     }
     return found;
 }
@@ -259,8 +260,9 @@ QCoro::Task<bool> FolderAccess::grantReadable(const std::set<std::string>& reada
         co_await adding;
     } catch (const std::exception& error) {
         if (self) {
-            setMessage(std::string("Couldn’t save the readable folder selections. ") +
-                       error.what());
+            // TRANSLATORS: {reason} is the system's explanation of the failure.
+            setMessage(fillIn(translate("Couldn’t save the readable folder selections. {reason}"),
+                              {{"reason", error.what()}}));
         }
         co_return false;
     }
@@ -281,14 +283,18 @@ void FolderAccess::reportReadability(const std::vector<const RecommendedFolder*>
         }
     }
     if (names.empty()) {
-        reportSuccess("All selected folders are ready.");
+        reportSuccess(translate("All selected folders are ready."));
         return;
     }
     std::string joined;
     for (const std::string& name : names) {
-        joined += (joined.empty() ? "" : ", ") + name;
+        // TRANSLATORS: the separator between the folders' names in a list.
+        joined += (joined.empty() ? "" : translateInContext("list separator", ", ")) + name;
     }
-    setMessage("Not yet readable: " + joined + ". Check system settings or folder permissions.");
+    // TRANSLATORS: {folders} is a list of folder names, as "Downloads, Trash".
+    setMessage(fillIn(translate("Not yet readable: {folders}. Check system settings or folder "
+                                "permissions."),
+                      {{"folders", joined}}));
 }
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "app/access/RecommendedFolder.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/XdgUserDirs.h"
 
 #include <cstdlib>
@@ -18,17 +19,19 @@ std::vector<RecommendedFolder> RecommendedFolder::defaults(const std::string& ho
     const std::string configHome = base("XDG_CONFIG_HOME", ".config");
     // Linux keeps no developer data folder of its own, so that entry has no place here.
     return {
-        {"Applications", FolderPurpose::applications, "/usr/share/applications"},
-        {"Your applications", FolderPurpose::applications,
+        {translate("Applications"), FolderPurpose::applications, "/usr/share/applications"},
+        {translate("Your applications"), FolderPurpose::applications,
          Paths::appending(dataHome, "applications")},
-        {"Downloads", FolderPurpose::storage, XdgUserDirs::downloadFolder(home, configHome)},
-        {"Trash", FolderPurpose::storage, Paths::appending(dataHome, "Trash")},
-        {"Your background agents", FolderPurpose::launchAgents,
+        {translate("Downloads"), FolderPurpose::storage,
+         XdgUserDirs::downloadFolder(home, configHome)},
+        {translate("Trash"), FolderPurpose::storage, Paths::appending(dataHome, "Trash")},
+        {translate("Your background agents"), FolderPurpose::launchAgents,
          Paths::appending(configHome, "autostart")},
-        {"Your user services", FolderPurpose::launchAgents,
+        {translate("Your user services"), FolderPurpose::launchAgents,
          Paths::appending(configHome, "systemd/user")},
-        {"System background agents", FolderPurpose::launchAgents, "/etc/xdg/autostart"},
-        {"System background daemons", FolderPurpose::launchDaemons, "/etc/systemd/system"},
+        {translate("System background agents"), FolderPurpose::launchAgents, "/etc/xdg/autostart"},
+        {translate("System background daemons"), FolderPurpose::launchDaemons,
+         "/etc/systemd/system"},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/SystemEvents.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -64,7 +65,7 @@ void BatteryActivityMonitor::start(Record record) {
     if (enabled_) {
         subscribe();
     } else {
-        setStatus(off);
+        setStatus(translate(off));
     }
 }
 
@@ -92,7 +93,7 @@ void BatteryActivityMonitor::setEnabled(bool enabled) {
         subscribe();
     } else {
         unsubscribe();
-        setStatus(off);
+        setStatus(translate(off));
     }
 }
 
@@ -117,7 +118,7 @@ void BatteryActivityMonitor::subscribe() {
                              &BatteryActivityMonitor::observeLowPowerMode);
     if (!sources_.subscribe()) {
         // Low Power Mode is still recorded.
-        setStatus(unavailable);
+        setStatus(translate(unavailable));
         return;
     }
     sourcesToken_ =
@@ -158,7 +159,7 @@ QCoro::Task<> BatteryActivityMonitor::receiveReading(std::uint64_t generation, D
     if (!self || generation != self->readGeneration_ || !self->active()) {
         co_return;
     }
-    self->setStatus(reading ? observing : observingWithoutBattery);
+    self->setStatus(translate(reading ? observing : observingWithoutBattery));
     if (self->history_.receive(reading, seen)) {
         self->cancelSettle();
         if (reading) {

@@ -6,6 +6,7 @@
 #include "core/activity/LowPowerModeHistory.h"
 #include "core/activity/PowerSupplies.h"
 #include "core/activity/SystemActivity.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroTask>
 #include <QMetaObject>
@@ -45,12 +46,13 @@ public:
 
     static constexpr const char* enabledKey = "batteryHistoryEnabled";
 
-    static constexpr const char* notObservingYet = "Not observing yet";
-    static constexpr const char* off = "Off";
-    static constexpr const char* observing = "Observing power and battery changes";
+    // The status texts in English, each shown translated.
+    static constexpr const char* notObservingYet = translatable("Not observing yet");
+    static constexpr const char* off = translatable("Off");
+    static constexpr const char* observing = translatable("Observing power and battery changes");
     static constexpr const char* observingWithoutBattery =
-        "Observing power mode \u00B7 no readable internal battery";
-    static constexpr const char* unavailable = "Battery observation unavailable";
+        translatable("Observing power mode \u00B7 no readable internal battery");
+    static constexpr const char* unavailable = translatable("Battery observation unavailable");
 
     // Reads the switch from "batteryHistoryEnabled" (true when absent or not a Boolean).
     // Registers nothing.
@@ -112,7 +114,7 @@ private:
     Clock& clock_;
     Delays& delays_;
     bool enabled_;
-    std::string status_ = notObservingYet;
+    std::string status_ = translate(notObservingYet);
     QMetaObject::Connection lowPowerToken_;
     LowPowerModeHistory lowPowerHistory_;
     QMetaObject::Connection sourcesToken_;

@@ -6,6 +6,7 @@
 #include "core/activity/SystemActivity.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <QPointer>
 
@@ -75,16 +76,16 @@ void ConnectionActivityMonitor::refreshBluetooth() {
         permission == BluetoothPermission::denied) {
         clearBluetoothListeners();
         state_->bluetoothPower.reset();
-        setBluetoothStatus("Bluetooth permission is unavailable. Review Bluetooth access in "
-                           "system settings.");
+        setBluetoothStatus(translate("Bluetooth permission is unavailable. Review Bluetooth "
+                                     "access in system settings."));
         return;
     }
     if (permission == BluetoothPermission::notDetermined) {
-        setBluetoothStatus("Waiting for Bluetooth permission\u2026");
+        setBluetoothStatus(translate("Waiting for Bluetooth permission\u2026"));
     } else if (permission != BluetoothPermission::allowedAlways) {
         clearBluetoothListeners();
         state_->bluetoothPower.reset();
-        setBluetoothStatus("Bluetooth permission status is unavailable.");
+        setBluetoothStatus(translate("Bluetooth permission status is unavailable."));
         return;
     }
 
@@ -104,15 +105,15 @@ void ConnectionActivityMonitor::refreshBluetooth() {
     if (radio != BluetoothRadioState::poweredOn) {
         clearBluetoothListeners();
         setBluetoothStatus(radio == BluetoothRadioState::poweredOff
-                               ? "Bluetooth is off \u00B7 watching for power changes"
-                               : "Bluetooth is unavailable \u00B7 history paused");
+                               ? translate("Bluetooth is off \u00B7 watching for power changes")
+                               : translate("Bluetooth is unavailable \u00B7 history paused"));
         return;
     }
 
     const std::optional<std::vector<BluetoothDevice>> devices = services_.bluetooth.pairedDevices();
     if (!devices) {
-        setBluetoothStatus("The paired-device list is unavailable. No connection history is "
-                           "being recorded.");
+        setBluetoothStatus(translate("The paired-device list is unavailable. No connection "
+                                     "history is being recorded."));
         return;
     }
     std::set<std::string> paired;
@@ -168,10 +169,10 @@ void ConnectionActivityMonitor::refreshBluetooth() {
         });
     if (!state_->connectToken) {
         clearBluetoothListeners();
-        setBluetoothStatus("Bluetooth connection notifications are unavailable.");
+        setBluetoothStatus(translate("Bluetooth connection notifications are unavailable."));
         return;
     }
-    setBluetoothStatus("Observing supported paired-device connections");
+    setBluetoothStatus(translate("Observing supported paired-device connections"));
 }
 
 void ConnectionActivityMonitor::stopBluetooth() {

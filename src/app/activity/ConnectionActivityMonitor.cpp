@@ -8,6 +8,7 @@
 #include "app/platform/SystemEvents.h"
 #include "core/activity/SystemActivity.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Translate.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -128,7 +129,7 @@ void ConnectionActivityMonitor::setBluetoothEnabled(bool enabled) {
         return;
     }
     stopBluetooth();
-    setBluetoothStatus("Off");
+    setBluetoothStatus(translate("Off"));
 }
 
 void ConnectionActivityMonitor::setWifiStatus(std::string status) {
@@ -158,7 +159,7 @@ void ConnectionActivityMonitor::pauseForSleep() {
     clearBluetoothListeners();
     state_->bluetoothPower.reset();
     if (bluetoothEnabled_) {
-        setBluetoothStatus("Paused during sleep");
+        setBluetoothStatus(translate("Paused during sleep"));
     }
 }
 
@@ -188,7 +189,7 @@ QCoro::Task<> ConnectionActivityMonitor::resumeAfterDelay(std::uint64_t task) {
 
 void ConnectionActivityMonitor::stopNetwork() {
     wifiMonitor_->stop();
-    setWifiStatus("Paused");
+    setWifiStatus(translateInContext("recording status", "Paused"));
     ++networkGeneration_;
     if (state_->pathMonitor) {
         state_->pathMonitor->cancel();
@@ -207,7 +208,8 @@ void ConnectionActivityMonitor::startNetwork() {
             self->pass(record);
         }
     });
-    setWifiStatus(linked ? "Wi-Fi link observation active" : "Wi-Fi link observation unavailable");
+    setWifiStatus(linked ? translate("Wi-Fi link observation active")
+                         : translate("Wi-Fi link observation unavailable"));
 
     state_->pathMonitor = services_.networkPaths.makeMonitor();
     const std::uint64_t generation = networkGeneration_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ActivityMonitor.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -146,8 +147,8 @@ private:
     Services services_;
     bool networkEnabled_ = true;
     bool bluetoothEnabled_ = true;
-    std::string bluetoothStatus_ = "Off";
-    std::string wifiStatus_ = "Not observing yet";
+    std::string bluetoothStatus_ = translate("Off");
+    std::string wifiStatus_ = translate("Not observing yet");
     Record record_;
     bool started_ = false;
     bool sleeping_ = false;

@@ -4,6 +4,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/WiFiDetails.h"
 #include "core/activity/WiFiReading.h"
+#include "core/platform/Translate.h"
 
 #include <QTimer>
 
@@ -48,7 +49,7 @@ void WiFiDetailsProvider::refresh() {
     // The switch is read only when the status would grant.
     const bool granted =
         location_.status() == LocationPermission::authorized && location_.servicesEnabled();
-    std::string status = !enabled_ ? std::string() : granted ? grantedText : missingText;
+    std::string status = !enabled_ ? std::string() : translate(granted ? grantedText : missingText);
     if (granted != permissionGranted_) {
         permissionGranted_ = granted;
         emit permissionGrantedChanged();

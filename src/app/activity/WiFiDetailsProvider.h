@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/activity/WiFiContext.h"
+#include "core/platform/Translate.h"
 
 #include <QObject>
 
@@ -22,11 +23,11 @@ class WiFiDetailsProvider : public QObject {
 
 public:
     static constexpr const char* namesKey = "wifiNetworkNamesEnabled";
-    static constexpr const char* grantedText = "Wi-Fi name access is enabled.";
+    static constexpr const char* grantedText = translatable("Wi-Fi name access is enabled.");
     // Linux has no location permission, so this is only seen with a fake permission; its pane
     // does not exist here and is not named.
     static constexpr const char* missingText =
-        "In system settings, allow Kestrune to see Wi-Fi network names.";
+        translatable("In system settings, allow Kestrune to see Wi-Fi network names.");
 
     // Reads the stored switch (a value that is not a Boolean reads as off) and refreshes. Asks
     // for nothing and calls no `changed`. The three services must outlive the provider.

@@ -11,6 +11,7 @@
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -37,9 +38,17 @@ struct LoadedArchive {
 };
 
 std::string keptAsideText(const std::string& url, const MemoryHistoryStore::KeptAside& kept) {
-    return "The memory history in “" + url + "” couldn’t be read, so a new one was started. " +
-           "The old one was kept as “" + kept.file + "”" +
-           (kept.payloads ? ", its copied items as “" + *kept.payloads + "”" : std::string()) + ".";
+    if (kept.payloads) {
+        // TRANSLATORS: {url}, {file} and {payloads} are file paths.
+        return fillIn(translate("The memory history in “{url}” couldn’t be read, so a new one was "
+                                "started. The old one was kept as “{file}”, its copied items as "
+                                "“{payloads}”."),
+                      {{"url", url}, {"file", kept.file}, {"payloads", *kept.payloads}});
+    }
+    // TRANSLATORS: {url} and {file} are file paths.
+    return fillIn(translate("The memory history in “{url}” couldn’t be read, so a new one was "
+                            "started. The old one was kept as “{file}”."),
+                  {{"url", url}, {"file", kept.file}});
 }
 using LoadOutcome = std::variant<LoadedArchive, std::exception_ptr>;
 
@@ -171,11 +180,12 @@ QCoro::Task<> MemoryHistoryService::load() {
         // The JSON's own reason may name no file: say which, so the intact journal is not
         // suspected. The history stays off and its file is never written; one that was read but
         // did not decode was kept aside instead, so this is a file that cannot be read at all.
-        const std::string text = "The memory history couldn’t be read from “" + url +
-                                 "”, so it is off. The file has not been overwritten: make it "
-                                 "readable, or move it away to start a new history, and start "
-                                 "Kestrune again. " +
-                                 describeFailure(*failure);
+        const std::string text = fillIn(
+            // TRANSLATORS: {url} is a file path; {reason} the system's explanation of the failure.
+            translate("The memory history couldn’t be read from “{url}”, so it is off. The file "
+                      "has not been overwritten: make it readable, or move it away to start a new "
+                      "history, and start Kestrune again. {reason}"),
+            {{"url", url}, {"reason", describeFailure(*failure)}});
         if (self) {
             failure_ = text;
             emit changed();
@@ -249,7 +259,7 @@ void MemoryHistoryService::stopCollectors() {
         facilities_.recentFiles->stop();
     }
     filesQueried_ = false;
-    setFileStatus(settings_.filesEnabled ? filesPaused : filesOff);
+    setFileStatus(translate(settings_.filesEnabled ? filesPaused : filesOff));
     collecting_ = false;
 }
 
@@ -460,7 +470,7 @@ void MemoryHistoryService::saved(SaveOutcome outcome) {
         if (!failure_) {
             stopCollectors();
             running_ = false;
-            setFailure(saveFailure);
+            setFailure(translate(saveFailure));
         }
         return;
     }
@@ -488,7 +498,7 @@ void MemoryHistoryService::publish(std::shared_ptr<const MemoryArchive> archive)
     archive_ = std::move(archive);
     std::optional<std::string> note;
     if (pinnedClips(*archive_) >= MemoryArchive::maxClipboardRecords) {
-        note = pinnedFullNote;
+        note = translate(pinnedFullNote);
     }
     clipboardNote_ = std::move(note);
     emit recordsChanged();
@@ -676,14 +686,14 @@ void MemoryHistoryService::writeSettings(const MemorySettings& previous) {
 
 std::optional<std::string> MemoryHistoryService::launchesUnavailable() const {
     if (facilities_.launches == nullptr) {
-        return std::string("Application launches can’t be recorded on this desktop.");
+        return translate("Application launches can’t be recorded on this desktop.");
     }
     return facilities_.launches->unavailable();
 }
 
 std::optional<std::string> MemoryHistoryService::clipboardUnavailable() const {
     if (facilities_.clipboard == nullptr) {
-        return std::string("Clipboard history can’t be recorded on this desktop.");
+        return translate("Clipboard history can’t be recorded on this desktop.");
     }
     return facilities_.clipboard->unavailable();
 }
@@ -696,7 +706,7 @@ std::optional<std::string> MemoryHistoryService::clipboardWithoutApplications() 
 }
 
 std::optional<std::string> MemoryHistoryService::recentFilesUnavailable() const {
-    if (fileStatus_ == filesUnavailable || fileStatus_ == chooseAFolder) {
+    if (fileStatus_ == translate(filesUnavailable) || fileStatus_ == translate(chooseAFolder)) {
         return fileStatus_;
     }
     return std::nullopt;
@@ -705,9 +715,9 @@ std::optional<std::string> MemoryHistoryService::recentFilesUnavailable() const 
 // The download folder is read whether or not the recent-files list can be.
 std::optional<std::string> MemoryHistoryService::downloadsUnavailable() const {
     if (facilities_.recentFiles == nullptr) {
-        return std::string("Downloads can’t be recorded on this desktop.");
+        return translate("Downloads can’t be recorded on this desktop.");
     }
-    if (fileStatus_ == chooseAFolder) {
+    if (fileStatus_ == translate(chooseAFolder)) {
         return fileStatus_;
     }
     return std::nullopt;

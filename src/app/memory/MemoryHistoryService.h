@@ -4,6 +4,7 @@
 #include "app/platform/SerialExecutor.h"
 #include "core/memory/MemoryArchive.h"
 #include "core/memory/RefusedCopies.h"
+#include "core/platform/Translate.h"
 
 #include <QTimer>
 
@@ -56,29 +57,35 @@ public:
     // Included folder path → bookmark.
     static constexpr const char* folderBookmarksKey = "memoryFolderBookmarks";
 
+    // The texts below are English, each shown translated.
     static constexpr const char* saveFailure =
-        "New activity history could not be saved. Collection stopped to protect the existing "
-        "file.";
+        translatable("New activity history could not be saved. Collection stopped to protect the "
+                     "existing file.");
     // The clipboard's items go when 200 pinned ones fill it.
     static constexpr const char* pinnedFullNote =
-        "200 pinned items fill the clipboard history: new copies are not kept. Unpin items to "
-        "record new ones.";
+        translatable("200 pinned items fill the clipboard history: new copies are not kept. Unpin "
+                     "items to record new ones.");
     static constexpr int retentionIntervalMilliseconds = 60'000;
 
     // The file history's status lines.
-    static constexpr const char* notObserving = "Not observing";
-    static constexpr const char* filesPaused = "Observation paused";
-    static constexpr const char* filesOff = "File history off";
-    static constexpr const char* chooseAFolder = "Choose a folder to record file metadata.";
-    static constexpr const char* readingFiles = "Reading the recent-files list…";
+    static constexpr const char* notObserving = translatable("Not observing");
+    static constexpr const char* filesPaused = translatable("Observation paused");
+    static constexpr const char* filesOff = translatable("File history off");
+    static constexpr const char* chooseAFolder =
+        translatable("Choose a folder to record file metadata.");
+    static constexpr const char* readingFiles = translatable("Reading the recent-files list…");
     static constexpr const char* filesUnavailable =
-        "The desktop’s recent-files list could not be read.";
+        translatable("The desktop’s recent-files list could not be read.");
     // Only while the history holds no file: a reading that finds nothing new leaves the stored
     // files listed.
-    static constexpr const char* noFileMatches = "No recent files recorded yet.";
-    static constexpr const char* allFilesStatus = "Recent files across this computer";
-    static constexpr const char* folderFilesStatus = "Recent files in included folders";
-    static constexpr const char* matchesPerUpdate = " · up to 2,000 matches per update";
+    static constexpr const char* noFileMatches = translatable("No recent files recorded yet.");
+    static constexpr const char* allFilesStatus = translatable("Recent files across this computer");
+    static constexpr const char* folderFilesStatus =
+        translatable("Recent files in included folders");
+    static constexpr const char* matchesPerUpdate =
+        // TRANSLATORS: follows "Recent files across this computer" or "Recent files in included
+        // folders" on the same line.
+        translatable(" · up to 2,000 matches per update");
     static constexpr const char* folderNotSaved = "Folder access could not be saved.";
     // The first start of the file history looks this far back.
     static constexpr double firstLookBackSeconds = 2'592'000;
@@ -239,7 +246,8 @@ private:
     QTimer retention_;
     std::vector<QMetaObject::Connection> observers_;
     // The file collector.
-    std::string fileStatus_ = notObserving;
+    // In the user's language.
+    std::string fileStatus_ = translate(notObserving);
     Date fileCutoff_;
     // Bumped by every stopCollectors(): a conversion begun before it is dropped.
     std::uint64_t generation_ = 0;

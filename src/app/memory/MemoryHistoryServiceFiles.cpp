@@ -6,6 +6,7 @@
 #include "app/platform/FilePanels.h"
 #include "app/platform/Preferences.h"
 #include "app/platform/RecentFiles.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -52,21 +53,21 @@ void MemoryHistoryService::startFiles() {
     // must not use it up.
     fileCutoff_ = archive_->fileHistoryStarted ? now : now.addingSeconds(-firstLookBackSeconds);
     if (!settings_.allIndexedFiles && settings_.folders.empty()) {
-        setFileStatus(chooseAFolder);
+        setFileStatus(translate(chooseAFolder));
         return;
     }
     if (facilities_.recentFiles == nullptr) {
-        setFileStatus(filesUnavailable);
+        setFileStatus(translate(filesUnavailable));
         return;
     }
     const RecentFileQuery query{
         .cutoff = fileCutoff_, .allFiles = settings_.allIndexedFiles, .folders = settings_.folders};
     if (!facilities_.recentFiles->start(query)) {
-        setFileStatus(filesUnavailable);
+        setFileStatus(translate(filesUnavailable));
         return;
     }
     filesQueried_ = true;
-    setFileStatus(readingFiles);
+    setFileStatus(translate(readingFiles));
 }
 
 void MemoryHistoryService::metadataChanged() {
@@ -129,12 +130,12 @@ void MemoryHistoryService::filesConverted(FileConversion conversion) {
                                    [](const MemoryRecord& record) { return record.isFile(); });
     };
     if (conversion.unavailable) {
-        setFileStatus(filesUnavailable);
+        setFileStatus(translate(filesUnavailable));
     } else if (conversion.count == 0 && !holdsFiles()) {
-        setFileStatus(noFileMatches);
+        setFileStatus(translate(noFileMatches));
     } else {
-        setFileStatus(std::string(settings_.allIndexedFiles ? allFilesStatus : folderFilesStatus) +
-                      matchesPerUpdate);
+        setFileStatus(translate(settings_.allIndexedFiles ? allFilesStatus : folderFilesStatus) +
+                      translate(matchesPerUpdate));
     }
 }
 
@@ -146,8 +147,9 @@ QCoro::Task<> MemoryHistoryService::chooseFolder() {
     std::shared_ptr<FilePanels> panels = facilities_.panels;
     OpenPanelRequest request;
     request.choose = OpenPanelRequest::Choose::folders;
-    request.prompt = "Include Folder";
-    request.message = "Record recent-file metadata from this folder. File contents are not read.";
+    request.prompt = translate("Include Folder");
+    request.message =
+        translate("Record recent-file metadata from this folder. File contents are not read.");
     QCoro::Task<std::vector<std::string>> choosing = panels->choose(std::move(request));
     const std::vector<std::string> chosen = co_await std::move(choosing);
     if (!self || chosen.empty()) {

@@ -14,6 +14,7 @@
 #include "core/history/HistoryTimeWindow.h"
 #include "core/journal/JournalStore.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/storage/StorageHistoryFile.h"
 
 #include <QCoreApplication>
@@ -41,8 +42,8 @@ ComparisonRunner normalPriorityRunner() {
 } // namespace
 
 AppModel::NoDataFolderError::NoDataFolderError()
-    : Error("Kestrune can’t find a folder for its history: neither XDG_DATA_HOME nor a home "
-            "folder is set.") {}
+    : Error(translate("Kestrune can’t find a folder for its history: neither XDG_DATA_HOME nor a "
+                      "home folder is set.")) {}
 
 AppModel::AppModel(Preferences& preferences, ModelServices& services, AppModelArguments arguments,
                    QObject* parent)
@@ -125,7 +126,7 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     }
     // Captures would run without folders: the window tells it at start, not only the setup sheet.
     if (folderAccess_->storedGrantsUnreadable()) {
-        addNotice(FolderAccess::unreadableGrantsText);
+        addNotice(translate(FolderAccess::unreadableGrantsText));
     }
 
     const AppDataLocation& location = arguments.location;

@@ -590,8 +590,10 @@ private:
     // stage that never returns (a folder on a mount that never answers).
     std::chrono::milliseconds captureLimit_{std::chrono::minutes(10)};
     std::uint64_t captureSerial_ = 0;
-    // What the next capture's coverage says of an abandoned one.
+    // What the next capture's coverage says of an abandoned one, kept in English as the journal
+    // keeps it, and what the window says of it.
     std::optional<std::string> abandonedCapture_;
+    std::optional<std::string> abandonedCaptureShown_;
     CaptureFunction observe_;
     RecentHistoryReader recentHistory_;
     InstallationPreviewReader previewReader_;

@@ -13,6 +13,7 @@
 #include "core/journal/OperatingSystemObservation.h"
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
@@ -27,7 +28,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* additionalHistoryStage = "Scanning Additional History";
+constexpr const char* additionalHistoryStage = translatable("Scanning Additional History");
 
 } // namespace
 
@@ -121,7 +122,7 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
             co_return;
         }
         if (!observed) {
-            throw Error(*abandonedCapture_);
+            throw Error(*abandonedCaptureShown_);
         }
         Snapshot& snapshot = *observed;
         if (abandonedCapture_) {
@@ -143,6 +144,7 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
                 publishJournal(std::move(saved.journal), std::move(saved.history));
                 setError(std::nullopt);
                 abandonedCapture_.reset();
+                abandonedCaptureShown_.reset();
                 if (recordingGeneration_ == generation) {
                     preferences_.setBool(needsRecordingBaselineKey, false);
                 }
@@ -157,7 +159,9 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
     }
     if (failure && canRecord() && recordingGeneration_ == generation) {
         qCCritical(logCaptures, "Capture failed: %s", failure->c_str());
-        setError("The observation couldn’t be saved. " + *failure);
+        // TRANSLATORS: {reason} is the system's explanation of the failure.
+        setError(fillIn(translate("The observation couldn’t be saved. {reason}"),
+                        {{"reason", *failure}}));
     }
 
     setIsScanning(false);
@@ -200,12 +204,20 @@ QCoro::Task<std::shared_ptr<Snapshot>> AppModel::captureWithinLimit(std::uint64_
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, this, [this, settle] {
-        const std::string stage = scanProgress_->stage().value_or("Checking…");
-        abandonedCapture_ =
-            "An observation was abandoned after " +
-            std::to_string(
-                std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count()) +
-            " seconds: “" + stage + "” didn’t finish.";
+        // The stage as the window showed it; without one, the journal keeps the English.
+        const std::optional<std::string>& stage = scanProgress_->stage();
+        const std::int64_t seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count();
+        abandonedCapture_ = "An observation was abandoned after " + std::to_string(seconds) +
+                            " seconds: “" + stage.value_or("Checking…") + "” didn’t finish.";
+        const std::string shown = translatePlural(
+            // TRANSLATORS: {seconds} is a number of seconds; {stage} the step of the observation
+            // that was running, as "Scanning Trash…".
+            "An observation was abandoned after {seconds} second: “{stage}” didn’t finish.",
+            "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.",
+            static_cast<unsigned long long>(seconds));
+        abandonedCaptureShown_ = fillIn(shown, {{"seconds", std::to_string(seconds)},
+                                                {"stage", stage.value_or(translate("Checking…"))}});
         qCCritical(logCaptures, "%s", abandonedCapture_->c_str());
         scanProgress_->finish();
         settle(nullptr, nullptr);
@@ -252,7 +264,7 @@ QCoro::Task<Snapshot> AppModel::captureObservation(std::uint64_t serial) {
     const bool diagnostics = additionalHistory_->diagnostics();
     std::vector<std::string> files = additionalHistory_->files();
     if (homebrew || diagnostics || !files.empty()) {
-        scanProgress_->setStage(std::string(additionalHistoryStage));
+        scanProgress_->setStage(translate(additionalHistoryStage));
         const Date started = clock_.now();
         // The files named may lie on a mount that never answers: the captures' own threads.
         QFuture<std::vector<MetadataReport>> reading = BackgroundWork::runCapture(
@@ -292,7 +304,9 @@ QCoro::Task<bool> AppModel::commit(std::function<bool(Journal&)> change) {
     }
     const bool published = saved.journal != nullptr;
     if (saved.failure) {
-        setError("History couldn’t be saved. " + *saved.failure);
+        // TRANSLATORS: {reason} is the system's explanation of the failure.
+        const std::string notSaved = translate("History couldn’t be saved. {reason}");
+        setError(fillIn(notSaved, {{"reason", *saved.failure}}));
     } else if (published) {
         publishJournal(std::move(saved.journal), std::move(saved.history));
     }

@@ -5,6 +5,7 @@
 #include "core/history/InstallationHistory.h"
 #include "core/history/JournalInstallations.h"
 #include "core/journal/JournalStore.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -16,24 +17,38 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* initialImportFailed =
-    "Recent history couldn’t be imported. New changes will still be recorded. You can retry "
-    "using Import recent history…";
+std::string initialImportFailed() {
+    // TRANSLATORS: "Import recent history…" is the name of a command in the settings.
+    return translate("Recent history couldn’t be imported. New changes will still be recorded. "
+                     "You can retry using Import recent history…");
+}
 
 std::string leftOutText(std::int64_t leftOut) {
-    return "An import takes at most " + std::to_string(InstallationHistory::maximumRecords) +
-           " records: " + std::to_string(leftOut) + (leftOut == 1 ? " other was" : " others were") +
-           " left out, routine ones and the oldest first.";
+    // TRANSLATORS: {maximum} is the most records one import takes, as "5000"; {count} how many
+    // more there were.
+    return fillIn(translatePlural("An import takes at most {maximum} records: {count} other was "
+                                  "left out, routine ones and the oldest first.",
+                                  "An import takes at most {maximum} records: {count} others were "
+                                  "left out, routine ones and the oldest first.",
+                                  static_cast<unsigned long long>(leftOut)),
+                  {{"maximum", std::to_string(InstallationHistory::maximumRecords)},
+                   {"count", std::to_string(leftOut)}});
 }
 
 std::string addedMessage(std::int64_t added, std::int64_t leftOut) {
     std::string message =
-        added == 0 ? "No recent installation records were available. Kestrune will record "
-                     "changes from now on."
-                   : "Added " + std::to_string(added) + " recent installation " +
-                         (added == 1 ? "record" : "records") +
-                         " from the package history. This partial history covers the last 7 "
-                         "days; future captures will reveal new changes.";
+        added == 0
+            ? translate("No recent installation records were available. Kestrune will record "
+                        "changes from now on.")
+            // TRANSLATORS: {count} is a number of installation records.
+            : fillIn(translatePlural("Added {count} recent installation record from the package "
+                                     "history. This partial history covers the last 7 days; "
+                                     "future captures will reveal new changes.",
+                                     "Added {count} recent installation records from the package "
+                                     "history. This partial history covers the last 7 days; "
+                                     "future captures will reveal new changes.",
+                                     static_cast<unsigned long long>(added)),
+                     {{"count", std::to_string(added)}});
     if (leftOut > 0) {
         message += " " + leftOutText(leftOut);
     }
@@ -122,7 +137,11 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
         co_return;
     }
     if (!preview) {
-        endInitialImport(std::string(initialImportFailed) + " " + failure);
+        // TRANSLATORS: {reason} is the system's explanation of the failure.
+        endInitialImport(fillIn(translate("Recent history couldn’t be imported. New changes will "
+                                          "still be recorded. You can retry using Import recent "
+                                          "history… {reason}"),
+                                {{"reason", failure}}));
         co_return;
     }
     // The records came without what was skipped: the person is told at once.
@@ -155,7 +174,7 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
         co_return;
     }
     if (saved.failure) {
-        endInitialImport(std::string(initialImportFailed));
+        endInitialImport(initialImportFailed());
         co_return;
     }
     publishJournal(std::move(saved.journal), std::move(saved.history));

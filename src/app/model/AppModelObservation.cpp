@@ -3,6 +3,7 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/DiffEngine.h"
 #include "core/platform/Checked.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <limits>
@@ -129,12 +130,22 @@ std::optional<std::string> belowThreshold(const std::vector<Snapshot>& snapshots
     }
     std::string explanation;
     if (largestChange == 0) {
-        explanation = "No measured folder changed size since the previous observation.";
+        explanation = translate("No measured folder changed size since the previous observation.");
     } else {
-        explanation = largest->name + (largestChange > 0 ? " grew by " : " shrank by ") +
-                      byteString(magnitude(largestChange)) +
-                      " since the previous observation, below the " + byteString(threshold) +
-                      " change that records a storage event.";
+        explanation = fillIn(largestChange > 0
+                                 // TRANSLATORS: {folder} is a folder's name; {change} and
+                                 // {threshold} are sizes, as "12.3 MB".
+                                 ? translate("{folder} grew by {change} since the previous "
+                                             "observation, below the {threshold} change that "
+                                             "records a storage event.")
+                                 // TRANSLATORS: {folder} is a folder's name; {change} and
+                                 // {threshold} are sizes, as "12.3 MB".
+                                 : translate("{folder} shrank by {change} since the previous "
+                                             "observation, below the {threshold} change that "
+                                             "records a storage event."),
+                             {{"folder", largest->name},
+                              {"change", byteString(magnitude(largestChange))},
+                              {"threshold", byteString(threshold)}});
     }
     return explanation;
 }
@@ -142,44 +153,49 @@ std::optional<std::string> belowThreshold(const std::vector<Snapshot>& snapshots
 EmptyTimelineTexts emptyTimelineTexts(const AppModel& model) {
     const Snapshot* newest = model.latest();
     if (newest == nullptr) {
-        return {"Your Computer’s Story Starts Here",
-                "The first observation gives Kestrune a starting point. Future changes will "
-                "appear here."};
+        return {
+            translate("Your Computer’s Story Starts Here"),
+            translate("The first observation gives Kestrune a starting point. Future changes will "
+                      "appear here.")};
     }
     const WorkspaceDestination destination = model.workspace();
     if (std::any_of(
             newest->coverage.issues.begin(), newest->coverage.issues.end(),
             [destination](const std::string& issue) { return concerns(issue, destination); })) {
-        return {"Some Locations Couldn’t Be Observed",
-                "No matching changes were recorded. Open Observation Coverage to see which "
-                "locations were unavailable."};
+        return {
+            translate("Some Locations Couldn’t Be Observed"),
+            translate("No matching changes were recorded. Open Observation Coverage to see which "
+                      "locations were unavailable.")};
     }
     const auto coverage = model.observationCoverage();
     if (std::any_of(coverage.gaps.begin(), coverage.gaps.end(),
                     [](const ObservationGap& gap) { return gap.isOngoing; })) {
-        return {"Waiting for a New Observation",
-                "Kestrune has not captured a recent observation. Use Check Now to capture your "
-                "computer’s current state."};
+        return {translate("Waiting for a New Observation"),
+                translate(
+                    "Kestrune has not captured a recent observation. Use Check Now to capture your "
+                    "computer’s current state.")};
     }
     if (model.journal().snapshots.size() == 1) {
-        return {"Starting Point Saved",
-                "Future observations can be compared with this starting point. No observed "
-                "change history is available yet."};
+        return {
+            translate("Starting Point Saved"),
+            translate("Future observations can be compared with this starting point. No observed "
+                      "change history is available yet.")};
     }
     if (destination == WorkspaceDestination::storage ||
         destination == WorkspaceDestination::folderSizes) {
         if (std::optional<std::string> reason = belowThreshold(model.journal().snapshots)) {
-            return {"No Storage Changes Recorded", std::move(*reason)};
+            return {translate("No Storage Changes Recorded"), std::move(*reason)};
         }
     }
     if (coverage.gaps.empty()) {
-        return {"No Matching Changes Recorded",
-                "No recorded events match the selected period and filters. Only readable "
-                "locations and meaningful changes are compared."};
+        return {translate("No Matching Changes Recorded"),
+                translate("No recorded events match the selected period and filters. Only readable "
+                          "locations and meaningful changes are compared.")};
     }
-    return {"No Matching Changes Recorded",
-            "No matching changes were recorded in this range. Changes that happened and were "
-            "reversed between observations may be missing."};
+    return {
+        translate("No Matching Changes Recorded"),
+        translate("No matching changes were recorded in this range. Changes that happened and were "
+                  "reversed between observations may be missing.")};
 }
 
 } // namespace

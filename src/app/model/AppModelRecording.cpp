@@ -5,6 +5,7 @@
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
 #include "core/activity/PowerActivityMonitor.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
@@ -40,12 +41,13 @@ bool AppModel::canChangeRecording() const {
 
 std::string AppModel::recordingStatus() const {
     if (recordingMode_ == RecordingMode::paused) {
-        return "Paused";
+        return translateInContext("recording status", "Paused");
     }
     if (isScanning_) {
-        return "Observing…";
+        return translateInContext("recording status", "Observing…");
     }
-    return loaded_ ? "Recording" : "Starting…";
+    return loaded_ ? translateInContext("recording status", "Recording")
+                   : translateInContext("recording status", "Starting…");
 }
 
 std::string AppModel::menuSymbol() const {
@@ -147,8 +149,8 @@ QCoro::Task<> AppModel::openActivityRecorder() {
     };
     auto didFail = [self](const Error&) {
         if (self) {
-            self->setActivityError(
-                "Activity history could not be saved. Activity history may be incomplete.");
+            self->setActivityError(translate("Activity history could not be saved. Activity "
+                                             "history may be incomplete."));
         }
     };
     auto battery = [self](SystemActivity::Kind, PowerActivityMonitor::BatteryDone done) {

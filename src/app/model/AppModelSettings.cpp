@@ -4,6 +4,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Preferences.h"
 #include "core/history/HistoryTimeWindow.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -90,22 +91,25 @@ std::vector<TimeWindowOption> AppModel::timeWindowOptions() const {
         std::string title;
         switch (window) {
         case HistoryTimeWindow::day:
-            title = "24 hours";
+            title = translate("24 hours");
             break;
         case HistoryTimeWindow::threeDays:
-            title = "3 days";
+            title = translate("3 days");
             break;
         case HistoryTimeWindow::week:
-            title = "7 days";
+            title = translate("7 days");
             break;
         case HistoryTimeWindow::month:
-            title = "30 days";
+            title = translate("30 days");
             break;
         case HistoryTimeWindow::custom:
-            title = "Custom: " + std::to_string(customWindowDays_) + " days";
+            // TRANSLATORS: a history period the user chose; {count} is its number of days.
+            title = fillIn(translatePlural("Custom: {count} day", "Custom: {count} days",
+                                           static_cast<unsigned long long>(customWindowDays_)),
+                           {{"count", std::to_string(customWindowDays_)}});
             break;
         case HistoryTimeWindow::all:
-            title = "All history";
+            title = translate("All history");
             break;
         }
         options.push_back({std::string(toRaw(window)), std::move(title)});

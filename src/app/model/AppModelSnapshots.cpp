@@ -4,6 +4,7 @@
 #include "app/platform/Preferences.h"
 #include "core/journal/Baseline.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -67,7 +68,9 @@ QCoro::Task<> AppModel::prepareSnapshotDraft() {
     if (captured && canRecord() && saveSnapshotPresented_) {
         setSnapshotDraft(std::move(captured));
     } else if (failure && saveSnapshotPresented_) {
-        setSnapshotError("Couldn’t capture a fresh snapshot. " + *failure);
+        // TRANSLATORS: {reason} is the system's explanation of the failure.
+        setSnapshotError(fillIn(translate("Couldn’t capture a fresh snapshot. {reason}"),
+                                {{"reason", *failure}}));
     }
     setIsPreparingSnapshot(false);
 }
@@ -96,7 +99,9 @@ QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
         co_return false;
     }
     if (result.failure) {
-        setSnapshotError("The snapshot couldn’t be saved. " + *result.failure);
+        // TRANSLATORS: {reason} is the system's explanation of the failure.
+        setSnapshotError(fillIn(translate("The snapshot couldn’t be saved. {reason}"),
+                                {{"reason", *result.failure}}));
         setIsSaving(false);
         co_return false;
     }

@@ -11,6 +11,7 @@
 #include "core/activity/ActivityFile.h"
 #include "core/activity/PowerActivityMonitor.h"
 #include "core/journal/JournalStore.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -101,8 +102,10 @@ QCoro::Task<> AppModel::start() {
 
 void AppModel::failStart(const std::string& reason) {
     qCCritical(logCaptures, "Observation startup failed: %s", reason.c_str());
-    setError("Kestrune couldn’t read its history. Your existing file has not been overwritten. " +
-             reason);
+    // TRANSLATORS: {reason} is the system's explanation of the failure.
+    setError(fillIn(translate("Kestrune couldn’t read its history. Your existing file has not been "
+                              "overwritten. {reason}"),
+                    {{"reason", reason}}));
     isStarting_ = false;
 }
 

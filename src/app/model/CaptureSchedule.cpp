@@ -1,4 +1,5 @@
 #include "app/model/CaptureSchedule.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -22,22 +23,22 @@ std::optional<double> interval(CaptureSchedule schedule) {
     return std::nullopt;
 }
 
-std::string_view title(CaptureSchedule schedule) {
+std::string title(CaptureSchedule schedule) {
     switch (schedule) {
     case CaptureSchedule::manual:
-        return "Manual only";
+        return translate("Manual only");
     case CaptureSchedule::halfHourly:
-        return "Every 30 minutes";
+        return translate("Every 30 minutes");
     case CaptureSchedule::hourly:
-        return "Every hour";
+        return translate("Every hour");
     case CaptureSchedule::everyThreeHours:
-        return "Every 3 hours";
+        return translate("Every 3 hours");
     case CaptureSchedule::everySixHours:
-        return "Every 6 hours";
+        return translate("Every 6 hours");
     case CaptureSchedule::everyTwelveHours:
-        return "Every 12 hours";
+        return translate("Every 12 hours");
     case CaptureSchedule::daily:
-        return "Every day (24 hours)";
+        return translate("Every day (24 hours)");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,7 +46,7 @@ inline constexpr std::array<CaptureSchedule, 7> allCaptureSchedules = {
 std::optional<double> interval(CaptureSchedule schedule);
 
 // The name the settings window shows.
-std::string_view title(CaptureSchedule schedule);
+std::string title(CaptureSchedule schedule);
 
 // When the capture after one at `after` is due; nothing for manual or without a capture.
 std::optional<Date> nextCapture(CaptureSchedule schedule, std::optional<Date> after);

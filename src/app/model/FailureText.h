@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/Translate.h"
+
 #include <exception>
 #include <string>
 
@@ -12,7 +14,7 @@ inline std::string describeFailure(const std::exception_ptr& failure) {
     } catch (const std::exception& error) {
         return error.what();
     } catch (...) {
-        return "Unknown error.";
+        return translate("Unknown error.");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/model/LoginLaunchController.h"
+#include "core/platform/Translate.h"
 
 #include <QPointer>
 
@@ -43,7 +44,9 @@ QCoro::Task<> LoginLaunchController::setEnabled(bool wanted) {
         co_return;
     }
     if (failure) {
-        setError("Couldn’t change Open at Login. " + *failure);
+        // TRANSLATORS: "Open at Login" is the settings switch; {reason} the system's explanation.
+        const std::string notChanged = translate("Couldn’t change Open at Login. {reason}");
+        setError(fillIn(notChanged, {{"reason", *failure}}));
     }
     QCoro::Task<> reading = refreshStatus();
     co_await reading;

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryChannels.h"
 #include "core/memory/MemoryRecord.h"
 #include "core/platform/DesktopSession.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -75,7 +76,7 @@ public:
     virtual void setSettings(const MemorySettings& settings) = 0;
     // One line on the file history: what it reads, or why it reads nothing.
     virtual std::string fileStatus() const {
-        return settings().filesEnabled ? "Not observing" : "File history off";
+        return settings().filesEnabled ? translate("Not observing") : translate("File history off");
     }
     // Why a collector cannot run on this desktop; absent when it can.
     virtual std::optional<std::string> launchesUnavailable() const = 0;

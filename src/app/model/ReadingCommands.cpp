@@ -1,6 +1,7 @@
 #include "app/model/ReadingCommands.h"
 
 #include "app/model/AppModel.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -9,9 +10,9 @@ std::vector<ReadingCommands::Item> ReadingCommands::items() const {
     const bool canIncrease = size < AppModel::maximumListingTextSize;
     // One item takes both increase keys: Ctrl+Shift+= is where keyboards put Ctrl++.
     return {
-        {"Increase Listing Text", {"Ctrl+=", "Ctrl+Shift+=", "Ctrl++"}, canIncrease},
-        {"Decrease Listing Text", {"Ctrl+-"}, size >= 14},
-        {"Reset Listing Text Size", {"Ctrl+0"}, true},
+        {translate("Increase Listing Text"), {"Ctrl+=", "Ctrl+Shift+=", "Ctrl++"}, canIncrease},
+        {translate("Decrease Listing Text"), {"Ctrl+-"}, size >= 14},
+        {translate("Reset Listing Text Size"), {"Ctrl+0"}, true},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/model/WorkspaceDestination.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -46,11 +47,35 @@ DestinationTraits traits(WorkspaceDestination destination) {
 
 } // namespace
 
-std::string_view displayTitle(WorkspaceDestination destination) {
-    if (destination == WorkspaceDestination::macActivity) {
-        return "System Activity";
+std::string displayTitle(WorkspaceDestination destination) {
+    using D = WorkspaceDestination;
+    switch (destination) {
+    case D::timeline:
+        return translate("Timeline");
+    case D::files:
+        return translate("Recent Files");
+    case D::downloads:
+        return translate("Downloads");
+    case D::clipboard:
+        return translate("Clipboard");
+    case D::applications:
+        return translate("Applications");
+    case D::storage:
+        return translateInContext("view", "Storage");
+    case D::folderSizes:
+        return translate("Folder Sizes");
+    case D::background:
+        return translateInContext("view", "Background");
+    case D::macActivity:
+        return translate("System Activity");
+    case D::devices:
+        return translate("Devices");
+    case D::network:
+        return translate("Networking");
+    case D::snapshots:
+        return translate("Snapshots");
     }
-    return toRaw(destination);
+    return std::string(toRaw(destination));
 }
 
 std::string_view symbol(WorkspaceDestination destination) {
@@ -105,10 +130,10 @@ bool includes(WorkspaceDestination destination, const Event& event) {
 const std::vector<DestinationGroup>& destinationGroups() {
     using D = WorkspaceDestination;
     static const std::vector<DestinationGroup> groups = {
-        {"Your Computer",
+        {translate("Your Computer"),
          {D::timeline, D::applications, D::storage, D::background, D::macActivity, D::devices,
           D::network, D::folderSizes}},
-        {"Activity", {D::files, D::downloads, D::clipboard}},
+        {translateInContext("sidebar group", "Activity"), {D::files, D::downloads, D::clipboard}},
     };
     return groups;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -57,9 +58,9 @@ inline constexpr std::array<WorkspaceDestination, 12> allWorkspaceDestinations =
 // The theme colour a destination is tinted with.
 enum class DestinationTint { accent, activity, applications, storage, background, networking };
 
-// The title shown in the sidebar: the raw value, except that the computer's own activity is not
-// named after another make of computer.
-std::string_view displayTitle(WorkspaceDestination destination);
+// The title shown in the sidebar, in the user's language: the raw value's words, except that the
+// computer's own activity is not named after another make of computer.
+std::string displayTitle(WorkspaceDestination destination);
 // The symbol name drawn beside the title.
 std::string_view symbol(WorkspaceDestination destination);
 DestinationTint tint(WorkspaceDestination destination);
@@ -77,7 +78,8 @@ bool isDeviceActivity(const Event& event);
 
 // One titled group of the sidebar.
 struct DestinationGroup {
-    std::string_view title;
+    // In the user's language.
+    std::string title;
     std::vector<WorkspaceDestination> destinations;
 };
 

@@ -1,4 +1,5 @@
 #include "app/platform/ComputerName.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
@@ -26,7 +27,7 @@ std::string chooseComputerName(const std::optional<std::string>& prettyName,
     if (!trimmed(hostName).empty()) {
         return hostName;
     }
-    return "This Computer";
+    return translate("This Computer");
 }
 
 QCoro::Task<std::string> lookUpComputerName(QDBusConnection bus, std::string hostName) {

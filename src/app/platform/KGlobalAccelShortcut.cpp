@@ -1,6 +1,7 @@
 #include "app/platform/KGlobalAccelShortcut.h"
 
 #include "app/platform/Log.h"
+#include "app/platform/Translated.h"
 
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
@@ -31,7 +32,8 @@ const QString action = QStringLiteral("search-history");
 
 // The action's identity: component and action, each by name and by shown name.
 QStringList actionId() {
-    return {component, action, QStringLiteral("Kestrune"), QStringLiteral("Search History")};
+    // TRANSLATORS: the global shortcut's name, as the desktop's shortcut settings list it.
+    return {component, action, QStringLiteral("Kestrune"), translated("Search History")};
 }
 
 int shortcutKey() {

@@ -6,6 +6,7 @@
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
 #include "core/platform/SearchPath.h"
+#include "core/platform/Translate.h"
 
 #include <cctype>
 #include <cerrno>
@@ -228,11 +229,11 @@ void XdgAutostartLoginItems::Entry::rewrite() const {
 
 void XdgAutostartLoginItems::Entry::write() const {
     if (!executable) {
-        throw Error("The location of Kestrune’s program file is unknown.");
+        throw Error(translate("The location of Kestrune’s program file is unknown."));
     }
     if (hasControlCharacter(*executable)) {
-        throw Error("The location of Kestrune’s program file can’t be written to an autostart "
-                    "entry.");
+        throw Error(translate("The location of Kestrune’s program file can’t be written to an "
+                              "autostart entry."));
     }
     const std::string command = exec();
     std::string contents = "[Desktop Entry]\n"

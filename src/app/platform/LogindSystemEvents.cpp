@@ -1,4 +1,5 @@
 #include "app/platform/LogindSystemEvents.h"
+#include "app/platform/Translated.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -63,7 +64,8 @@ void LogindSystemEvents::takeSleepInhibitor() {
     QDBusPendingCallWatcher* request = callManager(
         QStringLiteral("Inhibit"),
         {QStringLiteral("sleep"), QStringLiteral("Kestrune"),
-         QStringLiteral("Recording sleep in the activity history"), QStringLiteral("delay")});
+         // TRANSLATORS: why Kestrune delays sleep, as the system lists it to the user.
+         translated("Recording sleep in the activity history"), QStringLiteral("delay")});
     connect(request, &QDBusPendingCallWatcher::finished, this,
             [this, generation = awakeGeneration_](QDBusPendingCallWatcher* call) {
                 call->deleteLater();

@@ -1,6 +1,7 @@
 #include "app/platform/PortalGlobalShortcut.h"
 
 #include "app/platform/Log.h"
+#include "app/platform/Translated.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -138,7 +139,8 @@ void PortalGlobalShortcut::sessionCreated(uint response, const QVariantMap& resu
     awaitResponse(token, SLOT(shortcutsBound(uint, QVariantMap)));
     const QList<PortalShortcut> shortcuts{
         {shortcutId,
-         {{QStringLiteral("description"), QStringLiteral("Search History")},
+         // TRANSLATORS: the global shortcut's name, as the desktop's shortcut settings list it.
+         {{QStringLiteral("description"), translated("Search History")},
           {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+SHIFT+space")}}}};
     QDBusMessage binding = call(QStringLiteral("BindShortcuts"));
     binding << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts)

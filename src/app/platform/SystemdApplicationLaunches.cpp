@@ -6,6 +6,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/platform/SearchPath.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -96,7 +97,7 @@ std::optional<std::string> SystemdApplicationLaunches::unavailable() const {
     if (!missing_) {
         return std::nullopt;
     }
-    return std::string(
+    return translate(
         "Application launches can’t be recorded: this session has no systemd user manager.");
 }
 

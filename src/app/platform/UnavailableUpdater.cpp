@@ -1,6 +1,7 @@
 #include "app/platform/Updater.h"
 
 #include "core/platform/Error.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -8,7 +9,9 @@ namespace {
 
 class UnavailableUpdater final : public Updater {
 public:
-    void start() override { throw Error("Software updates are not available on Linux."); }
+    void start() override {
+        throw Error(translate("Software updates are not available on Linux."));
+    }
     bool canCheckForUpdates() const override { return false; }
     bool automaticallyChecksForUpdates() const override { return false; }
     void setAutomaticallyChecksForUpdates(bool) override {}

@@ -5,6 +5,7 @@
 #include "core/memory/ApplicationUnit.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/memory/ShellClipboardReports.h"
+#include "core/platform/Translate.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -785,7 +786,7 @@ std::optional<std::string> XcbClipboard::unavailable() const {
     if (reader_->hasDisplay()) {
         return std::nullopt;
     }
-    return std::string(
+    return translate(
         "Clipboard history needs an X11 display: the clipboard of this session can’t be read.");
 }
 

@@ -1,5 +1,7 @@
 #include "app/program/CommandLine.h"
 
+#include "app/platform/Translated.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -27,10 +29,10 @@ constexpr QtOption qtOptions[] = {
     {"nograb", false},    {"dograb", false},            {"testability", false},
 };
 
-constexpr const char* tryHelp = "Try 'kestrune --help' for more information.\n";
-
 CommandLineAnswer usageError(const QString& what) {
-    return {.exitCode = 2, .error = "kestrune: " + what.toStdString() + "\n" + tryHelp};
+    return {.exitCode = 2,
+            .error = "kestrune: " + what.toStdString() + "\n" +
+                     translate("Try 'kestrune --help' for more information.") + "\n"};
 }
 
 // The options shown, one a line: "  -h, --help" and the description in a column after the longest.
@@ -57,8 +59,8 @@ std::string optionLines(const QList<QCommandLineOption>& options) {
 } // namespace
 
 std::optional<CommandLineAnswer> answerCommandLine(const QStringList& arguments) {
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+    const QCommandLineOption help({"h", "help"}, translated("Show this help and exit."));
+    const QCommandLineOption version({"v", "version"}, translated("Show the version and exit."));
     QCommandLineParser parser;
     // Qt's options are single-dash words: -platform is one option, not -p -l -a ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -77,24 +79,28 @@ std::optional<CommandLineAnswer> answerCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         return CommandLineAnswer{
-            .output = "Usage: kestrune [options]\n"
-                      "Record how this computer changes over time and keep that history on it.\n"
-                      "\n"
-                      "Options:\n" +
-                      optionLines({help, version}) +
-                      "\n"
-                      "Qt's own options, such as -platform, -style and -session, are handed to "
-                      "Qt.\n"
-                      "Its files, the bus methods a shortcut can call and the environment it "
-                      "reads:\n"
-                      "see kestrune(1).\n"};
+            .output =
+                translate("Usage: kestrune [options]") + "\n" +
+                translate("Record how this computer changes over time and keep that history on "
+                          "it.") +
+                "\n\n" + translate("Options:") + "\n" + optionLines({help, version}) + "\n" +
+                // TRANSLATORS: -platform, -style and -session are option names, kept as written.
+                translate("Qt's own options, such as -platform, -style and -session, are handed "
+                          "to Qt.") +
+                "\n" +
+                // TRANSLATORS: kestrune(1) is the manual page's name; keep the line break.
+                translate("Its files, the bus methods a shortcut can call and the environment it "
+                          "reads:\nsee kestrune(1).") +
+                "\n"};
     }
     if (parser.isSet(version)) {
         return CommandLineAnswer{.output = "Kestrune " KESTRUNE_VERSION "\n"};
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError("Unexpected argument '" + parser.positionalArguments().constFirst() +
-                          "'.");
+        const std::string argument = parser.positionalArguments().constFirst().toStdString();
+        return usageError(QString::fromStdString(
+            // TRANSLATORS: {argument} is what was typed on the command line.
+            fillIn(translate("Unexpected argument '{argument}'."), {{"argument", argument}})));
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/platform/Error.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -21,8 +22,10 @@ std::optional<std::string> DataFolderLock::notice() const {
     if (!held || !held->readOnly()) {
         return std::nullopt;
     }
-    return "Kestrune can’t write to its data folder “" + Paths::parent(held->path()) +
-           "”. The history is shown, but nothing new can be saved.";
+    // TRANSLATORS: {folder} is the path of the data folder.
+    return fillIn(translate("Kestrune can’t write to its data folder “{folder}”. The history is "
+                            "shown, but nothing new can be saved."),
+                  {{"folder", Paths::parent(held->path())}});
 }
 
 } // namespace kestrune

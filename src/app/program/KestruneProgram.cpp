@@ -15,6 +15,7 @@
 #include "app/platform/ShellCaller.h"
 #include "app/platform/SysfsPowerSources.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/platform/Translated.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
@@ -57,7 +58,7 @@ namespace {
 void showEnding(const std::string& text) {
     const std::unique_ptr<QMessageBox> alert(
         makeAlert(QMessageBox::Critical, "Kestrune", QString::fromStdString(text), nullptr));
-    alert->setDefaultButton(addAlertButton(*alert, "OK", QMessageBox::AcceptRole));
+    alert->setDefaultButton(addAlertButton(*alert, translated("OK"), QMessageBox::AcceptRole));
     alert->exec();
 }
 
@@ -141,7 +142,7 @@ int handOverToRunningCopy(const QString& name) {
     if (!askRunningCopy(name)) {
         qCInfo(logInstance) << "The running copy did not answer on the session bus.";
     }
-    std::fputs("Kestrune is already running.\n", stderr);
+    std::fputs((translate("Kestrune is already running.") + "\n").c_str(), stderr);
     return 0;
 }
 
@@ -149,13 +150,14 @@ int handOverToRunningCopy(const QString& name) {
 // without one this start saves nothing and says why.
 int refuseUnlockedDataFolder(const QString& name, const std::string& failure) {
     if (askRunningCopy(name)) {
-        std::fputs("Kestrune is already running.\n", stderr);
+        std::fputs((translate("Kestrune is already running.") + "\n").c_str(), stderr);
         return 0;
     }
-    const std::string text =
-        "Kestrune can’t lock its data folder, so it doesn’t start: another copy could save over "
-        "its history. " +
-        failure;
+    // TRANSLATORS: {reason} is the system's explanation of the failure.
+    const std::string text = fillIn(translate("Kestrune can’t lock its data folder, so it doesn’t "
+                                              "start: another copy could save over its history. "
+                                              "{reason}"),
+                                    {{"reason", failure}});
     std::fprintf(stderr, "Kestrune: %s\n", text.c_str());
     showEnding(text);
     return 1;
@@ -352,7 +354,10 @@ private:
 
     static void held(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtFatalMsg) {
-            std::fputs("Kestrune: no display could be opened, so its windows can’t be shown.\n",
+            std::fputs((translate("Kestrune: no display could be opened, so its windows can’t be "
+                                  "shown.") +
+                        "\n")
+                           .c_str(),
                        stderr);
             std::_Exit(1);
         }

@@ -6,6 +6,7 @@
 #include "core/journal/Journal.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/storage/StorageHistoryFile.h"
 #include "core/storage/StorageReadings.h"
 
@@ -83,26 +84,31 @@ QCoro::Task<> StorageHistoryService::drain() {
                     worker->history = std::move(loaded.history);
                     fill = !loaded.existed || loaded.setAsideName.has_value();
                     if (loaded.setAsideName) {
-                        result.notice = "Storage history couldn’t be read from “" +
-                                        worker->file.path() + "”. It was kept as “" +
-                                        Paths::appending(Paths::parent(worker->file.path()),
-                                                         *loaded.setAsideName) +
-                                        "” and a new history was started.";
+                        result.notice = fillIn(
+                            // TRANSLATORS: {path} and {kept} are file paths.
+                            translate("Storage history couldn’t be read from “{path}”. It was "
+                                      "kept as “{kept}” and a new history was started."),
+                            {{"path", worker->file.path()},
+                             {"kept", Paths::appending(Paths::parent(worker->file.path()),
+                                                       *loaded.setAsideName)}});
                     }
                 } catch (const StorageHistoryFile::LaterVersionError& error) {
                     // Left for the version that wrote it, as the memory history's is.
                     worker->unusable = true;
-                    result.notice = "The storage history couldn’t be read from “" +
-                                    worker->file.path() +
-                                    "”, so it is off. The file has not been overwritten: make it "
-                                    "readable, or move it away to start a new history, and start "
-                                    "Kestrune again. " +
-                                    error.what();
+                    result.notice = fillIn(
+                        // TRANSLATORS: {path} is a file path; {reason} the system's explanation.
+                        translate("The storage history couldn’t be read from “{path}”, so it is "
+                                  "off. The file has not been overwritten: make it readable, or "
+                                  "move it away to start a new history, and start Kestrune again. "
+                                  "{reason}"),
+                        {{"path", worker->file.path()}, {"reason", error.what()}});
                 } catch (const Error& error) {
                     worker->unusable = true;
-                    result.notice = "Storage history couldn’t be opened from “" +
-                                    worker->file.path() +
-                                    "”. The existing file has not been replaced. " + error.what();
+                    result.notice = fillIn(
+                        // TRANSLATORS: {path} is a file path; {reason} the system's explanation.
+                        translate("Storage history couldn’t be opened from “{path}”. The existing "
+                                  "file has not been replaced. {reason}"),
+                        {{"path", worker->file.path()}, {"reason", error.what()}});
                 }
                 worker->loaded = true;
             }
