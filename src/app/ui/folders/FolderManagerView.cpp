@@ -355,8 +355,8 @@ void FolderManagerView::rebuildMissing() {
         line->addWidget(title);
         line->addStretch(1);
         auto* approveButton = new QPushButton(translated("Allow Folder"), row);
-        // TRANSLATORS: {folder} is a folder's name, as "Downloads".
         approveButton->setAccessibleName(
+            // TRANSLATORS: {folder} is a folder's name, as "Downloads".
             qt(fillIn(translate("Allow Folder: {folder}"), {{"folder", folder.title}})));
         approveButton->setProperty("folderPath", qt(folder.path));
         connect(approveButton, &QPushButton::clicked, this,

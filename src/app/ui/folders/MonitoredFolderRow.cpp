@@ -125,8 +125,8 @@ void MonitoredFolderRow::setExpanded(bool expanded) {
 void MonitoredFolderRow::refresh() {
     const std::string title = folderRowTitle(grant_.path, recommended_);
     title_->setText(qt(title));
-    // TRANSLATORS: {folder} is a folder's name, as "Downloads".
     disclosure_->setAccessibleName(
+        // TRANSLATORS: {folder} is a folder's name, as "Downloads".
         qt(fillIn(translate("Details of {folder}"), {{"folder", title}})));
     setPlainToolTip(*title_, qt(grant_.path));
     const auto found = access_.accessStatus().find(grant_.path);
@@ -145,8 +145,8 @@ void MonitoredFolderRow::refresh() {
         box->setChecked(grant_.purposes.contains(purpose));
     }
     purposeRow_->setVisible(!shown.empty());
-    // TRANSLATORS: {path} is a folder's path, as "/home/ada/Downloads".
     stop_->setAccessibleName(
+        // TRANSLATORS: {path} is a folder's path, as "/home/ada/Downloads".
         qt(fillIn(translate("Stop monitoring {path}"), {{"path", grant_.path}})));
 }
 
@@ -155,8 +155,8 @@ void MonitoredFolderRow::confirmStop() {
         return;
     }
     const std::string title = folderRowTitle(grant_.path, recommended_);
-    // TRANSLATORS: an alert's question; {folder} is a folder's name, as "Downloads".
     const QString question =
+        // TRANSLATORS: an alert's question; {folder} is a folder's name, as "Downloads".
         qt(fillIn(translate("Stop monitoring {folder}?"), {{"folder", title}}));
     confirmation_ = makeAlert(QMessageBox::Warning, question, question, this);
     confirmation_->setInformativeText(

@@ -285,16 +285,16 @@ void ImportHistoryView::refresh() {
                             ? translated("No installation records found in the last 7 days.")
                             : translated("Only routine package records were found. Include "
                                          "them above to preview those records."));
-        // TRANSLATORS: {count} is a number of records.
         skipped_->setText(qt(
+            // TRANSLATORS: {count} is a number of records.
             fillIn(translatePlural("{count} malformed record in the package history was skipped.",
                                    "{count} malformed records in the package history were skipped.",
                                    static_cast<unsigned long long>(preview->skippedRecords)),
                    {{"count", std::to_string(preview->skippedRecords)}})));
         damaged_->setText(qt(InstallationHistory::skippedLogsText(preview->damagedLogs)));
-        // TRANSLATORS: {maximum} is how many records the list holds, as "5,000"; {count} how
-        // many more were left out.
         leftOut_->setText(qt(fillIn(
+            // TRANSLATORS: {maximum} is how many records the list holds, as "10,000"; {count}
+            // how many more were left out.
             translatePlural("The list holds at most {maximum} records: {count} other was left "
                             "out, routine ones and the oldest first.",
                             "The list holds at most {maximum} records: {count} others were left "

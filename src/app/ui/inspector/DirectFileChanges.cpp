@@ -307,8 +307,8 @@ DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* 
         tint(*change, QPalette::WindowText, Theme::sizeChange(row.change));
         layout->addWidget(change, 0, Qt::AlignTop);
         setPlainToolTip(*line, QString::fromStdString(row.toolTip));
-        // TRANSLATORS: {name} is a file's name; {change} its size change, as "+1.2 MB".
         line->setAccessibleName(QString::fromStdString(
+            // TRANSLATORS: {name} is a file's name; {change} its size change, as "+1.2 MB".
             fillIn(translate("{name}, {change}"),
                    {{"name", row.name}, {"change", signedBytes(row.change)}})));
         column->addWidget(line);

@@ -271,10 +271,14 @@ std::string rootAccessibleLabel(const std::string& name, FolderInspectionNodeRef
                                 bool expanded) {
     const std::optional<std::int64_t> bytes = now ? now->bytes : std::nullopt;
     const std::string size = bytes ? byteString(*bytes) : std::string(absent);
-    // TRANSLATORS: {name} is a folder's name; {size} its size, as "1.2 GB" or "—" when unknown.
-    return fillIn(expanded ? translate("{name}, {size}, expanded")
-                           : translate("{name}, {size}, collapsed"),
-                  {{"name", name}, {"size", size}});
+    const std::string pattern =
+        expanded
+            // TRANSLATORS: {name} is a folder's name; {size} its size, as "1.2 GB" or "—" when
+            // unknown.
+            ? translate("{name}, {size}, expanded")
+            // TRANSLATORS: {name} and {size} as in "{name}, {size}, expanded".
+            : translate("{name}, {size}, collapsed");
+    return fillIn(pattern, {{"name", name}, {"size", size}});
 }
 
 } // namespace kestrune::FolderInspector

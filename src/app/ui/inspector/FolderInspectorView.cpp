@@ -370,9 +370,13 @@ private:
     }
 
     static QString toggleName(const FolderInspectionRow& row, bool open) {
-        // TRANSLATORS: {name} is the name of a folder's group of files directly inside it.
-        return qt(fillIn(open ? translate("{name}, expanded") : translate("{name}, collapsed"),
-                         {{"name", FI::shownName(row.name, row.isFileGroup())}}));
+        const std::string pattern =
+            open
+                // TRANSLATORS: {name} is the name of a folder's group of files directly inside it.
+                ? translate("{name}, expanded")
+                // TRANSLATORS: {name} as in "{name}, expanded".
+                : translate("{name}, collapsed");
+        return qt(fillIn(pattern, {{"name", FI::shownName(row.name, row.isFileGroup())}}));
     }
 
     DirectFileChanges* makeFiles(const FolderInspectionRow& group) const {
@@ -758,16 +762,16 @@ void FolderInspectorView::refresh() {
     refreshMenu();
     latestLine_->setVisible(!eventMode && latest);
     if (latest) {
-        // TRANSLATORS: {date} is the date and time of the latest capture, as "Dec 17, 2026, 9:41
-        // AM".
         latestLine_->setText(
+            // TRANSLATORS: {date} is the date and time of the latest capture, as "Dec 17, 2026,
+            // 9:41 AM".
             qt(fillIn(translate("Latest: {date}"), {{"date", FI::dateText(latest->timestamp)}})));
     }
     beforeLine_->setVisible(!eventMode && latest && isComparing && before);
     if (before) {
-        // TRANSLATORS: {date} is the date and time of the snapshot compared with, as
-        // "Dec 17, 2026, 9:41 AM".
         beforeLine_->setText(
+            // TRANSLATORS: {date} is the date and time of the snapshot compared with, as
+            // "Dec 17, 2026, 9:41 AM".
             qt(fillIn(translate("Before: {date}"), {{"date", FI::dateText(before->timestamp)}})));
     }
     rebuildList();

@@ -36,12 +36,12 @@ DetailRows storageChangeRows(const FolderSize& before, const FolderSize& after,
     }
     if (after.allocatedBytes) {
         // TRANSLATORS: {size} is the space the folder's files take on disk, as "1.2 GB".
-        rows.push_back(DetailRow::note(fillIn(
-            translate(
-                "Allocated File Storage: {size} at the latest measurement. Shared file-system "
-                "blocks can be counted more than once; this is not guaranteed reclaimable "
-                "space."),
-            {{"size", byteString(*after.allocatedBytes)}})));
+        const std::string note = translate("Allocated File Storage: {size} at the latest "
+                                           "measurement. Shared file-system blocks can be counted "
+                                           "more than once; this is not guaranteed reclaimable "
+                                           "space.");
+        rows.push_back(
+            DetailRow::note(fillIn(note, {{"size", byteString(*after.allocatedBytes)}})));
     }
     if (after.isTrash()) {
         if (before.itemCount) {

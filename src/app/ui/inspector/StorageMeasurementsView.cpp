@@ -50,8 +50,8 @@ std::optional<std::string> measuredLine(const StorageMeasurementRecord& record) 
         return std::nullopt;
     }
     const std::string date = Formats::abbreviatedDateTime(*record.measuredAt);
-    // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
     return record.matchesObservedMetadata()
+               // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
                ? fillIn(translate("Measured {date}"), {{"date", date}})
                // TRANSLATORS: {date} as in "Measured {date}"; the item changed since.
                : fillIn(translate("Measured {date} · Refresh pending"), {{"date", date}});

@@ -106,9 +106,9 @@ void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
 }
 
 QString StorageChartCanvas::pointText(const StorageChart::Point& point) {
-    // TRANSLATORS: {date} is a date and time, as "Dec 14, 2026, 9:05 AM"; {size} a size, as
-    // "1.2 GB".
     return qText(
+        // TRANSLATORS: {date} is a date and time, as "Dec 14, 2026, 9:05 AM"; {size} a size, as
+        // "1.2 GB".
         fillIn(translate("{date} · {size}"), {{"date", Formats::abbreviatedDateTime(point.date)},
                                               {"size", byteString(point.bytes)}}));
 }
