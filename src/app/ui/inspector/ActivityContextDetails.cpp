@@ -131,9 +131,10 @@ void environmentRows(DetailRows& rows, const SystemActivity& activity) {
                                         environment.previousDisplay->label()));
         }
         rows.push_back(contextField(translate("Display mode"), display.label()));
-        rows.push_back(contextField(
-            translate("Backing scale"), // TRANSLATORS: {scale} is a display's scale factor, as "2".
-            fillIn(translate("{scale}×"), {{"scale", Formats::decimal(display.scale)}})));
+        // TRANSLATORS: {scale} is a display's scale factor, as "2".
+        const std::string scale = translate("{scale}×");
+        rows.push_back(contextField(translate("Backing scale"),
+                                    fillIn(scale, {{"scale", Formats::decimal(display.scale)}})));
         if (display.refreshRate) {
             rows.push_back(
                 contextField(translate("Reported refresh rate"),

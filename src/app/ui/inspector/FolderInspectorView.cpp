@@ -763,8 +763,8 @@ void FolderInspectorView::refresh() {
     latestLine_->setVisible(!eventMode && latest);
     if (latest) {
         latestLine_->setText(
-            // TRANSLATORS: {date} is the date and time of the latest capture, as "Dec 17, 2026,
-            // 9:41 AM".
+            // TRANSLATORS: {date} is the date and time of the latest capture, as
+            // "Dec 17, 2026, 9:41 AM".
             qt(fillIn(translate("Latest: {date}"), {{"date", FI::dateText(latest->timestamp)}})));
     }
     beforeLine_->setVisible(!eventMode && latest && isComparing && before);
