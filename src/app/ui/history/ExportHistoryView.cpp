@@ -52,10 +52,11 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     column->addWidget(SheetParts::title("square.and.arrow.up", translated("Export History"),
                                         Theme::sectionHeading, this));
     const std::size_t events = report_->events.size();
+    // The English keeps the plural for every count, as it always read.
     const std::string summary =
         // TRANSLATORS: {count} is a number of events, as "1,234".
-        fillIn(translatePlural("{count} event from your current view. Your filters and comparison "
-                               "mode are preserved.",
+        fillIn(translatePlural("{count} events from your current view. Your filters and "
+                               "comparison mode are preserved.",
                                "{count} events from your current view. Your filters and "
                                "comparison mode are preserved.",
                                events),
