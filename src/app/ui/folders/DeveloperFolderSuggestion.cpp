@@ -1,6 +1,7 @@
 #include "app/ui/folders/DeveloperFolderSuggestion.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 
 #include <filesystem>
 #include <system_error>
@@ -14,25 +15,31 @@ DeveloperFolderSuggestion::candidates(const std::string& home) {
         const char* relative;
         const char* detail;
     };
+    // Product names (Cargo, Gradle, Go) stay as they are; the rest is read in the reader's
+    // language.
     static constexpr Candidate table[] = {
-        {"Caches", ".cache", "Caches across applications; changes reported at folder thresholds"},
-        {"Container Data", ".local/share/containers",
-         "Podman images and containers; logical size can exceed allocated storage"},
-        {"Docker Data", ".local/share/docker",
-         "Rootless Docker images and volumes; logical size can exceed allocated storage"},
-        {"Cargo", ".cargo", "Rust crates, registry caches, and installed tools"},
-        {"npm Cache", ".npm", "Downloaded Node.js packages"},
-        {"Maven Repository", ".m2", "Downloaded Java libraries and plugins"},
-        {"Gradle", ".gradle", "Gradle caches, wrappers, and daemons"},
-        {"Go", "go", "Go module cache and installed tools"},
+        {translatable("Caches"), ".cache",
+         translatable("Caches across applications; changes reported at folder thresholds")},
+        {translatable("Container Data"), ".local/share/containers",
+         translatable("Podman images and containers; logical size can exceed allocated storage")},
+        {translatable("Docker Data"), ".local/share/docker",
+         translatable("Rootless Docker images and volumes; logical size can exceed allocated "
+                      "storage")},
+        {"Cargo", ".cargo", translatable("Rust crates, registry caches, and installed tools")},
+        {translatable("npm Cache"), ".npm", translatable("Downloaded Node.js packages")},
+        {translatable("Maven Repository"), ".m2",
+         translatable("Downloaded Java libraries and plugins")},
+        {"Gradle", ".gradle", translatable("Gradle caches, wrappers, and daemons")},
+        {"Go", "go", translatable("Go module cache and installed tools")},
     };
     std::vector<DeveloperFolderSuggestion> result;
     for (const Candidate& candidate : table) {
-        result.push_back(
-            {candidate.title, candidate.detail, Paths::appending(home, candidate.relative)});
+        result.push_back({translate(candidate.title), translate(candidate.detail),
+                          Paths::appending(home, candidate.relative)});
     }
+    // Titled by the folders' own names.
     for (const char* name : {"Work", "Projects", "Developer", "Code"}) {
-        result.push_back({name, "Project folders, dependencies, and build outputs",
+        result.push_back({name, translate("Project folders, dependencies, and build outputs"),
                           Paths::appending(home, name)});
     }
     return result;

@@ -10,8 +10,9 @@ namespace kestrune {
 // A well-known place under the home folder where developers keep large, fast-changing data,
 // offered as a storage folder to monitor.
 struct DeveloperFolderSuggestion {
+    // In the reader's language, but for product and folder names.
     std::string title;
-    // One line on what the place holds.
+    // One line on what the place holds, in the reader's language.
     std::string detail;
     // The absolute folder; also the suggestion's identity.
     std::string path;

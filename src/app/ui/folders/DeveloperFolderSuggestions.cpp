@@ -2,6 +2,7 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Translated.h"
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ToolTips.h"
@@ -29,7 +30,7 @@ DeveloperFolderSuggestions::DeveloperFolderSuggestions(FolderAccess& access, Fil
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     disclosure_ = new QToolButton(this);
-    disclosure_->setText("Developer Folders");
+    disclosure_->setText(translated("Developer Folders"));
     disclosure_->setFont(Typography::heading());
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setArrowType(Qt::RightArrow);
@@ -42,16 +43,18 @@ DeveloperFolderSuggestions::DeveloperFolderSuggestions(FolderAccess& access, Fil
     content->setContentsMargins(0, 10, 0, 0);
     content->setSpacing(12);
     content->addWidget(plainLabel(
-        "Suggested locations found on this computer. Select the ones you want to monitor.",
+        translated("Suggested locations found on this computer. Select the ones you want to "
+                   "monitor."),
         Typography::secondary(), content_, Theme::secondaryText));
     empty_ = plainLabel(
-        "No common developer folders found. Use Add Additional Folders for a project elsewhere.",
+        translated("No common developer folders found. Use Add Additional Folders for a project "
+                   "elsewhere."),
         Typography::secondary(), content_);
     content->addWidget(empty_);
     rows_ = new QVBoxLayout;
     rows_->setSpacing(12);
     content->addLayout(rows_);
-    monitor_ = new QPushButton("Monitor Selected", content_);
+    monitor_ = new QPushButton(translated("Monitor Selected"), content_);
     content->addWidget(monitor_, 0, Qt::AlignLeft);
     content_->setVisible(false);
     column->addWidget(content_);
@@ -154,8 +157,8 @@ void DeveloperFolderSuggestions::refresh() {
         const QSignalBlocker quiet(box);
         box->setChecked(isCovered || selected_.contains(folder.path));
         box->setEnabled(!disabled_ && !isCovered);
-        const QString detail = QString::fromStdString(
-            isCovered ? "Already covered by your monitored folders" : folder.detail);
+        const QString detail = isCovered ? translated("Already covered by your monitored folders")
+                                         : QString::fromStdString(folder.detail);
         details_[index]->setText(detail);
         box->setAccessibleDescription(detail);
         anyChosen = anyChosen || (!isCovered && selected_.contains(folder.path));

@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/Translated.h"
 #include "app/ui/folders/DeveloperFolderSuggestions.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
 #include "app/ui/folders/PlainLabel.h"
@@ -16,8 +17,8 @@
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/ReadingOrder.h"
-#include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -98,7 +99,7 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     titleRow->addWidget(title_, 1);
     column->addLayout(titleRow);
     auto* explanation =
-        plainLabel("Choose what Kestrune observes. Everything stays on this computer.",
+        plainLabel(translated("Choose what Kestrune observes. Everything stays on this computer."),
                    Typography::body(), folders_);
     tint(*explanation, QPalette::WindowText, Theme::secondaryText);
     column->addWidget(explanation);
@@ -122,7 +123,7 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
         },
         list);
     stack->addWidget(developer_);
-    auto* heading = plainLabel("Folders to Monitor", Typography::heading(), list);
+    auto* heading = plainLabel(translated("Folders to Monitor"), Typography::heading(), list);
     heading->setContentsMargins(0, 4, 0, 0);
     stack->addWidget(heading);
     rowList_ = new QVBoxLayout;
@@ -149,12 +150,13 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     column->addWidget(progress_);
 
     QHBoxLayout* bar = SheetParts::commands(*this);
-    add_ = new QPushButton("Add Additional Folders", folders_);
+    add_ = new QPushButton(translated("Add Additional Folders"), folders_);
     bar->addWidget(add_);
     // Linux has no full-disk permission box; its access check stays, beside the add button.
-    check_ = new QPushButton("Check Access", folders_);
+    check_ = new QPushButton(translated("Check Access"), folders_);
     bar->addWidget(check_);
-    finishLater_ = plainLabel("You can finish setup later.", Typography::secondary(), folders_);
+    finishLater_ =
+        plainLabel(translated("You can finish setup later."), Typography::secondary(), folders_);
     finishLater_->setWordWrap(false);
     tint(*finishLater_, QPalette::WindowText, Theme::secondaryText);
     bar->addWidget(finishLater_);
@@ -352,8 +354,10 @@ void FolderManagerView::rebuildMissing() {
         setPlainToolTip(*title, qt(folder.path));
         line->addWidget(title);
         line->addStretch(1);
-        auto* approveButton = new QPushButton("Allow Folder", row);
-        approveButton->setAccessibleName(qt("Allow Folder: " + folder.title));
+        auto* approveButton = new QPushButton(translated("Allow Folder"), row);
+        approveButton->setAccessibleName(
+            // TRANSLATORS: {folder} is a folder's name, as "Downloads".
+            qt(fillIn(translate("Allow Folder: {folder}"), {{"folder", folder.title}})));
         approveButton->setProperty("folderPath", qt(folder.path));
         connect(approveButton, &QPushButton::clicked, this,
                 [this, folder] { QCoro::Task<> approving = approve(folder); });
@@ -394,7 +398,9 @@ void FolderManagerView::refresh() {
     message_->setText(qt(message.value_or("")));
     setTextColour(*message_, access_.messageIsSuccess() ? Theme::activity : Theme::storage);
     progress_->setVisible(currentFolder_.has_value());
-    progressLabel_->setText(qt("Requesting access to " + currentFolder_.value_or("") + "…"));
+    // TRANSLATORS: {folder} is a folder's name or path, as "Downloads".
+    progressLabel_->setText(qt(fillIn(translate("Requesting access to {folder}…"),
+                                      {{"folder", currentFolder_.value_or("")}})));
 }
 
 void FolderManagerView::setRequesting(bool requesting, std::optional<std::string> folder) {

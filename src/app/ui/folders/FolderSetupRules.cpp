@@ -1,23 +1,24 @@
 #include "app/ui/folders/FolderSetupRules.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 
 namespace kestrune {
 
-std::string_view purposeLabel(FolderPurpose purpose) {
+std::string purposeLabel(FolderPurpose purpose) {
     switch (purpose) {
     case FolderPurpose::applications:
-        return "Applications";
+        return translate("Applications");
     case FolderPurpose::launchAgents:
-        return "Background agents";
+        return translate("Background agents");
     case FolderPurpose::launchDaemons:
-        return "Background daemons";
+        return translate("Background daemons");
     case FolderPurpose::storage:
-        return "Storage changes";
+        return translate("Storage changes");
     }
-    return "";
+    return {};
 }
 
 std::vector<FolderPurpose> shownPurposes(const FolderGrant& grant) {
@@ -45,13 +46,13 @@ std::string folderRowTitle(const std::string& path,
 FolderStatusLook folderStatusLook(std::optional<FolderAccess::AccessStatus> status) {
     switch (status.value_or(FolderAccess::AccessStatus::unchecked)) {
     case FolderAccess::AccessStatus::readable:
-        return {"Ready", Theme::accent};
+        return {translate("Ready"), Theme::accent};
     case FolderAccess::AccessStatus::unavailable:
-        return {"Needs access", Theme::storage};
+        return {translate("Needs access"), Theme::storage};
     case FolderAccess::AccessStatus::unchecked:
         break;
     }
-    return {"Not checked", Theme::accent};
+    return {translate("Not checked"), Theme::accent};
 }
 
 FolderSetupControls folderSetupControls(FolderSetupActivity activity) {
@@ -77,9 +78,9 @@ std::vector<RecommendedFolder> missingRecommended(const std::vector<RecommendedF
 
 FolderSetupTexts folderSetupTexts(bool setupCompleted) {
     if (setupCompleted) {
-        return {"Monitored Folders", "Done", false};
+        return {translate("Monitored Folders"), translate("Done"), false};
     }
-    return {"Welcome to Kestrune", "Continue", true};
+    return {translate("Welcome to Kestrune"), translate("Continue"), true};
 }
 
 SetupEnding setupEnding(bool setupCompleted, bool wifiNamesEnabled) {
@@ -88,12 +89,14 @@ SetupEnding setupEnding(bool setupCompleted, bool wifiNamesEnabled) {
 
 WiFiSetupButtons wifiSetupButtons(bool namesEnabled, bool permissionGranted) {
     if (!namesEnabled) {
-        return {{"Not Now"}, "Enable Wi-Fi Names"};
+        return {{translatable("Not Now")}, translatable("Enable Wi-Fi Names")};
     }
     if (!permissionGranted) {
-        return {{"Not Now", "Location Settings", "Check Access"}, std::nullopt};
+        return {{translatable("Not Now"), translatable("Location Settings"),
+                 translatable("Check Access")},
+                std::nullopt};
     }
-    return {{}, "Continue"};
+    return {{}, translatable("Continue")};
 }
 
 } // namespace kestrune

@@ -15,8 +15,8 @@ namespace kestrune {
 
 // What the folder setup sheet and its rows show, as plain functions of the model's values.
 
-// The label of a purpose's checkbox.
-std::string_view purposeLabel(FolderPurpose purpose);
+// The label of a purpose's checkbox, in the reader's language.
+std::string purposeLabel(FolderPurpose purpose);
 // The purposes a row offers: the grant's available ones, in the fixed order of the purposes.
 std::vector<FolderPurpose> shownPurposes(const FolderGrant& grant);
 // The recommended folder's title when the grant is for one (exact path), else the folder's name.
@@ -28,7 +28,7 @@ struct FolderStatusLook {
     Adaptive colour;
     bool operator==(const FolderStatusLook&) const = default;
 };
-// "Ready", "Needs access" or "Not checked" (also for no status at all).
+// "Ready", "Needs access" or "Not checked" (also for no status at all), in the reader's language.
 FolderStatusLook folderStatusLook(std::optional<FolderAccess::AccessStatus> status);
 
 // What is running that holds the sheet's controls back.
@@ -54,6 +54,7 @@ std::vector<RecommendedFolder> missingRecommended(const std::vector<RecommendedF
                                                   const std::vector<FolderGrant>& grants,
                                                   const std::set<std::string>& existing);
 
+// In the reader's language.
 struct FolderSetupTexts {
     std::string title;
     std::string endButton;
@@ -68,7 +69,8 @@ FolderSetupTexts folderSetupTexts(bool setupCompleted);
 enum class SetupEnding { finish, showWiFiStep };
 SetupEnding setupEnding(bool setupCompleted, bool wifiNamesEnabled);
 
-// The button row of the Wi-Fi names step.
+// The button row of the Wi-Fi names step. The titles are English, which tells the buttons apart;
+// they are shown through translate().
 struct WiFiSetupButtons {
     std::vector<std::string> leading;
     // The prominent button at the trailing edge, if any.

@@ -1,10 +1,11 @@
 #include "app/ui/folders/MonitoredFolderRow.h"
 
 #include "app/access/FolderAccess.h"
+#include "app/platform/Translated.h"
 #include "app/ui/folders/FolderSetupRules.h"
 #include "app/ui/folders/PlainLabel.h"
-#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -89,7 +90,7 @@ MonitoredFolderRow::MonitoredFolderRow(FolderAccess& access, FolderGrant grant,
     details_->setVisible(false);
     column->addWidget(details_);
 
-    stop_ = new QPushButton("Stop Monitoring", this);
+    stop_ = new QPushButton(translated("Stop Monitoring"), this);
     row->addWidget(stop_, 0, Qt::AlignTop);
     connect(stop_, &QPushButton::clicked, this, &MonitoredFolderRow::confirmStop);
     connect(disclosure_, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
@@ -124,7 +125,9 @@ void MonitoredFolderRow::setExpanded(bool expanded) {
 void MonitoredFolderRow::refresh() {
     const std::string title = folderRowTitle(grant_.path, recommended_);
     title_->setText(qt(title));
-    disclosure_->setAccessibleName(qt("Details of " + title));
+    disclosure_->setAccessibleName(
+        // TRANSLATORS: {folder} is a folder's name, as "Downloads".
+        qt(fillIn(translate("Details of {folder}"), {{"folder", title}})));
     setPlainToolTip(*title_, qt(grant_.path));
     const auto found = access_.accessStatus().find(grant_.path);
     const FolderStatusLook look = folderStatusLook(
@@ -142,7 +145,9 @@ void MonitoredFolderRow::refresh() {
         box->setChecked(grant_.purposes.contains(purpose));
     }
     purposeRow_->setVisible(!shown.empty());
-    stop_->setAccessibleName(qt("Stop monitoring " + grant_.path));
+    stop_->setAccessibleName(
+        // TRANSLATORS: {path} is a folder's path, as "/home/ada/Downloads".
+        qt(fillIn(translate("Stop monitoring {path}"), {{"path", grant_.path}})));
 }
 
 void MonitoredFolderRow::confirmStop() {
@@ -150,15 +155,18 @@ void MonitoredFolderRow::confirmStop() {
         return;
     }
     const std::string title = folderRowTitle(grant_.path, recommended_);
-    confirmation_ = makeAlert(QMessageBox::Warning, qt("Stop monitoring " + title + "?"),
-                              qt("Stop monitoring " + title + "?"), this);
+    const QString question =
+        // TRANSLATORS: an alert's question; {folder} is a folder's name, as "Downloads".
+        qt(fillIn(translate("Stop monitoring {folder}?"), {{"folder", title}}));
+    confirmation_ = makeAlert(QMessageBox::Warning, question, question, this);
     confirmation_->setInformativeText(
-        "Future captures will no longer check this folder. A capture already in progress may "
-        "finish using the previous selection. Your existing history stays saved. You can add the "
-        "folder again later.");
-    QPushButton* cancel = addAlertButton(*confirmation_, "Cancel", QMessageBox::RejectRole);
+        translated("Future captures will no longer check this folder. A capture already in "
+                   "progress may finish using the previous selection. Your existing history stays "
+                   "saved. You can add the folder again later."));
+    QPushButton* cancel =
+        addAlertButton(*confirmation_, translated("Cancel"), QMessageBox::RejectRole);
     QPushButton* stop =
-        addAlertButton(*confirmation_, "Stop Monitoring", QMessageBox::DestructiveRole);
+        addAlertButton(*confirmation_, translated("Stop Monitoring"), QMessageBox::DestructiveRole);
     // Return must not remove a folder.
     confirmation_->setDefaultButton(cancel);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "app/activity/WiFiDetailsProvider.h"
 #include "app/platform/SystemEvents.h"
+#include "app/platform/Translated.h"
 #include "app/ui/folders/FolderSetupRules.h"
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/kit/ActionButton.h"
@@ -45,12 +46,12 @@ WiFiNamesSettings::WiFiNamesSettings(WiFiDetailsProvider& provider, SystemEvents
     : QWidget(parent), provider_(provider) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    toggle_ = new QCheckBox("Include Wi-Fi network names", this);
+    toggle_ = new QCheckBox(translated("Include Wi-Fi network names"), this);
     column->addWidget(toggle_);
     status_ = plainLabel(QString(), Typography::secondary(), this);
     tint(*status_, QPalette::WindowText, Theme::secondaryText);
     column->addWidget(status_);
-    locationSettings_ = new QPushButton("Location Settings", this);
+    locationSettings_ = new QPushButton(translated("Location Settings"), this);
     column->addWidget(locationSettings_, 0, Qt::AlignLeft);
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { provider_.setEnabled(on); });
     connect(locationSettings_, &QPushButton::clicked, this,
@@ -82,7 +83,8 @@ WiFiNamesSetup::WiFiNamesSetup(WiFiDetailsProvider& provider, Actions actions, S
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    auto* title = plainLabel("Include Wi-Fi Network Names", Typography::sheetTitle(), this);
+    auto* title =
+        plainLabel(translated("Include Wi-Fi Network Names"), Typography::sheetTitle(), this);
     tint(*title, QPalette::WindowText, Theme::sectionHeading);
     title->setWordWrap(false);
     auto* titleRow = new QHBoxLayout;
@@ -90,13 +92,13 @@ WiFiNamesSetup::WiFiNamesSetup(WiFiDetailsProvider& provider, Actions actions, S
     titleRow->addWidget(new SymbolView("wifi", 20, Theme::sectionHeading, this));
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
-    column->addWidget(plainLabel("See which network you connected to in your timeline.",
+    column->addWidget(plainLabel(translated("See which network you connected to in your timeline."),
                                  Typography::body(), this));
     // Linux asks no permission for network names, so the paragraph on it is left out.
-    without_ =
-        plainLabel("Without names, connection events still work. You can enable this later in "
-                   "Settings.",
-                   Typography::secondary(), this);
+    without_ = plainLabel(
+        translated("Without names, connection events still work. You can enable this later in "
+                   "Settings."),
+        Typography::secondary(), this);
     tint(*without_, QPalette::WindowText, Theme::secondaryText);
     column->addWidget(without_);
     status_ = plainLabel(QString(), Typography::secondary(), this);
@@ -141,8 +143,9 @@ void WiFiNamesSetup::refresh() {
         return actions_.complete;
     };
     const auto add = [&](const std::string& title, bool prominent) {
-        QPushButton* button = prominent ? new ActionPushButton(QString::fromStdString(title), this)
-                                        : new QPushButton(QString::fromStdString(title), this);
+        const QString shownTitle = translated(title.c_str());
+        QPushButton* button =
+            prominent ? new ActionPushButton(shownTitle, this) : new QPushButton(shownTitle, this);
         button->setDefault(prominent);
         connect(button, &QPushButton::clicked, this, [action = actionOf(title)] {
             if (action) {

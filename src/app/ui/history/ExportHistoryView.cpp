@@ -3,6 +3,7 @@
 #include "app/model/FailureText.h"
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/FilePanels.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/SegmentedControl.h"
@@ -34,10 +35,12 @@ QString qt(std::string_view text) {
 SavePanelRequest panelRequest(HistoryExport::Format format, bool storage) {
     const bool json = format == HistoryExport::Format::json;
     const std::string suffix = json ? "json" : "csv";
-    return {.title = "Export History",
+    // The proposed file names stay English, as the files' contents do.
+    return {.title = translate("Export History"),
             .proposedName = (storage ? "Kestrune-Storage-History." : "Kestrune-History.") + suffix,
             .defaultSuffix = suffix,
-            .nameFilter = json ? "JSON (*.json)" : "Comma-separated text (*.csv)"};
+            .nameFilter =
+                json ? translate("JSON (*.json)") : translate("Comma-separated text (*.csv)")};
 }
 
 } // namespace
@@ -46,18 +49,25 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
                                      FilePanels& panels, FileSystem& files)
     : QWidget(&sheet), report_(std::move(report)), sheet_(sheet), panels_(panels), files_(files) {
     QVBoxLayout* column = SheetParts::column(*this, 540, 28, 18);
-    column->addWidget(SheetParts::title("square.and.arrow.up", QStringLiteral("Export History"),
+    column->addWidget(SheetParts::title("square.and.arrow.up", translated("Export History"),
                                         Theme::sectionHeading, this));
-    column->addWidget(SheetParts::text(
-        qt(Formats::groupedInteger(std::int64_t(report_->events.size())) +
-           " events from your current view. Your filters and comparison mode are preserved."),
-        Theme::secondaryText, this));
+    const std::size_t events = report_->events.size();
+    // The English keeps the plural for every count, as it always read.
+    const std::string summary =
+        // TRANSLATORS: {count} is a number of events, as "1,234".
+        fillIn(translatePlural("{count} events from your current view. Your filters and "
+                               "comparison mode are preserved.",
+                               "{count} events from your current view. Your filters and "
+                               "comparison mode are preserved.",
+                               events),
+               {{"count", Formats::groupedInteger(std::int64_t(events))}});
+    column->addWidget(SheetParts::text(qt(summary), Theme::secondaryText, this));
 
     auto* formatRow = new QHBoxLayout;
     formatRow->setSpacing(8);
-    formatRow->addWidget(new QLabel(QStringLiteral("Format"), this));
+    formatRow->addWidget(new QLabel(translated("Format"), this));
     formats_ = new SegmentedControl(this);
-    formats_->setAccessibleName(QStringLiteral("Format"));
+    formats_->setAccessibleName(translated("Format"));
     formats_->setFixedWidth(240);
     for (HistoryExport::Format each : allHistoryExportFormats) {
         QAbstractButton* segment = formats_->addSegment(qt(toRaw(each)));
@@ -74,12 +84,12 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
     formatRow->addStretch(1);
     column->addLayout(formatRow);
 
-    privateDetails_ = new QCheckBox(QStringLiteral("Include paths, device and Wi-Fi names"), this);
+    privateDetails_ = new QCheckBox(translated("Include paths, device and Wi-Fi names"), this);
     privateDetails_->setChecked(true);
     column->addWidget(privateDetails_);
     column->addWidget(SheetParts::text(
-        QStringLiteral("App names and other event metadata remain included. Review the file before "
-                       "sharing. History may be incomplete. This is a report, not a backup."),
+        translated("App names and other event metadata remain included. Review the file before "
+                   "sharing. History may be incomplete. This is a report, not a backup."),
         Typography::secondary(), Theme::secondaryText, this));
 
     errorLabel_ = SheetParts::plain(QString(), Typography::body(), this);
@@ -91,8 +101,8 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
 
     QHBoxLayout* buttons = SheetParts::commands(*this);
     buttons->addStretch(1);
-    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
-    export_ = SheetParts::actionButton(QStringLiteral("Export…"), this);
+    cancel_ = SheetParts::button(translated("Cancel"), this);
+    export_ = SheetParts::actionButton(translated("Export…"), this);
     export_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(export_);
@@ -109,7 +119,7 @@ ExportHistoryView::ExportHistoryView(std::shared_ptr<const HistoryExport> report
 void ExportHistoryView::setStorageHistory(std::shared_ptr<const StorageHistory> history) {
     storage_ = std::move(history);
     if (storageCsv_ == nullptr) {
-        storageCsv_ = formats_->addSegment(QStringLiteral("Storage CSV"));
+        storageCsv_ = formats_->addSegment(translated("Storage CSV"));
         formats_->setFixedWidth(360);
         connect(storageCsv_, &QAbstractButton::toggled, this, [this](bool on) {
             if (on) {
@@ -127,7 +137,7 @@ QAbstractButton* ExportHistoryView::formatButton(HistoryExport::Format format) c
 void ExportHistoryView::refresh() {
     // While a write runs nothing in the sheet responds.
     setEnabled(!saving_);
-    export_->setText(saving_ ? QStringLiteral("Exporting…") : QStringLiteral("Export…"));
+    export_->setText(saving_ ? translated("Exporting…") : translated("Export…"));
     export_->setEnabled(!choosing_);
     errorLabel_->setVisible(error_.has_value());
     errorLabel_->setText(error_ ? QString::fromStdString(*error_) : QString());
@@ -182,7 +192,8 @@ QCoro::Task<> ExportHistoryView::save() {
         sheet_.accept();
         co_return;
     }
-    error_ = "Couldn’t save the export. " + *failure;
+    // TRANSLATORS: {reason} is why the file could not be written, a sentence of its own.
+    error_ = fillIn(translate("Couldn’t save the export. {reason}"), {{"reason", *failure}});
     refresh();
     emit saveEnded();
 }

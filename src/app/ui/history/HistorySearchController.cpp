@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/GlobalShortcut.h"
 #include "app/platform/Pasteboard.h"
+#include "app/platform/Translated.h"
 #include "app/platform/WhenIdle.h"
 #include "app/ui/history/HistorySearchView.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -85,7 +86,7 @@ void HistorySearchController::makePanel() {
     // Framed: without the desktop's frame it would merge with a light window under it.
     panel_ = new PanelFrame(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setObjectName("searchPanel");
-    panel_->setWindowTitle("Search Kestrune");
+    panel_->setWindowTitle(translated("Search Kestrune"));
     panel_->setFont(Typography::body());
     panel_->setFixedSize(HistorySearchView::panelWidth, HistorySearchView::panelHeight);
 }

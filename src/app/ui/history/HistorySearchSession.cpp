@@ -1,6 +1,7 @@
 #include "app/ui/history/HistorySearchSession.h"
 
 #include "app/model/AppModel.h"
+#include "core/platform/Translate.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -138,11 +139,13 @@ void HistorySearchSession::openSelected() {
 }
 
 std::string HistorySearchSession::footerText() const {
-    return query_.empty() ? "Recent recorded history" : "Up to 40 matching events";
+    return query_.empty() ? translate("Recent recorded history")
+                          : translate("Up to 40 matching events");
 }
 
 std::string HistorySearchSession::emptyTitle() const {
-    return query_.empty() ? "Your history starts here" : "No matching history";
+    return query_.empty() ? translate("Your history starts here")
+                          : translate("No matching history");
 }
 
 } // namespace kestrune

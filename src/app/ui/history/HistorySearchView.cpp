@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/platform/Pasteboard.h"
+#include "app/platform/Translated.h"
 #include "app/ui/history/HistorySearchSession.h"
 #include "app/ui/history/SearchResultRow.h"
 #include "app/ui/kit/AccessibleFactory.h"
@@ -66,7 +67,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
       pasteboard_(pasteboard), session_(std::make_unique<HistorySearchSession>(model)) {
     useAccessibleInterface<HistorySearchView, PanelAccessible>();
     setObjectName("historySearch");
-    setAccessibleName("Search Kestrune");
+    setAccessibleName(translated("Search Kestrune"));
     resize(panelWidth, panelHeight);
     Typography::setListingTextScale(*this, double(model_.listingTextSize()) / 13.0);
 
@@ -80,16 +81,16 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     searchRow->addWidget(new SymbolView("magnifyingglass", 18, Theme::accent, this));
     field_ = new QLineEdit(this);
     field_->setFrame(false);
-    field_->setPlaceholderText("Search Kestrune…");
-    field_->setAccessibleName("Search history");
+    field_->setPlaceholderText(translated("Search Kestrune…"));
+    field_->setAccessibleName(translated("Search history"));
     field_->setFont(Typography::font(18));
     field_->installEventFilter(this);
     searchRow->addWidget(field_, 1);
-    auto* close = new QPushButton("Esc to close", this);
+    auto* close = new QPushButton(translated("Esc to close"), this);
     close->setFlat(true);
     close->setFont(Typography::font(10));
     tint(*close, QPalette::ButtonText, Theme::secondaryText);
-    setPlainToolTip(*close, "Dismiss search");
+    setPlainToolTip(*close, translated("Dismiss search"));
     close->setFocusPolicy(Qt::NoFocus);
     connect(close, &QPushButton::clicked, this, [this] { dismiss_(); });
     searchRow->addWidget(close);
@@ -121,8 +122,8 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     area_->addWidget(scroll_);
     empty_ = new WorkspaceEmptyState(
         "magnifyingglass", qt(session_->emptyTitle()),
-        "Search recorded changes, application events, paths, and system activity.", Theme::accent,
-        area);
+        translated("Search recorded changes, application events, paths, and system activity."),
+        Theme::accent, area);
     area_->addWidget(empty_);
     layout->addWidget(area, 1);
     layout->addWidget(dividerLine(QFrame::HLine, this));
@@ -132,7 +133,7 @@ HistorySearchView::HistorySearchView(AppModel& model, std::function<void(const E
     footer_ = smallText(qt(session_->footerText()), this);
     footerRow->addWidget(footer_);
     footerRow->addStretch();
-    footerRow->addWidget(smallText("↑↓ select   ↵ open", this));
+    footerRow->addWidget(smallText(translated("↑↓ select   ↵ open"), this));
     layout->addLayout(footerRow);
 
     connect(field_, &QLineEdit::textChanged, this,
@@ -215,7 +216,7 @@ void HistorySearchView::showMenu(const Event& event, QPoint at) {
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction("Copy event", this,
+    menu->addAction(translated("Copy event"), this,
                     [this, event] { pasteboard_.copyText(copiedEventText(event)); });
     menu->popup(at);
 }

@@ -1,6 +1,7 @@
 #include "app/ui/history/HistoryTimeWindowControl.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
@@ -38,7 +39,7 @@ bool isCustom(const AppModel& model) {
 // A stepper without a field: one button up, one down.
 QWidget* makeStepper(QWidget* parent, std::function<void(int)> step) {
     auto* stepper = new QWidget(parent);
-    stepper->setAccessibleName(QStringLiteral("Days"));
+    stepper->setAccessibleName(translated("Days"));
     auto* column = new QVBoxLayout(stepper);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -47,8 +48,7 @@ QWidget* makeStepper(QWidget* parent, std::function<void(int)> step) {
         button->setArrowType(arrow);
         button->setAutoRepeat(true);
         button->setFixedSize(18, 12);
-        button->setAccessibleName(by > 0 ? QStringLiteral("Increment")
-                                         : QStringLiteral("Decrement"));
+        button->setAccessibleName(by > 0 ? translated("Increment") : translated("Decrement"));
         QObject::connect(button, &QToolButton::clicked, stepper, [step, by] { step(by); });
         column->addWidget(button);
     }
@@ -75,16 +75,16 @@ protected:
 
 HistoryTimeWindowControl::HistoryTimeWindowControl(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
-      menu_(new CompactChoiceMenu("Time Window", timeWindowOptions(model), this)),
+      menu_(new CompactChoiceMenu(translate("Time Window"), timeWindowOptions(model), this)),
       edit_(new QToolButton(this)) {
     popover_ = makePopover();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(menu_);
-    edit_->setText(QString::fromUtf8("Edit…"));
+    edit_->setText(translated("Edit…"));
     edit_->setAutoRaise(true);
-    setPlainToolTip(*edit_, QStringLiteral("Change the custom time window"));
+    setPlainToolTip(*edit_, translated("Change the custom time window"));
     row->addWidget(edit_);
     // "Edit…" stays beside the menu however wide the row is made.
     row->addStretch(1);
@@ -152,14 +152,14 @@ QFrame* HistoryTimeWindowControl::makePopover() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
 
-    auto* title = new QLabel(QStringLiteral("Custom time window"), popover);
+    auto* title = new QLabel(translated("Custom time window"), popover);
     title->setFont(Typography::heading());
     column->addWidget(title);
 
     auto* daysRow = new QHBoxLayout;
-    daysRow->addWidget(new QLabel(QStringLiteral("Days"), popover));
+    daysRow->addWidget(new QLabel(translated("Days"), popover));
     days_ = new QLineEdit(popover);
-    days_->setAccessibleName(QStringLiteral("Days"));
+    days_->setAccessibleName(translated("Days"));
     days_->setFixedWidth(70);
     days_->setValidator(new QIntValidator(-999999, 999999, days_));
     connect(days_, &QLineEdit::returnPressed, this, [this] {
@@ -173,13 +173,13 @@ QFrame* HistoryTimeWindowControl::makePopover() {
     column->addLayout(daysRow);
 
     column->addWidget(new SecondaryLabel(
-        QStringLiteral("A rolling window of 24-hour days. This filters saved history; it does not "
-                       "extend retention or change the capture schedule."),
+        translated("A rolling window of 24-hour days. This filters saved history; it does not "
+                   "extend retention or change the capture schedule."),
         popover));
 
     auto* doneRow = new QHBoxLayout;
     doneRow->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Done"), popover);
+    auto* done = new QPushButton(translated("Done"), popover);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, [this] {
         submitDays();

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelSignals.h"
+#include "app/platform/Translated.h"
 #include "app/ui/history/ImportSelection.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Sheet.h"
@@ -79,11 +80,14 @@ QWidget* recordRow(const Event& row, RecordMark mark, QWidget* parent) {
     QFont medium = Typography::body();
     medium.setWeight(QFont::Medium);
     // A run by the title the timeline gives it, a record of no run by its package.
-    texts->addWidget(SheetParts::plain(qt(lead.aptRun ? row.title : lead.name), medium, widget));
-    texts->addWidget(SheetParts::text(lead.version.empty()
-                                          ? QStringLiteral("Version not recorded")
-                                          : qt("Version " + withoutEpoch(lead.version)),
-                                      Typography::secondary(), Theme::secondaryText, widget));
+    texts->addWidget(
+        SheetParts::plain(qt(lead.aptRun ? row.displayTitle() : lead.name), medium, widget));
+    texts->addWidget(SheetParts::text(
+        lead.version.empty()
+            ? translated("Version not recorded")
+            // TRANSLATORS: {version} is a package's version, as "2.41-5".
+            : qt(fillIn(translate("Version {version}"), {{"version", withoutEpoch(lead.version)}})),
+        Typography::secondary(), Theme::secondaryText, widget));
     layout->addLayout(texts, 1);
 
     auto* trailing = new QVBoxLayout;
@@ -96,8 +100,8 @@ QWidget* recordRow(const Event& row, RecordMark mark, QWidget* parent) {
     if (mark != RecordMark::none) {
         // In the journal already, or shown by a package event: Import leaves it out.
         QLabel* label =
-            SheetParts::text(mark == RecordMark::imported ? QStringLiteral("✓ Already imported")
-                                                          : QStringLiteral("✓ Already recorded"),
+            SheetParts::text(mark == RecordMark::imported ? translated("✓ Already imported")
+                                                          : translated("✓ Already recorded"),
                              Typography::secondary(), Theme::secondaryText, widget);
         label->setWordWrap(false);
         trailing->addWidget(label, 0, Qt::AlignRight);
@@ -133,29 +137,31 @@ ImportSelection importSelection(const InstallationPreview* preview, bool include
 }
 
 std::string importButtonTitle(std::size_t newRecords) {
-    return "Import " + std::to_string(newRecords) + (newRecords == 1 ? " Record" : " Records");
+    // TRANSLATORS: a button; {count} is the number of records it imports.
+    return fillIn(translatePlural("Import {count} Record", "Import {count} Records", newRecords),
+                  {{"count", std::to_string(newRecords)}});
 }
 
 ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     : QWidget(&sheet), model_(model) {
     QVBoxLayout* column = SheetParts::column(*this, 680, 28, 18);
     column->addWidget(SheetParts::title("clock.arrow.circlepath",
-                                        QStringLiteral("A little history to start with"),
-                                        Theme::accent, this));
+                                        translated("A little history to start with"), Theme::accent,
+                                        this));
     column->addWidget(SheetParts::text(
-        QStringLiteral("Import installation records from the last 7 days. They’ll appear on their "
-                       "recorded dates, labeled “Imported from package history.”"),
+        translated("Import installation records from the last 7 days. They’ll appear on their "
+                   "recorded dates, labeled “Imported from package history.”"),
         Theme::secondaryText, this));
     column->addWidget(SheetParts::text(
-        QStringLiteral("Events from before Kestrune was installed may be incomplete. This import "
-                       "cannot reconstruct past storage changes, removals, or previous app "
-                       "versions."),
+        translated("Events from before Kestrune was installed may be incomplete. This import "
+                   "cannot reconstruct past storage changes, removals, or previous app "
+                   "versions."),
         Theme::secondaryText, this));
     column->addWidget(SheetParts::divider(this));
 
     // The reading state.
-    reading_ = SheetParts::progress(QStringLiteral("Reading package history…"),
-                                    Theme::secondaryText, 0, this);
+    reading_ =
+        SheetParts::progress(translated("Reading package history…"), Theme::secondaryText, 0, this);
     reading_->setMinimumHeight(150);
     column->addWidget(reading_);
 
@@ -163,7 +169,7 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     failure_ = new QWidget(this);
     QVBoxLayout* failureColumn = SheetParts::stack(*failure_, 18);
     failureColumn->addWidget(SheetParts::problem(Theme::secondaryText, failureText_, failure_));
-    tryAgain_ = SheetParts::actionButton(QStringLiteral("Try Again"), failure_);
+    tryAgain_ = SheetParts::actionButton(translated("Try Again"), failure_);
     failureColumn->addWidget(tryAgain_, 0, Qt::AlignLeft);
     column->addWidget(failure_);
 
@@ -177,11 +183,11 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     dates_->setWordWrap(false);
     windowRow->addWidget(dates_);
     windowRow->addStretch(1);
-    routine_ = new QCheckBox(QStringLiteral("Include routine package records"), preview_);
+    routine_ = new QCheckBox(translated("Include routine package records"), preview_);
     routine_->setFont(Typography::secondary());
-    setPlainToolTip(*routine_, QStringLiteral("Includes unattended upgrades and packages "
-                                              "that APT installed automatically as "
-                                              "dependencies."));
+    setPlainToolTip(*routine_, translated("Includes unattended upgrades and packages "
+                                          "that APT installed automatically as "
+                                          "dependencies."));
     windowRow->addWidget(routine_);
     previewColumn->addLayout(windowRow);
     empty_ = SheetParts::text(QString(), Theme::secondaryText, preview_);
@@ -213,23 +219,23 @@ ImportHistoryView::ImportHistoryView(AppModel& model, Sheet& sheet)
     previewColumn->addWidget(damaged_);
     leftOut_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, preview_);
     previewColumn->addWidget(leftOut_);
-    allImported_ = SheetParts::text(QStringLiteral("These records are already in your timeline."),
+    allImported_ = SheetParts::text(translated("These records are already in your timeline."),
                                     Theme::secondaryText, preview_);
     previewColumn->addWidget(allImported_);
     column->addWidget(preview_);
 
     column->addWidget(SheetParts::divider(this));
     pausedNote_ = SheetParts::text(
-        QStringLiteral("Recording is paused. Resume recording to import package history."),
+        translated("Recording is paused. Resume recording to import package history."),
         Typography::secondary(), Theme::secondaryText, this);
     column->addWidget(pausedNote_);
     QHBoxLayout* bottom = SheetParts::commands(*this);
-    QLabel* local = SheetParts::text(QStringLiteral("Local to this computer"),
-                                     Typography::secondary(), Theme::secondaryText, this);
+    QLabel* local = SheetParts::text(translated("Local to this computer"), Typography::secondary(),
+                                     Theme::secondaryText, this);
     local->setWordWrap(false);
     bottom->addWidget(local);
     bottom->addStretch(1);
-    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
+    cancel_ = SheetParts::button(translated("Cancel"), this);
     import_ = SheetParts::actionButton(QString(), this);
     import_->setDefault(true);
     bottom->addWidget(cancel_);
@@ -271,20 +277,31 @@ void ImportHistoryView::refresh() {
 
     const ImportSelection shown = selection();
     if (preview) {
-        dates_->setText(qt(Formats::abbreviatedDate(preview->from) + " – " +
-                           Formats::abbreviatedDate(preview->through)));
+        // TRANSLATORS: {start} and {end} are dates, as "Dec 10, 2026".
+        dates_->setText(qt(fillIn(translate("{start} – {end}"),
+                                  {{"start", Formats::abbreviatedDate(preview->from)},
+                                   {"end", Formats::abbreviatedDate(preview->through)}})));
         empty_->setText(preview->records.empty()
-                            ? QStringLiteral("No installation records found in the last 7 days.")
-                            : QStringLiteral("Only routine package records were found. Include "
-                                             "them above to preview those records."));
-        skipped_->setText(qt(std::to_string(preview->skippedRecords) +
-                             " malformed records in the package history were skipped."));
+                            ? translated("No installation records found in the last 7 days.")
+                            : translated("Only routine package records were found. Include "
+                                         "them above to preview those records."));
+        skipped_->setText(qt(
+            // TRANSLATORS: {count} is a number of records.
+            fillIn(translatePlural("{count} malformed record in the package history was skipped.",
+                                   "{count} malformed records in the package history were skipped.",
+                                   static_cast<unsigned long long>(preview->skippedRecords)),
+                   {{"count", std::to_string(preview->skippedRecords)}})));
         damaged_->setText(qt(InstallationHistory::skippedLogsText(preview->damagedLogs)));
-        leftOut_->setText(qt("The list holds at most " +
-                             Formats::groupedInteger(InstallationHistory::maximumRecords) +
-                             " records: " + Formats::groupedInteger(preview->leftOutRecords) +
-                             (preview->leftOutRecords == 1 ? " other was" : " others were") +
-                             " left out, routine ones and the oldest first."));
+        leftOut_->setText(qt(fillIn(
+            // TRANSLATORS: {maximum} is how many records the list holds, as "10,000"; {count}
+            // how many more were left out.
+            translatePlural("The list holds at most {maximum} records: {count} other was left "
+                            "out, routine ones and the oldest first.",
+                            "The list holds at most {maximum} records: {count} others were left "
+                            "out, routine ones and the oldest first.",
+                            static_cast<unsigned long long>(preview->leftOutRecords)),
+            {{"maximum", Formats::groupedInteger(InstallationHistory::maximumRecords)},
+             {"count", Formats::groupedInteger(preview->leftOutRecords)}})));
     }
     empty_->setVisible(shown.candidates.empty());
     list_->setVisible(!shown.candidates.empty());

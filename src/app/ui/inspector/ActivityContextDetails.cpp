@@ -4,28 +4,34 @@
 #include "core/activity/SystemActivity.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
 namespace VolumeContextDetails {
 
 DetailRows rows(const VolumeContext& volume) {
-    DetailRows rows{contextField("Volume", volume.name)};
+    DetailRows rows{contextField(translate("Volume"), volume.name)};
     if (volume.capacity) {
-        rows.push_back(contextField("Total capacity", byteString(*volume.capacity)));
+        rows.push_back(contextField(translate("Total capacity"), byteString(*volume.capacity)));
     }
     if (volume.fileSystem) {
-        rows.push_back(contextField("Filesystem", *volume.fileSystem));
+        rows.push_back(contextField(translate("Filesystem"), *volume.fileSystem));
     }
     if (volume.local) {
-        rows.push_back(contextField("Location", *volume.local ? "Local volume" : "Network volume"));
+        rows.push_back(contextField(translate("Location"), *volume.local
+                                                               ? translate("Local volume")
+                                                               : translate("Network volume")));
     }
     if (volume.readOnly) {
-        rows.push_back(contextField("Access mode", *volume.readOnly ? "Read-only" : "Read/write"));
+        rows.push_back(contextField(translate("Access mode"), *volume.readOnly
+                                                                  ? translate("Read-only")
+                                                                  : translate("Read/write")));
     }
     if (volume.internalDevice) {
-        rows.push_back(contextField("Device location",
-                                    *volume.internalDevice ? "Internal" : "External or virtual"));
+        rows.push_back(contextField(translate("Device location"),
+                                    *volume.internalDevice ? translate("Internal")
+                                                           : translate("External or virtual")));
     }
     return rows;
 }
@@ -36,19 +42,36 @@ namespace ActivityContextDetails {
 
 namespace {
 
-std::string withPrefix(std::string_view prefix, std::string_view label) {
-    return std::string(prefix) + std::string(label);
+// A recorded thermal state ("nominal", "fair", "serious", "critical") in the reader's language;
+// a state this program does not know is shown as recorded.
+std::string thermalState(const std::string& state) {
+    if (state == "nominal") {
+        return translateInContext("thermal state", "Nominal");
+    }
+    if (state == "fair") {
+        return translateInContext("thermal state", "Fair");
+    }
+    if (state == "serious") {
+        return translateInContext("thermal state", "Serious");
+    }
+    if (state == "critical") {
+        return translateInContext("thermal state", "Critical");
+    }
+    return Text::capitalized(state);
 }
 
 void networkRows(DetailRows& rows, const NetworkConnectionChange& change) {
-    rows.push_back(contextField("Previous connection", change.before.label()));
-    rows.push_back(contextField("Observed connection", change.after.label()));
+    rows.push_back(contextField(translate("Previous connection"), change.before.label()));
+    rows.push_back(contextField(translate("Observed connection"), change.after.label()));
     if (change.after.constrained) {
-        rows.push_back(contextField("Low Data Mode", *change.after.constrained ? "On" : "Off"));
+        rows.push_back(contextField(translate("Low Data Mode"), *change.after.constrained
+                                                                    ? translate("On")
+                                                                    : translate("Off")));
     }
     if (change.after.expensive) {
-        rows.push_back(contextField("NetworkManager connection cost flag",
-                                    *change.after.expensive ? "Expensive" : "Not expensive"));
+        rows.push_back(contextField(translate("NetworkManager connection cost flag"),
+                                    *change.after.expensive ? translate("Expensive")
+                                                            : translate("Not expensive")));
     }
 }
 
@@ -56,68 +79,84 @@ void wifiRows(DetailRows& rows, const SystemActivity& activity) {
     const WiFiContext& wifi = *activity.wifiContext;
     if (wifi.networkName) {
         const bool connected = activity.wifiConnected.value_or(false);
-        rows.push_back(contextField(connected ? "New Wi-Fi network" : "Last connected network",
+        rows.push_back(contextField(connected ? translate("New Wi-Fi network")
+                                              : translate("Last connected network"),
                                     *wifi.networkName));
     }
     const auto& previous = activity.previousWiFi;
     if (previous && previous->networkName && wifi.networkName != previous->networkName) {
-        rows.push_back(contextField("Previous Wi-Fi network", *previous->networkName));
+        rows.push_back(contextField(translate("Previous Wi-Fi network"), *previous->networkName));
     }
     if (wifi.band) {
-        rows.push_back(contextField("Band", *wifi.band));
+        rows.push_back(contextField(translate("Band"), *wifi.band));
     }
     if (wifi.channel) {
-        rows.push_back(contextField("Channel", std::to_string(*wifi.channel)));
+        rows.push_back(contextField(translate("Channel"), std::to_string(*wifi.channel)));
     }
     if (wifi.security) {
-        rows.push_back(contextField("Security mode", *wifi.security));
+        rows.push_back(contextField(translate("Security mode"), *wifi.security));
     }
     if (wifi.signalDBM) {
-        rows.push_back(
-            contextField("Signal at observation", std::to_string(*wifi.signalDBM) + " dBm"));
+        rows.push_back(contextField(
+            translate("Signal at observation"),
+            // TRANSLATORS: {signal} is a signal strength in decibel-milliwatts, as "-61".
+            fillIn(translate("{signal} dBm"), {{"signal", std::to_string(*wifi.signalDBM)}})));
     }
     if (wifi.linkRateMbps) {
         rows.push_back(
-            contextField("Link rate at observation",
-                         Formats::decimal(*wifi.linkRateMbps, 1) + " Mbps · not internet speed"));
+            contextField(translate("Link rate at observation"),
+                         // TRANSLATORS: {rate} is a number of megabits per second, as "866.7".
+                         fillIn(translate("{rate} Mbps · not internet speed"),
+                                {{"rate", Formats::decimal(*wifi.linkRateMbps, 1)}})));
     }
     if (activity.wifiConnected == false) {
-        rows.push_back(DetailRow::note("Wi-Fi details are from the last connected observation."));
+        rows.push_back(
+            DetailRow::note(translate("Wi-Fi details are from the last connected observation.")));
     }
 }
 
 void environmentRows(DetailRows& rows, const SystemActivity& activity) {
     const EnvironmentActivity& environment = *activity.environmentActivity;
-    rows.push_back(contextField("Observed item", environment.deviceName));
+    rows.push_back(contextField(translate("Observed item"), environment.deviceName));
     if (environment.volume) {
         append(rows, VolumeContextDetails::rows(*environment.volume));
     }
     if (environment.display) {
         const DisplayContext& display = *environment.display;
-        rows.push_back(
-            contextField("Display type", display.builtIn ? "Built-in" : "External or virtual"));
+        rows.push_back(contextField(translate("Display type"),
+                                    display.builtIn ? translate("Built-in")
+                                                    : translate("External or virtual")));
         if (environment.previousDisplay) {
-            rows.push_back(
-                contextField("Previous display mode", environment.previousDisplay->label()));
+            rows.push_back(contextField(translate("Previous display mode"),
+                                        environment.previousDisplay->label()));
         }
-        rows.push_back(contextField("Display mode", display.label()));
-        rows.push_back(contextField("Backing scale", Formats::decimal(display.scale) + "×"));
+        rows.push_back(contextField(translate("Display mode"), display.label()));
+        // TRANSLATORS: {scale} is a display's scale factor, as "2".
+        const std::string scale = translate("{scale}×");
+        rows.push_back(contextField(translate("Backing scale"),
+                                    fillIn(scale, {{"scale", Formats::decimal(display.scale)}})));
         if (display.refreshRate) {
-            rows.push_back(contextField("Reported refresh rate",
-                                        Formats::decimal(*display.refreshRate) + " Hz"));
+            rows.push_back(
+                contextField(translate("Reported refresh rate"),
+                             // TRANSLATORS: {rate} is a refresh rate in hertz, as "60".
+                             fillIn(translate("{rate} Hz"),
+                                    {{"rate", Formats::decimal(*display.refreshRate)}})));
         }
     }
     if (environment.state) {
-        std::string state = Text::capitalized(*environment.state);
+        std::string state = thermalState(*environment.state);
         if (environment.previousState) {
-            state = Text::capitalized(*environment.previousState) + " → " + state;
+            // TRANSLATORS: {before} and {after} are thermal states, as "Fair" and "Serious".
+            state =
+                fillIn(translate("{before} → {after}"),
+                       {{"before", thermalState(*environment.previousState)}, {"after", state}});
         }
-        rows.push_back(contextField("Thermal state", std::move(state)));
+        rows.push_back(contextField(translate("Thermal state"), std::move(state)));
         if (environment.elevatedSince) {
             if (auto session =
                     ObservedSession::make(*environment.elevatedSince, activity.timestamp)) {
-                rows.push_back(
-                    contextField("Observed elevated pressure", session->durationLabel()));
+                rows.push_back(contextField(translate("Observed elevated pressure"),
+                                            session->durationLabel()));
             }
         }
     }
@@ -125,18 +164,23 @@ void environmentRows(DetailRows& rows, const SystemActivity& activity) {
 
 } // namespace
 
-DetailRows battery(const BatteryObservation& observation, std::string_view prefix) {
-    DetailRows rows{contextField(withPrefix(prefix, "power source"),
-                                 observation.externalPower ? "External power" : "Battery")};
+DetailRows battery(const BatteryObservation& observation, bool previous) {
+    DetailRows rows{contextField(
+        previous ? translate("Previous power source") : translate("Power source"),
+        observation.externalPower ? translate("External power") : translate("Battery"))};
     if (observation.percentage) {
-        rows.push_back(contextField(withPrefix(prefix, "battery level"),
-                                    std::to_string(*observation.percentage) + "%"));
+        rows.push_back(contextField(
+            previous ? translate("Previous battery level") : translate("Battery level"),
+            // TRANSLATORS: {percent} is a battery level in percent, as "85".
+            fillIn(translate("{percent}%"),
+                   {{"percent", std::to_string(*observation.percentage)}})));
     }
-    const char* charging = "Not reported";
+    std::string charging = translate("Not reported");
     if (observation.charging) {
-        charging = *observation.charging ? "Yes" : "No";
+        charging = *observation.charging ? translate("Yes") : translate("No");
     }
-    rows.push_back(contextField(withPrefix(prefix, "charging"), charging));
+    rows.push_back(
+        contextField(previous ? translate("Previous charging") : translate("Charging"), charging));
     return rows;
 }
 
@@ -145,36 +189,42 @@ DetailRows sessionDetails(const ObservedSession& session, std::string_view label
     const auto& initial = session.initialBattery;
     const auto& final = session.finalBattery;
     if (initial && final && initial->percentage && final->percentage) {
-        rows.push_back(
-            contextField("Battery across interval", std::to_string(*initial->percentage) + "% → " +
-                                                        std::to_string(*final->percentage) + "%"));
+        rows.push_back(contextField(
+            translate("Battery across interval"),
+            // TRANSLATORS: {before} and {after} are battery levels in percent, as "85".
+            fillIn(translate("{before}% → {after}%"),
+                   {{"before", std::to_string(*initial->percentage)},
+                    {"after", std::to_string(*final->percentage)}})));
     }
     rows.push_back(DetailRow::note(
-        "Based on paired observations in one monitoring session. Notification times are "
-        "approximate."));
+        translate("Based on paired observations in one monitoring session. Notification times are "
+                  "approximate.")));
     return rows;
 }
 
 DetailRows rows(const SystemActivity& activity) {
     DetailRows rows;
     if (activity.lowPowerModeEnabled) {
-        rows.push_back(contextField("Power-saver profile",
-                                    *activity.lowPowerModeEnabled ? "Enabled" : "Disabled"));
+        rows.push_back(contextField(translate("Power-saver profile"), *activity.lowPowerModeEnabled
+                                                                          ? translate("Enabled")
+                                                                          : translate("Disabled")));
     }
     const auto& batteryActivity = activity.batteryActivity;
     if (batteryActivity && batteryActivity->before) {
-        append(rows, battery(*batteryActivity->before, "Previous "));
+        append(rows, battery(*batteryActivity->before, true));
     }
     if (batteryActivity) {
-        append(rows, battery(batteryActivity->observation, ""));
+        append(rows, battery(batteryActivity->observation, false));
     } else if (activity.powerObservation) {
-        append(rows, battery(*activity.powerObservation, ""));
+        append(rows, battery(*activity.powerObservation, false));
     }
     if (activity.observedSession) {
-        append(rows, sessionDetails(*activity.observedSession, "Observed sleep interval"));
+        append(rows,
+               sessionDetails(*activity.observedSession, translate("Observed sleep interval")));
     }
     if (batteryActivity && batteryActivity->session) {
-        append(rows, sessionDetails(*batteryActivity->session, "Observed charging interval"));
+        append(rows,
+               sessionDetails(*batteryActivity->session, translate("Observed charging interval")));
     }
     if (activity.networkChange) {
         networkRows(rows, *activity.networkChange);
@@ -186,13 +236,13 @@ DetailRows rows(const SystemActivity& activity) {
         environmentRows(rows, activity);
     }
     if (const auto& bluetooth = activity.bluetoothChange) {
-        rows.push_back(contextField("Paired device", bluetooth->deviceName));
+        rows.push_back(contextField(translate("Paired device"), bluetooth->deviceName));
         if (bluetooth->deviceClass) {
-            rows.push_back(contextField("Device class", *bluetooth->deviceClass));
+            rows.push_back(contextField(translate("Device class"), *bluetooth->deviceClass));
         }
         if (bluetooth->session) {
-            rows.push_back(
-                contextField("Observed connection interval", bluetooth->session->durationLabel()));
+            rows.push_back(contextField(translate("Observed connection interval"),
+                                        bluetooth->session->durationLabel()));
         }
     }
     return rows;

@@ -21,8 +21,8 @@ namespace ActivityContextDetails {
 
 DetailRows rows(const SystemActivity& activity);
 
-// The rows of one power-source reading, each label after `prefix`.
-DetailRows battery(const BatteryObservation& observation, std::string_view prefix);
+// The rows of one power-source reading, labelled as the previous one when `previous`.
+DetailRows battery(const BatteryObservation& observation, bool previous);
 // The duration of `session` under `label`, the battery across it, and the approximate-times note.
 DetailRows sessionDetails(const ObservedSession& session, std::string_view label);
 

@@ -8,6 +8,7 @@
 #include "core/journal/Event.h"
 #include "core/journal/VersionText.h"
 #include "core/platform/Checked.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -32,17 +33,17 @@ struct PackageSource {
 
 // Homebrew has no casks on Linux; what a package adds to the menus shows under Applications.
 constexpr PackageSource packageSources[] = {
-    {ObservedMetadata::PackageManager::homebrew, "Homebrew Cellar metadata",
-     "Installed formula versions only. Custom Homebrew locations are not included."},
-    {ObservedMetadata::PackageManager::dpkg, "dpkg status database",
-     "Installed package versions, read from dpkg’s database without running dpkg. Packages with "
-     "desktop entries also appear under Applications."},
-    {ObservedMetadata::PackageManager::flatpak, "Flatpak installation",
-     "The active deployment of each installed application and runtime. Flatpak applications "
-     "also appear under Applications."},
-    {ObservedMetadata::PackageManager::snap, "Snap folder",
-     "The current revision of each installed snap. Snaps with desktop entries also appear under "
-     "Applications."},
+    {ObservedMetadata::PackageManager::homebrew, translatable("Homebrew Cellar metadata"),
+     translatable("Installed formula versions only. Custom Homebrew locations are not included.")},
+    {ObservedMetadata::PackageManager::dpkg, translatable("dpkg status database"),
+     translatable("Installed package versions, read from dpkg’s database without running dpkg. "
+                  "Packages with desktop entries also appear under Applications.")},
+    {ObservedMetadata::PackageManager::flatpak, translatable("Flatpak installation"),
+     translatable("The active deployment of each installed application and runtime. Flatpak "
+                  "applications also appear under Applications.")},
+    {ObservedMetadata::PackageManager::snap, translatable("Snap folder"),
+     translatable("The current revision of each installed snap. Snaps with desktop entries also "
+                  "appear under Applications.")},
 };
 
 const PackageSource& packageSource(ObservedMetadata::PackageManager manager) {
@@ -63,39 +64,44 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
     switch (subject->kind) {
     case ObservedMetadata::Kind::package: {
         const PackageSource& source = packageSource(subject->manager);
-        rows.push_back(DetailRow::field("Package", subject->name));
-        rows.push_back(DetailRow::field("Source", source.source));
+        rows.push_back(DetailRow::field(translate("Package"), subject->name));
+        rows.push_back(DetailRow::field(translate("Source"), translate(source.source)));
         auto [before, after] = shownPackageValues(change);
-        rows.push_back(DetailRow::field("Before", std::move(before)));
-        rows.push_back(DetailRow::field("After", std::move(after)));
-        rows.push_back(DetailRow::note(source.note));
+        rows.push_back(DetailRow::field(translate("Before"), std::move(before)));
+        rows.push_back(DetailRow::field(translate("After"), std::move(after)));
+        rows.push_back(DetailRow::note(translate(source.note)));
         break;
     }
     case ObservedMetadata::Kind::configuration:
-        rows.push_back(DetailRow::field("Selected file", subject->name));
+        rows.push_back(DetailRow::field(translate("Selected file"), subject->name));
         if (change.before && change.after && change.before->bytes && change.after->bytes) {
-            rows.push_back(DetailRow::field("File size", byteString(*change.before->bytes) + " → " +
-                                                             byteString(*change.after->bytes)));
+            // TRANSLATORS: {before} and {after} are file sizes, as "1.2 KB".
+            rows.push_back(DetailRow::field(translate("File size"),
+                                            fillIn(translate("{before} → {after}"),
+                                                   {{"before", byteString(*change.before->bytes)},
+                                                    {"after", byteString(*change.after->bytes)}})));
         } else if (subject->bytes) {
-            rows.push_back(DetailRow::field("File size", byteString(*subject->bytes)));
+            rows.push_back(DetailRow::field(translate("File size"), byteString(*subject->bytes)));
         }
-        rows.push_back(DetailRow::note(
+        rows.push_back(DetailRow::note(translate(
             "Content changed in an explicitly selected file. Kestrune stores a fingerprint, not "
-            "the file contents or a text diff."));
+            "the file contents or a text diff.")));
         break;
     case ObservedMetadata::Kind::diagnostic:
         if (subject->reportType) {
-            rows.push_back(DetailRow::field("Report type", *subject->reportType));
+            rows.push_back(DetailRow::field(translate("Report type"), *subject->reportType));
         }
         if (subject->inferredApplication) {
-            rows.push_back(
-                DetailRow::field("Possible application",
-                                 *subject->inferredApplication + " · inferred from filename"));
+            rows.push_back(DetailRow::field(
+                translate("Possible application"),
+                // TRANSLATORS: {application} is an application's name, as "Firefox".
+                fillIn(translate("{application} · inferred from filename"),
+                       {{"application", *subject->inferredApplication}})));
         }
-        rows.push_back(DetailRow::note(
+        rows.push_back(DetailRow::note(translate(
             "A report file first appeared between captures. Report contents were not read. This "
             "does not establish when or why a crash occurred; copied reports can also appear "
-            "here."));
+            "here.")));
         break;
     }
     return rows;
@@ -118,8 +124,12 @@ std::optional<std::string> bundleSizeChange(const Event& event, const Applicatio
         !later->bytes) {
         return std::nullopt;
     }
-    return byteString(*earlier->bytes) + " → " + byteString(*later->bytes) + " · " +
-           signedBytes(Checked::sub(*later->bytes, *earlier->bytes));
+    // TRANSLATORS: {before} and {after} are sizes, as "1.2 GB"; {change} the signed difference,
+    // as "+12 MB".
+    return fillIn(translate("{before} → {after} · {change}"),
+                  {{"before", byteString(*earlier->bytes)},
+                   {"after", byteString(*later->bytes)},
+                   {"change", signedBytes(Checked::sub(*later->bytes, *earlier->bytes))}});
 }
 
 enum class AppCase { installed, removed, updated };
@@ -131,77 +141,85 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
                                                                   : event.applicationSizeBefore)
                                   : event.applicationSizeAfter;
 
-    DetailRows rows{
-        DetailRow::field("Latest observation", InspectorStatus::appStatus(application, latest))};
+    DetailRows rows{DetailRow::field(translate("Latest observation"),
+                                     InspectorStatus::appStatus(application, latest))};
     if (which == AppCase::updated) {
         // Only an epoch apart, the versions are shown in full.
         const bool epochOnly = before->version != application.version &&
                                withoutEpoch(before->version) == withoutEpoch(application.version);
         const auto shown = [epochOnly](const Application& side) {
-            return side.version.empty() ? std::string("Not reported")
+            return side.version.empty() ? translate("Not reported")
                    : epochOnly          ? side.version
                                         : withoutEpoch(side.version);
         };
-        rows.push_back(DetailRow::field("Previous version", shown(*before)));
-        rows.push_back(DetailRow::field("Observed version", shown(application)));
+        rows.push_back(DetailRow::field(translate("Previous version"), shown(*before)));
+        rows.push_back(DetailRow::field(translate("Observed version"), shown(application)));
         if (!before->build.empty()) {
-            rows.push_back(DetailRow::field("Previous build", before->build));
+            rows.push_back(DetailRow::field(translate("Previous build"), before->build));
         }
         if (auto change = bundleSizeChange(event, *before, application)) {
-            rows.push_back(DetailRow::field("Recorded bundle-size change", std::move(*change)));
+            rows.push_back(
+                DetailRow::field(translate("Recorded bundle-size change"), std::move(*change)));
         }
     } else if (!application.version.empty()) {
-        rows.push_back(DetailRow::field("Observed version", withoutEpoch(application.version)));
+        rows.push_back(
+            DetailRow::field(translate("Observed version"), withoutEpoch(application.version)));
     }
     if (record) {
-        rows.push_back(
-            DetailRow::field("Last measured bundle size",
-                             record->bytes ? byteString(*record->bytes) : "Not measured yet"));
+        rows.push_back(DetailRow::field(translate("Last measured bundle size"),
+                                        record->bytes ? byteString(*record->bytes)
+                                                      : translate("Not measured yet")));
         if (record->measuredAt) {
-            rows.push_back(DetailRow::field("Size measured",
+            rows.push_back(DetailRow::field(translate("Size measured"),
                                             Formats::abbreviatedDateTime(*record->measuredAt)));
         }
         if (which == AppCase::removed) {
-            rows.push_back(DetailRow::note(
+            rows.push_back(DetailRow::note(translate(
                 "This is the bundle’s last recorded logical size, not confirmed disk space freed. "
-                "The app may have been moved to Trash or another location."));
+                "The app may have been moved to Trash or another location.")));
             const auto& measured = record->measuredItem;
             if (measured && (measured->version != application.version ||
                              measured->build != application.build)) {
-                rows.push_back(DetailRow::field("Size measured for version",
-                                                measured->version + " · Build " + measured->build));
+                rows.push_back(DetailRow::field(
+                    translate("Size measured for version"),
+                    // TRANSLATORS: {version} is a version, as "128.0"; {build} a build, as "1".
+                    fillIn(translate("{version} · Build {build}"),
+                           {{"version", measured->version}, {"build", measured->build}})));
             }
         } else if (!record->matchesObservedMetadata()) {
             rows.push_back(DetailRow::secondaryText(
-                "The event-time size measurement did not yet match this app version."));
+                translate("The event-time size measurement did not yet match this app version.")));
         }
     } else if (application.path.ends_with(".desktop")) {
         // Only application folders are measured; a desktop entry's program lies among its
         // package's files.
-        rows.push_back(DetailRow::field("Size", "Not measured · a desktop entry has no "
-                                                "application folder of its own"));
+        rows.push_back(
+            DetailRow::field(translate("Size"), translate("Not measured · a desktop entry has no "
+                                                          "application folder of its own")));
     } else {
-        rows.push_back(DetailRow::field("Size at the event",
-                                        "Unavailable · no complete measurement was recorded"));
+        rows.push_back(
+            DetailRow::field(translate("Size at the event"),
+                             translate("Unavailable · no complete measurement was recorded")));
     }
     if (!application.build.empty()) {
-        rows.push_back(DetailRow::field("Observed build", application.build));
+        rows.push_back(DetailRow::field(translate("Observed build"), application.build));
     }
     return rows;
 }
 
 DetailRows backgroundRows(const BackgroundItem& item, const BackgroundItem* before,
                           const Snapshot* latest) {
-    DetailRows rows{
-        DetailRow::field(item.kindText(), item.identifier),
-        DetailRow::field("Latest observation", InspectorStatus::backgroundStatus(item, latest))};
+    DetailRows rows{DetailRow::field(item.kindText(), item.identifier),
+                    DetailRow::field(translate("Latest observation"),
+                                     InspectorStatus::backgroundStatus(item, latest))};
     if (item.association) {
-        rows.push_back(DetailRow::field("Application relationship", *item.association));
+        rows.push_back(DetailRow::field(translate("Application relationship"), *item.association));
     }
     if (before) {
         const auto descriptions = BackgroundDefinition::changeDescriptions(*before, item);
         if (!descriptions.empty()) {
-            rows.push_back(DetailRow::field("Changed settings", joined(descriptions, "\n")));
+            rows.push_back(
+                DetailRow::field(translate("Changed settings"), joined(descriptions, "\n")));
         }
     }
     if (item.safeSettings) {
@@ -211,10 +229,10 @@ DetailRows backgroundRows(const BackgroundItem& item, const BackgroundItem* befo
         }
     }
     if (item.program) {
-        rows.push_back(DetailRow::field("Executable", *item.program));
+        rows.push_back(DetailRow::field(translate("Executable"), *item.program));
     }
     rows.push_back(DetailRow::note(
-        "A definition on disk does not confirm that this item is enabled or running."));
+        translate("A definition on disk does not confirm that this item is enabled or running.")));
     return rows;
 }
 
@@ -227,11 +245,12 @@ DetailRows changeDetails(const Change& change, const Event& event, const Snapsho
             if constexpr (std::is_same_v<Case, Change::MetadataChanged>) {
                 return metadataRows(payload);
             } else if constexpr (std::is_same_v<Case, Change::OperatingSystemChanged>) {
-                return {DetailRow::field("Previous Linux", payload.before.label()),
-                        DetailRow::field("Observed Linux", payload.after.label()),
-                        DetailRow::note("The version or build changed between observations. The "
-                                        "exact installation time and cause are unknown; a restore "
-                                        "or downgrade can also change the version.")};
+                return {DetailRow::field(translate("Previous Linux"), payload.before.label()),
+                        DetailRow::field(translate("Observed Linux"), payload.after.label()),
+                        DetailRow::note(
+                            translate("The version or build changed between observations. The "
+                                      "exact installation time and cause are unknown; a restore "
+                                      "or downgrade can also change the version."))};
             } else if constexpr (std::is_same_v<Case, Change::ApplicationInstalled>) {
                 return applicationRows(AppCase::installed, payload.application, nullptr, event,
                                        latest);
@@ -256,24 +275,24 @@ DetailRows changeDetails(const Change& change, const Event& event, const Snapsho
                 if (event.volumeContext) {
                     rows = VolumeContextDetails::rows(*event.volumeContext);
                 }
-                rows.push_back(DetailRow::heading("Available Disk Space"));
+                rows.push_back(DetailRow::heading(translate("Available Disk Space")));
                 DetailRow card{DetailRow::Kind::sizeComparison};
                 card.before = payload.before;
                 card.after = payload.after;
                 rows.push_back(std::move(card));
-                rows.push_back(DetailRow::note(
+                rows.push_back(DetailRow::note(translate(
                     "Volume-wide available space can change independently of tracked folders, "
-                    "including system activity and file-system snapshots."));
+                    "including system activity and file-system snapshots.")));
                 return rows;
             } else {
                 static_assert(std::is_same_v<Case, Change::TrashBecameEmpty>);
-                return {DetailRow::field("Previously observed items",
+                return {DetailRow::field(translate("Previously observed items"),
                                          std::to_string(payload.previousItemCount)),
-                        DetailRow::field("Latest observed items", "0"),
-                        DetailRow::note(
+                        DetailRow::field(translate("Latest observed items"), "0"),
+                        DetailRow::note(translate(
                             "Trash was observed empty after containing items. Its previous size "
                             "was not completely measured. Items may have been deleted, restored, "
-                            "or moved elsewhere; this does not confirm disk space was freed.")};
+                            "or moved elsewhere; this does not confirm disk space was freed."))};
             }
         },
         change.payload);

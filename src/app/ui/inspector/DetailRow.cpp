@@ -1,13 +1,16 @@
 #include "app/ui/inspector/DetailRow.h"
 
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <unicode/utf8.h>
 
 namespace kestrune {
 
 bool isFullWidthTitle(std::string_view title) {
-    return title == "Path" || title == "Folder path" || title == "Identifier";
+    // Titles come in the reader's language.
+    return title == translate("Path") || title == translate("Folder path") ||
+           title == translate("Identifier");
 }
 
 DetailRow DetailRow::field(std::string title, std::string value) {

@@ -76,7 +76,8 @@ struct DetailRow {
 
 using DetailRows = std::vector<DetailRow>;
 
-// The titles shown in the caption form: "Path", "Folder path" and "Identifier", exactly.
+// The titles shown in the caption form: "Path", "Folder path" and "Identifier", exactly, in the
+// reader's language.
 bool isFullWidthTitle(std::string_view title);
 
 // A context row: the label with its first character upper-cased (Unicode-aware, so "ß" becomes

@@ -1,5 +1,6 @@
 #include "app/ui/inspector/DetailRowView.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/inspector/DirectFileChanges.h"
 #include "app/ui/inspector/StorageChangeDetail.h"
 #include "app/ui/kit/ActionButton.h"
@@ -97,15 +98,18 @@ QWidget* contributionBlock(const DetailRow& row, const DetailRowContext& context
     head->addWidget(delta, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    column->addWidget(tinted(plainLabel(qs(byteString(row.before) + " → " + byteString(row.after)),
-                                        tabularDigits(Typography::body()), block),
+    // TRANSLATORS: {before} and {after} are sizes, as "1.2 GB".
+    const std::string sizes =
+        fillIn(translate("{before} → {after}"),
+               {{"before", byteString(row.before)}, {"after", byteString(row.after)}});
+    column->addWidget(tinted(plainLabel(qs(sizes), tabularDigits(Typography::body()), block),
                              Theme::secondaryText));
 
     if (row.folderBefore && row.folderAfter) {
         const FolderSize* before = row.folderBefore;
         const FolderSize* after = row.folderAfter;
         auto* group = rememberedGroup(
-            QStringLiteral("File Changes"), context.keyPrefix + "files", context,
+            translated("File Changes"), context.keyPrefix + "files", context,
             [before, after](QWidget* parent) {
                 auto* files =
                     new DirectFileChanges(DirectFileChangeList::make(*before, *after), parent);

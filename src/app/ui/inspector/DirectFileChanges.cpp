@@ -1,5 +1,6 @@
 #include "app/ui/inspector/DirectFileChanges.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/TabularDigits.h"
@@ -168,7 +169,10 @@ void listChanges(std::vector<ChangedFile> changed, DirectFileChangeList& list, I
         const ChangedFile& file = changed[i];
         list.rows.push_back(
             {idOf(file), *file.name, file.change(),
-             *file.name + "\n" + byteString(file.before) + " → " + byteString(file.after)});
+             // TRANSLATORS: {name} is a file's name; {before} and {after} its sizes, as "1.2 MB".
+             fillIn(translate("{name}\n{before} → {after}"), {{"name", *file.name},
+                                                              {"before", byteString(file.before)},
+                                                              {"after", byteString(file.after)}})});
     }
     const auto rest =
         std::ranges::subrange(changed.begin() + static_cast<std::ptrdiff_t>(listed), changed.end());
@@ -209,7 +213,12 @@ std::optional<std::string> DirectFileChangeList::summary() const {
     if (restCount == 0) {
         return std::nullopt;
     }
-    return std::to_string(restCount) + " other changed files: " + signedBytes(restNet) + " net";
+    // The English keeps one form for every count, as it always read.
+    // TRANSLATORS: {count} is a number of files; {change} their net size change, as "+1.2 MB".
+    return fillIn(translatePlural("{count} other changed files: {change} net",
+                                  "{count} other changed files: {change} net",
+                                  static_cast<unsigned long long>(restCount)),
+                  {{"count", std::to_string(restCount)}, {"change", signedBytes(restNet)}});
 }
 
 std::optional<FolderInspectionNode> directFileGroup(const FolderSize& folder) {
@@ -275,14 +284,14 @@ DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* 
     column->setSpacing(6);
     if (!list.available) {
         column->addWidget(secondaryLabel(
-            QStringLiteral("File changes unavailable: individual file sizes weren’t recorded for "
-                           "both observations."),
+            translated("File changes unavailable: individual file sizes weren’t recorded for "
+                       "both observations."),
             this));
         return;
     }
     QFont heading = Typography::secondary();
     heading.setWeight(QFont::DemiBold);
-    column->addWidget(plainLabel(QStringLiteral("Largest File Changes"), heading, this));
+    column->addWidget(plainLabel(translated("Largest File Changes"), heading, this));
     for (const DirectFileChangeList::Row& row : list.rows) {
         auto* line = new QWidget(this);
         auto* layout = new QHBoxLayout(line);
@@ -298,8 +307,10 @@ DirectFileChanges::DirectFileChanges(const DirectFileChangeList& list, QWidget* 
         tint(*change, QPalette::WindowText, Theme::sizeChange(row.change));
         layout->addWidget(change, 0, Qt::AlignTop);
         setPlainToolTip(*line, QString::fromStdString(row.toolTip));
-        line->setAccessibleName(fullName + QStringLiteral(", ") +
-                                QString::fromStdString(signedBytes(row.change)));
+        line->setAccessibleName(QString::fromStdString(
+            // TRANSLATORS: {name} is a file's name; {change} its size change, as "+1.2 MB".
+            fillIn(translate("{name}, {change}"),
+                   {{"name", row.name}, {"change", signedBytes(row.change)}})));
         column->addWidget(line);
     }
     if (auto summary = list.summary()) {

@@ -1,6 +1,7 @@
 #include "app/ui/inspector/EventDetail.h"
 
 #include "app/platform/Pasteboard.h"
+#include "app/platform/Translated.h"
 #include "app/ui/inspector/ChangeDetails.h"
 #include "app/ui/inspector/EventContext.h"
 #include "app/ui/inspector/InspectorCloseButton.h"
@@ -119,7 +120,7 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     tint(*sectionTitle_, QPalette::WindowText, Theme::secondaryText);
     header->addWidget(sectionTitle_);
     header->addStretch(1);
-    close_ = inspectorCloseButton(QStringLiteral("Close details"), close_action_, column_, icons);
+    close_ = inspectorCloseButton(translated("Close details"), close_action_, column_, icons);
     header->addWidget(close_);
     column->addLayout(header);
 
@@ -163,10 +164,10 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     column->addLayout(changes_);
 
     if (event_.identifier) {
-        addDetailRows(*column, {DetailRow::field("Identifier", *event_.identifier)}, context_,
-                      column_);
+        addDetailRows(*column, {DetailRow::field(translate("Identifier"), *event_.identifier)},
+                      context_, column_);
         if (services_) {
-            auto* copy = new ActionButton(QStringLiteral("Copy identifier"), column_);
+            auto* copy = new ActionButton(translated("Copy identifier"), column_);
             connect(copy, &ActionButton::clicked, this,
                     [this] { services_->pasteboard.copyText(*event_.identifier); });
             column->addWidget(copy, 0, Qt::AlignLeft);

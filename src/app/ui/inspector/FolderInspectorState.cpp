@@ -6,6 +6,7 @@
 #include "core/platform/DistinguishingNames.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,12 +26,13 @@ std::int64_t magnitude(std::int64_t value) {
     return value < 0 ? Checked::sub(0, value) : value;
 }
 
-std::string sideLine(std::string_view label, FolderInspectionNodeRef node,
+// `pattern` filled with the side's size and its date.
+std::string sideLine(const std::string& pattern, FolderInspectionNodeRef node,
                      const std::optional<Date>& fallback) {
     const std::optional<std::int64_t> bytes = node ? node->bytes : std::nullopt;
     const std::optional<Date> measured = node ? node->measuredAt : std::nullopt;
-    return std::string(label) + (bytes ? byteString(*bytes) : std::string(absent)) + " · " +
-           dateText(measured ? measured : fallback);
+    return fillIn(pattern, {{"size", bytes ? byteString(*bytes) : std::string(absent)},
+                            {"date", dateText(measured ? measured : fallback)}});
 }
 
 } // namespace
@@ -51,13 +53,14 @@ std::string displayName(std::string_view path, const std::vector<RecommendedFold
     }
     const std::string last = Paths::lastComponent(path);
     if (last == ".Trash") {
-        return "Trash";
+        return translate("Trash");
     }
     if (last == "LaunchAgents") {
-        return path.starts_with("/Library/") ? "System Agents" : "User Agents";
+        return path.starts_with("/Library/") ? translate("System Agents")
+                                             : translate("User Agents");
     }
     if (last == "LaunchDaemons") {
-        return "System Daemons";
+        return translate("System Daemons");
     }
     return last;
 }
@@ -164,7 +167,7 @@ std::string syncedComparison(const Baseline* selected) {
 }
 
 std::string dateText(const std::optional<Date>& date) {
-    return date ? Formats::abbreviatedDateTime(*date) : "Date not recorded";
+    return date ? Formats::abbreviatedDateTime(*date) : translate("Date not recorded");
 }
 
 std::string compactBytes(std::int64_t bytes, int decimals) {
@@ -226,20 +229,37 @@ std::optional<std::int64_t> change(std::optional<std::int64_t> old,
 std::string details(const std::string& firstLine, FolderInspectionNodeRef old,
                     FolderInspectionNodeRef now, const std::optional<Date>& oldFallback,
                     const std::optional<Date>& nowFallback) {
-    return firstLine + "\n" + sideLine("Before: ", old, oldFallback) + "\n" +
-           sideLine("Latest: ", now, nowFallback) + "\n" + issue(old, now).value_or("");
+    // TRANSLATORS: {size} is a folder's recorded size, as "1.2 GB" or "—" when unknown; {date}
+    // the date and time it was measured, as "Dec 17, 2026, 9:41 AM".
+    return firstLine + "\n" + sideLine(translate("Before: {size} · {date}"), old, oldFallback) +
+           "\n" +
+           // TRANSLATORS: {size} and {date} as in "Before: {size} · {date}".
+           sideLine(translate("Latest: {size} · {date}"), now, nowFallback) + "\n" +
+           issue(old, now).value_or("");
 }
 
 std::string noRowsNote(FolderInspectionNodeRef old, FolderInspectionNodeRef now) {
     const bool listed = (now && now->children) || (old && old->children);
-    return listed ? "No recorded subfolders." : "Subfolder sizes not recorded yet.";
+    return listed ? translate("No recorded subfolders.")
+                  : translate("Subfolder sizes not recorded yet.");
 }
 
 std::optional<std::string> issue(FolderInspectionNodeRef old, FolderInspectionNodeRef now) {
+    std::optional<std::string> recorded;
     if (now && now->issue) {
-        return now->issue;
+        recorded = now->issue;
+    } else if (old) {
+        recorded = old->issue;
     }
-    return old ? old->issue : std::nullopt;
+    // Recorded in English; shown in the reader's language where the catalogue knows it.
+    if (!recorded || recorded->empty()) {
+        return recorded;
+    }
+    return translate(recorded->c_str());
+}
+
+std::string shownName(std::string_view name, bool isFileGroup) {
+    return isFileGroup ? translate("Files in folder") : std::string(name);
 }
 
 bool isDirectFilesToggle(bool comparing, const FolderInspectionRow& row) {
@@ -250,8 +270,15 @@ bool isDirectFilesToggle(bool comparing, const FolderInspectionRow& row) {
 std::string rootAccessibleLabel(const std::string& name, FolderInspectionNodeRef now,
                                 bool expanded) {
     const std::optional<std::int64_t> bytes = now ? now->bytes : std::nullopt;
-    return name + ", " + (bytes ? byteString(*bytes) : std::string(absent)) + ", " +
-           (expanded ? "expanded" : "collapsed");
+    const std::string size = bytes ? byteString(*bytes) : std::string(absent);
+    const std::string pattern =
+        expanded
+            // TRANSLATORS: {name} is a folder's name; {size} its size, as "1.2 GB" or "—" when
+            // unknown.
+            ? translate("{name}, {size}, expanded")
+            // TRANSLATORS: {name} and {size} as in "{name}, {size}, expanded".
+            : translate("{name}, {size}, collapsed");
+    return fillIn(pattern, {{"name", name}, {"size", size}});
 }
 
 } // namespace kestrune::FolderInspector

@@ -95,8 +95,13 @@ std::string details(const std::string& firstLine, FolderInspectionNodeRef old,
 // The note of an open root without child rows.
 std::string noRowsNote(FolderInspectionNodeRef old, FolderInspectionNodeRef now);
 
-// The newer side's issue, else the older one's.
+// The newer side's issue, else the older one's, in the reader's language where the catalogue
+// knows it (issues are recorded in English).
 std::optional<std::string> issue(FolderInspectionNodeRef old, FolderInspectionNodeRef now);
+
+// The name a child is shown by: the direct files' group (recorded under its English name) in the
+// reader's language, any other child as it is named.
+std::string shownName(std::string_view name, bool isFileGroup);
 
 // True for the direct-files group whose change can be opened.
 bool isDirectFilesToggle(bool comparing, const FolderInspectionRow& row);

@@ -4,6 +4,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/inspector/DirectFileChanges.h"
 #include "app/ui/inspector/FolderEventComparison.h"
@@ -251,7 +252,7 @@ public:
             root_ = new FolderSizeRow(
                 rootLook(open), [this] { view_.toggleExpanded(inputs_.path); }, this, icons_);
             root_->setAccessibleName(rootName(open));
-            root_->setAccessibleDescription(QStringLiteral("Toggle subfolder sizes"));
+            root_->setAccessibleDescription(translated("Toggle subfolder sizes"));
             column_->insertWidget(0, root_);
         }
         if (open) {
@@ -358,18 +359,24 @@ private:
             look.disclosure = open;
         }
         look.symbol = row.isFileGroup() ? "doc" : "folder";
-        look.name = qt(row.name);
+        look.name = qt(FI::shownName(row.name, row.isFileGroup()));
         look.inset = toggle ? 18 : 36;
         look.columns = sizeColumns(inputs_.comparing, row.beforeBytes, row.afterBytes, std::nullopt,
                                    std::nullopt);
         // The child's name, never its path: a file group's path holds a NUL.
-        look.toolTip = qt(
-            FI::details(row.name, row.before, row.after, inputs_.oldFallback, inputs_.nowFallback));
+        look.toolTip = qt(FI::details(FI::shownName(row.name, row.isFileGroup()), row.before,
+                                      row.after, inputs_.oldFallback, inputs_.nowFallback));
         return look;
     }
 
     static QString toggleName(const FolderInspectionRow& row, bool open) {
-        return qt(row.name) + (open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
+        const std::string pattern =
+            open
+                // TRANSLATORS: {name} is the name of a folder's group of files directly inside it.
+                ? translate("{name}, expanded")
+                // TRANSLATORS: {name} as in "{name}, expanded".
+                : translate("{name}, collapsed");
+        return qt(fillIn(pattern, {{"name", FI::shownName(row.name, row.isFileGroup())}}));
     }
 
     DirectFileChanges* makeFiles(const FolderInspectionRow& group) const {
@@ -390,9 +397,9 @@ private:
             new FolderSizeRow(childLook(row, toggle, open), std::move(pressed), parent, icons_);
         if (toggle) {
             shown->setAccessibleName(toggleName(row, open));
-            shown->setAccessibleDescription(QStringLiteral("Toggle recorded file changes"));
+            shown->setAccessibleDescription(translated("Toggle recorded file changes"));
         } else {
-            QStringList spoken{qt(row.name)};
+            QStringList spoken{qt(FI::shownName(row.name, row.isFileGroup()))};
             for (const FolderRowLook::Column& column : shown->look().columns) {
                 spoken << qt(column.cell.full());
             }
@@ -452,10 +459,9 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
 void FolderInspectorView::addHeader(QVBoxLayout& column) {
     auto* header = new QHBoxLayout;
     header->addWidget(new SymbolView("folder", 14, Theme::storage, this, icons_));
-    header->addWidget(plainLabel(QStringLiteral("Folder Sizes"), Typography::heading(), this));
+    header->addWidget(plainLabel(translated("Folder Sizes"), Typography::heading(), this));
     header->addStretch(1);
-    close_ =
-        inspectorCloseButton(QStringLiteral("Close Folder Sizes"), close_action_, this, icons_);
+    close_ = inspectorCloseButton(translated("Close Folder Sizes"), close_action_, this, icons_);
     header->addWidget(close_);
     column.addLayout(header);
 }
@@ -466,9 +472,9 @@ void FolderInspectorView::addEventBar(QVBoxLayout& column) {
     auto* bar = new QHBoxLayout(eventBar_);
     bar->setContentsMargins(0, 0, 0, 0);
     // The text takes the room the button leaves: it wraps only when that is too narrow.
-    bar->addWidget(secondaryText(QStringLiteral("This event’s measurements"), eventBar_), 1);
+    bar->addWidget(secondaryText(translated("This event’s measurements"), eventBar_), 1);
     bar->addSpacing(4);
-    allFolders_ = new ActionButton(QStringLiteral("All Folders"), eventBar_);
+    allFolders_ = new ActionButton(translated("All Folders"), eventBar_);
     connect(allFolders_, &ActionButton::clicked, this, [this] {
         if (showAll_) {
             showAll_();
@@ -483,7 +489,7 @@ void FolderInspectorView::addEventBar(QVBoxLayout& column) {
 // What the sizes are compared with, and the dates of both sides.
 void FolderInspectorView::addComparisonChoice(QVBoxLayout& column) {
     menu_ = new QComboBox(this);
-    menu_->setAccessibleName(QStringLiteral("Compare"));
+    menu_->setAccessibleName(translated("Compare"));
     menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     menu_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(menu_, &QComboBox::activated, this,
@@ -510,12 +516,12 @@ void FolderInspectorView::addColumnHeads(QVBoxLayout& column) {
     heads->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     QFont headFont = Typography::secondary();
     headFont.setWeight(QFont::DemiBold);
-    for (const auto& [text, width] :
-         std::initializer_list<std::pair<const char*, int>>{{"Folder", 0},
-                                                            {"Before", beforeWidth},
-                                                            {"Latest", latestWidth},
-                                                            {"Change", changeWidth}}) {
-        QLabel* head = plainLabel(QString::fromUtf8(text), headFont, this);
+    for (const auto& [text, width] : std::initializer_list<std::pair<const char*, int>>{
+             {translatable("Folder"), 0},
+             {translatable("Before"), beforeWidth},
+             {translatable("Latest"), latestWidth},
+             {translatable("Change"), changeWidth}}) {
+        QLabel* head = plainLabel(translated(text), headFont, this);
         head->setWordWrap(false);
         if (width > 0) {
             head->setFixedWidth(width);
@@ -545,8 +551,8 @@ void FolderInspectorView::addList(QVBoxLayout& column) {
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
-    empty_ = secondaryText(
-        QStringLiteral("Add folders in Monitored Folders to record their sizes."), list_);
+    empty_ =
+        secondaryText(translated("Add folders in Monitored Folders to record their sizes."), list_);
     empty_->setContentsMargins(0, 12, 0, 12);
     // Until the first list is at hand.
     empty_->hide();
@@ -559,20 +565,20 @@ void FolderInspectorView::addList(QVBoxLayout& column) {
 
 // The legend and what the sizes are, under the list.
 void FolderInspectorView::addFooter(QVBoxLayout& column) {
-    legend_ = secondaryText(QStringLiteral("Recorded sizes · — unknown · ≥ measured subtotal\nAll "
-                                           "changes shown, regardless of timeline thresholds."),
+    legend_ = secondaryText(translated("Recorded sizes · — unknown · ≥ measured subtotal\nAll "
+                                       "changes shown, regardless of timeline thresholds."),
                             this);
     column.addWidget(legend_);
     about_ = new DisclosureGroup(
-        QStringLiteral("About These Sizes"),
+        translated("About These Sizes"),
         [](QWidget* parent) {
             QLabel* text = secondaryText(
-                QStringLiteral("Logical file sizes, not reclaimable disk space. Measurements may "
-                               "have different dates; hover over a row for details. Application "
-                               "folders count app bundles only; desktop entries have no size of "
-                               "their own. Older snapshots may lack subfolder "
-                               "details. Deeper summaries may be limited to 256 entries. Missing "
-                               "history is never treated as zero."),
+                translated("Logical file sizes, not reclaimable disk space. Measurements may "
+                           "have different dates; hover over a row for details. Application "
+                           "folders count app bundles only; desktop entries have no size of "
+                           "their own. Older snapshots may lack subfolder "
+                           "details. Deeper summaries may be limited to 256 entries. Missing "
+                           "history is never treated as zero."),
                 parent);
             text->setContentsMargins(0, 6, 0, 0);
             return text;
@@ -709,8 +715,8 @@ QStringList FolderInspectorView::columnHeads() const {
 
 void FolderInspectorView::refreshMenu() {
     menu_->clear();
-    menu_->addItem(QStringLiteral("Latest Sizes Only"), qt(std::string(FI::latestOnly)));
-    menu_->addItem(QStringLiteral("Compare with Previous Capture"),
+    menu_->addItem(translated("Latest Sizes Only"), qt(std::string(FI::latestOnly)));
+    menu_->addItem(translated("Compare with Previous Capture"),
                    qt(std::string(FI::previousCapture)));
     for (const Baseline& baseline : model_.journal().baselines) {
         menu_->addItem(qt(oneLineName(baseline.name)), qt(baseline.id.text()));
@@ -747,18 +753,26 @@ void FolderInspectorView::refresh() {
     eventBar_->setVisible(eventMode);
     eventDates_->setVisible(eventMode);
     if (eventMode) {
-        eventDates_->setText(qt(FI::dateText(event_->before.measuredAt) + " → " +
-                                FI::dateText(event_->after.measuredAt)));
+        // TRANSLATORS: {before} and {after} are dates and times, as "Dec 17, 2026, 9:41 AM".
+        eventDates_->setText(qt(fillIn(translate("{before} → {after}"),
+                                       {{"before", FI::dateText(event_->before.measuredAt)},
+                                        {"after", FI::dateText(event_->after.measuredAt)}})));
     }
     menu_->setVisible(!eventMode);
     refreshMenu();
     latestLine_->setVisible(!eventMode && latest);
     if (latest) {
-        latestLine_->setText(qt("Latest: " + FI::dateText(latest->timestamp)));
+        latestLine_->setText(
+            // TRANSLATORS: {date} is the date and time of the latest capture, as
+            // "Dec 17, 2026, 9:41 AM".
+            qt(fillIn(translate("Latest: {date}"), {{"date", FI::dateText(latest->timestamp)}})));
     }
     beforeLine_->setVisible(!eventMode && latest && isComparing && before);
     if (before) {
-        beforeLine_->setText(qt("Before: " + FI::dateText(before->timestamp)));
+        beforeLine_->setText(
+            // TRANSLATORS: {date} is the date and time of the snapshot compared with, as
+            // "Dec 17, 2026, 9:41 AM".
+            qt(fillIn(translate("Before: {date}"), {{"date", FI::dateText(before->timestamp)}})));
     }
     rebuildList();
 }
@@ -863,7 +877,7 @@ void FolderInspectorView::buildTrees(Roots roots) {
 void FolderInspectorView::showList(const Roots& roots) {
     pending_ = false;
     heads_[1]->setVisible(roots.comparing);
-    heads_[2]->setText(roots.event ? QStringLiteral("After") : QStringLiteral("Latest"));
+    heads_[2]->setText(roots.event ? translated("After") : translated("Latest"));
     heads_[3]->setVisible(roots.comparing);
     for (FolderSection* section : sections_) {
         section->hide();

@@ -24,42 +24,43 @@ bool insideAny(const std::string& path, const std::set<std::string>& folders) {
 
 std::string appStatus(const Application& application, const Snapshot* latest) {
     if (!latest) {
-        return unknown;
+        return translate(unknown);
     }
     const Coverage& coverage = latest->coverage;
     if (coverage.excludedPaths) {
         for (const std::string& excluded : *coverage.excludedPaths) {
             if (application.path == excluded || inside(application.path, excluded)) {
-                return unknown;
+                return translate(unknown);
             }
         }
     }
     if (!insideAny(application.path, coverage.applicationRoots)) {
-        return unknown;
+        return translate(unknown);
     }
     const bool present = std::ranges::any_of(latest->applications, [&](const Application& other) {
         return other.path == application.path && other.bundleID == application.bundleID;
     });
-    return present ? "Present at last observation" : "Absent at last observation";
+    return present ? translate("Present at last observation")
+                   : translate("Absent at last observation");
 }
 
 std::string backgroundStatus(const BackgroundItem& item, const Snapshot* latest) {
     if (!latest) {
-        return unknown;
+        return translate(unknown);
     }
     const Coverage& coverage = latest->coverage;
     if (coverage.excludedPaths && coverage.excludedPaths->contains(item.path)) {
-        return unknown;
+        return translate(unknown);
     }
     if (!insideAny(item.path, coverage.backgroundRoots)) {
-        return unknown;
+        return translate(unknown);
     }
     const bool present =
         std::ranges::any_of(latest->backgroundItems, [&](const BackgroundItem& other) {
             return other.path == item.path && other.identifier == item.identifier;
         });
-    return present ? "Definition present at last observation"
-                   : "Definition absent at last observation";
+    return present ? translate("Definition present at last observation")
+                   : translate("Definition absent at last observation");
 }
 
 bool offersLoginItems(const Event& event) {

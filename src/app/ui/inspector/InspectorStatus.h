@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/Translate.h"
+
 #include <string>
 
 namespace kestrune {
@@ -13,7 +15,8 @@ struct Snapshot;
 // journal has none). Every comparison is exact and case-sensitive.
 namespace InspectorStatus {
 
-inline constexpr const char* unknown = "Unknown · location was not fully observed";
+// Marked for the catalogue; shown through translate().
+inline constexpr const char* unknown = translatable("Unknown · location was not fully observed");
 
 // Unknown when the application lies in or below an excluded path, or in no observed application
 // folder; otherwise present when the snapshot lists the same path and bundle identifier.

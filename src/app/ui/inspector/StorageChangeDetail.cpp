@@ -1,5 +1,7 @@
 #include "app/ui/inspector/StorageChangeDetail.h"
 
+#include "app/platform/Translated.h"
+#include "app/ui/inspector/FolderInspectorState.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
@@ -27,68 +29,76 @@ DetailRows storageChangeRows(const FolderSize& before, const FolderSize& after,
     card.after = after.bytes;
     DetailRows rows{std::move(card)};
     if (offersInspect) {
-        DetailRow button{DetailRow::Kind::inspectButton, "Inspect Folder Sizes"};
+        DetailRow button{DetailRow::Kind::inspectButton, translate("Inspect Folder Sizes")};
         button.folderBefore = &before;
         button.folderAfter = &after;
         rows.push_back(std::move(button));
     }
     if (after.allocatedBytes) {
-        rows.push_back(DetailRow::note(
-            "Allocated File Storage: " + byteString(*after.allocatedBytes) +
-            " at the latest measurement. Shared file-system blocks can be counted more than "
-            "once; this is not guaranteed reclaimable space."));
+        // TRANSLATORS: {size} is the space the folder's files take on disk, as "1.2 GB".
+        const std::string note = translate("Allocated File Storage: {size} at the latest "
+                                           "measurement. Shared file-system blocks can be counted "
+                                           "more than once; this is not guaranteed reclaimable "
+                                           "space.");
+        rows.push_back(
+            DetailRow::note(fillIn(note, {{"size", byteString(*after.allocatedBytes)}})));
     }
     if (after.isTrash()) {
         if (before.itemCount) {
-            rows.push_back(
-                contextField("Previously observed items", std::to_string(*before.itemCount)));
+            rows.push_back(contextField(translate("Previously observed items"),
+                                        std::to_string(*before.itemCount)));
         }
         if (after.itemCount) {
-            rows.push_back(contextField("Latest observed items", std::to_string(*after.itemCount)));
+            rows.push_back(
+                contextField(translate("Latest observed items"), std::to_string(*after.itemCount)));
         }
-        rows.push_back(DetailRow::note(
+        rows.push_back(DetailRow::note(translate(
             "This covers only the approved Trash folder, not Trash on other volumes. A decrease "
             "can mean items were deleted, restored, or moved elsewhere; it does not confirm Empty "
-            "Trash was used or disk space was freed. Activity between checks may be missed."));
+            "Trash was used or disk space was freed. Activity between checks may be missed.")));
     }
     if (before.rollingMeasurement.value_or(false) || after.rollingMeasurement.value_or(false)) {
-        rows.push_back(DetailRow::note(
+        rows.push_back(DetailRow::note(translate(
             "These totals combine last-measured child-folder sizes from different times. They "
-            "show changes in recorded sizes, not an instantaneous disk measurement."));
+            "show changes in recorded sizes, not an instantaneous disk measurement.")));
     }
     if (after.measuredAt) {
-        rows.push_back(
-            DetailRow::field("Size recorded", Formats::abbreviatedDateTime(*after.measuredAt)));
+        rows.push_back(DetailRow::field(translate("Size recorded"),
+                                        Formats::abbreviatedDateTime(*after.measuredAt)));
     }
-    rows.push_back(DetailRow::heading("Where the Size Changed"));
+    rows.push_back(DetailRow::heading(translate("Where the Size Changed")));
     const StorageBreakdown breakdown = StorageBreakdown::make(before, after, 8);
     if (!breakdown.isAvailable) {
-        rows.push_back(DetailRow::note("A comparable breakdown wasn’t recorded for both "
-                                       "observations. The total size change is still available."));
+        rows.push_back(
+            DetailRow::note(translate("A comparable breakdown wasn’t recorded for both "
+                                      "observations. The total size change is still available.")));
     } else {
         for (const StorageContribution& contribution : breakdown.contributions) {
-            DetailRow row{DetailRow::Kind::contribution, contribution.name};
+            const bool directFiles = contribution.name == FolderSize::directFilesKey;
+            DetailRow row{DetailRow::Kind::contribution,
+                          FolderInspector::shownName(contribution.name, directFiles)};
             row.before = contribution.before;
             row.after = contribution.after;
-            if (contribution.name == FolderSize::directFilesKey) {
+            if (directFiles) {
                 row.folderBefore = &before;
                 row.folderAfter = &after;
             }
             rows.push_back(std::move(row));
         }
         if (breakdown.otherDelta != 0) {
-            DetailRow remainder{DetailRow::Kind::remainder, "Other Changes"};
+            DetailRow remainder{DetailRow::Kind::remainder, translate("Other Changes")};
             remainder.after = breakdown.otherDelta;
             rows.push_back(std::move(remainder));
-            rows.push_back(
-                DetailRow::note("The remaining net change outside the breakdown shown above."));
+            rows.push_back(DetailRow::note(
+                translate("The remaining net change outside the breakdown shown above.")));
         } else if (breakdown.contributions.empty()) {
             rows.push_back(DetailRow::secondaryText(
-                "No individual folder changes in the available breakdown."));
+                translate("No individual folder changes in the available breakdown.")));
         }
     }
-    rows.push_back(DetailRow::note("Logical file sizes. File-system clones, compression, and "
-                                   "overlapping locations mean this is not physical disk usage."));
+    rows.push_back(
+        DetailRow::note(translate("Logical file sizes. File-system clones, compression, and "
+                                  "overlapping locations mean this is not physical disk usage.")));
     return rows;
 }
 
@@ -118,13 +128,15 @@ StorageSizeComparison::StorageSizeComparison(std::int64_t before, std::int64_t a
     card->setSpacing(12);
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(sizeColumn(QStringLiteral("Before"), before, this), 1);
+    top->addWidget(sizeColumn(translated("Before"), before, this), 1);
     top->addWidget(new SymbolView("arrow.right", 13, Theme::secondaryText, this), 0,
                    Qt::AlignVCenter);
-    top->addWidget(sizeColumn(QStringLiteral("After"), after, this), 1);
+    top->addWidget(sizeColumn(translated("After"), after, this), 1);
     card->addLayout(top);
     const std::int64_t change = Checked::sub(after, before);
-    QLabel* line = plainLabel(QString::fromStdString("Change: " + signedBytes(change)),
+    // TRANSLATORS: {change} is a signed size change, as "+1.2 GB".
+    QLabel* line = plainLabel(QString::fromStdString(fillIn(translate("Change: {change}"),
+                                                            {{"change", signedBytes(change)}})),
                               tabularDigits(Typography::heading()), this);
     tint(*line, QPalette::WindowText, Theme::sizeChange(change));
     card->addWidget(line);

@@ -1,5 +1,6 @@
 #include "app/ui/inspector/StorageMeasurementsView.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/inspector/StorageMeasurementTexts.h"
 #include "app/ui/kit/DisclosureGroup.h"
 #include "app/ui/kit/Formats.h"
@@ -22,29 +23,38 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-constexpr const char* caveat =
+constexpr const char* caveat = translatable(
     "Sum of last-measured sizes, not a live total. Unmeasured items are excluded. Measurements "
     "are dated individually; unfinished work continues on later checks while Kestrune stays "
-    "open. Quitting preserves completed sizes; unfinished traversals restart next launch.";
+    "open. Quitting preserves completed sizes; unfinished traversals restart next launch.");
 
 } // namespace
 
 std::string storageSummary(const StorageMeasurementReport& report, std::int64_t extraBytes) {
-    std::string summary = byteString(Checked::add(report.knownBytes(), extraBytes));
+    std::string total = byteString(Checked::add(report.knownBytes(), extraBytes));
     // A folder without child folders has nothing to count.
-    if (!report.records.empty()) {
-        summary += " · " + std::to_string(report.measuredCount()) + " of " +
-                   std::to_string(report.records.size()) + " measured";
+    if (report.records.empty()) {
+        return total;
     }
-    return summary;
+    // TRANSLATORS: {size} is a total size, as "2.5 GB"; {measured} how many of the {count}
+    // items have a size.
+    return fillIn(translatePlural("{size} · {measured} of {count} measured",
+                                  "{size} · {measured} of {count} measured", report.records.size()),
+                  {{"size", total},
+                   {"measured", std::to_string(report.measuredCount())},
+                   {"count", std::to_string(report.records.size())}});
 }
 
 std::optional<std::string> measuredLine(const StorageMeasurementRecord& record) {
     if (!record.measuredAt) {
         return std::nullopt;
     }
-    return "Measured " + Formats::abbreviatedDateTime(*record.measuredAt) +
-           (record.matchesObservedMetadata() ? "" : " · Refresh pending");
+    const std::string date = Formats::abbreviatedDateTime(*record.measuredAt);
+    return record.matchesObservedMetadata()
+               // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
+               ? fillIn(translate("Measured {date}"), {{"date", date}})
+               // TRANSLATORS: {date} as in "Measured {date}"; the item changed since.
+               : fillIn(translate("Measured {date} · Refresh pending"), {{"date", date}});
 }
 
 StorageMeasurementsView::StorageMeasurementsView(QString title,
@@ -59,11 +69,11 @@ StorageMeasurementsView::StorageMeasurementsView(QString title,
     medium.setWeight(QFont::Medium);
     summary_ = SheetParts::plain(qt(storageSummary(*report_, extraBytes)), medium, this);
     column->addWidget(summary_);
-    column->addWidget(SheetParts::text(QString::fromUtf8(caveat), Typography::secondary(),
-                                       Theme::secondaryText, this));
+    column->addWidget(
+        SheetParts::text(translated(caveat), Typography::secondary(), Theme::secondaryText, this));
     if (!report_->records.empty()) {
         group_ = new DisclosureGroup(
-            QStringLiteral("Individual measurements"),
+            translated("Individual measurements"),
             [this](QWidget* parent) { return makeRows(parent); }, this);
         column->addWidget(group_);
     }
@@ -84,9 +94,9 @@ QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {
         QLabel* name = plainLabel(qt(record.item.name), rows->font(), rows);
         name->setMaximumHeight(2 * name->fontMetrics().lineSpacing() + 2);
         line->addWidget(name, 1, Qt::AlignTop);
-        QLabel* size = SheetParts::plain(record.bytes ? qt(byteString(*record.bytes))
-                                                      : QStringLiteral("Pending"),
-                                         tabularDigits(rows->font()), rows);
+        QLabel* size =
+            SheetParts::plain(record.bytes ? qt(byteString(*record.bytes)) : translated("Pending"),
+                              tabularDigits(rows->font()), rows);
         size->setWordWrap(false);
         size->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         line->addWidget(size, 0, Qt::AlignTop);
@@ -95,9 +105,11 @@ QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {
             entry->addWidget(
                 SheetParts::text(qt(*dated), rows->font(), Theme::secondaryText, rows));
         }
+        // Recorded in English; shown in the reader's language where the catalogue knows it.
         if (record.issue) {
-            entry->addWidget(
-                SheetParts::text(qt(*record.issue), rows->font(), Theme::secondaryText, rows));
+            const QString issue =
+                record.issue->empty() ? QString() : translated(record.issue->c_str());
+            entry->addWidget(SheetParts::text(issue, rows->font(), Theme::secondaryText, rows));
         }
         column->addLayout(entry);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/Date.h"
+#include "core/platform/Translate.h"
 
 #include <array>
 #include <cstddef>
@@ -22,11 +23,12 @@ struct Point {
 
 enum class Range { week, month, year, all };
 
-inline constexpr std::array<std::pair<Range, std::string_view>, 4> ranges = {{
-    {Range::week, "Week"},
-    {Range::month, "Month"},
-    {Range::year, "Year"},
-    {Range::all, "All"},
+// The titles are English, shown through translate().
+inline constexpr std::array<std::pair<Range, const char*>, 4> ranges = {{
+    {Range::week, translatable("Week")},
+    {Range::month, translatable("Month")},
+    {Range::year, translatable("Year")},
+    {Range::all, translatable("All")},
 }};
 
 // The plot's rectangle in pixels; y grows downwards.

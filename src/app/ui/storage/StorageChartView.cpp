@@ -1,5 +1,6 @@
 #include "app/ui/storage/StorageChartView.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/storage/StorageChartGeometry.h"
 
 #include "app/ui/kit/Formats.h"
@@ -49,7 +50,7 @@ StorageChartCanvas::StorageChartCanvas(QWidget* parent)
     : QWidget(parent), state_(std::make_unique<State>()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Size over time"));
+    setAccessibleName(translated("Size over time"));
 }
 
 StorageChartCanvas::~StorageChartCanvas() = default;
@@ -105,7 +106,11 @@ void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
 }
 
 QString StorageChartCanvas::pointText(const StorageChart::Point& point) {
-    return qText(Formats::abbreviatedDateTime(point.date) + " · " + byteString(point.bytes));
+    return qText(
+        // TRANSLATORS: {date} is a date and time, as "Dec 14, 2026, 9:05 AM"; {size} a size, as
+        // "1.2 GB".
+        fillIn(translate("{date} · {size}"), {{"date", Formats::abbreviatedDateTime(point.date)},
+                                              {"size", byteString(point.bytes)}}));
 }
 
 QSize StorageChartCanvas::sizeHint() const {
@@ -132,7 +137,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
 
     if (state_->points.empty()) {
         painter.setPen(secondary);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No sizes recorded yet"));
+        painter.drawText(rect(), Qt::AlignCenter, translated("No sizes recorded yet"));
         return;
     }
 
@@ -270,11 +275,11 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
     bar->addWidget(title_, 1);
     ranges_ = new SegmentedControl(this);
     for (const auto& [range, name] : StorageChart::ranges) {
-        QAbstractButton* segment = ranges_->addSegment(QString::fromUtf8(name.data(), name.size()));
+        QAbstractButton* segment = ranges_->addSegment(translated(name));
         connect(segment, &QAbstractButton::clicked, this, [this, range] { setRange(range); });
     }
     bar->addWidget(ranges_);
-    tableButton_ = new QPushButton(QStringLiteral("Show as Table"), this);
+    tableButton_ = new QPushButton(translated("Show as Table"), this);
     tableButton_->setCheckable(true);
     connect(tableButton_, &QPushButton::toggled, this, &StorageChartView::setShowsTable);
     bar->addWidget(tableButton_);
@@ -285,7 +290,7 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(canvas_, 1);
 
     table_ = new QTableWidget(0, 2, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Size")});
+    table_->setHorizontalHeaderLabels({translated("Date"), translated("Size")});
     // The date column is as wide as its texts: cut short, captures of one day read the same.
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -294,7 +299,7 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setAccessibleName(QStringLiteral("Sizes over time"));
+    table_->setAccessibleName(translated("Sizes over time"));
     table_->hide();
     connect(table_, &QTableWidget::cellActivated, this, [this](int row, int) {
         const auto& points = canvas_->points();
@@ -337,7 +342,7 @@ void StorageChartView::setShowsTable(bool table) {
         tableButton_->setChecked(table);
         return;
     }
-    tableButton_->setText(table ? QStringLiteral("Show as Chart") : QStringLiteral("Show as Table"));
+    tableButton_->setText(table ? translated("Show as Chart") : translated("Show as Table"));
     canvas_->setVisible(!table);
     if (table && tableStale_) {
         fillTable();

@@ -1,6 +1,7 @@
 #include "app/ui/storage/StorageOverviewPane.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/TabularDigits.h"
@@ -102,7 +103,7 @@ StorageOverviewPane::StorageOverviewPane(AppModel& model, QWidget* parent)
             [this](double date) { openCaptureAt(model_, Date(date)); });
     connect(chart_, &StorageChartView::rangeChanged, this, &StorageOverviewPane::refreshRanking);
 
-    auto* heading = new QLabel(QStringLiteral("Grew the most"), this);
+    auto* heading = new QLabel(translated("Grew the most"), this);
     heading->setFont(Typography::heading());
     layout->addWidget(heading);
     ranking_ = new QWidget(this);
@@ -128,11 +129,13 @@ void StorageOverviewPane::refresh() {
                           StorageChart::folderPoints(*history, *folder_));
     } else if (const auto* volume = StorageChart::newestVolume(*history)) {
         chart_->setSeries(
-            volume->name.empty() ? QStringLiteral("Free space")
-                                 : QStringLiteral("Free space on %1").arg(qText(volume->name)),
+            volume->name.empty()
+                ? translated("Free space")
+                // TRANSLATORS: {volume} is a volume's name, as "Data".
+                : qText(fillIn(translate("Free space on {volume}"), {{"volume", volume->name}})),
             StorageChart::freeSpacePoints(*history, volume->identity));
     } else {
-        chart_->setSeries(QStringLiteral("Free space"), {});
+        chart_->setSeries(translated("Free space"), {});
     }
     refreshRanking();
 }
@@ -164,7 +167,7 @@ void StorageOverviewPane::refreshRanking() {
         rows_->addWidget(row);
     }
     if (folder_) {
-        auto* back = new QPushButton(QStringLiteral("Show Free Space"), ranking_);
+        auto* back = new QPushButton(translated("Show Free Space"), ranking_);
         back->setFlat(true);
         connect(back, &QPushButton::clicked, this, [this] { showFolder(std::nullopt); });
         rows_->addWidget(back, 0, Qt::AlignLeft);
