@@ -69,7 +69,8 @@ constexpr std::pair<const char*, const char*> accessKeyTitles[] = {
 void giveAccessKey(QAction& action) {
     const QString title = action.text();
     for (const auto& [plain, marked] : accessKeyTitles) {
-        if (title == translated(plain)) {
+        // A title its command left in English is known too.
+        if (title == translated(plain) || title == QString::fromUtf8(plain)) {
             action.setText(translated(marked));
             return;
         }
@@ -90,12 +91,14 @@ DesktopNotification keptRunningNotification(bool recording) {
     notification.summary = recording ? translate("Kestrune Is Still Recording")
                                      : translate("Kestrune Is Still Running");
     if (recording) {
-        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your desktop does.
+        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your
+        // desktop does.
         notification.body = translate("Its window is closed, but Kestrune keeps recording in the "
                                       "background. To quit, choose “Quit Kestrune” here, or open "
                                       "Kestrune again and press Ctrl+Q.");
     } else {
-        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your desktop does.
+        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your
+        // desktop does.
         notification.body = translate("Its window is closed and recording is paused. To quit, "
                                       "choose “Quit Kestrune” here, or open Kestrune again and "
                                       "press Ctrl+Q.");
