@@ -6,8 +6,8 @@
 namespace kestrune {
 
 // A word a record keeps in English (its activity, "Modified"; its content type, "Image") in the
-// reader's language, as the lists show it; the filters mark these words for translation. Looked
-// up once per word and thread, since a list shows one on every row.
-const std::string& shownWord(std::string_view stored);
+// reader's language, as the lists and the inspector show it; a word it does not know is shown as
+// stored, never looked up.
+std::string shownWord(std::string_view stored);
 
 } // namespace kestrune
