@@ -89,12 +89,11 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     retention_ = new QComboBox(section);
     retention_->setAccessibleName(translated("Clipboard retention"));
     for (const RetentionOption& option : clipboardRetentionOptions) {
+        const auto days = static_cast<unsigned long long>(option.days);
         // TRANSLATORS: {count} is a number of days, as "7".
-        retention_->addItem(QString::fromStdString(fillIn(
-                                translatePlural("{count} day", "{count} days",
-                                                static_cast<unsigned long long>(option.days)),
-                                {{"count", std::to_string(option.days)}})),
-                            option.days);
+        const std::string title = fillIn(translatePlural("{count} day", "{count} days", days),
+                                         {{"count", std::to_string(option.days)}});
+        retention_->addItem(QString::fromStdString(title), option.days);
     }
     section->addRow(new QLabel(translated("Clipboard retention"), section), retention_);
     section->addRow(new SecondaryLabel(

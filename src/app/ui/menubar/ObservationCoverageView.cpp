@@ -36,14 +36,12 @@ QString qt(const std::string& text) {
 constexpr const char* limitations[] = {
     translatable(
         "Events from before Kestrune was installed may be incomplete. Imported records include "
-        "only "
-        "installations recorded in the package history; they cannot reconstruct past storage "
-        "changes, removals, or previous app versions."),
+        "only installations recorded in the package history; they cannot reconstruct past "
+        "storage changes, removals, or previous app versions."),
     translatable(
         "Sleep and wake activity is recorded only while Kestrune is running. Shutdown and logout "
-        "are "
-        "not reported because logind announces them before they happen and cannot confirm that "
-        "they did."),
+        "are not reported because logind announces them before they happen and cannot confirm "
+        "that they did."),
     translatable(
         "Connection history is recorded only while awake and running, when enabled. Network-path "
         "availability does not confirm internet access or VPN protection. Bluetooth covers "
@@ -114,11 +112,13 @@ QWidget* timingRows(const std::vector<ScanTiming>& timings, QWidget* parent) {
         auto* row = new QHBoxLayout;
         row->addWidget(SheetParts::plain(stageName(timing.name), rows->font(), rows), 1);
         const std::string duration = Formats::oneDecimal(timing.seconds);
-        // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "12.3"; "Limited":
-        // the stage could not read everything.
-        const std::string shown =
-            timing.complete ? fillIn(translate("{seconds} s"), {{"seconds", duration}})
-                            : fillIn(translate("{seconds} s · Limited"), {{"seconds", duration}});
+        // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "12.3".
+        std::string shown = fillIn(translate("{seconds} s"), {{"seconds", duration}});
+        if (!timing.complete) {
+            // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "12.3";
+            // "Limited": the stage could not read everything.
+            shown = fillIn(translate("{seconds} s · Limited"), {{"seconds", duration}});
+        }
         QLabel* seconds = SheetParts::plain(qt(shown), rows->font(), rows);
         seconds->setWordWrap(false);
         row->addWidget(seconds);
@@ -138,11 +138,14 @@ void writeLatest(ReportWriter& out, const Snapshot* latest) {
     const std::size_t definitions = latest->backgroundItems.size();
     const std::size_t folders = latest->folders.size();
     out.line(countList(
-        {fillIn(translatePlural("{count} application", "{count} applications", applications),
+        {// TRANSLATORS: {count} is a number of applications found by the latest capture.
+         fillIn(translatePlural("{count} application", "{count} applications", applications),
                 {{"count", std::to_string(applications)}}),
+         // TRANSLATORS: {count} is a number of background items' definitions found.
          fillIn(translatePlural("{count} background definition", "{count} background definitions",
                                 definitions),
                 {{"count", std::to_string(definitions)}}),
+         // TRANSLATORS: {count} is a number of folders whose sizes were measured.
          fillIn(translatePlural("{count} measured folder", "{count} measured folders", folders),
                 {{"count", std::to_string(folders)}})}));
     if (latest->captureDuration) {
@@ -204,8 +207,8 @@ void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage)
                                  "observations for this period. This does not establish "
                                  "continuous monitoring."));
     } else {
-        // TRANSLATORS: {count} is the number of long intervals without observations.
         out.secondary(qt(
+            // TRANSLATORS: {count} is the number of long intervals without observations.
             fillIn(translatePlural("{count} long interval in this period. Sleep, quitting, manual "
                                    "captures, or other delays can leave gaps; their cause is not "
                                    "recorded.",

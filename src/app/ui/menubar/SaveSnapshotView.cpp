@@ -127,10 +127,13 @@ void SaveSnapshotView::refresh() {
         const std::size_t items = draft->backgroundItems.size();
         const std::size_t folders = draft->folders.size();
         counts_->setText(countList(
-            {fillIn(translatePlural("{count} app", "{count} apps", apps),
+            {// TRANSLATORS: {count} is a number of applications.
+             fillIn(translatePlural("{count} app", "{count} apps", apps),
                     {{"count", std::to_string(apps)}}),
+             // TRANSLATORS: {count} is a number of background items.
              fillIn(translatePlural("{count} background item", "{count} background items", items),
                     {{"count", std::to_string(items)}}),
+             // TRANSLATORS: {count} is a number of folders whose sizes were measured.
              fillIn(translatePlural("{count} measured folder", "{count} measured folders", folders),
                     {{"count", std::to_string(folders)}})}));
         coverageNote_->setVisible(!draft->coverage.issues.empty());

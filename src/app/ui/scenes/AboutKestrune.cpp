@@ -40,8 +40,8 @@ AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme)
 }
 
 std::vector<std::string> aboutLines(const AboutFacts& facts) {
-    // TRANSLATORS: {version} is the program's version, as "1.4.2".
     std::vector<std::string> lines{
+        // TRANSLATORS: {version} is the program's version, as "1.4.2".
         fillIn(translate("Version {version}"), {{"version", facts.version}}),
         translate("Data folder"), facts.dataFolder};
     if (facts.readme) {

@@ -249,6 +249,7 @@ QWidget* PreferencesView::readingSection() {
     connect(listingSize_, &QSpinBox::valueChanged, this,
             [this](int size) { model_.setListingTextSize(size); });
     section->addRow(listingLabel_, listingSize_);
+    // TRANSLATORS: the keys as your desktop names them.
     section->addRow(new SecondaryLabel(translated("Use Ctrl++ or Ctrl+− to resize timeline, file, "
                                                   "download, clipboard and search listings. "
                                                   "Ctrl+0 restores the default."),

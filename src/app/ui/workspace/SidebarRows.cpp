@@ -23,11 +23,12 @@ DestinationRow destinationRow(WorkspaceDestination destination, const SidebarInp
     if (const auto count = in.counts.find(destination); count != in.counts.end()) {
         row.badge = Formats::groupedInteger(count->second);
     }
-    // TRANSLATORS: {destination} is a sidebar row's title, as "Applications".
-    row.toolTip = row.systemFilter
-                      ? fillIn(translate("Toggle {destination} in the timeline filter"),
-                               {{"destination", row.title}})
-                      : row.title;
+    row.toolTip = row.title;
+    if (row.systemFilter) {
+        // TRANSLATORS: {destination} is a sidebar row's title, as "Applications".
+        row.toolTip = fillIn(translate("Toggle {destination} in the timeline filter"),
+                             {{"destination", row.title}});
+    }
     return row;
 }
 

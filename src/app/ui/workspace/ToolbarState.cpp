@@ -12,8 +12,8 @@ ToolbarState toolbarState(const ToolbarInputs& in) {
         in.isScanning ? std::string() : std::string("arrow.clockwise"),
         !in.busy && in.canRecord,
         !in.isScanning,
-        // TRANSLATORS: Ctrl+R is the command's key; name it as your desktop does.
         in.isScanning ? translated("Checking for changes…")
+                      // TRANSLATORS: Ctrl+R is the command's key; name it as your desktop does.
                       : translated("Check for changes (Ctrl+R)"),
     };
     state.recording = {
