@@ -1,6 +1,7 @@
 #include "app/ui/memory/ClipboardActions.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/Theme.h"
 
@@ -12,7 +13,7 @@ namespace kestrune {
 namespace {
 
 QString pinTitle(const MemoryRecord& record) {
-    return record.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
+    return record.pinned ? translated("Unpin") : translated("Pin");
 }
 
 } // namespace
@@ -23,16 +24,16 @@ bool clipboardContentMissing(const MemoryRecord& record) {
 }
 
 void addClipboardActions(QMenu& menu, MemoryHistory& memory, const MemoryRecord& record) {
-    QAction* copy = menu.addAction(QStringLiteral("Copy Again"));
+    QAction* copy = menu.addAction(translated("Copy Again"));
     if (clipboardContentMissing(record)) {
         copy->setEnabled(false);
-        copy->setToolTip(QString::fromUtf8(clipboardContentMissingNote));
+        copy->setToolTip(translated(clipboardContentMissingNote));
     }
     QObject::connect(copy, &QAction::triggered, &memory,
                      [&memory, record] { memory.copyAgain(record); });
     QObject::connect(menu.addAction(pinTitle(record)), &QAction::triggered, &memory,
                      [&memory, id = record.id] { memory.togglePin(id); });
-    QObject::connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, &memory,
+    QObject::connect(menu.addAction(translated("Delete")), &QAction::triggered, &memory,
                      [&memory, id = record.id] { memory.remove(id); });
 }
 
@@ -40,9 +41,9 @@ ClipboardActionButtons::ClipboardActionButtons(MemoryHistory& memory, const Memo
                                                QWidget* parent, const Icons& icons)
     : QWidget(parent) {
     const CompactButtonStyle style{Theme::exportForeground, Theme::exportBackground, true, false};
-    copy_ = new CompactToolbarButton(QStringLiteral("Copy Again"), "", style, this, icons);
+    copy_ = new CompactToolbarButton(translated("Copy Again"), "", style, this, icons);
     pin_ = new CompactToolbarButton(pinTitle(record), "", style, this, icons);
-    delete_ = new CompactToolbarButton(QStringLiteral("Delete"), "", style, this, icons);
+    delete_ = new CompactToolbarButton(translated("Delete"), "", style, this, icons);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -52,7 +53,7 @@ ClipboardActionButtons::ClipboardActionButtons(MemoryHistory& memory, const Memo
     row->addStretch(1);
     if (clipboardContentMissing(record)) {
         copy_->setEnabled(false);
-        copy_->setToolTip(QString::fromUtf8(clipboardContentMissingNote));
+        copy_->setToolTip(translated(clipboardContentMissingNote));
     }
     connect(copy_, &QAbstractButton::clicked, &memory,
             [&memory, record] { memory.copyAgain(record); });

@@ -2,6 +2,7 @@
 
 #include "app/platform/Icons.h"
 #include "core/memory/MemoryRecord.h"
+#include "core/platform/Translate.h"
 
 #include <QWidget>
 
@@ -15,8 +16,8 @@ class MemoryHistory;
 // Whether the file that held a clipboard item's content was missing when the history was read:
 // the item can be neither shown nor copied again.
 bool clipboardContentMissing(const MemoryRecord& record);
-inline constexpr const char* clipboardContentMissingNote =
-    "The copied content can’t be shown or copied again: its file is missing from the history.";
+inline constexpr const char* clipboardContentMissingNote = translatable(
+    "The copied content can’t be shown or copied again: its file is missing from the history.");
 
 // The three actions on one stored clipboard item: "Copy Again", "Pin" or "Unpin" (by the
 // record's own flag) and "Delete". Each goes to the memory service, which finds the item by id.

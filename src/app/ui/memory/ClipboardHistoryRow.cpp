@@ -1,6 +1,7 @@
 #include "app/ui/memory/ClipboardHistoryRow.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
@@ -13,6 +14,7 @@
 #include "app/ui/kit/WrappedText.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
+#include "app/ui/memory/StoredWords.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/platform/ShownName.h"
 
@@ -94,7 +96,9 @@ std::string clipboardDetail(const MemoryRecord& record, const std::string& time)
     const std::string source = ClipboardRecording::shownSource(record);
     const std::optional<std::string> app =
         record.appName || record.appID ? isolated(source) : source;
-    for (const std::optional<std::string>& part : {record.contentType, app, std::optional(time)}) {
+    const std::optional<std::string> type =
+        record.contentType ? std::optional(shownWord(*record.contentType)) : std::nullopt;
+    for (const std::optional<std::string>& part : {type, app, std::optional(time)}) {
         if (!part) {
             continue;
         }
@@ -206,8 +210,8 @@ ClipboardHistoryRow::ClipboardHistoryRow(MemoryHistory& memory, MemoryRecord rec
     copy_->setAutoRaise(true);
     copy_->setFocusPolicy(Qt::NoFocus);
     copy_->setFixedWidth(copyButtonWidth);
-    setPlainToolTip(*copy_, QStringLiteral("Copy again"));
-    copy_->setAccessibleName(QStringLiteral("Copy again"));
+    setPlainToolTip(*copy_, translated("Copy again"));
+    copy_->setAccessibleName(translated("Copy again"));
     tint(*copy_, QPalette::ButtonText, Theme::accent);
     keepSymbolIcon(*copy_, "doc.on.doc", 14, icons);
     row->addWidget(copy_, 0, Qt::AlignVCenter);

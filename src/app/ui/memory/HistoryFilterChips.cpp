@@ -1,5 +1,6 @@
 #include "app/ui/memory/HistoryFilterChips.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Typography.h"
 
@@ -22,9 +23,9 @@ FilterChipLook filterChipLook(bool selected) {
 }
 
 FilterChip::FilterChip(const std::string& text, Adaptive tint, QWidget* parent)
-    : KitButton(radius, parent), text_(text), tint_(tint) {
-    setText(withoutShortcutMarkers(text));
-    setAccessibleName(QString::fromStdString(text));
+    : KitButton(radius, parent), text_(text), label_(translated(text.c_str())), tint_(tint) {
+    setText(withoutShortcutMarkers(label_.toStdString()));
+    setAccessibleName(label_);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setCheckable(true);
@@ -47,7 +48,7 @@ QFont FilterChip::labelFont() const {
 
 QSize FilterChip::sizeHint() const {
     const QFontMetrics metrics(labelFont());
-    return {metrics.horizontalAdvance(QString::fromStdString(text_)) + 2 * sideInset, chipHeight};
+    return {metrics.horizontalAdvance(label_) + 2 * sideInset, chipHeight};
 }
 
 void FilterChip::paintEvent(QPaintEvent*) {
@@ -62,14 +63,14 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
     painter.setFont(labelFont());
     painter.setPen(selected_ ? tint : Theme::secondaryText.resolve(*this));
-    painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(text_));
+    painter.drawText(rect(), Qt::AlignCenter, label_);
 }
 
 HistoryFilterChips::HistoryFilterChips(std::vector<std::string> options, std::string selection,
                                        Adaptive tint, QWidget* parent)
     : QScrollArea(parent), options_(std::move(options)), selection_(std::move(selection)),
       strip_(new QWidget(this)), row_(new QHBoxLayout(strip_)) {
-    setAccessibleName("Activity filters");
+    setAccessibleName(translated("Activity filters"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -28,6 +28,7 @@ class FilterChip final : public KitButton {
 public:
     FilterChip(const std::string& text, Adaptive tint, QWidget* parent = nullptr);
 
+    // The filter it stands for; its label is that in the reader's language.
     const std::string& text() const { return text_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
@@ -43,6 +44,7 @@ private:
     QFont labelFont() const;
 
     std::string text_;
+    QString label_;
     Adaptive tint_;
     bool selected_ = false;
 };

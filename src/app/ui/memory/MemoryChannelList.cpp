@@ -2,6 +2,7 @@
 
 #include "app/model/MemoryHistory.h"
 #include "app/ui/kit/SheetParts.h"
+#include "core/platform/Translate.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -61,7 +62,8 @@ void MemoryChannelList::refresh() {
         const MemoryChannelAccount& channel = channels[i];
         showText(*rows_[i].title, channel.title);
         showText(*rows_[i].state,
-                 std::string(channel.recorded ? channelRecorded : channelNotRecorded));
+                 translate(
+                     std::string(channel.recorded ? channelRecorded : channelNotRecorded).c_str()));
         showText(*rows_[i].reason, channel.reason);
         showText(*rows_[i].shortfall, channel.shortfall);
     }

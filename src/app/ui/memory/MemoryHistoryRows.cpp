@@ -1,12 +1,14 @@
 #include "app/ui/memory/MemoryHistoryRows.h"
 
 #include "app/ui/kit/Formats.h"
+#include "app/ui/memory/StoredWords.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/memory/MemoryDayGroup.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <QString>
 #include <QUrl>
@@ -82,16 +84,34 @@ std::optional<std::string> sourceHost(const std::optional<std::string>& source) 
     return url.host().toStdString();
 }
 
+// The parts of a file row's line that are words, in the reader's language, once per thread.
+struct FileRowWords {
+    std::string used = translate("Used");
+    std::string noRecordedUse = translate("No recorded use");
+    // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
+    std::string lastUsed = translate("Last used {date}");
+    std::string lastUsedUnknown = translate("Last used unknown");
+};
+
+const FileRowWords& fileRowWords() {
+    thread_local const FileRowWords words;
+    return words;
+}
+
 } // namespace
 
 std::vector<std::string> memoryFilters(WorkspaceDestination destination) {
     switch (destination) {
     case WorkspaceDestination::clipboard:
-        return {"All", "Text", "URL", "Image", "File", "Rich Text", "Color", "Pinned"};
+        return {translatable("All"),   translatable("Text"),  translatable("URL"),
+                translatable("Image"), translatable("File"),  translatable("Rich Text"),
+                translatable("Color"), translatable("Pinned")};
     case WorkspaceDestination::downloads:
-        return {"All", "Recent", "Forgotten", "Large", "Installers", "No recorded use"};
+        return {translatable("All"),   translatable("Recent"),     translatable("Forgotten"),
+                translatable("Large"), translatable("Installers"), translatable("No recorded use")};
     default:
-        return {"All", "Last used", "Modified", "Created", "Downloaded"};
+        return {translatable("All"), translatable("Last used"), translatable("Modified"),
+                translatable("Created"), translatable("Downloaded")};
     }
 }
 
@@ -264,7 +284,8 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
     event.memory->lastOpened = row.lastOpened;
     // Appended in place, without a list of parts.
     std::string& subtitle = event.subtitle;
-    subtitle = record.activity();
+    subtitle = shownWord(record.activity());
+    const FileRowWords& words = fileRowWords();
     const auto part = [&subtitle](std::string_view text) {
         subtitle += separator;
         subtitle += text;
@@ -276,7 +297,7 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
         if (std::optional<std::string> host = sourceHost(record.sourceURL)) {
             part(*host);
         }
-        part(row.lastOpened ? "Used" : "No recorded use");
+        part(row.lastOpened ? words.used : words.noRecordedUse);
     } else if (record.path) {
         part(Paths::parent(*record.path));
     }
@@ -285,8 +306,10 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
         part(Formats::abbreviatedDate(record.timestamp, zone));
     }
     if (sort == toRaw(FileHistorySort::recentlyUsed)) {
-        part(row.lastOpened ? "Last used " + Formats::abbreviatedDateTime(*row.lastOpened, zone)
-                            : std::string("Last used unknown"));
+        part(row.lastOpened
+                 ? fillIn(words.lastUsed,
+                          {{"date", Formats::abbreviatedDateTime(*row.lastOpened, zone)}})
+                 : words.lastUsedUnknown);
     }
 }
 
@@ -295,10 +318,10 @@ std::string memoryDayLabel(Date day, Date now, const icu::TimeZone& zone) {
     const Date start = days.startOfDay(day);
     const Date today = days.startOfDay(now);
     if (start == today) {
-        return "Today";
+        return translate("Today");
     }
     if (start == days.startOfDay(today.addingSeconds(-1))) {
-        return "Yesterday";
+        return translate("Yesterday");
     }
     return Formats::abbreviatedDate(day, zone);
 }
@@ -307,9 +330,6 @@ MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t ro
                                 std::string_view fileStatus, std::int64_t clipboardDays,
                                 const ClipboardListState& clipboard) {
     if (destination == WorkspaceDestination::clipboard) {
-        constexpr std::string_view kept =
-            " Existing clipboard contents are not imported. Text, URLs, files, rich text, and "
-            "images up to 1 MB are supported.";
         std::string detail;
         if (clipboard.unavailable) {
             // The switch cannot help: the desktop is why nothing is recorded.
@@ -318,15 +338,27 @@ MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t ro
                 detail += '.';
             }
         } else if (clipboard.switchedOn) {
-            detail = "New copies will appear here.";
+            detail = translate("New copies will appear here.");
         } else {
-            detail = "Enable Record Clipboard to remember new copies.";
+            detail = translate("Enable Record Clipboard to remember new copies.");
         }
-        detail += kept;
-        return {"Your clipboard stays private", std::move(detail),
-                std::to_string(rowCount) + " items · local only · " +
-                    std::to_string(clipboardDays) +
-                    "-day retention, except pins · 200 items / 20 MB maximum"};
+        detail += ' ';
+        detail += translate("Existing clipboard contents are not imported. Text, URLs, files, "
+                            "rich text, and images up to 1 MB are supported.");
+        // TRANSLATORS: {count} is the number of clipboard items listed.
+        std::string footer = fillIn(translatePlural("{count} item", "{count} items", rowCount),
+                                    {{"count", std::to_string(rowCount)}});
+        footer += separator;
+        footer += translate("local only");
+        footer += separator;
+        // TRANSLATORS: {days} is how many days copies are kept, as "7".
+        footer += fillIn(translatePlural("{days}-day retention, except pins",
+                                         "{days}-day retention, except pins",
+                                         static_cast<unsigned long long>(clipboardDays)),
+                         {{"days", std::to_string(clipboardDays)}});
+        footer += separator;
+        footer += translate("200 items / 20 MB maximum");
+        return {translate("Your clipboard stays private"), std::move(detail), std::move(footer)};
     }
     // The status is one line, some of whose forms end without a full stop.
     std::string detail(fileStatus);
@@ -339,14 +371,19 @@ MemoryListTexts memoryListTexts(WorkspaceDestination destination, std::size_t ro
     // A download is a file arriving at the top of the download folder with the address the
     // browser recorded for it; the scan finds no other kind.
     detail += destination == WorkspaceDestination::downloads
-                  ? "Downloads lists files that arrive in the download folder with the web address "
-                    "they came from, which not every browser records. Other files there are "
-                    "listed under Recent Files."
-                  : "Recent Files lists the files desktop applications record as used and what "
-                    "arrives in the download folder.";
-    detail += " Scope and recording options are in Settings.";
-    return {"No matching recorded files", std::move(detail),
-            std::to_string(rowCount) + " files · " + std::string(fileStatus)};
+                  ? translate("Downloads lists files that arrive in the download folder with the "
+                              "web address they came from, which not every browser records. "
+                              "Other files there are listed under Recent Files.")
+                  : translate("Recent Files lists the files desktop applications record as used "
+                              "and what arrives in the download folder.");
+    detail += ' ';
+    detail += translate("Scope and recording options are in Settings.");
+    // TRANSLATORS: {count} is the number of files listed.
+    std::string footer = fillIn(translatePlural("{count} file", "{count} files", rowCount),
+                                {{"count", std::to_string(rowCount)}});
+    footer += separator;
+    footer += fileStatus;
+    return {translate("No matching recorded files"), std::move(detail), std::move(footer)};
 }
 
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "app/ui/memory/MemoryHistorySettings.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/Alert.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/LayoutRows.h"
@@ -30,20 +31,22 @@ int clipboardRetentionIndex(std::int64_t days) {
 MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* parent,
                                              const Icons& icons)
     : QWidget(parent), memory_(memory), icons_(icons) {
-    SettingsSection* section =
-        SettingsSection::filling(*this, "Activity History", SettingsSection::Header::heading);
+    SettingsSection* section = SettingsSection::filling(*this, translated("Activity History"),
+                                                        SettingsSection::Header::heading);
     channels_ = new MemoryChannelList(memory_, section);
     section->addRow(channels_);
-    files_ = new QCheckBox(withoutShortcutMarkers("Recent Files & Downloads"), section);
+    files_ = new QCheckBox(withoutShortcutMarkers(translate("Recent Files & Downloads")), section);
     section->addRow(files_);
-    allFiles_ = new QCheckBox("All recent files on this computer", section);
+    allFiles_ = new QCheckBox(translated("All recent files on this computer"), section);
     section->addRow(allFiles_);
     section->addRow(new SecondaryLabel(
-        "Metadata from the desktop’s recent-files list and the download folder only; "
-        "inaccessible, unlisted and hidden files are excluded. First enable imports up to 30 days; "
-        "later sessions and scope changes "
-        "record newly dated metadata without backfilling paused intervals. File contents are not "
-        "read.",
+        translated("Metadata from the desktop’s recent-files list and the download folder only; "
+                   "inaccessible, unlisted and hidden files are excluded. First enable imports up "
+                   "to 30 days; "
+                   "later sessions and scope changes "
+                   "record newly dated metadata without backfilling paused intervals. File "
+                   "contents are not "
+                   "read."),
         section));
     folders_ = new QWidget(section);
     auto* folderColumn = new QVBoxLayout(folders_);
@@ -52,44 +55,53 @@ MemoryHistorySettings::MemoryHistorySettings(MemoryHistory& memory, QWidget* par
     folderRows_ = new QVBoxLayout(rows);
     folderRows_->setContentsMargins(0, 0, 0, 0);
     folderColumn->addWidget(rows);
-    include_ = new QPushButton("Include Folder…", folders_);
+    include_ = new QPushButton(translated("Include Folder…"), folders_);
     folderColumn->addWidget(include_, 0, Qt::AlignLeft);
     section->addRow(folders_);
 
-    apps_ = new QCheckBox(withoutShortcutMarkers("Application launches & closes"), section);
+    apps_ =
+        new QCheckBox(withoutShortcutMarkers(translate("Application launches & closes")), section);
     section->addRow(apps_);
     section->addRow(new SecondaryLabel(
-        "Records when applications launch and quit while Kestrune is recording. Switching "
-        "applications and closing individual windows are not recorded.",
+        translated(
+            "Records when applications launch and quit while Kestrune is recording. Switching "
+            "applications and closing individual windows are not recorded."),
         section));
-    clipboard_ = new QCheckBox("Clipboard history (opt-in)", section);
+    clipboard_ = new QCheckBox(translated("Clipboard history (opt-in)"), section);
     section->addRow(clipboard_);
     section->addRow(new SecondaryLabel(
-        "Stored locally. Sensitive marked, transient, and auto-generated clipboard content is "
-        "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
-        "clipboard and application tracking.",
+        translated(
+            "Stored locally. Sensitive marked, transient, and auto-generated clipboard content is "
+            "excluded. Unmarked secrets cannot be reliably recognized. Excluded apps apply to "
+            "clipboard and application tracking."),
         section));
-    unidentified_ = new QCheckBox(unidentifiedTitle, section);
+    unidentified_ = new QCheckBox(translated(unidentifiedTitle), section);
     section->addRow(unidentified_);
-    section->addRow(new SecondaryLabel(unidentifiedCaption, section));
+    section->addRow(new SecondaryLabel(translated(unidentifiedCaption), section));
     // Titled above the field: a placeholder alone is gone once the list has text.
-    auto* excludedTitle = new QLabel("Excluded application IDs or names, comma separated", section);
+    auto* excludedTitle =
+        new QLabel(translated("Excluded application IDs or names, comma separated"), section);
     excluded_ = new QLineEdit(section);
     excludedTitle->setBuddy(excluded_);
-    excluded_->setAccessibleName("Excluded application IDs or names, comma separated");
+    excluded_->setAccessibleName(translated("Excluded application IDs or names, comma separated"));
     section->addRow(excludedTitle);
     section->addRow(excluded_);
     retention_ = new QComboBox(section);
-    retention_->setAccessibleName("Clipboard retention");
+    retention_->setAccessibleName(translated("Clipboard retention"));
     for (const RetentionOption& option : clipboardRetentionOptions) {
-        retention_->addItem(option.title, option.days);
+        const auto days = static_cast<unsigned long long>(option.days);
+        // TRANSLATORS: {count} is a number of days, as "7".
+        const std::string title = fillIn(translatePlural("{count} day", "{count} days", days),
+                                         {{"count", std::to_string(option.days)}});
+        retention_->addItem(QString::fromStdString(title), option.days);
     }
-    section->addRow(new QLabel("Clipboard retention", section), retention_);
+    section->addRow(new QLabel(translated("Clipboard retention"), section), retention_);
     section->addRow(new SecondaryLabel(
-        "Pins survive time-based expiry. Clipboard storage is limited to 200 items / 20 MB; other "
-        "activity to 30 days / 10,000 events. Pause suspends all new collectors.",
+        translated("Pins survive time-based expiry. Clipboard storage is limited to 200 items / 20 "
+                   "MB; other "
+                   "activity to 30 days / 10,000 events. Pause suspends all new collectors."),
         section));
-    clear_ = new QPushButton("Clear Clipboard History…", section);
+    clear_ = new QPushButton(translated("Clear Clipboard History…"), section);
     section->addRow(clear_);
     failure_ = new ErrorNote(section);
     section->addRow(failure_);
@@ -165,8 +177,9 @@ void MemoryHistorySettings::refreshFolders() {
     QWidget* list = folderRows_->parentWidget();
     for (const std::string& path : shownFolders_) {
         QWidget* row = removablePathRow(
-            path, QStringLiteral("Stop observing this folder"),
-            QStringLiteral("Stop observing ") + QString::fromStdString(path),
+            path, translated("Stop observing this folder"),
+            // TRANSLATORS: {path} is a folder's path, as "/home/ada/Projects".
+            QString::fromStdString(fillIn(translate("Stop observing {path}"), {{"path", path}})),
             [this, path] { memory_.removeFolder(path); }, icons_, list);
         row->setObjectName("folderRow");
         row->setProperty("path", QString::fromStdString(path));
@@ -188,11 +201,13 @@ void MemoryHistorySettings::confirmClear() {
     if (confirmation_) {
         return;
     }
-    confirmation_ = makeAlert(QMessageBox::Warning, "Clear Clipboard History",
-                              "Delete all saved clipboard items, including pins?", this);
-    QPushButton* cancel = addAlertButton(*confirmation_, "Cancel", QMessageBox::RejectRole);
-    QPushButton* remove =
-        addAlertButton(*confirmation_, "Delete Clipboard History", QMessageBox::DestructiveRole);
+    confirmation_ =
+        makeAlert(QMessageBox::Warning, translated("Clear Clipboard History"),
+                  translated("Delete all saved clipboard items, including pins?"), this);
+    QPushButton* cancel =
+        addAlertButton(*confirmation_, translated("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = addAlertButton(*confirmation_, translated("Delete Clipboard History"),
+                                         QMessageBox::DestructiveRole);
     // Return must not delete everything: the harmless choice is the default.
     confirmation_->setDefaultButton(cancel);
     confirmation_->setEscapeButton(cancel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/Icons.h"
+#include "core/platform/Translate.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -25,13 +26,11 @@ class MemoryChannelList;
 class MemoryHistory;
 struct MemorySettings;
 
-// The choices of the clipboard retention: its title and its days.
+// The choices of the clipboard retention, titled by their days.
 struct RetentionOption {
-    const char* title;
     int days;
 };
-inline constexpr RetentionOption clipboardRetentionOptions[] = {
-    {"1 day", 1}, {"7 days", 7}, {"30 days", 30}};
+inline constexpr RetentionOption clipboardRetentionOptions[] = {{1}, {7}, {30}};
 // The option a number of days selects; -1 when none has that many.
 int clipboardRetentionIndex(std::int64_t days);
 
@@ -49,13 +48,14 @@ public:
     explicit MemoryHistorySettings(MemoryHistory& memory, QWidget* parent = nullptr,
                                    const Icons& icons = standardIcons());
 
-    static constexpr const char* unidentifiedTitle = "Record copies from unidentified applications";
-    static constexpr const char* unidentifiedCaption =
+    static constexpr const char* unidentifiedTitle =
+        translatable("Record copies from unidentified applications");
+    static constexpr const char* unidentifiedCaption = translatable(
         "Only the application that made a copy names it: on X11 the windows of the program that "
         "holds the clipboard, on Wayland the application in front, and under XWayland the X11 "
         "program that copied. A copy is unidentified when nothing names it: copies made by "
         "command-line tools, copies made in a terminal on Wayland, and Wayland applications’ "
-        "copies seen through XWayland. Excluded applications can’t be recognized in such copies.";
+        "copies seen through XWayland. Excluded applications can’t be recognized in such copies.");
 
     MemoryChannelList* channels() const { return channels_; }
     QCheckBox* filesSwitch() const { return files_; }

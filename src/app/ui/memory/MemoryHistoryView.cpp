@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/DestinationColour.h"
@@ -39,10 +40,25 @@ std::unique_ptr<icu::TimeZone> currentZone() {
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
 }
 
+// The order's title in the reader's language; its raw value is what is kept.
+std::string sortTitle(FileHistorySort sort) {
+    switch (sort) {
+    case FileHistorySort::latestActivity:
+        return translate("Latest activity");
+    case FileHistorySort::recentlyUsed:
+        return translate("Recently used");
+    case FileHistorySort::name:
+        return translateInContext("sort order", "Name");
+    case FileHistorySort::largestFirst:
+        return translate("Largest first");
+    }
+    return std::string(toRaw(sort));
+}
+
 std::vector<ChoiceOption> sortOptions() {
     std::vector<ChoiceOption> options;
     for (FileHistorySort sort : allFileHistorySorts) {
-        options.emplace_back(std::string(toRaw(sort)), std::string(toRaw(sort)));
+        options.emplace_back(std::string(toRaw(sort)), sortTitle(sort));
     }
     return options;
 }
@@ -401,14 +417,14 @@ void MemoryHistoryView::buildHeader(QVBoxLayout& column) {
     chips_ = new HistoryFilterChips(memoryFilters(destination_), filter_,
                                     colourOf(tint(destination_)), header_);
     row->addWidget(chips_, 1);
-    recordClipboard_ = new QCheckBox(QStringLiteral("Record Clipboard"), header_);
+    recordClipboard_ = new QCheckBox(translated("Record Clipboard"), header_);
     recordClipboard_->setFont(Typography::font(11));
     setPlainToolTip(
         *recordClipboard_,
-        QStringLiteral(
+        translated(
             "Opt-in local history. Sensitive marked content and excluded apps are skipped."));
     row->addWidget(recordClipboard_);
-    sortMenu_ = new CompactChoiceMenu("Sort", sortOptions(), header_, icons_);
+    sortMenu_ = new CompactChoiceMenu(translate("Sort"), sortOptions(), header_, icons_);
     sortMenu_->setSelection(sort_);
     row->addWidget(sortMenu_);
     column.addWidget(header_);

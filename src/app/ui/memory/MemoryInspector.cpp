@@ -1,6 +1,7 @@
 #include "app/ui/memory/MemoryInspector.h"
 
 #include "app/model/MemoryHistory.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Formats.h"
@@ -15,6 +16,7 @@
 #include "app/ui/kit/WrappedText.h"
 #include "app/ui/memory/ClipboardActions.h"
 #include "app/ui/memory/ClipboardImages.h"
+#include "app/ui/memory/StoredWords.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/memory/ClipboardOffer.h"
 #include "core/platform/Text.h"
@@ -77,11 +79,13 @@ private:
 std::string foregroundTime(double seconds) {
     // Beyond about 292 billion years the whole seconds no longer fit; no collector writes such.
     if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.2e18) {
-        return "Unknown";
+        return translateInContext("duration", "Unknown");
     }
     const auto whole = static_cast<std::int64_t>(seconds);
     const auto minutes = static_cast<std::int64_t>(seconds / 60);
-    return std::to_string(minutes) + "m " + std::to_string(whole % 60) + "s";
+    // TRANSLATORS: a duration in whole minutes and seconds, as "2m 5s".
+    return fillIn(translate("{minutes}m {seconds}s"),
+                  {{"minutes", std::to_string(minutes)}, {"seconds", std::to_string(whole % 60)}});
 }
 
 std::string previewText(const std::string& text, int lines, std::size_t characters) {
@@ -106,31 +110,31 @@ std::string previewText(const std::string& text, int lines, std::size_t characte
 std::vector<MemoryInspectorField> memoryInspectorFields(const MemoryRecord& record,
                                                         const icu::TimeZone& zone) {
     std::vector<MemoryInspectorField> fields{
-        {"Recorded time", Formats::abbreviatedDateTime(record.timestamp, zone)}};
+        {translate("Recorded time"), Formats::abbreviatedDateTime(record.timestamp, zone)}};
     if (record.isFile()) {
-        fields.push_back(
-            {"Observed by Kestrune", Formats::abbreviatedDateTime(record.observedAt, zone)});
+        fields.push_back({translate("Observed by Kestrune"),
+                          Formats::abbreviatedDateTime(record.observedAt, zone)});
     }
     if (record.path) {
-        fields.push_back({"Path", *record.path, true});
+        fields.push_back({translate("Path"), *record.path, true});
     }
     if (record.bytes) {
-        fields.push_back({"Size", byteString(*record.bytes)});
+        fields.push_back({translate("Size"), byteString(*record.bytes)});
     }
     if (record.sourceURL) {
-        fields.push_back({"Download source", *record.sourceURL, true});
+        fields.push_back({translate("Download source"), *record.sourceURL, true});
     }
     if (record.lastOpened) {
-        fields.push_back(
-            {"Last used metadata", Formats::abbreviatedDateTime(*record.lastOpened, zone)});
+        fields.push_back({translate("Last used metadata"),
+                          Formats::abbreviatedDateTime(*record.lastOpened, zone)});
     }
     if (record.kind == MemoryRecord::Kind::clipboard) {
-        fields.push_back({"Application", ClipboardRecording::shownSource(record)});
+        fields.push_back({translate("Application"), ClipboardRecording::shownSource(record)});
     } else if (record.appName) {
-        fields.push_back({"Application", *record.appName});
+        fields.push_back({translate("Application"), *record.appName});
     }
     if (record.duration) {
-        fields.push_back({"Foreground time", foregroundTime(*record.duration)});
+        fields.push_back({translate("Foreground time"), foregroundTime(*record.duration)});
     }
     return fields;
 }
@@ -171,8 +175,8 @@ void MemoryInspector::refresh() {
     if (!found) {
         shown_.reset();
         placeholder_ = true;
-        content_ = new WorkspaceEmptyState("clock", QStringLiteral("No longer retained"),
-                                           QStringLiteral("This item was deleted or expired."),
+        content_ = new WorkspaceEmptyState("clock", translated("No longer retained"),
+                                           translated("This item was deleted or expired."),
                                            Theme::accent, this, icons_);
         layout_->addWidget(content_);
         return;
@@ -201,7 +205,7 @@ void MemoryInspector::build(const MemoryRecord& record) {
     addFacts(record, *body, *stack);
     stack->addWidget(dividerLine(QFrame::HLine, body));
     stack->addWidget(
-        new InspectorNote(QStringLiteral("About this record"), plain(record.explanation()), body));
+        new InspectorNote(translated("About this record"), plain(record.explanation()), body));
     stack->addStretch(1);
     scroll->setWidget(body);
     content_ = scroll;
@@ -210,15 +214,15 @@ void MemoryInspector::build(const MemoryRecord& record) {
 
 void MemoryInspector::addHeader(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack) {
     auto* header = new QHBoxLayout;
-    kind_ = plainLabel(plain(Text::uppercased(record.activity())),
+    kind_ = plainLabel(plain(Text::uppercased(shownWord(record.activity()))),
                        Typography::font(10, QFont::DemiBold), &body);
     tint(*kind_, QPalette::WindowText, Theme::secondaryText);
     header->addWidget(kind_);
     header->addStretch(1);
     close_ = new QToolButton(&body);
     close_->setAutoRaise(true);
-    setPlainToolTip(*close_, QStringLiteral("Close details"));
-    close_->setAccessibleName(QStringLiteral("Close details"));
+    setPlainToolTip(*close_, translated("Close details"));
+    close_->setAccessibleName(translated("Close details"));
     keepSymbolIcon(*close_, "xmark", 12, icons_);
     connect(close_, &QToolButton::clicked, this, [this] {
         if (closeAction_) {
@@ -239,8 +243,7 @@ void MemoryInspector::addContent(const MemoryRecord& record, QWidget& body, QVBo
         addImagePreview(record, body, stack);
     }
     if (record.kind == MemoryRecord::Kind::clipboard && clipboardContentMissing(record)) {
-        missing_ =
-            plainLabel(QString::fromUtf8(clipboardContentMissingNote), Typography::font(12), &body);
+        missing_ = plainLabel(translated(clipboardContentMissingNote), Typography::font(12), &body);
         missing_->setObjectName("contentMissing");
         missing_->setWordWrap(true);
         tint(*missing_, QPalette::WindowText, Theme::secondaryText);
@@ -281,7 +284,8 @@ void MemoryInspector::addFacts(const MemoryRecord& record, QWidget& body, QVBoxL
     for (const MemoryInspectorField& field : memoryInspectorFields(record, *zone)) {
         stack.addWidget(
             new InspectorField(plain(field.title), plain(field.value), field.fullWidth, &body));
-        if (field.title == "Path" && services_) {
+        // The path's field is the one that shows the record's path.
+        if (services_ && record.path && field.value == *record.path && field.fullWidth) {
             pathActions_ = new InspectorPathActions(*services_, {}, &body, icons_);
             pathActions_->setPath(field.value);
             stack.addWidget(pathActions_);

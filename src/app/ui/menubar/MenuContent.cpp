@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/WorkspaceDestination.h"
+#include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/BrandIcon.h"
@@ -136,7 +137,7 @@ MenuContent::MenuContent(AppModel& model, MenuActions actions, QWidget* parent, 
     : QWidget(parent), model_(model), actions_(std::move(actions)), icons_(icons), clock_(clock) {
     setObjectName("menuContent");
     // It takes the arrow keys for its rows; assistive tools name it by what it lists.
-    setAccessibleName("Recent activity");
+    setAccessibleName(translated("Recent activity"));
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(panelWidth);
     auto* stack = new QVBoxLayout(this);
@@ -169,10 +170,10 @@ MenuContent::MenuContent(AppModel& model, MenuActions actions, QWidget* parent, 
     stack->addWidget(dividerLine(QFrame::HLine, this));
     stack->addSpacing(12);
 
-    stack->addWidget(sectionHeading("RECENT ACTIVITY", "viewAllEvents",
+    stack->addWidget(sectionHeading(translated("RECENT ACTIVITY"), "viewAllEvents",
                                     [this] { navigateAndOpen(WorkspaceDestination::timeline); }));
     stack->addSpacing(6);
-    emptyEvents_ = label("Recorded changes will appear here after an observation.",
+    emptyEvents_ = label(translated("Recorded changes will appear here after an observation."),
                          Typography::font(11), Theme::secondaryText, this);
     emptyEvents_->setObjectName("noRecentEvents");
     emptyEvents_->setWordWrap(true);
@@ -190,7 +191,7 @@ MenuContent::MenuContent(AppModel& model, MenuActions actions, QWidget* parent, 
     clips->addSpacing(8);
     clips->addWidget(dividerLine(QFrame::HLine, clipSection_));
     clips->addSpacing(8);
-    clips->addWidget(sectionHeading("CLIPBOARD", "viewAllClips",
+    clips->addWidget(sectionHeading(translated("CLIPBOARD"), "viewAllClips",
                                     [this] { navigateAndOpen(WorkspaceDestination::clipboard); }));
     clipRows_ = new QVBoxLayout;
     clipRows_->setSpacing(0);
@@ -228,8 +229,9 @@ QWidget* MenuContent::header() {
     search->setObjectName("headerSearch");
     search->setAutoRaise(true);
     search->setFocusPolicy(Qt::NoFocus);
-    setPlainToolTip(*search, "Search history · Ctrl+Shift+Space");
-    search->setAccessibleName("Search history");
+    // TRANSLATORS: name the keys as your desktop does.
+    setPlainToolTip(*search, translated("Search history · Ctrl+Shift+Space"));
+    search->setAccessibleName(translated("Search history"));
     keepSymbolIcon(*search, "magnifyingglass", 14, icons_);
     search->setEnabled(bool(actions_.search));
     connect(search, &QToolButton::clicked, this, &MenuContent::search);
@@ -256,7 +258,7 @@ QWidget* MenuContent::sectionHeading(const QString& title, const QString& name,
     layout->addWidget(
         label(title, Typography::font(10, QFont::DemiBold), Theme::secondaryText, row));
     layout->addStretch();
-    QPushButton* all = textButton("View all", 10, row);
+    QPushButton* all = textButton(translated("View all"), 10, row);
     all->setObjectName(name);
     connect(all, &QPushButton::clicked, this, std::move(viewAll));
     layout->addWidget(all);
@@ -280,19 +282,21 @@ QWidget* MenuContent::actionsGrid() {
         return button;
     };
     CompactToolbarButton* search =
-        cell("Search History…", "magnifyingglass", Theme::rangeForeground, Theme::rangeBackground,
-             "searchHistory");
+        cell(translated("Search History…"), "magnifyingglass", Theme::rangeForeground,
+             Theme::rangeBackground, "searchHistory");
     search->setEnabled(bool(actions_.search));
     connect(search, &QAbstractButton::clicked, this, &MenuContent::search);
-    CompactToolbarButton* timeline = cell("Open Timeline", "clock", Theme::exportForeground,
-                                          Theme::exportBackground, "openTimeline");
+    CompactToolbarButton* timeline =
+        cell(translated("Open Timeline"), "clock", Theme::exportForeground, Theme::exportBackground,
+             "openTimeline");
     connect(timeline, &QAbstractButton::clicked, this,
             [this] { navigateAndOpen(WorkspaceDestination::timeline); });
     auto* recording = new RecordingControls(
         model_, {Theme::storage, Theme::storageButtonBackground, true, true}, grid, icons_);
     recording->button().setFocusPolicy(Qt::NoFocus);
-    CompactToolbarButton* open = cell("Open Kestrune", "macwindow", Theme::checkNowForeground,
-                                      Theme::checkNowBackground, "openKestrune");
+    CompactToolbarButton* open =
+        cell(translated("Open Kestrune"), "macwindow", Theme::checkNowForeground,
+             Theme::checkNowBackground, "openKestrune");
     connect(open, &QAbstractButton::clicked, this, &MenuContent::openMain);
     layout->addWidget(search, 0, 0);
     layout->addWidget(timeline, 0, 1);
@@ -304,10 +308,10 @@ QWidget* MenuContent::actionsGrid() {
 QWidget* MenuContent::footer() {
     auto* row = new QWidget(this);
     QHBoxLayout* layout = rowLayout(*row, 6);
-    layout->addWidget(
-        label("History stays on your computer", Typography::font(10), Theme::secondaryText, row));
+    layout->addWidget(label(translated("History stays on your computer"), Typography::font(10),
+                            Theme::secondaryText, row));
     layout->addStretch();
-    QPushButton* quit = textButton("Quit", 10, row);
+    QPushButton* quit = textButton(translated("Quit"), 10, row);
     quit->setObjectName("quit");
     connect(quit, &QPushButton::clicked, this, [this] {
         if (actions_.quit) {
@@ -376,10 +380,11 @@ QWidget* MenuContent::clipRow(const MemoryRecord& record) {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         addClipboardActions(*menu, model_.memory(), record);
-        connect(menu->addAction("Show in Kestrune"), &QAction::triggered, this, [this, record] {
-            model_.openEvent(record.event());
-            openMain();
-        });
+        connect(menu->addAction(translated("Show in Kestrune")), &QAction::triggered, this,
+                [this, record] {
+                    model_.openEvent(record.event());
+                    openMain();
+                });
         menu->popup(button->mapToGlobal(at));
     });
     return place;

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
 #include "core/journal/ByteCountFormat.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 
@@ -91,7 +92,9 @@ MenuReturnTarget returnTarget(const MenuPanelRows& rows,
 }
 
 std::string storageLineText(std::int64_t growth) {
-    return "Storage: " + signedBytes(growth) + " since a week ago";
+    // TRANSLATORS: {growth} is a signed size, as "+1.2 GB" or "−3 KB".
+    return fillIn(translate("Storage: {growth} since a week ago"),
+                  {{"growth", signedBytes(growth)}});
 }
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/ui/inspector/FolderInspectorState.h"
 #include "app/ui/inspector/StorageMeasurementsView.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -12,6 +13,7 @@
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/memory/MemoryChannelList.h"
+#include "app/ui/menubar/CountList.h"
 #include "core/journal/ObservationCoverage.h"
 
 #include <QHBoxLayout>
@@ -32,23 +34,26 @@ QString qt(const std::string& text) {
 }
 
 constexpr const char* limitations[] = {
-    "Events from before Kestrune was installed may be incomplete. Imported records include only "
-    "installations recorded in the package history; they cannot reconstruct past storage "
-    "changes, removals, or previous app versions.",
-    "Sleep and wake activity is recorded only while Kestrune is running. Shutdown and logout are "
-    "not reported because logind announces them before they happen and cannot confirm that "
-    "they did.",
-    "Connection history is recorded only while awake and running, when enabled. Network-path "
-    "availability does not confirm internet access or VPN protection. Bluetooth covers "
-    "supported paired devices, not every accessory. Wi-Fi and route changes settle for 2 "
-    "seconds; Bluetooth changes for 5 seconds; sleep and relaunch establish a new starting "
-    "point."};
+    translatable(
+        "Events from before Kestrune was installed may be incomplete. Imported records include "
+        "only installations recorded in the package history; they cannot reconstruct past "
+        "storage changes, removals, or previous app versions."),
+    translatable(
+        "Sleep and wake activity is recorded only while Kestrune is running. Shutdown and logout "
+        "are not reported because logind announces them before they happen and cannot confirm "
+        "that they did."),
+    translatable(
+        "Connection history is recorded only while awake and running, when enabled. Network-path "
+        "availability does not confirm internet access or VPN protection. Bluetooth covers "
+        "supported paired devices, not every accessory. Wi-Fi and route changes settle for 2 "
+        "seconds; Bluetooth changes for 5 seconds; sleep and relaunch establish a new starting "
+        "point.")};
 
-constexpr const char* closingText =
+constexpr const char* closingText = translatable(
     "Only readable locations are compared. A definition on disk does not establish that a "
     "background item is enabled or running. Folder changes appear at 1 GB net or 500 MB within an "
     "immediate child folder. Trash changes appear at 100 MB or when observed empty; "
-    "available-space changes at 5 GB.";
+    "available-space changes at 5 GB.");
 
 // Adds to the report column as it goes.
 class ReportWriter {
@@ -86,16 +91,35 @@ private:
     QVBoxLayout& column_;
 };
 
+// The names captures give their stages, read in the reader's language; a storage root's name is
+// a value and shows as stored.
+QString stageName(const std::string& name) {
+    static constexpr const char* stages[] = {translatable("Applications and Background Inventory"),
+                                             translatable("Application Bundle Sizes")};
+    for (const char* stage : stages) {
+        if (name == stage) {
+            return translated(stage);
+        }
+    }
+    return qt(name);
+}
+
 QWidget* timingRows(const std::vector<ScanTiming>& timings, QWidget* parent) {
     auto* rows = new QWidget(parent);
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(16, 6, 0, 0);
     for (const ScanTiming& timing : timings) {
         auto* row = new QHBoxLayout;
-        row->addWidget(SheetParts::plain(qt(timing.name), rows->font(), rows), 1);
-        QLabel* seconds = SheetParts::plain(
-            qt(Formats::oneDecimal(timing.seconds) + " s" + (timing.complete ? "" : " · Limited")),
-            rows->font(), rows);
+        row->addWidget(SheetParts::plain(stageName(timing.name), rows->font(), rows), 1);
+        const std::string duration = Formats::oneDecimal(timing.seconds);
+        // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "12.3".
+        std::string shown = fillIn(translate("{seconds} s"), {{"seconds", duration}});
+        if (!timing.complete) {
+            // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "12.3";
+            // "Limited": the stage could not read everything.
+            shown = fillIn(translate("{seconds} s · Limited"), {{"seconds", duration}});
+        }
+        QLabel* seconds = SheetParts::plain(qt(shown), rows->font(), rows);
         seconds->setWordWrap(false);
         row->addWidget(seconds);
         column->addLayout(row);
@@ -104,22 +128,34 @@ QWidget* timingRows(const std::vector<ScanTiming>& timings, QWidget* parent) {
 }
 
 void writeLatest(ReportWriter& out, const Snapshot* latest) {
-    out.heading(QStringLiteral("Latest Observation"));
+    out.heading(translated("Latest Observation"));
     if (!latest) {
-        out.line(QStringLiteral("No observation has been captured yet."));
+        out.line(translated("No observation has been captured yet."));
         return;
     }
     out.line(qt(Formats::abbreviatedDateTime(latest->timestamp)));
-    out.line(qt(std::to_string(latest->applications.size()) + " applications · " +
-                std::to_string(latest->backgroundItems.size()) + " background definitions · " +
-                std::to_string(latest->folders.size()) + " measured folders"));
+    const std::size_t applications = latest->applications.size();
+    const std::size_t definitions = latest->backgroundItems.size();
+    const std::size_t folders = latest->folders.size();
+    out.line(countList(
+        {// TRANSLATORS: {count} is a number of applications found by the latest capture.
+         fillIn(translatePlural("{count} application", "{count} applications", applications),
+                {{"count", std::to_string(applications)}}),
+         // TRANSLATORS: {count} is a number of background items' definitions found.
+         fillIn(translatePlural("{count} background definition", "{count} background definitions",
+                                definitions),
+                {{"count", std::to_string(definitions)}}),
+         // TRANSLATORS: {count} is a number of folders whose sizes were measured.
+         fillIn(translatePlural("{count} measured folder", "{count} measured folders", folders),
+                {{"count", std::to_string(folders)}})}));
     if (latest->captureDuration) {
-        out.secondary(qt("Capture completed in " + Formats::oneDecimal(*latest->captureDuration) +
-                         " seconds"));
+        // TRANSLATORS: {seconds} is a number of seconds with one decimal, as "4.3".
+        out.secondary(qt(fillIn(translate("Capture completed in {seconds} seconds"),
+                                {{"seconds", Formats::oneDecimal(*latest->captureDuration)}})));
     }
     if (latest->scanTimings) {
         out.widget(new DisclosureGroup(
-            QStringLiteral("Capture Timing"),
+            translated("Capture Timing"),
             [timings = *latest->scanTimings](QWidget* parent) {
                 return timingRows(timings, parent);
             },
@@ -135,7 +171,7 @@ void writeStorage(ReportWriter& out, const Snapshot& latest,
     // An earlier capture may have stored a report of no bundles: it measured nothing.
     if (latest.applicationStorage && !latest.applicationStorage->records.empty()) {
         out.divider();
-        out.widget(new StorageMeasurementsView(QStringLiteral("Application Bundle Sizes"),
+        out.widget(new StorageMeasurementsView(translated("Application Bundle Sizes"),
                                                *latest.applicationStorage, 0, &out.report()));
     }
     if (latest.folderStorage) {
@@ -156,7 +192,7 @@ void writeStorage(ReportWriter& out, const Snapshot& latest,
     }
     if (latest.coverage.notes && !latest.coverage.notes->empty()) {
         out.divider();
-        out.heading(QStringLiteral("Observation Scope"));
+        out.heading(translated("Observation Scope"));
         for (const std::string& note : *latest.coverage.notes) {
             out.secondary(qt(note));
         }
@@ -165,35 +201,44 @@ void writeStorage(ReportWriter& out, const Snapshot& latest,
 
 void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage) {
     out.divider();
-    out.heading(QStringLiteral("Intervals Without Observations"));
+    out.heading(translated("Intervals Without Observations"));
     if (coverage.gaps.empty()) {
-        out.secondary(QStringLiteral("No long gaps were identified within the retained "
-                                     "observations for this period. This does not establish "
-                                     "continuous monitoring."));
+        out.secondary(translated("No long gaps were identified within the retained "
+                                 "observations for this period. This does not establish "
+                                 "continuous monitoring."));
     } else {
-        out.secondary(qt(std::to_string(coverage.gaps.size()) +
-                         " long intervals in this period. Sleep, quitting, manual captures, or "
-                         "other delays can leave gaps; their cause is not recorded."));
+        out.secondary(qt(
+            // TRANSLATORS: {count} is the number of long intervals without observations.
+            fillIn(translatePlural("{count} long interval in this period. Sleep, quitting, manual "
+                                   "captures, or other delays can leave gaps; their cause is not "
+                                   "recorded.",
+                                   "{count} long intervals in this period. Sleep, quitting, manual "
+                                   "captures, or other delays can leave gaps; their cause is not "
+                                   "recorded.",
+                                   coverage.gaps.size()),
+                   {{"count", std::to_string(coverage.gaps.size())}})));
         for (const ObservationGap* gap : newestFirst(coverage.gaps, coverageListLimit)) {
-            out.entry(qt(Formats::abbreviatedDateTime(gap->start) + " → " +
-                         Formats::abbreviatedDateTime(gap->end)),
-                      gap->isOngoing ? QStringLiteral("No newer observation yet")
-                                     : QStringLiteral("No observations between these captures"),
+            // TRANSLATORS: {start} and {end} are dates and times, as "Dec 17, 2026, 9:41 AM".
+            out.entry(qt(fillIn(translate("{start} → {end}"),
+                                {{"start", Formats::abbreviatedDateTime(gap->start)},
+                                 {"end", Formats::abbreviatedDateTime(gap->end)}})),
+                      gap->isOngoing ? translated("No newer observation yet")
+                                     : translated("No observations between these captures"),
                       false);
         }
         if (coverage.gaps.size() > coverageListLimit) {
-            out.secondary(QStringLiteral("Showing the 20 most recent intervals."));
+            out.secondary(translated("Showing the 20 most recent intervals."));
         }
     }
     if (!coverage.accessIssues.empty()) {
         out.divider();
-        out.heading(QStringLiteral("Access and Measurement Limitations"));
+        out.heading(translated("Access and Measurement Limitations"));
         for (const ObservationAccessIssue* issue :
              newestFirst(coverage.accessIssues, coverageListLimit)) {
             out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)), qt(issue->message), true);
         }
         if (coverage.accessIssues.size() > coverageListLimit) {
-            out.secondary(QStringLiteral("Showing the 20 most recent reports."));
+            out.secondary(translated("Showing the 20 most recent reports."));
         }
     }
 }
@@ -220,10 +265,10 @@ ObservationCoverageView::ObservationCoverageView(
     : QWidget(&sheet), model_(model), desktopIntegration_(std::move(desktopIntegration)) {
     QVBoxLayout* column = SheetParts::column(*this, 640, 24, 18);
     column->addWidget(
-        SheetParts::title("", QStringLiteral("Observation Coverage"), Theme::sectionHeading, this));
+        SheetParts::title("", translated("Observation Coverage"), Theme::sectionHeading, this));
     column->addWidget(SheetParts::text(
-        QStringLiteral("Kestrune compares captured observations. Changes that happen and are "
-                       "reversed between captures may not appear."),
+        translated("Kestrune compares captured observations. Changes that happen and are "
+                   "reversed between captures may not appear."),
         Theme::secondaryText, this));
     scroll_ = new ReportScrollArea(this);
     scroll_->setFocusPolicy(Qt::NoFocus);
@@ -236,8 +281,8 @@ ObservationCoverageView::ObservationCoverageView(
     column->addWidget(scroll_);
 
     QHBoxLayout* buttons = SheetParts::commands(*this);
-    settings_ = SheetParts::actionButton(QStringLiteral("Observation Settings"), this);
-    done_ = SheetParts::actionButton(QStringLiteral("Done"), this);
+    settings_ = SheetParts::actionButton(translated("Observation Settings"), this);
+    done_ = SheetParts::actionButton(translated("Done"), this);
     done_->setDefault(true);
     buttons->addWidget(settings_);
     buttons->addStretch(1);
@@ -275,19 +320,19 @@ void ObservationCoverageView::rebuild() {
         writeStorage(out, *latest, model_.folderAccess().recommendedFolders());
     }
     out.divider();
-    out.heading(QStringLiteral("History Limitations"));
-    out.secondary(QString::fromUtf8(limitations[0]));
+    out.heading(translated("History Limitations"));
+    out.secondary(translated(limitations[0]));
     out.secondary(model_.hasIncompleteSnapshotHistory()
-                      ? QStringLiteral("Some earlier events in this snapshot’s timeline are no "
-                                       "longer retained. Compare States can still compare the "
-                                       "saved metadata, but cannot reconstruct deleted events.")
-                      : QStringLiteral("Older events may be removed as history reaches its "
-                                       "retention limit. Saved snapshots retain their metadata, "
-                                       "but do not preserve every intermediate event."));
-    out.secondary(QString::fromUtf8(limitations[1]));
-    out.secondary(QString::fromUtf8(limitations[2]));
+                      ? translated("Some earlier events in this snapshot’s timeline are no "
+                                   "longer retained. Compare States can still compare the "
+                                   "saved metadata, but cannot reconstruct deleted events.")
+                      : translated("Older events may be removed as history reaches its "
+                                   "retention limit. Saved snapshots retain their metadata, "
+                                   "but do not preserve every intermediate event."));
+    out.secondary(translated(limitations[1]));
+    out.secondary(translated(limitations[2]));
     out.divider();
-    out.heading(QStringLiteral("Activity History on This Desktop"));
+    out.heading(translated("Activity History on This Desktop"));
     out.widget(new MemoryChannelList(model_.memory(), report));
     if (desktopIntegration_) {
         out.widget(desktopIntegration_(report));
@@ -295,7 +340,7 @@ void ObservationCoverageView::rebuild() {
     // One report per drawing: both lists come from it.
     writeCoverage(out, model_.observationCoverage());
     out.divider();
-    out.secondary(QString::fromUtf8(closingText));
+    out.secondary(translated(closingText));
     column->addStretch(1);
 
     scroll_->setWidget(report);

@@ -1,6 +1,7 @@
 #include "app/ui/menubar/RecordingControls.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 
 #include <QVBoxLayout>
 
@@ -8,9 +9,9 @@ namespace kestrune {
 
 RecordingControlsLabel recordingControlsLabel(bool canRecord) {
     if (canRecord) {
-        return {QStringLiteral("Pause recording"), "pause"};
+        return {translated("Pause recording"), "pause"};
     }
-    return {QStringLiteral("Resume recording"), "play"};
+    return {translated("Resume recording"), "play"};
 }
 
 RecordingControls::RecordingControls(AppModel& model, CompactButtonStyle style, QWidget* parent,

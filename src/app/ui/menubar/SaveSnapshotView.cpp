@@ -1,12 +1,14 @@
 #include "app/ui/menubar/SaveSnapshotView.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SheetKeys.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/menubar/CountList.h"
 #include "core/platform/Text.h"
 
 #include <QHBoxLayout>
@@ -33,15 +35,15 @@ std::optional<std::string> draftID(const AppModel& model) {
 SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
     : QWidget(&sheet), model_(model), draftID_(draftID(model)) {
     QVBoxLayout* column = SheetParts::column(*this, 600, 28, 20);
-    column->addWidget(SheetParts::title("camera.viewfinder", QStringLiteral("Save a snapshot"),
-                                        Theme::accent, this));
+    column->addWidget(
+        SheetParts::title("camera.viewfinder", translated("Save a snapshot"), Theme::accent, this));
     column->addWidget(SheetParts::text(
-        QStringLiteral("Capture your computer now and give this moment a name. Select the saved "
-                       "snapshot later to see what changed. Only metadata is saved; your files "
-                       "are not backed up."),
+        translated("Capture your computer now and give this moment a name. Select the saved "
+                   "snapshot later to see what changed. Only metadata is saved; your files "
+                   "are not backed up."),
         Theme::secondaryText, this));
 
-    preparing_ = SheetParts::progress(QStringLiteral("Capturing a fresh observation…"),
+    preparing_ = SheetParts::progress(translated("Capturing a fresh observation…"),
                                       Theme::sectionHeading, 16, this);
     column->addWidget(preparing_);
 
@@ -58,15 +60,15 @@ SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
     counts_ = SheetParts::text(QString(), Typography::secondary(), Theme::secondaryText, draft_);
     summary->addWidget(counts_);
     coverageNote_ = SheetParts::text(
-        QStringLiteral("Some locations could not be fully observed. This snapshot preserves "
-                       "those coverage limits."),
+        translated("Some locations could not be fully observed. This snapshot preserves "
+                   "those coverage limits."),
         Typography::secondary(), Theme::secondaryText, draft_);
     summary->addWidget(coverageNote_);
     draftColumn->addLayout(summary);
     name_ = new QLineEdit(draft_);
-    name_->setPlaceholderText(QStringLiteral("e.g. Before installing GIMP"));
+    name_->setPlaceholderText(translated("e.g. Before installing GIMP"));
     // The placeholder is no name: assistive tools read it only while the field is empty.
-    name_->setAccessibleName(QStringLiteral("Snapshot name"));
+    name_->setAccessibleName(translated("Snapshot name"));
     draftColumn->addWidget(name_);
     column->addWidget(draft_);
 
@@ -78,7 +80,7 @@ SaveSnapshotView::SaveSnapshotView(AppModel& model, Sheet& sheet)
 
     QHBoxLayout* buttons = SheetParts::commands(*this);
     buttons->addStretch(1);
-    cancel_ = SheetParts::button(QStringLiteral("Cancel"), this);
+    cancel_ = SheetParts::button(translated("Cancel"), this);
     save_ = SheetParts::actionButton(QString(), this);
     save_->setDefault(true);
     buttons->addWidget(cancel_);
@@ -118,20 +120,32 @@ void SaveSnapshotView::refresh() {
     preparing_->setVisible(preparing);
     draft_->setVisible(!preparing && draft.has_value());
     if (draft) {
-        captured_->setText(qt("Captured " + Formats::abbreviatedDateTime(draft->timestamp)));
-        counts_->setText(qt(std::to_string(draft->applications.size()) + " apps · " +
-                            std::to_string(draft->backgroundItems.size()) + " background items · " +
-                            std::to_string(draft->folders.size()) + " measured folders"));
+        // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
+        captured_->setText(qt(fillIn(translate("Captured {date}"),
+                                     {{"date", Formats::abbreviatedDateTime(draft->timestamp)}})));
+        const std::size_t apps = draft->applications.size();
+        const std::size_t items = draft->backgroundItems.size();
+        const std::size_t folders = draft->folders.size();
+        counts_->setText(countList(
+            {// TRANSLATORS: {count} is a number of applications.
+             fillIn(translatePlural("{count} app", "{count} apps", apps),
+                    {{"count", std::to_string(apps)}}),
+             // TRANSLATORS: {count} is a number of background items.
+             fillIn(translatePlural("{count} background item", "{count} background items", items),
+                    {{"count", std::to_string(items)}}),
+             // TRANSLATORS: {count} is a number of folders whose sizes were measured.
+             fillIn(translatePlural("{count} measured folder", "{count} measured folders", folders),
+                    {{"count", std::to_string(folders)}})}));
         coverageNote_->setVisible(!draft->coverage.issues.empty());
     }
     const auto& error = model_.snapshotError();
     error_->setVisible(error.has_value());
     errorText_->setText(error ? qt(*error) : QString());
     retry_->setVisible(!preparing);
-    retry_->setText(draft ? QStringLiteral("Capture Again") : QStringLiteral("Try Again"));
+    retry_->setText(draft ? translated("Capture Again") : translated("Try Again"));
     retry_->setEnabled(!saving);
     cancel_->setEnabled(!saving);
-    save_->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save Snapshot"));
+    save_->setText(saving ? translated("Saving…") : translated("Save Snapshot"));
     save_->setEnabled(!saving && !preparing && draft.has_value() &&
                       !Text::trimmed(name_->text().toStdString()).empty());
 }

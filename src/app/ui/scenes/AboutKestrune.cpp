@@ -1,5 +1,6 @@
 #include "app/ui/scenes/AboutKestrune.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/kit/SheetParts.h"
 #include "app/ui/kit/Typography.h"
 
@@ -39,7 +40,10 @@ AboutFacts aboutFacts(std::string dataFolder, std::optional<std::string> readme)
 }
 
 std::vector<std::string> aboutLines(const AboutFacts& facts) {
-    std::vector<std::string> lines{"Version " + facts.version, "Data folder", facts.dataFolder};
+    std::vector<std::string> lines{
+        // TRANSLATORS: {version} is the program's version, as "1.4.2".
+        fillIn(translate("Version {version}"), {{"version", facts.version}}),
+        translate("Data folder"), facts.dataFolder};
     if (facts.readme) {
         lines.insert(lines.end(), {"README", *facts.readme});
     }
@@ -50,9 +54,10 @@ QWidget* makeAboutWindow(const AboutFacts& facts) {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName("about");
-    window->setWindowTitle("About Kestrune");
+    window->setWindowTitle(translated("About Kestrune"));
     QVBoxLayout* column = SheetParts::column(*window, 420, 24, 8);
-    column->addWidget(SheetParts::title("", "About Kestrune", Theme::sectionHeading, window));
+    column->addWidget(
+        SheetParts::title("", translated("About Kestrune"), Theme::sectionHeading, window));
     const std::vector<std::string> lines = aboutLines(facts);
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const QString text = QString::fromStdString(lines[index]);
@@ -67,10 +72,10 @@ QWidget* makeAboutWindow(const AboutFacts& facts) {
     }
     QHBoxLayout* buttons = SheetParts::commands(*window);
     buttons->addStretch(1);
-    QPushButton* close = SheetParts::actionButton("Close", window);
+    QPushButton* close = SheetParts::actionButton(translated("Close"), window);
     buttons->addWidget(close);
     QObject::connect(close, &QPushButton::clicked, window, &QWidget::close);
-    auto* closing = new QAction(QStringLiteral("Close"), window);
+    auto* closing = new QAction(translated("Close"), window);
     closing->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
     QObject::connect(closing, &QAction::triggered, window, &QWidget::close);
     window->addAction(closing);

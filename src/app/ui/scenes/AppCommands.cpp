@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/kit/ApplicationRequests.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -11,12 +12,12 @@ AppCommands::AppCommands(AppModel& model, std::function<void()> search)
 std::vector<AppCommands::Item> AppCommands::items() const {
     std::vector<Item> items;
     if (search_) {
-        items.push_back({Command::searchHistory, "Search History…", ""});
+        items.push_back({Command::searchHistory, translate("Search History…"), ""});
     }
-    items.push_back({Command::findInHistory, "Find in History", "Ctrl+F"});
-    items.push_back({Command::saveSnapshot, "Save Snapshot", "Ctrl+Shift+S"});
-    items.push_back({Command::exportHistory, "Export History…", "Ctrl+Shift+E"});
-    items.push_back({Command::checkForChanges, "Check for Changes", "Ctrl+R"});
+    items.push_back({Command::findInHistory, translate("Find in History"), "Ctrl+F"});
+    items.push_back({Command::saveSnapshot, translate("Save Snapshot"), "Ctrl+Shift+S"});
+    items.push_back({Command::exportHistory, translate("Export History…"), "Ctrl+Shift+E"});
+    items.push_back({Command::checkForChanges, translate("Check for Changes"), "Ctrl+R"});
     return items;
 }
 

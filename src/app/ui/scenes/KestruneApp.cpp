@@ -5,6 +5,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Icons.h"
 #include "app/platform/Notifications.h"
+#include "app/platform/Translated.h"
 #include "app/platform/WhenIdle.h"
 #include "app/ui/kit/AppearanceMode.h"
 #include "app/ui/kit/ApplicationRequests.h"
@@ -36,7 +37,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <string_view>
 #include <utility>
 
 namespace kestrune {
@@ -48,28 +48,30 @@ QString qt(const std::string& text) {
 }
 
 // The menus' items with their access keys, each letter once per menu. The actions are shared
-// with the tray menu and the windows' shortcuts, which show the same letters or none.
-constexpr std::pair<std::string_view, std::string_view> accessKeyTitles[] = {
-    {"Search History…", "Searc&h History…"},
-    {"Find in History", "&Find in History"},
-    {"Save Snapshot", "Save &Snapshot"},
-    {"Export History…", "&Export History…"},
-    {"Check for Changes", "&Check for Changes"},
-    {"Check for Updates…", "Check for &Updates…"},
-    {"Settings…", "Se&ttings…"},
-    {"Close Window", "Close &Window"},
-    {"Quit Kestrune", "&Quit Kestrune"},
-    {"Increase Listing Text", "&Increase Listing Text"},
-    {"Decrease Listing Text", "&Decrease Listing Text"},
-    {"Reset Listing Text Size", "&Reset Listing Text Size"},
-    {"About Kestrune", "&About Kestrune"},
+// with the tray menu and the windows' shortcuts, which show the same letters or none. Both
+// titles are read in the reader's language, whose translator picks the letters.
+constexpr std::pair<const char*, const char*> accessKeyTitles[] = {
+    {translatable("Search History…"), translatable("Searc&h History…")},
+    {translatable("Find in History"), translatable("&Find in History")},
+    {translatable("Save Snapshot"), translatable("Save &Snapshot")},
+    {translatable("Export History…"), translatable("&Export History…")},
+    {translatable("Check for Changes"), translatable("&Check for Changes")},
+    {translatable("Check for Updates…"), translatable("Check for &Updates…")},
+    {translatable("Settings…"), translatable("Se&ttings…")},
+    {translatable("Close Window"), translatable("Close &Window")},
+    {translatable("Quit Kestrune"), translatable("&Quit Kestrune")},
+    {translatable("Increase Listing Text"), translatable("&Increase Listing Text")},
+    {translatable("Decrease Listing Text"), translatable("&Decrease Listing Text")},
+    {translatable("Reset Listing Text Size"), translatable("&Reset Listing Text Size")},
+    {translatable("About Kestrune"), translatable("&About Kestrune")},
 };
 
 void giveAccessKey(QAction& action) {
-    const std::string title = action.text().toStdString();
+    const QString title = action.text();
     for (const auto& [plain, marked] : accessKeyTitles) {
-        if (title == plain) {
-            action.setText(QString::fromUtf8(marked.data(), static_cast<int>(marked.size())));
+        // A title its command left in English is known too.
+        if (title == translated(plain) || title == QString::fromUtf8(plain)) {
+            action.setText(translated(marked));
             return;
         }
     }
@@ -86,13 +88,22 @@ QWidget* placeholder(QWidget* parent) {
 
 DesktopNotification keptRunningNotification(bool recording) {
     DesktopNotification notification;
-    notification.summary = recording ? "Kestrune Is Still Recording" : "Kestrune Is Still Running";
-    notification.body =
-        std::string(recording ? "Its window is closed, but Kestrune keeps recording in the "
-                                "background."
-                              : "Its window is closed and recording is paused.") +
-        " To quit, choose “Quit Kestrune” here, or open Kestrune again and press Ctrl+Q.";
-    notification.actions = {{"quit", "Quit Kestrune"}};
+    notification.summary = recording ? translate("Kestrune Is Still Recording")
+                                     : translate("Kestrune Is Still Running");
+    if (recording) {
+        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your
+        // desktop does.
+        notification.body = translate("Its window is closed, but Kestrune keeps recording in the "
+                                      "background. To quit, choose “Quit Kestrune” here, or open "
+                                      "Kestrune again and press Ctrl+Q.");
+    } else {
+        // TRANSLATORS: “Quit Kestrune” is the notification's button; Ctrl+Q: name the keys as your
+        // desktop does.
+        notification.body = translate("Its window is closed and recording is paused. To quit, "
+                                      "choose “Quit Kestrune” here, or open Kestrune again and "
+                                      "press Ctrl+Q.");
+    }
+    notification.actions = {{"quit", translate("Quit Kestrune")}};
     return notification;
 }
 
@@ -211,17 +222,22 @@ bool KestruneApp::statusItemShown() const {
 }
 
 StatusItemStatus KestruneApp::status() const {
-    return {statusItemState(model_.menuSymbol()), qt("Kestrune · " + model_.recordingStatus())};
+    return {statusItemState(model_.menuSymbol()), statusText()};
+}
+
+QString KestruneApp::statusText() const {
+    // TRANSLATORS: {status} is the recording's state, as "Recording" or "Paused".
+    return qt(fillIn(translate("Kestrune · {status}"), {{"status", model_.recordingStatus()}}));
 }
 
 QList<StatusItemAction> KestruneApp::actions() const {
-    QList<StatusItemAction> rows{{QStringLiteral("open"), QStringLiteral("Open Kestrune"), true}};
+    QList<StatusItemAction> rows{{QStringLiteral("open"), translated("Open Kestrune"), true}};
     if (inputs_.search) {
-        rows.push_back({QStringLiteral("search"), QStringLiteral("Search History…"), true});
+        rows.push_back({QStringLiteral("search"), translated("Search History…"), true});
     }
     rows.push_back({QStringLiteral("recording"), recordingControlsLabel(model_.canRecord()).title,
                     model_.canChangeRecording()});
-    rows.push_back({QStringLiteral("quit"), QStringLiteral("Quit Kestrune"), true});
+    rows.push_back({QStringLiteral("quit"), translated("Quit Kestrune"), true});
     return rows;
 }
 
@@ -270,26 +286,26 @@ void KestruneApp::buildActions() {
         connect(action, &QAction::triggered, this, [this, index] { reading_->trigger(index); });
         readingActions_.push_back(action);
     }
-    settingsAction_ = new QAction("Settings…", this);
+    settingsAction_ = new QAction(translated("Settings…"), this);
     // The desktops' own key for settings, which Qt leaves unset outside KDE.
     settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settingsAction_->setMenuRole(QAction::PreferencesRole);
     connect(settingsAction_, &QAction::triggered, this, [this] { openSettings(); });
-    quitAction_ = new QAction("Quit Kestrune", this);
+    quitAction_ = new QAction(translated("Quit Kestrune"), this);
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
     connect(quitAction_, &QAction::triggered, this, [this] { requestQuit(); });
     if (inputs_.checkForUpdates) {
         updatesAction_ = inputs_.checkForUpdates(this);
     }
-    closeAction_ = new QAction("Close Window", this);
+    closeAction_ = new QAction(translated("Close Window"), this);
     closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(closeAction_, &QAction::triggered, this, [this] {
         if (mainWindow_) {
             mainWindow_->close();
         }
     });
-    aboutAction_ = new QAction("About Kestrune", this);
+    aboutAction_ = new QAction(translated("About Kestrune"), this);
     aboutAction_->setShortcut(QKeySequence(Qt::Key_F1));
     aboutAction_->setMenuRole(QAction::AboutRole);
     connect(aboutAction_, &QAction::triggered, this, [this] { openAbout(); });
@@ -335,7 +351,7 @@ void KestruneApp::fillMenus(QMainWindow& window) {
     // As GNOME and KDE applications have them: File first, with the settings and Quit at its
     // end, and Help last.
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu("&File");
+    QMenu* file = bar->addMenu(translated("&File"));
     for (const auto& [command, action] : fileActions_) {
         file->addAction(action);
     }
@@ -347,11 +363,11 @@ void KestruneApp::fillMenus(QMainWindow& window) {
     file->addSeparator();
     file->addAction(closeAction_);
     file->addAction(quitAction_);
-    QMenu* view = bar->addMenu("&View");
+    QMenu* view = bar->addMenu(translated("&View"));
     for (QAction* action : readingActions_) {
         view->addAction(action);
     }
-    QMenu* help = bar->addMenu("&Help");
+    QMenu* help = bar->addMenu(translated("&Help"));
     help->addAction(aboutAction_);
     for (QMenu* menu : {file, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, &KestruneApp::refreshCommands);
@@ -360,7 +376,7 @@ void KestruneApp::fillMenus(QMainWindow& window) {
         }
     }
     // F10 opens the first menu, as in GNOME's and Xfce's applications.
-    auto* openMenus = new QAction(QStringLiteral("Open the Menu Bar"), &window);
+    auto* openMenus = new QAction(translated("Open the Menu Bar"), &window);
     openMenus->setShortcut(QKeySequence(Qt::Key_F10));
     connect(openMenus, &QAction::triggered, bar,
             [bar, file] { bar->setActiveAction(file->menuAction()); });
@@ -402,7 +418,7 @@ QWidget& KestruneApp::openSettings() {
         settingsWindow_ = new QWidget(nullptr, Qt::Window);
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
         settingsWindow_->setObjectName("settings");
-        settingsWindow_->setWindowTitle("Settings");
+        settingsWindow_->setWindowTitle(translated("Settings"));
         settingsWindow_->setFont(Typography::body());
         settingsWindow_->setFixedWidth(settingsWidth);
         auto* layout = new QVBoxLayout(settingsWindow_);
@@ -419,7 +435,7 @@ QWidget& KestruneApp::openSettings() {
         }
         settingsWindow_->addActions({readingActions_.begin(), readingActions_.end()});
         settingsWindow_->addActions({settingsAction_, quitAction_, aboutAction_});
-        auto* close = new QAction(QStringLiteral("Close"), settingsWindow_);
+        auto* close = new QAction(translated("Close"), settingsWindow_);
         close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
         connect(close, &QAction::triggered, settingsWindow_, &QWidget::close);
         settingsWindow_->addAction(close);
@@ -462,7 +478,7 @@ void KestruneApp::followImportPreview() {
 
 void KestruneApp::refreshTray() {
     tray_->setIcon(QIcon(QPixmap::fromImage(trayIconImage(model_.menuSymbol(), 22))));
-    tray_->setToolTip(qt("Kestrune · " + model_.recordingStatus()));
+    tray_->setToolTip(statusText());
 }
 
 void KestruneApp::buildTrayMenu() {

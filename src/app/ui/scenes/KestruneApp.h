@@ -145,6 +145,8 @@ private:
     void fillMenus(QMainWindow& window);
     void refreshCommands();
     void refreshTray();
+    // The tray icon's tooltip and the shell item's status: "Kestrune · " and the recording state.
+    QString statusText() const;
     void buildTrayMenu();
     void followImportPreview();
 

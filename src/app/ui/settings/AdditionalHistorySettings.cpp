@@ -2,6 +2,7 @@
 
 #include "app/access/AdditionalHistoryOptions.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/LayoutRows.h"
 #include "app/ui/kit/RemovablePathRow.h"
@@ -21,22 +22,16 @@ namespace kestrune {
 std::string packageChangesDescription(const std::vector<std::string>& managers) {
     // A capture reads dpkg, Flatpak and Snap wherever they appear, and Homebrew's cellars; only a
     // Homebrew found here is worth naming on this platform.
-    std::vector<std::string> read = {"dpkg", "Flatpak", "Snap"};
     if (std::find(managers.begin(), managers.end(), "Homebrew") != managers.end()) {
-        read.emplace_back("Homebrew");
+        return translate("Records packages installed, changed and removed through dpkg, Flatpak, "
+                         "Snap and Homebrew.");
     }
-    std::string text = "Records packages installed, changed and removed through ";
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == read.size() ? " and " : ", ";
-        }
-        text += read[i];
-    }
-    text += ".";
     if (managers.empty()) {
-        text += " None of them is installed on this computer yet.";
+        return translate("Records packages installed, changed and removed through dpkg, Flatpak "
+                         "and Snap. None of them is installed on this computer yet.");
     }
-    return text;
+    return translate(
+        "Records packages installed, changed and removed through dpkg, Flatpak and Snap.");
 }
 
 AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& options,
@@ -44,29 +39,32 @@ AdditionalHistorySettings::AdditionalHistorySettings(AdditionalHistoryOptions& o
                                                      const Icons& icons,
                                                      PackageManagerProbe findPackageManagers)
     : QWidget(parent), options_(options), panels_(panels), icons_(icons) {
-    SettingsSection* section =
-        SettingsSection::filling(*this, "Additional History", SettingsSection::Header::heading);
-    homebrew_ = new QCheckBox("Package changes", section);
+    SettingsSection* section = SettingsSection::filling(*this, translated("Additional History"),
+                                                        SettingsSection::Header::heading);
+    homebrew_ = new QCheckBox(translated("Package changes"), section);
     // Named once the package databases have been looked for, off the main thread.
     packageManagers_ = new SecondaryLabel(
-        "Records packages installed, changed and removed through this computer’s package "
-        "managers.",
+        translated(
+            "Records packages installed, changed and removed through this computer’s package "
+            "managers."),
         section);
-    diagnostics_ = new QCheckBox("New diagnostic report files", section);
+    diagnostics_ = new QCheckBox(translated("New diagnostic report files"), section);
     section->addRow(homebrew_);
     section->addRow(packageManagers_);
     section->addRow(diagnostics_);
     // No Full Disk Access here: what a report needs is read access to the crash folders.
     section->addRow(new SecondaryLabel(
-        "Diagnostic reports may require read access to the system’s crash folders.", section));
-    auto* choose = new ActionButton("Choose Configuration Files", section);
+        translated("Diagnostic reports may require read access to the system’s crash folders."),
+        section));
+    auto* choose = new ActionButton(translated("Choose Configuration Files"), section);
     section->addRow(choose);
     auto* list = new QWidget(section);
     files_ = new QVBoxLayout(list);
     files_->setContentsMargins(0, 0, 0, 0);
     section->addRow(list);
     section->addRow(new SecondaryLabel(
-        "Track changes in selected files up to 1 MB. File contents are read but never saved.",
+        translated(
+            "Track changes in selected files up to 1 MB. File contents are read but never saved."),
         section));
 
     connect(homebrew_, &QCheckBox::toggled, this, [this](bool on) { options_.setHomebrew(on); });
@@ -109,8 +107,9 @@ void AdditionalHistorySettings::refreshFiles() {
     auto* list = files_->parentWidget();
     for (const std::string& path : options_.files()) {
         QWidget* row = removablePathRow(
-            path, QStringLiteral("Stop tracking this file; existing history is retained"),
-            QStringLiteral("Stop tracking ") + QString::fromStdString(path),
+            path, translated("Stop tracking this file; existing history is retained"),
+            // TRANSLATORS: {path} is a file's path, as "/etc/fstab".
+            QString::fromStdString(fillIn(translate("Stop tracking {path}"), {{"path", path}})),
             [this, path] { options_.remove(path); }, icons_, list);
         files_->addWidget(row);
     }

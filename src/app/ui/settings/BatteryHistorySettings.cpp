@@ -1,6 +1,7 @@
 #include "app/ui/settings/BatteryHistorySettings.h"
 
 #include "app/activity/BatteryActivityMonitor.h"
+#include "app/platform/Translated.h"
 #include "app/ui/settings/ActivityPaneRows.h"
 
 #include <QCheckBox>
@@ -10,14 +11,14 @@ namespace kestrune {
 
 BatteryHistorySettings::BatteryHistorySettings(BatteryActivityMonitor& monitor, QWidget* parent)
     : QWidget(parent), monitor_(monitor) {
-    SettingsSection* section =
-        SettingsSection::filling(*this, "Battery History", SettingsSection::Header::heading);
-    toggle_ = new QCheckBox("Power and battery changes", section);
+    SettingsSection* section = SettingsSection::filling(*this, translated("Battery History"),
+                                                        SettingsSection::Header::heading);
+    toggle_ = new QCheckBox(translated("Power and battery changes"), section);
     status_ = new SecondaryLabel(QString(), section);
     section->addRow(toggle_);
     section->addRow(status_);
     section->addRow(new SecondaryLabel(
-        "Includes the power-saver profile, charging, and low battery.", section));
+        translated("Includes the power-saver profile, charging, and low battery."), section));
 
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { monitor_.setEnabled(on); });
     connect(&monitor_, &BatteryActivityMonitor::enabledChanged, this,

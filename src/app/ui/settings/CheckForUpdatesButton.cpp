@@ -1,11 +1,12 @@
 #include "app/ui/settings/CheckForUpdatesButton.h"
 
 #include "app/model/UpdateController.h"
+#include "app/platform/Translated.h"
 
 namespace kestrune {
 
 CheckForUpdatesButton::CheckForUpdatesButton(UpdateController& updater, QObject* parent)
-    : QAction(QStringLiteral("Check for Updates…"), parent), updater_(updater) {
+    : QAction(translated("Check for Updates…"), parent), updater_(updater) {
     setMenuRole(QAction::ApplicationSpecificRole);
     connect(this, &QAction::triggered, &updater_, [this] { updater_.checkForUpdates(); });
     connect(&updater_, &UpdateController::availableChanged, this, &CheckForUpdatesButton::refresh);

@@ -2,6 +2,7 @@
 
 #include "app/activity/ConnectionActivityMonitor.h"
 #include "app/platform/SystemEvents.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/ReadingOrder.h"
 #include "app/ui/settings/ActivityPaneRows.h"
 #include "app/ui/settings/SettingsSection.h"
@@ -16,11 +17,11 @@ ConnectionHistorySettings::ConnectionHistorySettings(ConnectionActivityMonitor& 
                                                      const WiFiNamesMaker& wifiNames,
                                                      QWidget* parent)
     : QWidget(parent), monitor_(monitor) {
-    SettingsSection* section =
-        SettingsSection::filling(*this, "Connection History", SettingsSection::Header::heading);
-    network_ = new QCheckBox("Network connection changes", section);
+    SettingsSection* section = SettingsSection::filling(*this, translated("Connection History"),
+                                                        SettingsSection::Header::heading);
+    network_ = new QCheckBox(translated("Network connection changes"), section);
     wifiStatus_ = new SecondaryLabel(QString(), section);
-    bluetooth_ = new QCheckBox("Bluetooth activity", section);
+    bluetooth_ = new QCheckBox(translated("Bluetooth activity"), section);
     bluetoothStatus_ = new SecondaryLabel(QString(), section);
     section->addRow(network_);
     section->addRow(wifiStatus_);
@@ -30,8 +31,8 @@ ConnectionHistorySettings::ConnectionHistorySettings(ConnectionActivityMonitor& 
     }
     section->addRow(bluetooth_);
     section->addRow(bluetoothStatus_);
-    section->addRow(
-        new SecondaryLabel("Bluetooth covers the paired devices BlueZ reports.", section));
+    section->addRow(new SecondaryLabel(
+        translated("Bluetooth covers the paired devices BlueZ reports."), section));
     // The Wi-Fi names' controls are made after the Bluetooth switch below them.
     followReadingOrder(*this);
 

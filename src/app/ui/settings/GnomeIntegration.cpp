@@ -1,11 +1,19 @@
 #include "app/ui/settings/GnomeIntegration.h"
 
+#include "core/platform/Translate.h"
+
 namespace kestrune {
 
 namespace {
 
-constexpr const char* missing = "Without it, copies made in Wayland applications are not named by "
-                                "their application, and Kestrune has no icon in the top bar.";
+constexpr const char* missing =
+    translatable("Without it, copies made in Wayland applications are not named by their "
+                 "application, and Kestrune has no icon in the top bar.");
+
+// What goes unrecorded without the extension, and then why it is not on.
+std::string missingBecause(const char* reason) {
+    return translate(missing) + " " + translate(reason);
+}
 
 enum class ExtensionState { notInstalled, off, on, outOfDate, error };
 
@@ -35,34 +43,35 @@ GnomeIntegrationView gnomeIntegrationView(const GnomeShellReading& reading) {
     view.shown = true;
     switch (stateOf(reading)) {
     case ExtensionState::notInstalled:
-        view.state = "Not installed";
+        view.state = translate("Not installed");
         // The shell looks for extensions when it starts; on Wayland it restarts only with the
         // session.
-        view.detail = std::string(missing) +
-                      (reading.waylandSession
-                           ? " If Kestrune was installed during this session, GNOME Shell finds "
-                             "its extension once you log out and back in."
-                           : " If Kestrune was installed during this session, GNOME Shell finds "
-                             "its extension once it restarts (Alt+F2, then r) or you log out and "
-                             "back in.");
+        view.detail = missingBecause(
+            reading.waylandSession
+                ? translatable("If Kestrune was installed during this session, GNOME Shell finds "
+                               "its extension once you log out and back in.")
+                // TRANSLATORS: Alt+F2, then r: the keys that restart GNOME Shell on X11.
+                : translatable("If Kestrune was installed during this session, GNOME Shell finds "
+                               "its extension once it restarts (Alt+F2, then r) or you log out "
+                               "and back in."));
         break;
     case ExtensionState::off:
-        view.state = "Installed, off";
-        view.detail = missing;
+        view.state = translate("Installed, off");
+        view.detail = translate(missing);
         view.offersTurnOn = true;
         break;
     case ExtensionState::on:
-        view.state = "On";
+        view.state = translateInContext("extension state", "On");
         break;
     case ExtensionState::outOfDate:
-        view.state = "Out of date";
-        view.detail = std::string(missing) +
-                      " The installed extension does not match this GNOME Shell or this Kestrune; "
-                      "installing Kestrune again puts the matching one in place.";
+        view.state = translate("Out of date");
+        view.detail = missingBecause(
+            translatable("The installed extension does not match this GNOME Shell or this "
+                         "Kestrune; installing Kestrune again puts the matching one in place."));
         break;
     case ExtensionState::error:
-        view.state = "Error";
-        view.detail = std::string(missing) + " GNOME Shell could not start the extension.";
+        view.state = translateInContext("extension state", "Error");
+        view.detail = missingBecause(translatable("GNOME Shell could not start the extension."));
         break;
     }
     return view;

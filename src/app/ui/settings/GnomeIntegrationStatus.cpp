@@ -1,6 +1,7 @@
 #include "app/ui/settings/GnomeIntegrationStatus.h"
 
 #include "app/platform/GnomeShellExtensions.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/settings/GnomeIntegration.h"
 #include "app/ui/settings/SettingsSection.h"
@@ -17,7 +18,7 @@ GnomeIntegrationStatus::GnomeIntegrationStatus(GnomeShellExtensions& extensions,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel("GNOME Integration", this));
+    line->addWidget(new QLabel(translated("GNOME Integration"), this));
     line->addStretch();
     state_ = new QLabel(this);
     state_->setTextFormat(Qt::PlainText);
@@ -25,7 +26,7 @@ GnomeIntegrationStatus::GnomeIntegrationStatus(GnomeShellExtensions& extensions,
     column->addLayout(line);
     detail_ = new SecondaryLabel(QString(), this);
     column->addWidget(detail_);
-    auto* button = new ActionButton("Turn On GNOME Integration", this);
+    auto* button = new ActionButton(translated("Turn On GNOME Integration"), this);
     button->setObjectName("turnOnGnomeIntegration");
     turnOn_ = button;
     column->addWidget(turnOn_, 0, Qt::AlignLeft);

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/ui/kit/Formats.h"
+#include "core/platform/Translate.h"
 
 #include <unicode/timezone.h>
 
@@ -25,13 +26,15 @@ std::vector<PreferencesSection> preferencesSections(bool hasUpdater) {
 std::vector<std::string> scheduleFooter(CaptureSchedule schedule, std::optional<Date> nextCapture,
                                         const icu::TimeZone& zone) {
     if (schedule == CaptureSchedule::manual) {
-        return {"Use Check Now to capture manually."};
+        return {translate("Use Check Now to capture manually.")};
     }
     std::vector<std::string> lines;
     if (nextCapture) {
-        lines.push_back("Next capture due: " + Formats::abbreviatedDateTime(*nextCapture, zone));
+        // TRANSLATORS: {date} is a date and time, as "Dec 17, 2026, 9:41 AM".
+        lines.push_back(fillIn(translate("Next capture due: {date}"),
+                               {{"date", Formats::abbreviatedDateTime(*nextCapture, zone)}}));
     }
-    lines.push_back("Keep Kestrune running to record changes.");
+    lines.push_back(translate("Keep Kestrune running to record changes."));
     return lines;
 }
 
@@ -45,7 +48,10 @@ std::int64_t listingPercentage(std::int64_t size) {
 }
 
 std::string listingTextLabel(std::int64_t size) {
-    return "Listing text: " + std::to_string(listingPercentage(size)) + "%";
+    // TRANSLATORS: {percent} is a whole number, as "115": the listings' text size against the
+    // default.
+    return fillIn(translate("Listing text: {percent}%"),
+                  {{"percent", std::to_string(listingPercentage(size))}});
 }
 
 SettingsWorkState SettingsWorkState::of(const AppModel& model) {
@@ -73,8 +79,10 @@ bool importSheetShownHere(bool importPresented, bool importInSettings) {
 }
 
 std::string searchShortcutValue(bool shortcutAvailable) {
-    return shortcutAvailable ? "Ctrl+Shift+Space"
-                             : "Shortcut unavailable; use the tray icon or Search History…";
+    // TRANSLATORS: the keys as the desktop names them in your language.
+    return shortcutAvailable ? translate("Ctrl+Shift+Space")
+                             : translate("Shortcut unavailable; use the tray icon or Search "
+                                         "History…");
 }
 
 } // namespace kestrune

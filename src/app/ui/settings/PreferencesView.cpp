@@ -8,6 +8,7 @@
 #include "app/model/LoginLaunchController.h"
 #include "app/platform/LoginItems.h"
 #include "app/platform/SystemEvents.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/ReadingOrder.h"
 #include "app/ui/kit/Sheet.h"
@@ -164,9 +165,9 @@ QWidget* PreferencesView::embedded(const PaneMaker& maker) {
 }
 
 QWidget* PreferencesView::monitoredFoldersSection() {
-    auto* section =
-        new SettingsSection("Monitored Folders", SettingsSection::Header::heading, this);
-    folders_ = new ActionButton("Monitored Folders", section);
+    auto* section = new SettingsSection(translated("Monitored Folders"),
+                                        SettingsSection::Header::heading, this);
+    folders_ = new ActionButton(translated("Monitored Folders"), section);
     folders_->setObjectName("monitoredFolders");
     connect(folders_, &QAbstractButton::clicked, this, &PreferencesView::presentFolders);
     section->addRow(folders_);
@@ -174,8 +175,9 @@ QWidget* PreferencesView::monitoredFoldersSection() {
 }
 
 QWidget* PreferencesView::observationSection() {
-    auto* section = new SettingsSection("Observation", SettingsSection::Header::heading, this);
-    openAtLogin_ = new QCheckBox("Open at Login", section);
+    auto* section =
+        new SettingsSection(translated("Observation"), SettingsSection::Header::heading, this);
+    openAtLogin_ = new QCheckBox(translated("Open at Login"), section);
     openAtLogin_->setObjectName("openAtLogin");
     connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool wanted) {
         // The switch shows what the system reports once the change has ended.
@@ -190,7 +192,9 @@ QWidget* PreferencesView::observationSection() {
     schedule_ = new QComboBox(section);
     schedule_->setObjectName("captureSchedule");
     for (const CaptureSchedule schedule : allCaptureSchedules) {
-        schedule_->addItem(qt(std::string(title(schedule))), qt(std::string(toRaw(schedule))));
+        // The schedules' titles are marked for translation where they are named.
+        schedule_->addItem(qt(translate(std::string(title(schedule)).c_str())),
+                           qt(std::string(toRaw(schedule))));
     }
     connect(schedule_, &QComboBox::currentIndexChanged, this, [this](int index) {
         const std::optional<CaptureSchedule> chosen =
@@ -199,7 +203,7 @@ QWidget* PreferencesView::observationSection() {
             model_.setCaptureSchedule(*chosen);
         }
     });
-    section->addRow(new QLabel("Automatic captures", section), schedule_);
+    section->addRow(new QLabel(translated("Automatic captures"), section), schedule_);
 
     scheduleFooter_ = new SecondaryLabel(QString(), section);
     scheduleFooter_->setObjectName("scheduleFooter");
@@ -208,15 +212,16 @@ QWidget* PreferencesView::observationSection() {
 }
 
 QWidget* PreferencesView::recordingSection() {
-    auto* section =
-        new SettingsSection("Recording & Privacy", SettingsSection::Header::plainTitle, this);
+    auto* section = new SettingsSection(translated("Recording & Privacy"),
+                                        SettingsSection::Header::plainTitle, this);
     recordingStatus_ = new QLabel(section);
     recordingStatus_->setTextFormat(Qt::PlainText);
     section->addRow(recordingStatus_);
-    section->addRow(new SecondaryLabel(
-        "Pause stops collection. Resuming starts a fresh observation; saved snapshot comparisons "
-        "can still reveal net changes made during the interval.",
-        section));
+    section->addRow(
+        new SecondaryLabel(translated("Pause stops collection. Resuming starts a fresh "
+                                      "observation; saved snapshot comparisons "
+                                      "can still reveal net changes made during the interval."),
+                           section));
     if (QWidget* controls = embedded(inputs_.recordingControls)) {
         section->addRow(controls);
     }
@@ -230,38 +235,41 @@ QWidget* PreferencesView::recordingSection() {
 }
 
 QWidget* PreferencesView::readingSection() {
-    auto* section =
-        new SettingsSection("Reading & Time Window", SettingsSection::Header::plainTitle, this);
+    auto* section = new SettingsSection(translated("Reading & Time Window"),
+                                        SettingsSection::Header::plainTitle, this);
     listingLabel_ = new QLabel(section);
     listingLabel_->setObjectName("listingTextLabel");
     listingSize_ = new ListingSizeBox(section);
     listingSize_->setObjectName("listingTextSize");
     // The label beside it says the size too; the control's own name is what it sets.
-    listingSize_->setAccessibleName("Listing text");
+    listingSize_->setAccessibleName(translated("Listing text"));
     listingSize_->setRange(int(AppModel::minimumListingTextSize),
                            int(AppModel::maximumListingTextSize));
     listingSize_->setSingleStep(1);
     connect(listingSize_, &QSpinBox::valueChanged, this,
             [this](int size) { model_.setListingTextSize(size); });
     section->addRow(listingLabel_, listingSize_);
-    section->addRow(new SecondaryLabel(
-        "Use Ctrl++ or Ctrl+− to resize timeline, file, download, clipboard and search listings. "
-        "Ctrl+0 restores the default.",
-        section));
+    // TRANSLATORS: the keys as your desktop names them.
+    section->addRow(new SecondaryLabel(translated("Use Ctrl++ or Ctrl+− to resize timeline, file, "
+                                                  "download, clipboard and search listings. "
+                                                  "Ctrl+0 restores the default."),
+                                       section));
     if (QWidget* control = embedded(inputs_.timeWindowControl)) {
         section->addRow(control);
     }
-    section->addRow(new SecondaryLabel("Time windows filter retained history. Saved snapshot "
-                                       "comparisons use their own observation interval.",
-                                       section));
+    section->addRow(
+        new SecondaryLabel(translated("Time windows filter retained history. Saved snapshot "
+                                      "comparisons use their own observation interval."),
+                           section));
     return section;
 }
 
 QWidget* PreferencesView::historySection() {
-    auto* section = new SettingsSection("History", SettingsSection::Header::heading, this);
+    auto* section =
+        new SettingsSection(translated("History"), SettingsSection::Header::heading, this);
     section->addRow(new SecondaryLabel(
-        "Import available installation records from the last seven days.", section));
-    import_ = new ActionButton("Import Recent History", section);
+        translated("Import available installation records from the last seven days."), section));
+    import_ = new ActionButton(translated("Import Recent History"), section);
     import_->setObjectName("importRecentHistory");
     connect(import_, &QAbstractButton::clicked, this, [this] {
         if (inputs_.routeImportHere) {

@@ -1,5 +1,6 @@
 #include "app/ui/settings/SearchShortcutStatus.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/settings/PreferencesLogic.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@ SearchShortcutStatus::SearchShortcutStatus(bool shortcutAvailable, QWidget* pare
     : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel("Search History", this));
+    layout->addWidget(new QLabel(translated("Search History"), this));
     layout->addStretch();
     value_ = new QLabel(this);
     value_->setTextFormat(Qt::PlainText);

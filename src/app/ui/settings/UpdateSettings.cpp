@@ -1,6 +1,7 @@
 #include "app/ui/settings/UpdateSettings.h"
 
 #include "app/model/UpdateController.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/settings/CheckForUpdatesButton.h"
 #include "app/ui/settings/SettingsSection.h"
@@ -12,11 +13,12 @@ namespace kestrune {
 
 UpdateSettings::UpdateSettings(UpdateController& updater, QWidget* parent)
     : QWidget(parent), updater_(updater) {
-    SettingsSection* section =
-        SettingsSection::filling(*this, "App Updates", SettingsSection::Header::heading);
-    automaticChecks_ = new QCheckBox("Automatically check for updates", section);
+    SettingsSection* section = SettingsSection::filling(*this, translated("App Updates"),
+                                                        SettingsSection::Header::heading);
+    automaticChecks_ = new QCheckBox(translated("Automatically check for updates"), section);
     automaticChecks_->setObjectName("automaticChecks");
-    automaticDownloads_ = new QCheckBox("Automatically download and install updates", section);
+    automaticDownloads_ =
+        new QCheckBox(translated("Automatically download and install updates"), section);
     automaticDownloads_->setObjectName("automaticDownloads");
     auto* command = new CheckForUpdatesButton(updater_, this);
     check_ = new ActionButton(command->text(), section);

@@ -1,6 +1,7 @@
 #include "app/ui/workspace/ContentPane.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/EventContextMenu.h"
@@ -99,10 +100,11 @@ QWidget* ContentPane::buildHistoryPane() {
     bar->setTextVisible(false);
     bar->setFixedWidth(160);
     progress->addWidget(bar, 0, Qt::AlignHCenter);
-    progress->addWidget(new QLabel(comparingText, comparing_), 0, Qt::AlignHCenter);
+    progress->addWidget(new QLabel(translated(comparingText), comparing_), 0, Qt::AlignHCenter);
     progress->addStretch(1);
-    noSnapshot_ = new WorkspaceEmptyState("flag", noSnapshotTitle, noSnapshotDetail,
-                                          colourOf(tint(WorkspaceDestination::snapshots)), states_);
+    noSnapshot_ =
+        new WorkspaceEmptyState("flag", translated(noSnapshotTitle), translated(noSnapshotDetail),
+                                colourOf(tint(WorkspaceDestination::snapshots)), states_);
     emptyHolder_ = new QWidget(states_);
     auto* emptyLayout = new QVBoxLayout(emptyHolder_);
     emptyLayout->setContentsMargins(0, 0, 0, 0);
@@ -123,18 +125,17 @@ QWidget* ContentPane::buildHistoryPane() {
 
 QWidget* ContentPane::buildSnapshotPicker() {
     auto* picker = new SegmentedControl(this);
-    picker->setAccessibleName("Snapshot view");
+    picker->setAccessibleName(translated("Snapshot view"));
     picker->setFont(Typography::font(11));
     picker->setFixedSize(210, 24);
-    const auto segment = [&](SnapshotViewMode mode) {
-        QAbstractButton* button =
-            picker->addSegment(QString::fromStdString(std::string(toRaw(mode))));
+    const auto segment = [&](SnapshotViewMode mode, const QString& title) {
+        QAbstractButton* button = picker->addSegment(title);
         connect(button, &QAbstractButton::clicked, &model_,
                 [this, mode] { model_.setSnapshotViewMode(mode); });
         return button;
     };
-    timelineMode_ = segment(SnapshotViewMode::timeline);
-    statesMode_ = segment(SnapshotViewMode::states);
+    timelineMode_ = segment(SnapshotViewMode::timeline, translated("Timeline"));
+    statesMode_ = segment(SnapshotViewMode::states, translated("Compare States"));
     return picker;
 }
 
@@ -169,8 +170,8 @@ QWidget* ContentPane::buildSummaryBar() {
     row->addStretch(1);
     auto* coverage = new QToolButton(bar);
     coverage->setObjectName("coverageButton");
-    coverage->setText(coverageTitle);
-    setPlainToolTip(*coverage, coverageToolTip);
+    coverage->setText(translated(coverageTitle));
+    setPlainToolTip(*coverage, translated(coverageToolTip));
     coverage->setAutoRaise(true);
     coverage->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     coverage->setIconSize(QSize(11, 11));

@@ -1,6 +1,7 @@
 #include "app/ui/workspace/HistoryPaneState.h"
 
 #include "app/ui/kit/Formats.h"
+#include "core/platform/Translate.h"
 
 namespace kestrune {
 
@@ -25,9 +26,13 @@ HistoryHeaderControl historyHeaderControl(WorkspaceDestination destination,
 
 std::string historySummaryText(bool isStateComparison, std::int64_t visibleEvents) {
     if (isStateComparison) {
-        return "Net differences between observations";
+        return translate("Net differences between observations");
     }
-    return Formats::countOf(visibleEvents, "event", "events") + " · observed history";
+    // TRANSLATORS: {count} is a number with the locale's grouping, as "1,204".
+    return fillIn(translatePlural("{count} event · observed history",
+                                  "{count} events · observed history",
+                                  static_cast<unsigned long long>(visibleEvents)),
+                  {{"count", Formats::groupedInteger(visibleEvents)}});
 }
 
 } // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "app/model/WorkspaceDestination.h"
 #include "app/ui/kit/DestinationColour.h"
+#include "core/platform/Translate.h"
 
 #include <cstdint>
 #include <string>
@@ -20,11 +21,13 @@ HistoryHeaderControl historyHeaderControl(WorkspaceDestination destination, bool
 // The summary bar's text.
 std::string historySummaryText(bool isStateComparison, std::int64_t visibleEvents);
 
-inline constexpr const char* comparingText = "Comparing snapshots…";
-inline constexpr const char* noSnapshotTitle = "A reference point for your computer";
-inline constexpr const char* noSnapshotDetail =
-    "Save a snapshot, then explore its timeline or compare it with your latest observation.";
-inline constexpr const char* coverageTitle = "Coverage";
-inline constexpr const char* coverageToolTip = "Observation gaps and access limitations";
+// Marked here, translated where shown.
+inline constexpr const char* comparingText = translatable("Comparing snapshots…");
+inline constexpr const char* noSnapshotTitle = translatable("A reference point for your computer");
+inline constexpr const char* noSnapshotDetail = translatable(
+    "Save a snapshot, then explore its timeline or compare it with your latest observation.");
+inline constexpr const char* coverageTitle = translatable("Coverage");
+inline constexpr const char* coverageToolTip =
+    translatable("Observation gaps and access limitations");
 
 } // namespace kestrune

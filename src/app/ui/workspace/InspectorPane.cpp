@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/MemoryHistory.h"
+#include "app/platform/Translated.h"
 #include "app/ui/inspector/EventDetail.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/kit/AdaptiveTint.h"
@@ -12,6 +13,7 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/DestinationTitles.h"
 #include "app/ui/workspace/HistoryPaneState.h"
 #include "app/ui/workspace/WorkspaceViewState.h"
 
@@ -171,13 +173,13 @@ QWidget* InspectorPane::buildOverview() {
 
     auto* header = new QHBoxLayout;
     header->addWidget(
-        secondary(QStringLiteral("CONTEXT"), Typography::font(10, QFont::DemiBold), overview));
+        secondary(translated("CONTEXT"), Typography::font(10, QFont::DemiBold), overview));
     header->addStretch(1);
     auto* hide = new QToolButton(overview);
     hide->setAutoRaise(true);
     keepSymbolIcon(*hide, "xmark", 12, icons_);
-    setPlainToolTip(*hide, QStringLiteral("Hide inspector"));
-    hide->setAccessibleName(QStringLiteral("Hide inspector"));
+    setPlainToolTip(*hide, translated("Hide inspector"));
+    hide->setAccessibleName(translated("Hide inspector"));
     connect(hide, &QToolButton::clicked, &view_, [this] { view_.hideInspector(); });
     header->addWidget(hide);
     column->addLayout(header);
@@ -185,34 +187,38 @@ QWidget* InspectorPane::buildOverview() {
     const WorkspaceDestination destination = model_.workspace();
     column->addWidget(new SymbolView(std::string(symbol(destination)), 24,
                                      colourOf(tint(destination)), overview, icons_));
-    column->addWidget(plainLabel(QString::fromStdString(std::string(displayTitle(destination))),
+    column->addWidget(plainLabel(QString::fromStdString(shownTitle(destination)),
                                  Typography::font(18, QFont::DemiBold), overview));
     column->addWidget(divider(overview));
 
     const auto count = static_cast<std::int64_t>(model_.historyEventCount());
     const Snapshot* latest = model_.latest();
     const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
-    const std::pair<const char*, std::string> fields[] = {
+    const std::pair<std::string, std::string> fields[] = {
         // Every kind and every time, where the list beside it counts only what it shows.
-        {"Whole history", Formats::countOf(count, "recorded event", "recorded events")},
-        {"Latest observation",
-         latest ? Formats::abbreviatedDateTime(latest->timestamp) : "Not yet observed"},
-        {"Saved snapshots", Formats::groupedInteger(baselines)},
+        {translate("Whole history"),
+         // TRANSLATORS: {count} is a number with the locale's grouping, as "1,204".
+         fillIn(translatePlural("{count} recorded event", "{count} recorded events",
+                                static_cast<unsigned long long>(count)),
+                {{"count", Formats::groupedInteger(count)}})},
+        {translate("Latest observation"),
+         latest ? Formats::abbreviatedDateTime(latest->timestamp) : translate("Not yet observed")},
+        {translate("Saved snapshots"), Formats::groupedInteger(baselines)},
     };
     for (const auto& [title, value] : fields) {
-        column->addWidget(new InspectorField(QString::fromUtf8(title),
+        column->addWidget(new InspectorField(QString::fromStdString(title),
                                              QString::fromStdString(value), false, overview));
     }
     column->addWidget(divider(overview));
     column->addWidget(secondary(
-        QStringLiteral("Select an event to inspect its source, observation interval, and details."),
+        translated("Select an event to inspect its source, observation interval, and details."),
         Typography::font(12), overview));
-    column->addWidget(secondary(QStringLiteral("History is stored locally. Changes between "
-                                               "observations are not exact activity timestamps."),
+    column->addWidget(secondary(translated("History is stored locally. Changes between "
+                                           "observations are not exact activity timestamps."),
                                 Typography::font(11), overview));
     column->addStretch(1);
     auto* coverage = new QToolButton(overview);
-    coverage->setText(QStringLiteral("Observation coverage…"));
+    coverage->setText(translated("Observation coverage…"));
     coverage->setAutoRaise(true);
     coverage->setCursor(Qt::PointingHandCursor);
     tint(*coverage, QPalette::ButtonText, Theme::accent);

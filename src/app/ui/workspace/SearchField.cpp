@@ -1,6 +1,7 @@
 #include "app/ui/workspace/SearchField.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/Theme.h"
@@ -30,8 +31,8 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     row->addWidget(new SymbolView("magnifyingglass", 13, Theme::secondaryText, this, icons));
     edit_->setFrame(false);
     edit_->setFont(Typography::font(12));
-    edit_->setPlaceholderText("Search");
-    edit_->setAccessibleName("Search");
+    edit_->setPlaceholderText(translated("Search"));
+    edit_->setAccessibleName(translated("Search"));
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     // Drawn on the field's own background. Only the base is set, so every other colour, the
     // text's among them, keeps following the appearance: a style sheet here drew the typed text
@@ -43,8 +44,8 @@ SearchField::SearchField(AppModel& model, QWidget* parent, const Icons& icons)
     row->addWidget(edit_, 1);
     clear_->setAutoRaise(true);
     paintClearIcon();
-    setPlainToolTip(*clear_, "Clear search");
-    clear_->setAccessibleName("Clear search");
+    setPlainToolTip(*clear_, translated("Clear search"));
+    clear_->setAccessibleName(translated("Clear search"));
     clear_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(clear_);
 

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelSignals.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/CompactToolbarButton.h"
@@ -92,13 +93,13 @@ QWidget* Sidebar::buildList() {
     snapshots->setSpacing(4);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 0, 0);
-    header->addWidget(secondaryLabel(QStringLiteral("SNAPSHOTS"), 10, QFont::DemiBold, content));
+    header->addWidget(secondaryLabel(translated("SNAPSHOTS"), 10, QFont::DemiBold, content));
     header->addStretch(1);
     save_ = new CompactToolbarButton(QString(), "plus",
                                      {fixedColour(0xFFFFFF), Theme::snapshotControl, true, false},
                                      content, icons_);
-    setPlainToolTip(*save_, QStringLiteral("Save a new snapshot"));
-    save_->setAccessibleName(QStringLiteral("Save snapshot"));
+    setPlainToolTip(*save_, translated("Save a new snapshot"));
+    save_->setAccessibleName(translated("Save snapshot"));
     connect(save_, &QAbstractButton::clicked, this, [this] {
         // Runs on by itself; the model checks again whether a snapshot may be saved.
         QCoro::Task<> saving = model_.beginSavedSnapshot();
@@ -108,7 +109,7 @@ QWidget* Sidebar::buildList() {
     snapshotsLayout_ = new QVBoxLayout;
     snapshotsLayout_->setSpacing(4);
     snapshots->addLayout(snapshotsLayout_);
-    noSnapshots_ = secondaryLabel(QStringLiteral("No saved snapshots"), 11, QFont::Normal, content);
+    noSnapshots_ = secondaryLabel(translated("No saved snapshots"), 11, QFont::Normal, content);
     noSnapshots_->setContentsMargins(8, 8, 8, 8);
     snapshots->addWidget(noSnapshots_);
     list->addLayout(snapshots);
@@ -141,8 +142,8 @@ QWidget* Sidebar::buildBottom() {
     gear_ = new QToolButton(bottom);
     gear_->setAutoRaise(true);
     keepSymbolIcon(*gear_, "gearshape", 13, icons_);
-    setPlainToolTip(*gear_, QStringLiteral("Settings"));
-    gear_->setAccessibleName(QStringLiteral("Settings"));
+    setPlainToolTip(*gear_, translated("Settings"));
+    gear_->setAccessibleName(translated("Settings"));
     connect(gear_, &QToolButton::clicked, this,
             [] { emit ApplicationRequests::shared().openSettings(); });
     nameRow->addWidget(gear_);

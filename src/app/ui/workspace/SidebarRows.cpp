@@ -1,9 +1,11 @@
 #include "app/ui/workspace/SidebarRows.h"
 
 #include "app/ui/kit/Formats.h"
+#include "app/ui/workspace/DestinationTitles.h"
 #include "core/journal/Baseline.h"
 #include "core/journal/OneLineName.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 
@@ -14,21 +16,26 @@ namespace {
 DestinationRow destinationRow(WorkspaceDestination destination, const SidebarInputs& in) {
     DestinationRow row;
     row.destination = destination;
-    row.title = std::string(displayTitle(destination));
+    row.title = shownTitle(destination);
     row.systemFilter = isSystemFilter(destination);
     row.selected = row.systemFilter ? in.systemFilters.count(destination) > 0
                                     : in.workspace == destination && in.systemFilters.empty();
     if (const auto count = in.counts.find(destination); count != in.counts.end()) {
         row.badge = Formats::groupedInteger(count->second);
     }
-    row.toolTip = row.systemFilter ? "Toggle " + row.title + " in the timeline filter" : row.title;
+    row.toolTip = row.title;
+    if (row.systemFilter) {
+        // TRANSLATORS: {destination} is a sidebar row's title, as "Applications".
+        row.toolTip = fillIn(translate("Toggle {destination} in the timeline filter"),
+                             {{"destination", row.title}});
+    }
     return row;
 }
 
 } // namespace
 
 std::string groupHeading(std::string_view title) {
-    return Text::uppercased(title);
+    return Text::uppercased(shownGroupTitle(title));
 }
 
 SidebarRows sidebarRows(const SidebarInputs& in) {

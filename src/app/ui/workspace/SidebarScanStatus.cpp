@@ -1,6 +1,7 @@
 #include "app/ui/workspace/SidebarScanStatus.h"
 
 #include "app/model/CaptureProgress.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -14,7 +15,7 @@ std::optional<QString> scanStatusText(bool active, const std::optional<std::stri
         return QString::fromStdString(*stage);
     }
     if (active) {
-        return QStringLiteral("Scanning…");
+        return translated("Scanning…");
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ModelSignals.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/AppearanceSwitch.h"
 #include "app/ui/kit/BrandIcon.h"
 #include "app/ui/kit/CompactToolbarButton.h"
@@ -66,19 +67,19 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
     row->addStretch(1);
 
     capture_ = new CompactToolbarButton(
-        QStringLiteral("Check Now"), "arrow.clockwise",
+        translated("Check Now"), "arrow.clockwise",
         {Theme::checkNowForeground, Theme::checkNowBackground, true, false}, this, *ringIcons_);
     capture_->setSymbolSpacing(6);
     recording_ = new CompactToolbarButton(
-        QStringLiteral("Pause"), "pause",
-        {Theme::storage, Theme::storageButtonBackground, true, false}, this, icons);
+        translated("Pause"), "pause", {Theme::storage, Theme::storageButtonBackground, true, false},
+        this, icons);
     export_ = new CompactToolbarButton(
-        QStringLiteral("Export"), "square.and.arrow.up",
+        translated("Export"), "square.and.arrow.up",
         {Theme::exportForeground, Theme::exportBackground, true, false}, this, icons);
-    setPlainToolTip(*export_, QStringLiteral("Export the events in this view"));
-    export_->setAccessibleName(QStringLiteral("Export history"));
-    darkMode_ = new AppearanceSwitch(QStringLiteral("Dark Mode"), true, appearance, this, icons);
-    setPlainToolTip(*darkMode_, QStringLiteral("Switch between Light Mode and Dark Mode"));
+    setPlainToolTip(*export_, translated("Export the events in this view"));
+    export_->setAccessibleName(translated("Export history"));
+    darkMode_ = new AppearanceSwitch(translated("Dark Mode"), true, appearance, this, icons);
+    setPlainToolTip(*darkMode_, translated("Switch between Light Mode and Dark Mode"));
     for (QWidget* item :
          std::initializer_list<QWidget*>{capture_, recording_, export_, darkMode_}) {
         row->addWidget(item, 0, Qt::AlignVCenter);

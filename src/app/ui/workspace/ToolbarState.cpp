@@ -1,23 +1,26 @@
 #include "app/ui/workspace/ToolbarState.h"
 
+#include "app/platform/Translated.h"
+
 namespace kestrune {
 
 ToolbarState toolbarState(const ToolbarInputs& in) {
     ToolbarState state;
     state.capture = {
         in.isScanning,
-        in.isScanning ? QStringLiteral("Checking…") : QStringLiteral("Check Now"),
+        in.isScanning ? translated("Checking…") : translated("Check Now"),
         in.isScanning ? std::string() : std::string("arrow.clockwise"),
         !in.busy && in.canRecord,
         !in.isScanning,
-        in.isScanning ? QStringLiteral("Checking for changes…")
-                      : QStringLiteral("Check for changes (Ctrl+R)"),
+        in.isScanning ? translated("Checking for changes…")
+                      // TRANSLATORS: Ctrl+R is the command's key; name it as your desktop does.
+                      : translated("Check for changes (Ctrl+R)"),
     };
     state.recording = {
-        in.canRecord ? QStringLiteral("Pause") : QStringLiteral("Resume"),
+        in.canRecord ? translated("Pause") : translated("Resume"),
         in.canRecord ? "pause" : "play",
         in.canChangeRecording,
-        in.canRecord ? QStringLiteral("Pause recording") : QStringLiteral("Resume recording"),
+        in.canRecord ? translated("Pause recording") : translated("Resume recording"),
         in.canRecord ? RecordingMode::paused : RecordingMode::recording,
     };
     state.exportEnabled = !in.eventsEmpty && !in.isComparing && !in.exportPending;

@@ -2,10 +2,11 @@
 
 #include "app/model/AppModel.h"
 #include "app/platform/SystemEvents.h"
+#include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/ExportHistoryView.h"
-#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Sheet.h"
@@ -36,8 +37,8 @@ namespace {
 
 QMessageBox* attentionAlert(QWidget* parent) {
     QMessageBox* alert = makeAlert(QMessageBox::Warning, QStringLiteral("Kestrune"),
-                                   QStringLiteral("Kestrune needs your attention"), parent);
-    alert->setDefaultButton(addAlertButton(*alert, QStringLiteral("OK"), QMessageBox::AcceptRole));
+                                   translated("Kestrune needs your attention"), parent);
+    alert->setDefaultButton(addAlertButton(*alert, translated("OK"), QMessageBox::AcceptRole));
     Typography::setListingTextScale(*alert, 1.0);
     // The window under the alert takes no keys while it is open: the alert takes Quit, and the
     // quit closes it, unless an open sheet refuses the quit.
