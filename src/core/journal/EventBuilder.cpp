@@ -3,9 +3,6 @@
 #include "core/journal/ChangeTexts.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/PackageApplications.h"
-#include "core/journal/StorageBreakdown.h"
-#include "core/journal/VersionText.h"
-#include "core/platform/Checked.h"
 #include "core/platform/RawEnum.h"
 
 #include <optional>

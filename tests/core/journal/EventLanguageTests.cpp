@@ -81,10 +81,9 @@ std::vector<Event> eventsOfEveryProducer() {
 
     std::vector<Event> events = EventBuilder::build(from, to);
     events.push_back(*ObservationGap::completedEvent(from, to));
-    events.push_back(
-        InstallationRecord{"firefox-esr", "128.5.0esr-1", Date(start), "package_source_apt",
-                           Date(start + 10)}
-            .event());
+    events.push_back(InstallationRecord{"firefox-esr", "128.5.0esr-1", Date(start),
+                                        "package_source_apt", Date(start + 10)}
+                         .event());
     events.push_back(SystemActivity::make(fixtures::uuid(fixtures::fromID), Date(start),
                                           SystemActivity::Kind::woke)
                          .event());
