@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/ShownName.h"
 
 #include <string>
@@ -8,7 +9,10 @@ namespace kestrune {
 
 struct SystemActivity;
 
-// SystemActivity::title() with the device names in it in `names`' form.
-std::string activityTitle(const SystemActivity& record, NameForm names);
+// The title and subtitle of a record's event in `wording`'s language, with the device and network
+// names in it in `names`' form. SystemActivity::title() and detailSubtitle() are the English ones
+// with plain names.
+std::string activityTitle(const SystemActivity& record, NameForm names, EventWording wording);
+std::string activitySubtitle(const SystemActivity& record, NameForm names, EventWording wording);
 
 } // namespace kestrune

@@ -2,18 +2,18 @@
 
 namespace kestrune {
 
-std::string_view BatteryActivity::title(Kind kind) {
+std::string BatteryActivity::title(Kind kind, EventWording wording) {
     switch (kind) {
     case Kind::powerConnected:
-        return "Power Connected";
+        return wording.translate("Power Connected");
     case Kind::switchedToBattery:
-        return "Switched to Battery";
+        return wording.translate("Switched to Battery");
     case Kind::fullyCharged:
-        return "Battery Fully Charged";
+        return wording.translate("Battery Fully Charged");
     case Kind::low:
-        return "Battery Low";
+        return wording.translate("Battery Low");
     }
-    return "Battery Changed";
+    return wording.translate("Battery Changed");
 }
 
 BatteryActivity BatteryActivity::decode(JsonValue& value) {

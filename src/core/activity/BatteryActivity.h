@@ -2,6 +2,7 @@
 
 #include "core/activity/BatteryObservation.h"
 #include "core/activity/ObservedSession.h"
+#include "core/journal/EventWording.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/RawEnum.h"
@@ -22,8 +23,10 @@ struct BatteryActivity {
     BatteryObservation observation;
 
     // "Power Connected", "Switched to Battery", "Battery Fully Charged" or "Battery Low".
-    static std::string_view title(Kind kind);
-    std::string_view title() const { return title(kind); }
+    static std::string title(Kind kind, EventWording wording = EventWording::shown());
+    std::string title(EventWording wording = EventWording::shown()) const {
+        return title(kind, wording);
+    }
 
     static BatteryActivity decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

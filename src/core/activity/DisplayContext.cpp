@@ -2,9 +2,15 @@
 
 namespace kestrune {
 
-std::string DisplayContext::label() const {
-    return std::to_string(pixelWidth) + " × " + std::to_string(pixelHeight) + " pixels · " +
-           std::to_string(logicalWidth) + " × " + std::to_string(logicalHeight) + " points";
+std::string DisplayContext::label(EventWording wording) const {
+    // TRANSLATORS: a display's mode: its size in device pixels, then in points, as "2560 × 1440
+    // pixels · 1280 × 720 points".
+    return fillIn(wording.translate("{pixelWidth} × {pixelHeight} pixels · {logicalWidth} × "
+                                    "{logicalHeight} points"),
+                  {{"pixelWidth", std::to_string(pixelWidth)},
+                   {"pixelHeight", std::to_string(pixelHeight)},
+                   {"logicalWidth", std::to_string(logicalWidth)},
+                   {"logicalHeight", std::to_string(logicalHeight)}});
 }
 
 DisplayContext DisplayContext::decode(JsonValue& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 
@@ -25,7 +26,7 @@ struct DisplayContext {
     bool builtIn = false;
 
     // "800 × 600 pixels · 400 × 300 points": plain decimal numbers without grouping.
-    std::string label() const;
+    std::string label(EventWording wording = EventWording::shown()) const;
 
     static DisplayContext decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

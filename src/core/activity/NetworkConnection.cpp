@@ -12,9 +12,42 @@ NetworkConnectionState NetworkConnectionState::make(Availability availability,
     return NetworkConnectionState{availability, expensive, constrained, std::move(interfaces)};
 }
 
-std::string NetworkConnectionState::label() const {
+namespace {
+
+std::string availabilityText(NetworkConnectionState::Availability availability,
+                             EventWording wording) {
+    using Availability = NetworkConnectionState::Availability;
+    switch (availability) {
+    case Availability::available:
+        return wording.translateInContext("network", "Available");
+    case Availability::unavailable:
+        return wording.translateInContext("network", "Unavailable");
+    case Availability::connectionRequired:
+        break;
+    }
+    return wording.translateInContext("network", "Connection required");
+}
+
+std::string interfaceText(NetworkConnectionState::Interface interface, EventWording wording) {
+    using Interface = NetworkConnectionState::Interface;
+    switch (interface) {
+    case Interface::wifi:
+        return wording.translate("Wi-Fi");
+    case Interface::ethernet:
+        return wording.translate("Ethernet");
+    case Interface::cellular:
+        return wording.translate("Cellular");
+    case Interface::other:
+        break;
+    }
+    return wording.translate("Other network");
+}
+
+} // namespace
+
+std::string NetworkConnectionState::label(EventWording wording) const {
     if (availability != Availability::available || interfaces.empty()) {
-        return std::string(toRaw(availability));
+        return availabilityText(availability, wording);
     }
     std::string label;
     for (const Interface interface : allInterfaces) {
@@ -24,7 +57,7 @@ std::string NetworkConnectionState::label() const {
         if (!label.empty()) {
             label += " + ";
         }
-        label += toRaw(interface);
+        label += interfaceText(interface, wording);
     }
     return label;
 }
@@ -46,17 +79,17 @@ void NetworkConnectionState::encode(JsonWriter& writer) const {
     writer.endObject();
 }
 
-std::string_view NetworkConnectionChange::title() const {
+std::string NetworkConnectionChange::title(EventWording wording) const {
     using Availability = NetworkConnectionState::Availability;
     const bool wasAvailable = before.availability == Availability::available;
     const bool isAvailable = after.availability == Availability::available;
     if (wasAvailable && !isAvailable) {
-        return "Network Connection Unavailable";
+        return wording.translate("Network Connection Unavailable");
     }
     if (!wasAvailable && isAvailable) {
-        return "Network Connection Available";
+        return wording.translate("Network Connection Available");
     }
-    return "Network Connection Changed";
+    return wording.translate("Network Connection Changed");
 }
 
 NetworkConnectionChange NetworkConnectionChange::decode(JsonValue& value) {

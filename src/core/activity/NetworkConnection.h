@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/RawEnum.h"
@@ -33,7 +34,7 @@ struct NetworkConnectionState {
                                        std::optional<bool> constrained = std::nullopt);
 
     // "Unavailable", "Available", or the interfaces in their fixed order: "Wi-Fi + Ethernet".
-    std::string label() const;
+    std::string label(EventWording wording = EventWording::shown()) const;
 
     static NetworkConnectionState decode(JsonValue& value);
     void encode(JsonWriter& writer) const;
@@ -65,7 +66,7 @@ struct NetworkConnectionChange {
 
     // From the two availabilities only: "Network Connection Unavailable", "Network Connection
     // Available" or "Network Connection Changed".
-    std::string_view title() const;
+    std::string title(EventWording wording = EventWording::shown()) const;
 
     static NetworkConnectionChange decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -20,11 +20,11 @@ double ObservedSession::duration() const {
     return endedAt.secondsSince(startedAt);
 }
 
-std::string ObservedSession::durationLabel() const {
+std::string ObservedSession::durationLabel(EventWording wording) const {
     const double minutes = std::trunc(duration() / 60.0);
     // Also catches NaN and −∞, which a damaged file can produce.
     if (!(minutes >= 1.0)) {
-        return "Under a minute";
+        return wording.translate("Under a minute");
     }
     // 2^63 is exact as a double; anything at or above it (+∞ included) is clamped rather than
     // converted, which would be undefined.
@@ -32,9 +32,12 @@ std::string ObservedSession::durationLabel() const {
     const std::int64_t whole = minutes >= limit ? std::numeric_limits<std::int64_t>::max()
                                                 : static_cast<std::int64_t>(minutes);
     if (whole < 60) {
-        return std::to_string(whole) + " min";
+        // TRANSLATORS: {minutes} is a whole number of minutes below 60.
+        return fillIn(wording.translate("{minutes} min"), {{"minutes", std::to_string(whole)}});
     }
-    return std::to_string(whole / 60) + " hr " + std::to_string(whole % 60) + " min";
+    // TRANSLATORS: a duration of {hours} hours and {minutes} minutes, as "26 hr 5 min".
+    return fillIn(wording.translate("{hours} hr {minutes} min"),
+                  {{"hours", std::to_string(whole / 60)}, {"minutes", std::to_string(whole % 60)}});
 }
 
 ObservedSession ObservedSession::decode(JsonValue& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/activity/BatteryObservation.h"
+#include "core/journal/EventWording.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
@@ -29,7 +30,7 @@ struct ObservedSession {
     // endedAt − startedAt, in seconds.
     double duration() const;
     // "Under a minute", "7 min" or "26 hr 5 min", from the whole minutes of duration().
-    std::string durationLabel() const;
+    std::string durationLabel(EventWording wording = EventWording::shown()) const;
 
     static ObservedSession decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

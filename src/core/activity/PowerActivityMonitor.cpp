@@ -2,6 +2,7 @@
 
 #include "core/activity/ActivityFile.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/UnreadableFile.h"
 
 #include <cstddef>
@@ -126,13 +127,17 @@ void PowerActivityMonitor::receiveReading(std::uint64_t number,
 }
 
 std::string unreadableActivityHistoryMessage(std::string_view file, std::string_view keptName) {
-    return "Activity history couldn’t be read from “" + std::string(file) + "”. It was kept as “" +
-           Paths::appending(Paths::parent(file), keptName) + "” and a new history was started.";
+    // TRANSLATORS: {file} is a file's path; {kept} the path it was moved to.
+    return fillIn(translate("Activity history couldn’t be read from “{file}”. It was kept as "
+                            "“{kept}” and a new history was started."),
+                  {{"file", file}, {"kept", Paths::appending(Paths::parent(file), keptName)}});
 }
 
 std::string unopenedActivityHistoryMessage(std::string_view file, std::string_view reason) {
-    return "Activity history couldn’t be opened from “" + std::string(file) +
-           "”. The existing file has not been replaced. " + std::string(reason);
+    // TRANSLATORS: {file} is a file's path; {reason} a sentence saying what failed.
+    return fillIn(translate("Activity history couldn’t be opened from “{file}”. The existing file "
+                            "has not been replaced. {reason}"),
+                  {{"file", file}, {"reason", reason}});
 }
 
 } // namespace kestrune

@@ -79,16 +79,17 @@ struct SystemActivity {
     // Every kind but the legacy power-off record may reach the timeline.
     bool isTimelineEligible() const { return kind != Kind::powerOffRequested; }
 
-    // Texts shown for the record. Pure functions of the record, each with a fixed fallback for
-    // absent payloads.
+    // The title and subtitle of the record's event, in English as the event carries them (the
+    // shown ones: activityTitle, activitySubtitle). Pure functions of the record, each with a
+    // fixed fallback for absent payloads.
     std::string title() const;
     std::string detailSubtitle() const;
-    // Which system notification the record comes from.
-    std::string_view source() const;
+    // In the user's language: which system notification the record comes from.
+    std::string source() const;
     // What that notification does and does not establish.
-    std::string_view explanation() const;
+    std::string explanation() const;
     // When such records are made at all.
-    std::string_view coverageExplanation() const;
+    std::string coverageExplanation() const;
 
     // The timeline event that shows this record, with no filtering. Defined with the event
     // conversion; include "core/activity/ActivityEventBuilder.h" to call it.

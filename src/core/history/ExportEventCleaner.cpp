@@ -2,6 +2,7 @@
 
 #include "core/history/PrivateTextReplacer.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <optional>
@@ -203,7 +204,9 @@ void ExportEventCleaner::clean(const Event& event) {
     s.encoded = s.encoder.take();
     dom::element root;
     if (const auto error = s.parser.parse(s.encoded).get(root); error != simdjson::SUCCESS) {
-        throw Error(std::string("The event can’t be exported: ") + simdjson::error_message(error));
+        // TRANSLATORS: {reason} is the JSON reader's own English description of the fault.
+        throw Error(fillIn(translate("The event can’t be exported: {reason}"),
+                           {{"reason", simdjson::error_message(error)}}));
     }
     s.privateValues.clear();
     if (!s.includePrivateDetails) {

@@ -14,11 +14,19 @@ constexpr std::size_t cancelCheckInterval = 256;
 } // namespace
 
 std::string historySearchText(const Event& event) {
-    // The category is shown under another name on this platform; both find it.
+    // The category is shown under another name on this platform, and in the user's language;
+    // each finds it.
     const std::string_view raw = toRaw(event.category);
     const std::string_view shown = displayName(event.category);
-    const std::string text =
-        shown != raw ? eventSearchSource(event, {raw, shown}) : eventSearchSource(event, {raw});
+    const std::string translated = translatedName(event.category);
+    std::string text;
+    if (translated != shown) {
+        text = shown != raw ? eventSearchSource(event, {raw, shown, translated})
+                            : eventSearchSource(event, {raw, translated});
+    } else {
+        text =
+            shown != raw ? eventSearchSource(event, {raw, shown}) : eventSearchSource(event, {raw});
+    }
     return Text::caseless(text);
 }
 

@@ -16,7 +16,8 @@ namespace kestrune {
 inline constexpr std::size_t historySearchLimit = 40;
 
 // What a history search compares an event against, in caseless form: its display title, display
-// subtitle, path, category (the stored name and, where it differs, the shown one), and its memory
+// subtitle, path, category (the stored name and, where they differ, the shown one and the one in
+// the user's language), and its memory
 // record's text and application name, joined by single spaces so that a query can span two
 // fields.
 std::string historySearchText(const Event& event);

@@ -2,6 +2,7 @@
 
 #include "core/history/InstallationLogs.h"
 #include "core/history/PackageLogs.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,14 +21,17 @@ namespace {
 std::string messageFor(ImportError::Code code) {
     switch (code) {
     case ImportError::Code::reportFailed:
-        return "The system couldn’t provide installation history. Try again; dpkg’s log may be "
-               "missing or unreadable.";
+        return translate(
+            "The system couldn’t provide installation history. Try again; dpkg’s log may be "
+            "missing or unreadable.");
     case ImportError::Code::invalidReport:
-        return "The system returned an installation report in an unsupported format. Your history "
-               "has not been changed.";
+        return translate(
+            "The system returned an installation report in an unsupported format. Your history "
+            "has not been changed.");
     case ImportError::Code::tooLarge:
-        return "The installation report exceeded the import size limit. Your history has not been "
-               "changed.";
+        return translate(
+            "The installation report exceeded the import size limit. Your history has not been "
+            "changed.");
     }
     return {};
 }
@@ -176,13 +180,22 @@ std::string skippedLogsText(const std::vector<std::string>& damagedLogs) {
         return {};
     }
     if (damagedLogs.size() == 1) {
-        return "The package log “" + damagedLogs.front() +
-               "” is damaged and was skipped; the other logs were read.";
+        // TRANSLATORS: {log} is a log file's path, as "/var/log/dpkg.log.2.gz".
+        return fillIn(translate("The package log “{log}” is damaged and was skipped; the other "
+                                "logs were read."),
+                      {{"log", damagedLogs.front()}});
     }
     const std::size_t others = damagedLogs.size() - 1;
-    return std::to_string(damagedLogs.size()) + " package logs are damaged and were skipped: “" +
-           damagedLogs.front() + "” and " + std::to_string(others) +
-           (others == 1 ? " other" : " others") + ". The other logs were read.";
+    // TRANSLATORS: {total} is how many logs are damaged, at least 2; {log} the first one's path;
+    // {count} how many others are damaged (the form follows it).
+    return fillIn(translatePlural("{total} package logs are damaged and were skipped: “{log}” and "
+                                  "{count} other. The other logs were read.",
+                                  "{total} package logs are damaged and were skipped: “{log}” and "
+                                  "{count} others. The other logs were read.",
+                                  others),
+                  {{"total", std::to_string(damagedLogs.size())},
+                   {"log", damagedLogs.front()},
+                   {"count", std::to_string(others)}});
 }
 
 InstallationPreview parse(const PackageLogTexts& texts, Date from, Date through,

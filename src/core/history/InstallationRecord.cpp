@@ -38,26 +38,26 @@ bool InstallationRecord::isRoutine() const {
     return false;
 }
 
-std::string_view InstallationRecord::sourceDescription() const {
+std::string InstallationRecord::sourceDescription() const {
     if (packageSource == "package_source_apple") {
         return "Apple";
     }
     if (packageSource == "package_source_other") {
-        return "Other installer";
+        return translate("Other installer");
     }
     if (packageSource == packageSourceApt) {
         return "APT";
     }
     if (packageSource == packageSourceAptAutomatic) {
-        return "APT (dependency)";
+        return translate("APT (dependency)");
     }
     if (packageSource == packageSourceUnattended) {
-        return "Unattended upgrades";
+        return translate("Unattended upgrades");
     }
     if (packageSource == packageSourceDpkg) {
         return "dpkg";
     }
-    return "Not recorded";
+    return translateInContext("installer source", "Not recorded");
 }
 
 Event InstallationRecord::event() const {
@@ -65,10 +65,8 @@ Event InstallationRecord::event() const {
     event.id = id();
     event.timestamp = recordedAt;
     event.intervalStart = recordedAt;
-    event.title = name + " Installation Recorded";
-    // Only the empty text counts as no version; white space is shown as given.
-    event.subtitle =
-        version.empty() ? "Version not recorded" : "Version " + withoutEpoch(version);
+    event.title = eventTitle(NameForm::plain, EventWording::english());
+    event.subtitle = eventSubtitle(EventWording::english());
     // A package known to ship no desktop entry (a library) is no application.
     event.category =
         application.value_or(true) ? EventCategory::applications : EventCategory::system;
@@ -76,6 +74,21 @@ Event InstallationRecord::event() const {
     event.symbol = "clock.badge.checkmark";
     event.installationRecord = *this;
     return event;
+}
+
+std::string InstallationRecord::eventTitle(NameForm names, EventWording wording) const {
+    // TRANSLATORS: {name} is a package's name, as "firefox-esr".
+    return fillIn(wording.translate("{name} Installation Recorded"),
+                  {{"name", shownName(name, names)}});
+}
+
+std::string InstallationRecord::eventSubtitle(EventWording wording) const {
+    // Only the empty text counts as no version; white space is shown as given.
+    if (version.empty()) {
+        return wording.translate("Version not recorded");
+    }
+    // TRANSLATORS: {version} is a package's version, as "128.5.0esr-1".
+    return fillIn(wording.translate("Version {version}"), {{"version", withoutEpoch(version)}});
 }
 
 InstallationRecord InstallationRecord::decode(JsonValue& value) {

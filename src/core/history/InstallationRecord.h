@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
+#include "core/platform/ShownName.h"
 
 #include <string>
 #include <optional>
@@ -52,13 +54,17 @@ struct InstallationRecord {
     // upgrades, and packages that APT installed only as dependencies.
     bool isRoutine() const;
 
-    // Display name of `packageSource`: "Apple", "Other installer", "APT", "APT (dependency)",
-    // "Unattended upgrades", "dpkg", or "Not recorded" for anything else.
-    std::string_view sourceDescription() const;
+    // Display name of `packageSource`, in the user's language: "Apple", "Other installer", "APT",
+    // "APT (dependency)", "Unattended upgrades", "dpkg", or "Not recorded" for anything else.
+    std::string sourceDescription() const;
 
-    // The timeline event that shows this record. Defined with the event; include
-    // "core/journal/Event.h" to call it.
+    // The timeline event that shows this record, its title and subtitle in English. Defined with
+    // the event; include "core/journal/Event.h" to call it.
     Event event() const;
+    // That event's title ("Firefox Installation Recorded") and subtitle ("Version 128.0"), in
+    // `wording`'s language.
+    std::string eventTitle(NameForm names, EventWording wording) const;
+    std::string eventSubtitle(EventWording wording) const;
 
     static InstallationRecord decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

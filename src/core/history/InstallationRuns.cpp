@@ -15,14 +15,11 @@ bool isRequested(const InstallationRecord& record) {
     return record.requested.value_or(false);
 }
 
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// How the packages the title names went: those asked for when the lead was, else all of them.
-// Installed when none was there before, Upgraded when each was, Reinstalled when each was there at
-// the same version, else Changed.
-std::string verbOf(const InstallationRecord& lead, const std::vector<InstallationRecord>& folded) {
+// `packages` with how the packages the title names went: those asked for when the lead was, else
+// all of them. Installed when none was there before, Upgraded when each was, Reinstalled when each
+// was there at the same version, else Changed.
+std::string titleWithVerb(const std::string& packages, const InstallationRecord& lead,
+                          const std::vector<InstallationRecord>& folded, EventWording wording) {
     std::size_t looked = 0;
     std::size_t before = 0;
     std::size_t same = 0;
@@ -37,10 +34,43 @@ std::string verbOf(const InstallationRecord& lead, const std::vector<Installatio
             look(record);
         }
     }
+    // TRANSLATORS: {packages} names the packages of one APT run, as "tree", "tree and vim" or
+    // "libc6 and 29 other packages".
+    const char* pattern = translatable("{packages} Changed");
     if (same == looked) {
-        return "Reinstalled";
+        // TRANSLATORS: {packages} names the packages of one APT run, as "tree and vim".
+        pattern = translatable("{packages} Reinstalled");
+    } else if (before == 0) {
+        // TRANSLATORS: {packages} names the packages of one APT run, as "tree and vim".
+        pattern = translatable("{packages} Installed");
+    } else if (before == looked) {
+        // TRANSLATORS: {packages} names the packages of one APT run, as "tree and vim".
+        pattern = translatable("{packages} Upgraded");
     }
-    return before == 0 ? "Installed" : before == looked ? "Upgraded" : "Changed";
+    return fillIn(wording.translate(pattern), {{"packages", packages}});
+}
+
+// The parts of a title as one list: "a", "a and b", "a, b and c", "a, b, c and d" (at most
+// four: the lead, one more package, and two counts).
+std::string listed(const std::vector<std::string>& parts, EventWording wording) {
+    if (parts.size() == 1) {
+        return parts.front();
+    }
+    if (parts.size() == 2) {
+        // TRANSLATORS: two packages or counts of packages, as "tree and vim".
+        return fillIn(wording.translate("{first} and {second}"),
+                      {{"first", parts[0]}, {"second", parts[1]}});
+    }
+    if (parts.size() == 3) {
+        // TRANSLATORS: three packages or counts of packages, as "tree, vim and 1 dependency".
+        return fillIn(wording.translate("{first}, {second} and {third}"),
+                      {{"first", parts[0]}, {"second", parts[1]}, {"third", parts[2]}});
+    }
+    // TRANSLATORS: four packages or counts of packages, as "tree, vim, 2 other packages and 1
+    // dependency".
+    return fillIn(
+        wording.translate("{first}, {second}, {third} and {fourth}"),
+        {{"first", parts[0]}, {"second", parts[1]}, {"third", parts[2]}, {"fourth", parts[3]}});
 }
 
 // The lead first, then the others asked for, then by name; the lead is the first of them.
@@ -71,14 +101,16 @@ Event runEvent(std::vector<InstallationRecord> run) {
         event.timestamp = std::max(event.timestamp, record.recordedAt);
         event.intervalStart = std::min(event.intervalStart, record.recordedAt);
     }
-    event.title = installationRunTitle(lead, event.foldedInstallations, NameForm::plain);
+    event.title = installationRunTitle(lead, event.foldedInstallations, NameForm::plain,
+                                       EventWording::english());
     return event;
 }
 
 } // namespace
 
 std::string installationRunTitle(const InstallationRecord& lead,
-                                 const std::vector<InstallationRecord>& folded, NameForm names) {
+                                 const std::vector<InstallationRecord>& folded, NameForm names,
+                                 EventWording wording) {
     std::vector<std::string> parts{shownName(lead.name, names)};
     std::size_t otherRequested = 0;
     std::size_t dependencies = 0;
@@ -93,22 +125,24 @@ std::string installationRunTitle(const InstallationRecord& lead,
             ++dependencies;
         }
     }
+    const auto otherPackages = [wording](std::size_t count) {
+        // TRANSLATORS: {count} is a number of packages, as "29".
+        return fillIn(
+            wording.translatePlural("{count} other package", "{count} other packages", count),
+            {{"count", std::to_string(count)}});
+    };
     if (otherRequested > 0) {
-        parts.push_back(counted(otherRequested, "other package", "other packages"));
+        parts.push_back(otherPackages(otherRequested));
     }
     if (dependencies > 0) {
         parts.push_back(isRequested(lead)
-                            ? counted(dependencies, "dependency", "dependencies")
-                            : counted(dependencies, "other package", "other packages"));
+                            // TRANSLATORS: {count} is a number of packages, as "2".
+                            ? fillIn(wording.translatePlural("{count} dependency",
+                                                             "{count} dependencies", dependencies),
+                                     {{"count", std::to_string(dependencies)}})
+                            : otherPackages(dependencies));
     }
-    std::string title;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            title += i + 1 == parts.size() ? " and " : ", ";
-        }
-        title += parts[i];
-    }
-    return title + " " + verbOf(lead, folded);
+    return titleWithVerb(listed(parts, wording), lead, folded, wording);
 }
 
 std::vector<Event> installationRunEvents(const std::vector<InstallationRecord>& records) {

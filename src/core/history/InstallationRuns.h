@@ -23,7 +23,9 @@ std::vector<Event> installationRunEvents(const std::vector<InstallationRecord>& 
 // and 1 dependency Installed", "tree, vim and 1 other package Upgraded", "libc6 and 29 other
 // packages Upgraded"; the verb as the packages asked for went (all of them when none was): Installed,
 // Upgraded, Reinstalled, or Changed when they went differently.
+// In the user's language unless `wording` asks for the English the event stores.
 std::string installationRunTitle(const InstallationRecord& lead,
-                                 const std::vector<InstallationRecord>& folded, NameForm names);
+                                 const std::vector<InstallationRecord>& folded, NameForm names,
+                                 EventWording wording = EventWording::shown());
 
 } // namespace kestrune

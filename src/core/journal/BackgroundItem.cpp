@@ -50,21 +50,21 @@ const std::string* BackgroundItem::title() const {
     return found == safeSettings->end() || found->second.empty() ? nullptr : &found->second;
 }
 
-std::string BackgroundItem::kindText() const {
+std::string BackgroundItem::kindText(EventWording wording) const {
     std::string name = Paths::lastComponent(path);
     // A unit's drop-in folder stands for the unit it overrides.
     if (name.ends_with(".d") && isUnitName(std::string_view(name).substr(0, name.size() - 2))) {
         name.resize(name.size() - 2);
     }
     if (name.size() > 8 && name.ends_with(".desktop")) {
-        return "Autostart entry";
+        return wording.translate("Autostart entry");
     }
     if (isUnitName(name)) {
         const bool service = name.ends_with(".service");
         if (kind == Kind::agent) {
-            return service ? "User service" : "User unit";
+            return service ? wording.translate("User service") : wording.translate("User unit");
         }
-        return service ? "System service" : "System unit";
+        return service ? wording.translate("System service") : wording.translate("System unit");
     }
     return std::string(toRaw(kind));
 }

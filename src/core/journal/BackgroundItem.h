@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/RawEnum.h"
@@ -50,7 +51,7 @@ struct BackgroundItem {
     // "User service" or "System service" for a systemd service ("User unit" or "System unit" for
     // a timer, socket or path unit; the same for a unit's drop-in folder, "<unit>.d"), else the
     // stored kind ("LaunchAgent", "LaunchDaemon").
-    std::string kindText() const;
+    std::string kindText(EventWording wording = EventWording::shown()) const;
 
     static BackgroundItem decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -99,13 +99,20 @@ std::string decimalText(bool negative, std::uint64_t scaled, int digits) {
     return text;
 }
 
-std::string formatMagnitude(bool negative, std::uint64_t magnitude) {
+// English writes the decimal text as it is: at most three integer digits, so no grouping, and
+// the minus and separator en_US has, whatever locale the process runs in.
+std::string formatMagnitude(bool negative, std::uint64_t magnitude, EventWording wording) {
     if (magnitude == 0) {
-        return "Zero KB";
+        return wording.translate("Zero KB");
     }
+    const auto number = [&](std::uint64_t scaled, int digits) {
+        const std::string decimal = decimalText(negative, scaled, digits);
+        return wording.isShown() ? localizedNumber(decimal) : decimal;
+    };
     if (magnitude < units[0].size) {
-        return localizedNumber(decimalText(negative, magnitude, 0)) +
-               (magnitude == 1 ? " byte" : " bytes");
+        // TRANSLATORS: {count} is a number of bytes below 1,000, as "512".
+        return fillIn(wording.translatePlural("{count} byte", "{count} bytes", magnitude),
+                      {{"count", number(magnitude, 0)}});
     }
     std::size_t index = 0;
     while (index + 1 < units.size() && magnitude >= units[index + 1].size) {
@@ -122,26 +129,25 @@ std::string formatMagnitude(bool negative, std::uint64_t magnitude) {
         if (scaled >= 1000 * powerOfTen(unit.fractionDigits) && index + 1 < units.size()) {
             continue;
         }
-        return localizedNumber(decimalText(negative, scaled, unit.fractionDigits)) + " " +
-               unit.name;
+        return number(scaled, unit.fractionDigits) + " " + unit.name;
     }
 }
 
 } // namespace
 
-std::string byteString(std::int64_t bytes) {
+std::string byteString(std::int64_t bytes, EventWording wording) {
     const bool negative = bytes < 0;
     // Negating in unsigned arithmetic gives 2^63 for the most negative value without overflow.
     const std::uint64_t magnitude =
         negative ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
-    return formatMagnitude(negative, magnitude);
+    return formatMagnitude(negative, magnitude, wording);
 }
 
-std::string signedBytes(std::int64_t bytes) {
+std::string signedBytes(std::int64_t bytes, EventWording wording) {
     if (bytes >= 0) {
-        return "+" + formatMagnitude(false, static_cast<std::uint64_t>(bytes));
+        return "+" + formatMagnitude(false, static_cast<std::uint64_t>(bytes), wording);
     }
-    return "\u2212" + formatMagnitude(false, 0 - static_cast<std::uint64_t>(bytes));
+    return "\u2212" + formatMagnitude(false, 0 - static_cast<std::uint64_t>(bytes), wording);
 }
 
 } // namespace kestrune

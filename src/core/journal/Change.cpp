@@ -162,10 +162,12 @@ void Change::encode(JsonWriter& writer) const {
     writer.endObject();
 }
 
-std::pair<std::string, std::string> shownPackageValues(const Change::MetadataChanged& change) {
-    std::pair<std::string, std::string> shown{
-        change.before ? change.before->value : "Not present",
-        change.after ? change.after->value : "Not present"};
+std::pair<std::string, std::string> shownPackageValues(const Change::MetadataChanged& change,
+                                                       EventWording wording) {
+    const auto value = [&](const std::optional<ObservedMetadata>& side) {
+        return side ? side->value : wording.translate("Not present");
+    };
+    std::pair<std::string, std::string> shown{value(change.before), value(change.after)};
     const auto dpkg = [](const std::optional<ObservedMetadata>& side) {
         return side && side->manager == ObservedMetadata::PackageManager::dpkg;
     };

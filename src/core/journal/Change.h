@@ -3,6 +3,7 @@
 #include "core/capture/MetadataReport.h"
 #include "core/journal/Application.h"
 #include "core/journal/BackgroundItem.h"
+#include "core/journal/EventWording.h"
 #include "core/journal/FolderSize.h"
 #include "core/journal/OperatingSystemObservation.h"
 #include "core/platform/JsonReader.h"
@@ -117,6 +118,8 @@ struct Change {
 
 // A package change's values as shown, "Not present" for a missing side: dpkg's versions without
 // their epochs, unless only the epochs tell them apart.
-std::pair<std::string, std::string> shownPackageValues(const Change::MetadataChanged& change);
+std::pair<std::string, std::string>
+shownPackageValues(const Change::MetadataChanged& change,
+                   EventWording wording = EventWording::shown());
 
 } // namespace kestrune

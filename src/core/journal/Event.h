@@ -30,7 +30,8 @@ struct Event {
     // Start of the interval within which the difference happened; equals `timestamp` for events
     // of a single moment.
     Date intervalStart;
-    // As the producer wrote them; windows show the display texts derived from the event.
+    // As the producer wrote them, in English whatever the language: what the journal stores and
+    // exports carry. Windows show the display texts derived from the event.
     std::string title;
     std::string subtitle;
     EventCategory category = EventCategory::applications;
@@ -60,8 +61,9 @@ struct Event {
     // Required fields always, optional ones only when present.
     void encode(JsonWriter& writer) const;
 
-    // The texts windows show, derived from the event's content on every read; the stored title
-    // and subtitle are the fallback. Pure; never fail.
+    // The texts windows show, in the user's language, derived from the event's content on every
+    // read; the stored title and subtitle are the fallback where the content cannot make them
+    // again (an older journal's words). Pure; never fail.
     std::string displayTitle() const;
     std::string displaySubtitle() const;
 

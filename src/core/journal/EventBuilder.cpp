@@ -1,11 +1,8 @@
 #include "core/journal/EventBuilder.h"
 
-#include "core/journal/ByteCountFormat.h"
+#include "core/journal/ChangeTexts.h"
 #include "core/journal/DiffEngine.h"
 #include "core/journal/PackageApplications.h"
-#include "core/journal/StorageBreakdown.h"
-#include "core/journal/VersionText.h"
-#include "core/platform/Checked.h"
 #include "core/platform/RawEnum.h"
 
 #include <optional>
@@ -17,17 +14,6 @@
 namespace kestrune {
 
 namespace {
-
-// Folder subtitles name at most this many children.
-constexpr std::int64_t breakdownLimit = 8;
-
-std::string itemCountText(std::int64_t count) {
-    return "Previously " + std::to_string(count) + " item" + (count == 1 ? "" : "s");
-}
-
-std::string contributionText(const StorageContribution& contribution) {
-    return contribution.name + " " + signedBytes(contribution.delta());
-}
 
 std::optional<StorageMeasurementRecord> sizeRecord(const Snapshot& snapshot,
                                                    const Application& app) {
@@ -65,7 +51,6 @@ public:
     // False when the change makes no event.
     bool operator()(const Change::ApplicationInstalled& c) {
         appFields(c.application);
-        event_.subtitle = withoutEpoch(c.application.version);
         event_.symbol = "plus.app";
         return true;
     }
@@ -73,31 +58,19 @@ public:
     bool operator()(const Change::ApplicationRemoved& c) {
         const Application& app = c.application;
         appFields(app);
-        event_.subtitle = "Previously " + withoutEpoch(app.version);
         event_.symbol = "minus.circle";
         event_.removedApplicationSize = lastMeasurement(from_, app);
-        if (event_.removedApplicationSize) {
-            event_.subtitle +=
-                " · Last measured size: " + byteString(*event_.removedApplicationSize->bytes);
-        }
         return true;
     }
 
     bool operator()(const Change::ApplicationUpdated& c) {
         appFields(c.after);
         event_.symbol = "arrow.triangle.2.circlepath";
-        if (c.before.version == c.after.version) {
-            event_.subtitle = "Build " + c.before.build + " → " + c.after.build;
-        } else {
-            const auto [before, after] = withoutEpochs(c.before.version, c.after.version);
-            event_.subtitle = before + " → " + after;
-        }
         return true;
     }
 
-    bool operator()(const Change::OperatingSystemChanged& c) {
+    bool operator()(const Change::OperatingSystemChanged&) {
         event_.category = EventCategory::system;
-        event_.subtitle = c.before.label() + " → " + c.after.label();
         event_.symbol = "desktopcomputer";
         return true;
     }
@@ -136,25 +109,12 @@ public:
         event_.category = EventCategory::storage;
         event_.intervalStart = before.measuredAt.value_or(from_.timestamp);
         event_.timestamp = after.measuredAt.value_or(to_.timestamp);
-
-        const std::int64_t net = Checked::sub(after.bytes, before.bytes);
-        const StorageBreakdown breakdown = StorageBreakdown::make(before, after, breakdownLimit);
-        event_.subtitle = signedBytes(net);
-        // The breakdown lists the largest change first, the earlier name on a tie.
-        if (!breakdown.contributions.empty()) {
-            event_.subtitle += " · " + contributionText(breakdown.contributions.front());
-        }
         event_.path = after.path;
         event_.symbol = "folder";
         event_.importance =
             after.bytes < before.bytes ? Importance::routine : Importance::prominent;
 
         if (DiffEngine::isContentsChange(before, after)) {
-            std::string text;
-            for (std::size_t i = 0; i < breakdown.contributions.size() && i < 2; ++i) {
-                text += (i == 0 ? "" : " · ") + contributionText(breakdown.contributions[i]);
-            }
-            event_.subtitle = text + " · Net " + signedBytes(net);
             event_.importance = Importance::prominent;
         }
 
@@ -162,8 +122,6 @@ public:
             event_.symbol = "trash";
             if (after.itemCount == 0 && before.itemCount.has_value() && *before.itemCount > 0) {
                 event_.importance = Importance::prominent;
-                event_.subtitle = itemCountText(*before.itemCount) + " · " +
-                                  byteString(before.bytes) + " · Observed empty";
             }
         }
         return true;
@@ -172,7 +130,6 @@ public:
     bool operator()(const Change::FreeDiskSpaceChanged& c) {
         event_.category = EventCategory::storage;
         event_.volumeContext = to_.volumeContext ? to_.volumeContext : from_.volumeContext;
-        event_.subtitle = event_.displaySubtitle();
         event_.symbol = "internaldrive";
         event_.importance = c.after > c.before ? Importance::routine : Importance::prominent;
         return true;
@@ -182,7 +139,6 @@ public:
         event_.category = EventCategory::storage;
         event_.path = c.path;
         event_.symbol = "trash";
-        event_.subtitle = itemCountText(c.previousItemCount) + " · Previous size unavailable";
         return true;
     }
 
@@ -197,29 +153,15 @@ public:
             // A library's change is the system's, not an application's.
             event_.category = packageEventCategory(c, from_, to_);
             event_.symbol = "shippingbox";
-            event_.title = entry.name + " " +
-                           (!c.after    ? "Removed"
-                            : !c.before ? "Installed"
-                                        : "Changed");
-            const auto [before, after] = shownPackageValues(c);
-            event_.subtitle = std::string(entry.packageManager()) + " · " +
-                              (c.before ? before + " → " + after : after);
             break;
         }
         case ObservedMetadata::Kind::configuration:
             event_.category = EventCategory::system;
             event_.symbol = "doc.text";
-            event_.title = entry.name + " " +
-                           (!c.after    ? "Removed"
-                            : !c.before ? "Created"
-                                        : "Changed");
-            event_.subtitle = "Selected configuration file · Content fingerprint changed";
             break;
         case ObservedMetadata::Kind::diagnostic:
             event_.category = EventCategory::system;
             event_.symbol = "doc.text.magnifyingglass";
-            event_.title = "New Diagnostic Report";
-            event_.subtitle = entry.name;
             break;
         }
         return true;
@@ -240,7 +182,6 @@ private:
         event_.identifier = item.identifier;
         event_.appID = item.associatedAppID;
         event_.symbol = "gearshape.2";
-        event_.subtitle = item.kindText() + " · " + item.identifier;
     }
 
     // The later snapshot's applications first, then the earlier one's.
@@ -334,8 +275,10 @@ std::vector<Event> EventBuilder::build(const Snapshot& from, const Snapshot& to)
     }
 
     std::erase_if(events, [](const Event& event) { return event.changes.empty(); });
+    // Stored in English, whatever language the program runs in.
     for (Event& event : events) {
-        event.title = event.displayTitle();
+        event.title = changeTitle(event, NameForm::plain, EventWording::english());
+        event.subtitle = changeSubtitle(event, NameForm::plain, EventWording::english());
     }
     return events;
 }

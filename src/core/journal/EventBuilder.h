@@ -17,9 +17,9 @@ struct EventBuilder {
     static constexpr const char* insideBundleAssociation = "Executable inside application bundle";
 
     // One event per change of DiffEngine::compare(from, to), in the order of the changes, each
-    // with its display title as its title. Identifiers are "<from id>-<to id>-<index of the
-    // change>"; a change that yields no event still uses its index. Pure; never fails; may run on
-    // any thread on snapshots nobody changes meanwhile.
+    // with its title and subtitle in English (changeTitle, changeSubtitle). Identifiers are
+    // "<from id>-<to id>-<index of the change>"; a change that yields no event still uses its
+    // index. Pure; never fails; may run on any thread on snapshots nobody changes meanwhile.
     static std::vector<Event> build(const Snapshot& from, const Snapshot& to);
 };
 

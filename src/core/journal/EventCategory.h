@@ -3,6 +3,7 @@
 #include "core/platform/RawEnum.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +40,9 @@ template <> struct RawValues<EventCategory> {
 constexpr std::string_view displayName(EventCategory category) {
     return category == EventCategory::system ? "System Activity" : toRaw(category);
 }
+
+// displayName() in the user's language.
+std::string translatedName(EventCategory category);
 
 // Every category in declaration order.
 inline constexpr std::array<EventCategory, 8> allEventCategories = {

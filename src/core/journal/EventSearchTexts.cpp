@@ -16,11 +16,13 @@ std::string eventSearchSource(const Event& event) {
 std::string eventSearchSource(const Event& event,
                               std::initializer_list<std::string_view> afterPath) {
     std::string text = event.displayTitle();
+    const std::size_t titleSize = text.size();
     const auto add = [&text](std::string_view part) {
         text += ' ';
         text += part;
     };
-    add(event.displaySubtitle());
+    const std::string subtitle = event.displaySubtitle();
+    add(subtitle);
     add(event.path.value_or(""));
     for (std::string_view part : afterPath) {
         add(part);
@@ -31,6 +33,13 @@ std::string eventSearchSource(const Event& event,
     }
     add(event.memory && event.memory->text ? *event.memory->text : "");
     add(event.memory && event.memory->appName ? *event.memory->appName : "");
+    // Shown in another language, the event is still found by the English words it stores.
+    if (event.title != std::string_view(text).substr(0, titleSize)) {
+        add(event.title);
+    }
+    if (event.subtitle != subtitle) {
+        add(event.subtitle);
+    }
     return text;
 }
 

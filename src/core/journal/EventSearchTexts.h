@@ -16,7 +16,7 @@ namespace kestrune {
 
 // What a workspace search reads in an event: its display title, display subtitle, path, the names
 // of its folded installations, memory text and memory application name, joined by single spaces
-// (absent ones empty).
+// (absent ones empty), then its stored title and subtitle where they differ from the shown ones.
 std::string eventSearchSource(const Event& event);
 // The same with more parts after the path.
 std::string eventSearchSource(const Event& event,

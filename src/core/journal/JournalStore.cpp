@@ -5,6 +5,7 @@
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Translate.h"
 #include "core/platform/Uuid.h"
 
 #include <fcntl.h>
@@ -15,16 +16,18 @@ namespace kestrune {
 
 namespace {
 
-std::string_view messageFor(JournalStore::StoreError::Code code) {
+std::string messageFor(JournalStore::StoreError::Code code) {
     switch (code) {
     case JournalStore::StoreError::Code::unsupportedVersion:
-        return "This history was saved in a format this version of Kestrune can’t read. Your "
-               "existing history has not been modified.";
+        return translate(
+            "This history was saved in a format this version of Kestrune can’t read. Your "
+            "existing history has not been modified.");
     case JournalStore::StoreError::Code::refusedAfterFailedLoad:
-        return "Kestrune couldn’t read your existing history, so it won’t save over it. Your "
-               "existing file has not been overwritten.";
+        return translate(
+            "Kestrune couldn’t read your existing history, so it won’t save over it. Your "
+            "existing file has not been overwritten.");
     }
-    return "The history couldn’t be saved.";
+    return translate("The history couldn’t be saved.");
 }
 
 // Where the backup's copy of the journal is being written. A failure to write it is kept for

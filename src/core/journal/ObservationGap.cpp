@@ -34,13 +34,21 @@ std::optional<Event> ObservationGap::completedEvent(const Snapshot& from, const 
     event.id = "coverage-" + from.id.text() + "-" + to.id.text();
     event.timestamp = to.timestamp;
     event.intervalStart = from.timestamp;
-    event.title = "Captures Resumed";
-    event.subtitle = "An extended interval without saved captures";
+    event.title = eventTitle(EventWording::english());
+    event.subtitle = eventSubtitle(EventWording::english());
     event.category = EventCategory::system;
     event.importance = Importance::prominent;
     event.symbol = "clock.badge.checkmark";
     event.observationGap = ObservationGap{from.timestamp, to.timestamp, false};
     return event;
+}
+
+std::string ObservationGap::eventTitle(EventWording wording) {
+    return wording.translate("Captures Resumed");
+}
+
+std::string ObservationGap::eventSubtitle(EventWording wording) {
+    return wording.translate("An extended interval without saved captures");
 }
 
 std::string ObservationGap::id() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/Date.h"
 #include "core/platform/JsonReader.h"
 #include "core/platform/JsonWriter.h"
@@ -40,6 +41,9 @@ struct ObservationGap {
     // The "Captures Resumed" event for the interval between two consecutive captures, `from` the
     // earlier one, or nothing when the interval is not longer than their schedules allow.
     static std::optional<Event> completedEvent(const Snapshot& from, const Snapshot& to);
+    // That event's title and subtitle, in English as stored or as shown.
+    static std::string eventTitle(EventWording wording);
+    static std::string eventSubtitle(EventWording wording);
 
     static ObservationGap decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -282,7 +282,7 @@ std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
         record.text = std::move(string);
     } else if (image != nullptr && image->size() <= ClipboardOffer::maxDataBytes) {
         record.contentType = "Image";
-        record.title = "Copied image";
+        record.title = copiedImageTitle;
         record.payload = *image;
         // The type the bytes were read under: a PNG announced but not delivered leaves TIFF
         // bytes, which are decoded and copied again as TIFF.
@@ -316,8 +316,33 @@ Bytes utf8FromLatin1(const Bytes& latin1) {
     return utf8;
 }
 
-std::string shownSource(const MemoryRecord& record) {
-    return record.appName.value_or(record.appID.value_or(std::string(unknownApplication)));
+std::string shownSource(const MemoryRecord& record, EventWording wording) {
+    if (record.appName) {
+        return *record.appName;
+    }
+    return record.appID ? *record.appID : wording.translate(unknownApplication);
+}
+
+std::string shownContentType(const std::string& contentType, EventWording wording) {
+    if (contentType == "File") {
+        return wording.translateInContext("clipboard content", "File");
+    }
+    if (contentType == "Text") {
+        return wording.translateInContext("clipboard content", "Text");
+    }
+    if (contentType == "URL") {
+        return wording.translateInContext("clipboard content", "URL");
+    }
+    if (contentType == "Color") {
+        return wording.translateInContext("clipboard content", "Color");
+    }
+    if (contentType == "Rich Text") {
+        return wording.translateInContext("clipboard content", "Rich Text");
+    }
+    if (contentType == "Image") {
+        return wording.translateInContext("clipboard content", "Image");
+    }
+    return contentType;
 }
 
 bool repeats(const MemoryRecord& record, const MemoryRecord* newest) {

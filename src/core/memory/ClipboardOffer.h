@@ -94,9 +94,15 @@ std::optional<MemoryRecord> record(const ClipboardOffer& offer, Date now,
                                    const RecordingRules& rules, const Clock& clock = systemClock());
 
 // Shown where a clipboard item names its source and nothing named it.
-inline constexpr std::string_view unknownApplication = "Unknown application";
-// The source a clipboard item shows: its application's name, else "Unknown application".
-std::string shownSource(const MemoryRecord& record);
+inline constexpr const char* unknownApplication = translatable("Unknown application");
+// The source a clipboard item shows: its application's name, else "Unknown application" in
+// `wording`'s language.
+std::string shownSource(const MemoryRecord& record, EventWording wording = EventWording::shown());
+// The kind of content a clipboard item holds as the recorder stored it ("Text", "Image", ...), in
+// `wording`'s language; a kind it does not know as it is.
+std::string shownContentType(const std::string& contentType, EventWording wording);
+// The title the recorder gives a copied image, which has no text of its own.
+inline constexpr const char* copiedImageTitle = translatable("Copied image");
 
 // The UTF-8 form of a Latin-1 text: what an owner gives for the X11 target STRING, by ICCCM.
 Bytes utf8FromLatin1(const Bytes& latin1);

@@ -11,7 +11,7 @@ MemoryChannelAccount account(std::string title, bool on,
     if (!unavailable) {
         made.recorded = on;
         if (!on) {
-            made.reason = std::string(channelSwitchedOff);
+            made.reason = translate("Turned off in Activity History settings.");
         }
         made.shortfall = shortfall;
     }
@@ -22,10 +22,10 @@ MemoryChannelAccount account(std::string title, bool on,
 
 std::vector<MemoryChannelAccount> memoryChannels(const MemoryCollectorStates& states) {
     return {
-        account("Application launches", states.launchesOn, states.launchesUnavailable),
-        account("Recent files", states.filesOn, states.recentFilesUnavailable),
-        account("Downloads", states.filesOn, states.downloadsUnavailable),
-        account("Clipboard", states.clipboardOn, states.clipboardUnavailable,
+        account(translate("Application launches"), states.launchesOn, states.launchesUnavailable),
+        account(translate("Recent files"), states.filesOn, states.recentFilesUnavailable),
+        account(translate("Downloads"), states.filesOn, states.downloadsUnavailable),
+        account(translate("Clipboard"), states.clipboardOn, states.clipboardUnavailable,
                 states.clipboardWithoutApplications),
     };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/Translate.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,14 @@ struct MemoryChannelAccount {
     friend bool operator==(const MemoryChannelAccount&, const MemoryChannelAccount&) = default;
 };
 
-inline constexpr std::string_view channelRecorded = "Recorded";
-inline constexpr std::string_view channelNotRecorded = "Not recorded";
-inline constexpr std::string_view channelSwitchedOff = "Turned off in Activity History settings.";
+// English, marked for the catalogue: translate them where they are shown.
+inline constexpr std::string_view channelRecorded = translatable("Recorded");
+inline constexpr std::string_view channelNotRecorded = translatable("Not recorded");
+inline constexpr std::string_view channelSwitchedOff =
+    translatable("Turned off in Activity History settings.");
 
-// Launches, recent files, downloads and the clipboard, in that order. What the desktop does not
+// Launches, recent files, downloads and the clipboard, in that order, their titles and the reason
+// a switch gives in the user's language. What the desktop does not
 // allow is said before a switch that is off: turning it on would not help.
 std::vector<MemoryChannelAccount> memoryChannels(const MemoryCollectorStates& states);
 

@@ -7,6 +7,7 @@
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
 #include "core/platform/Text.h"
+#include "core/platform/Translate.h"
 #include "core/platform/UnreadableFile.h"
 
 #include <algorithm>
@@ -24,15 +25,17 @@ constexpr std::size_t digestDigits = 64;
 // Enough for any number of damaged starts within one second.
 constexpr int maxAsideAttempts = 1000;
 
-std::string_view messageFor(MemoryHistoryStore::StoreError::Code code) {
+std::string messageFor(MemoryHistoryStore::StoreError::Code code) {
     switch (code) {
     case MemoryHistoryStore::StoreError::Code::unsupportedVersion:
-        return "The memory history was saved in a format this version of Kestrune can’t read. "
-               "The file has not been modified.";
+        return translate(
+            "The memory history was saved in a format this version of Kestrune can’t read. "
+            "The file has not been modified.");
     case MemoryHistoryStore::StoreError::Code::notLoaded:
-        return "Kestrune hasn’t read the existing memory history, so it won’t save over it.";
+        return translate(
+            "Kestrune hasn’t read the existing memory history, so it won’t save over it.");
     }
-    return "The memory history couldn’t be saved.";
+    return translate("The memory history couldn’t be saved.");
 }
 
 // A name the store gives its payload files: 64 lower-case hex digits, then ".data" or ".text".
@@ -298,22 +301,35 @@ void MemoryHistoryStore::restoreContent(const std::string& folder, MemoryRecord&
 std::optional<std::string> MemoryHistoryStore::payloadIssue() {
     const std::lock_guard lock(mutex_);
     if (payloadFolderKeptAs_) {
-        return "“" + payloadFolder() + "” was not a folder, so it was kept as “" +
-               *payloadFolderKeptAs_ +
-               "” and a new one was made. Copied items are shown without their contents.";
+        // TRANSLATORS: {folder} is a folder's path; {kept} the path it was moved to.
+        return fillIn(translate("“{folder}” was not a folder, so it was kept as “{kept}” and a new "
+                                "one was made. Copied items are shown without their contents."),
+                      {{"folder", payloadFolder()}, {"kept", *payloadFolderKeptAs_}});
     }
     if (unreadablePayloads_.empty()) {
         return std::nullopt;
     }
     const std::string& first = unreadablePayloads_.front();
     const std::size_t others = unreadablePayloads_.size() - 1;
-    return "Some copied items couldn’t be read from “" + payloadFolder() + "”, so they are shown " +
-           "without their contents. Their files have not been overwritten. The first is “" +
-           Paths::lastComponent(first) + "”" +
-           (others == 0
-                ? std::string()
-                : " (" + std::to_string(others) + (others == 1 ? " other" : " others") + ")") +
-           ".";
+    if (others == 0) {
+        // TRANSLATORS: {folder} is a folder's path; {file} a file's name in it.
+        return fillIn(translate("Some copied items couldn’t be read from “{folder}”, so they are "
+                                "shown without their contents. Their files have not been "
+                                "overwritten. The first is “{file}”."),
+                      {{"folder", payloadFolder()}, {"file", Paths::lastComponent(first)}});
+    }
+    // TRANSLATORS: {folder} is a folder's path; {file} a file's name in it; {count} how many
+    // other files could not be read.
+    return fillIn(translatePlural("Some copied items couldn’t be read from “{folder}”, so they are "
+                                  "shown without their contents. Their files have not been "
+                                  "overwritten. The first is “{file}” ({count} other).",
+                                  "Some copied items couldn’t be read from “{folder}”, so they are "
+                                  "shown without their contents. Their files have not been "
+                                  "overwritten. The first is “{file}” ({count} others).",
+                                  others),
+                  {{"folder", payloadFolder()},
+                   {"file", Paths::lastComponent(first)},
+                   {"count", std::to_string(others)}});
 }
 
 namespace {

@@ -69,36 +69,64 @@ std::string_view MemoryRecord::activity(Kind kind) {
     return {};
 }
 
-std::string_view MemoryRecord::explanation() const {
+std::string MemoryRecord::activity(Kind kind, EventWording wording) {
     switch (kind) {
     case Kind::fileOpened:
-        return "Last-used metadata from the desktop's recent-files list. It may be delayed or "
-               "unavailable and does not "
-               "identify which application opened the file.";
+        return wording.translate("Last used");
+    case Kind::fileModified:
+        return wording.translate("Modified");
+    case Kind::fileCreated:
+        return wording.translate("Created");
+    case Kind::downloaded:
+        return wording.translate("Downloaded");
+    case Kind::appLaunched:
+        return wording.translate("Launched");
+    case Kind::appClosed:
+        return wording.translate("Closed");
+    case Kind::appUsage:
+        return wording.translate("Foreground");
+    case Kind::clipboard:
+        return wording.translate("Copied");
+    }
+    return {};
+}
+
+std::string MemoryRecord::explanation() const {
+    switch (kind) {
+    case Kind::fileOpened:
+        return translate(
+            "Last-used metadata from the desktop's recent-files list. It may be delayed or "
+            "unavailable and does not "
+            "identify which application opened the file.");
     case Kind::fileModified:
     case Kind::fileCreated:
         // Files at the top of the download folder count too, whether or not the list names
         // them.
-        return "Metadata from the desktop's recent-files list and the download folder, not a "
-               "complete filesystem audit. Listed files only; times may precede Kestrune's "
-               "observation.";
+        return translate(
+            "Metadata from the desktop's recent-files list and the download folder, not a "
+            "complete filesystem audit. Listed files only; times may precede Kestrune's "
+            "observation.");
     case Kind::downloaded:
         // A download is seen in the download folder (its arrival and the origin the browser
         // stored); only its later use comes from the recent-files list.
-        return "Download metadata read from the download folder; the last use comes from the "
-               "desktop's recent-files list. A last-used date is not proof of reading a document. "
-               "Missing metadata is unknown.";
+        return translate(
+            "Download metadata read from the download folder; the last use comes from the "
+            "desktop's recent-files list. A last-used date is not proof of reading a document. "
+            "Missing metadata is unknown.");
     case Kind::appLaunched:
-        return "Observed system application launch notification while Kestrune was recording.";
+        return translate(
+            "Observed system application launch notification while Kestrune was recording.");
     case Kind::appClosed:
-        return "Observed system application termination notification while Kestrune was "
-               "recording. Closing a window alone does not quit the application.";
+        return translate("Observed system application termination notification while Kestrune was "
+                         "recording. Closing a window alone does not quit the application.");
     case Kind::appUsage:
-        return "Legacy foreground-time record. Kestrune no longer collects foreground sessions.";
+        return translate(
+            "Legacy foreground-time record. Kestrune no longer collects foreground sessions.");
     case Kind::clipboard:
-        return "Captured after clipboard history was enabled. Source is the frontmost application "
-               "at capture time and may differ from the writer. Sensitive marked items and "
-               "excluded apps are skipped.";
+        return translate(
+            "Captured after clipboard history was enabled. Source is the frontmost application "
+            "at capture time and may differ from the writer. Sensitive marked items and "
+            "excluded apps are skipped.");
     }
     return {};
 }

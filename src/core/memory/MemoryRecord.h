@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/EventWording.h"
 #include "core/platform/Bytes.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Date.h"
@@ -7,6 +8,7 @@
 #include "core/platform/JsonWriter.h"
 #include "core/platform/RawEnum.h"
 #include "core/platform/SharedBytes.h"
+#include "core/platform/ShownName.h"
 
 #include <array>
 #include <cstdint>
@@ -75,11 +77,14 @@ struct MemoryRecord {
 
     static bool isFile(Kind kind);
     bool isFile() const { return isFile(kind); }
-    // The one-word label of the kind: "Last used", "Modified", "Launched", ...
+    // The one-word label of the kind: "Last used", "Modified", "Launched", ...; in English, as
+    // filters name it, or in `wording`'s language.
     static std::string_view activity(Kind kind);
     std::string_view activity() const { return activity(kind); }
-    // What the record does and does not establish, for the memory inspector.
-    std::string_view explanation() const;
+    static std::string activity(Kind kind, EventWording wording);
+    // What the record does and does not establish, for the memory inspector, in the user's
+    // language.
+    std::string explanation() const;
 
     // The timeline event that shows this record. Its copy of the record leaves out `payload`.
     // Defined with the event conversion; include "core/journal/Event.h" to call it.
@@ -88,6 +93,10 @@ struct MemoryRecord {
     // strings keep their storage: for a list that makes the events of many records in turn and
     // words their subtitles its own way.
     void writeEvent(Event& event) const;
+    // The event's title and subtitle in `wording`'s language, the names in them in `names`' form.
+    // The title is the record's own, but for the words the clipboard recorder writes as a title.
+    std::string eventTitle(NameForm names, EventWording wording) const;
+    std::string eventSubtitle(NameForm names, EventWording wording) const;
 
     static MemoryRecord decode(JsonValue& value);
     void encode(JsonWriter& writer) const;

@@ -27,54 +27,37 @@ std::int64_t wholeSeconds(double seconds) {
     return static_cast<std::int64_t>(seconds);
 }
 
-std::string foregroundSubtitle(const std::optional<double>& duration) {
+std::string foregroundSubtitle(const std::optional<double>& duration, EventWording wording) {
     // Truncating first and then dividing gives the same minutes as truncating d / 60, without
     // the division rounding a value just below a whole minute up to it.
     const std::int64_t whole = wholeSeconds(duration.value_or(0));
-    return std::to_string(whole / 60) + "m " + std::to_string(whole % 60) + "s in foreground";
+    // TRANSLATORS: a time an application was in front, as "12m 5s in foreground".
+    return fillIn(
+        wording.translate("{minutes}m {seconds}s in foreground"),
+        {{"minutes", std::to_string(whole / 60)}, {"seconds", std::to_string(whole % 60)}});
 }
 
-std::string fileSubtitle(const MemoryRecord& record) {
-    std::string subtitle(record.activity());
+std::string fileSubtitle(const MemoryRecord& record, NameForm names, EventWording wording) {
+    std::string subtitle = MemoryRecord::activity(record.kind, wording);
     if (record.path) {
         subtitle += separator;
         // The folder that holds the file: "/" for a file directly under the root, "" for a bare
         // name.
-        subtitle += Paths::parent(*record.path);
+        subtitle += shownName(Paths::parent(*record.path), names);
     }
     return subtitle;
 }
 
-std::string clipboardSubtitle(const MemoryRecord& record) {
+std::string clipboardSubtitle(const MemoryRecord& record, NameForm names, EventWording wording) {
     std::string subtitle;
     if (record.contentType) {
-        subtitle = *record.contentType;
-    }
-    if (record.contentType) {
+        subtitle = ClipboardRecording::shownContentType(*record.contentType, wording);
         subtitle += separator;
     }
-    subtitle += ClipboardRecording::shownSource(record);
+    subtitle += record.appName || record.appID
+                    ? shownName(ClipboardRecording::shownSource(record, wording), names)
+                    : ClipboardRecording::shownSource(record, wording);
     return subtitle;
-}
-
-std::string eventSubtitle(const MemoryRecord& record) {
-    using Kind = MemoryRecord::Kind;
-    switch (record.kind) {
-    case Kind::fileOpened:
-    case Kind::fileModified:
-    case Kind::fileCreated:
-    case Kind::downloaded:
-        return fileSubtitle(record);
-    case Kind::appLaunched:
-        return "Launched";
-    case Kind::appClosed:
-        return "Closed";
-    case Kind::appUsage:
-        return foregroundSubtitle(record.duration);
-    case Kind::clipboard:
-        return clipboardSubtitle(record);
-    }
-    return {};
 }
 
 } // namespace
@@ -82,8 +65,33 @@ std::string eventSubtitle(const MemoryRecord& record) {
 Event MemoryRecord::event() const {
     Event event;
     writeEvent(event);
-    event.subtitle = eventSubtitle(*this);
+    event.subtitle = eventSubtitle(NameForm::plain, EventWording::english());
     return event;
+}
+
+std::string MemoryRecord::eventTitle(NameForm names, EventWording wording) const {
+    if (kind == Kind::clipboard && title == ClipboardRecording::copiedImageTitle) {
+        return wording.translate(ClipboardRecording::copiedImageTitle);
+    }
+    return shownName(title, names);
+}
+
+std::string MemoryRecord::eventSubtitle(NameForm names, EventWording wording) const {
+    switch (kind) {
+    case Kind::fileOpened:
+    case Kind::fileModified:
+    case Kind::fileCreated:
+    case Kind::downloaded:
+        return fileSubtitle(*this, names, wording);
+    case Kind::appLaunched:
+    case Kind::appClosed:
+        return activity(kind, wording);
+    case Kind::appUsage:
+        return foregroundSubtitle(duration, wording);
+    case Kind::clipboard:
+        return clipboardSubtitle(*this, names, wording);
+    }
+    return {};
 }
 
 void MemoryRecord::writeEvent(Event& event) const {
