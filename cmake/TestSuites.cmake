@@ -1,3 +1,8 @@
+# What every test's environment holds, whatever the developer's: LANGUAGE emptied, so that the
+# program's texts are English unless a test chooses a language (gettext reads LANGUAGE before
+# LANG, which the tests set).
+set(KESTRUNE_TEST_ENVIRONMENT "LANGUAGE=")
+
 # Registers a GoogleTest binary with ctest as one entry per test suite instead of one per case, so
 # that a run starts a few hundred processes rather than one per case: a sanitizer build's process
 # costs about a second before its first assertion. A suite of more than SHARD_SIZE cases is split
