@@ -179,10 +179,13 @@ void startInLanguage(const char* lang) {
 }
 
 TEST(TranslateCatalogueDeathTest, LanguageIsHeardAndIcuFollowsLangWhereTheLocaleIsNotGenerated) {
+    // A child started afresh, not forked from this process, whose ICU may have its default.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startInLanguage("xx_YY.UTF-8"), testing::ExitedWithCode(0), "German, ICU xx_YY");
     EXPECT_EXIT(startInLanguage("de_DE.UTF-8"), testing::ExitedWithCode(0), "German, ICU de_DE");
     EXPECT_EXIT(startInLanguage("C.UTF-8"), testing::ExitedWithCode(0), "German, ICU en_US_POSIX");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace KESTRUNE_THIS_FILE
