@@ -84,10 +84,11 @@ uninstall:
 # with Debian's build flags: fortified functions, the stack protector, relocations made read-only
 # and bound at start. Without -g: the package is stripped. The tests are configured too, so that
 # `make test` builds its optimised suites here with the same flags and objects; they are not built
-# for the package. PACKAGE_FOLDER: another build folder of the same configuration.
+# for the package. The prefix is the package's, /usr, since the program names its installed
+# catalogues and README by it. PACKAGE_FOLDER: another build folder of the same configuration.
 BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 PACKAGE_CONFIGURATION = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DKESTRUNE_UNITY_TESTS=ON \
-	-DKESTRUNE_README_BESIDE_SOURCES=OFF \
+	-DKESTRUNE_README_BESIDE_SOURCES=OFF -DCMAKE_INSTALL_PREFIX=/usr \
 	-DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS | sed 's/\(^\| \)-g\( \|$$\)/ /')" \
 	-DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) LDFLAGS)"
 PACKAGE_FOLDER ?= build/package

@@ -1,7 +1,8 @@
 # Installing Kestrune as a desktop application: the program, its desktop entry, the brand icon in
 # the hicolor theme (the drawing and PNGs rendered from it at build time), the AppStream metadata,
 # the D-Bus service that starts the program for a call to it on the session bus, the manual page,
-# and the copyright and changelog that Debian keeps for every package.
+# and the copyright and changelog that Debian keeps for every package. The translations' catalogues
+# are installed by cmake/Translations.cmake.
 # `cmake --install` honours --prefix and DESTDIR; nothing here is read by the program at run time.
 # The target kestrune_installed_files builds everything the install rules install.
 include(GNUInstallDirs)
@@ -35,9 +36,33 @@ add_custom_command(OUTPUT ${KESTRUNE_ICON_FILES}
                    VERBATIM)
 add_custom_target(kestrune_icons ALL DEPENDS ${KESTRUNE_ICON_FILES})
 
+# The desktop entry and the AppStream metadata with their texts in every language of po/LINGUAS,
+# merged from the catalogues (cmake/Translations.cmake); the metadata is configured first.
 set(KESTRUNE_DESKTOP_SOURCES ${PROJECT_SOURCE_DIR}/resources/desktop)
+set(KESTRUNE_DESKTOP_FOLDER ${PROJECT_BINARY_DIR}/desktop)
 configure_file(${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in
-               ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml @ONLY)
+               ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in @ONLY)
+add_custom_command(OUTPUT ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.desktop
+                   COMMAND ${KESTRUNE_MSGFMT} --desktop
+                           --template=${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop.in
+                           -d ${KESTRUNE_PO_FOLDER}
+                           --output-file=${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.desktop
+                   DEPENDS ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop.in
+                           ${KESTRUNE_TRANSLATION_SOURCES}
+                   COMMENT "Merging the translations into the desktop entry"
+                   VERBATIM)
+# msgfmt finds the rules for the metadata's texts (its ITS rules) by the file's name.
+add_custom_command(OUTPUT ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml
+                   COMMAND ${KESTRUNE_MSGFMT} --xml
+                           --template=${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in
+                           -d ${KESTRUNE_PO_FOLDER}
+                           --output-file=${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml
+                   DEPENDS ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml.in
+                           ${KESTRUNE_TRANSLATION_SOURCES}
+                   COMMENT "Merging the translations into the AppStream metadata"
+                   VERBATIM)
+set(KESTRUNE_DESKTOP_FILES ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.desktop
+                           ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml)
 
 # The manual page and the package's changelog, compressed as Debian policy asks (gzip -9, no
 # name or time stamp); the copyright in Debian's machine-readable format. The changelog's entry
@@ -48,6 +73,22 @@ execute_process(COMMAND date --utc --rfc-email --date @${KESTRUNE_SOURCE_DATE_EP
                 COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/kestrune.1.in ${PROJECT_BINARY_DIR}/man/kestrune.1
                @ONLY)
+# A manual page for each language, its NAME line's description translated (the rest is English).
+set(KESTRUNE_MANUAL_PAGES man/kestrune.1)
+foreach(language IN LISTS KESTRUNE_LANGUAGES)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${language}/kestrune.1
+                       COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_BINARY_DIR}/man/kestrune.1
+                               -DOUTPUT=${PROJECT_BINARY_DIR}/man/${language}/kestrune.1
+                               -DLANGUAGE=${language} -DCATALOGUES=${KESTRUNE_LOCALE_FOLDER}
+                               -DGETTEXT=${KESTRUNE_GETTEXT}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/TranslateManualPage.cmake
+                       DEPENDS ${PROJECT_BINARY_DIR}/man/kestrune.1
+                               ${KESTRUNE_LOCALE_FOLDER}/${language}/LC_MESSAGES/kestrune.mo
+                               ${PROJECT_SOURCE_DIR}/cmake/TranslateManualPage.cmake
+                       COMMENT "Translating the ${language} manual page"
+                       VERBATIM)
+    list(APPEND KESTRUNE_MANUAL_PAGES man/${language}/kestrune.1)
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/resources/package/changelog.in
                ${PROJECT_BINARY_DIR}/package-documents/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/package/copyright.in
@@ -56,15 +97,16 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/package/copyright.in
 configure_file(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/package-documents/README.md
                COPYONLY)
 set(KESTRUNE_COMPRESSED_DOCUMENTS)
-foreach(document man/kestrune.1 package-documents/changelog package-documents/README.md)
+foreach(document ${KESTRUNE_MANUAL_PAGES} package-documents/changelog package-documents/README.md)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${document}.gz
                        COMMAND gzip -9 --no-name --force --keep ${PROJECT_BINARY_DIR}/${document}
                        DEPENDS ${PROJECT_BINARY_DIR}/${document}
                        VERBATIM)
     list(APPEND KESTRUNE_COMPRESSED_DOCUMENTS ${PROJECT_BINARY_DIR}/${document}.gz)
 endforeach()
-add_custom_target(kestrune_installed_files ALL DEPENDS ${KESTRUNE_COMPRESSED_DOCUMENTS})
-add_dependencies(kestrune_installed_files kestrune kestrune_icons)
+add_custom_target(kestrune_installed_files ALL DEPENDS ${KESTRUNE_COMPRESSED_DOCUMENTS}
+                                                      ${KESTRUNE_DESKTOP_FILES})
+add_dependencies(kestrune_installed_files kestrune kestrune_icons kestrune_catalogues)
 
 install(TARGETS kestrune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compiler's notes, which nothing reads.
@@ -76,15 +118,19 @@ install(CODE "
     endif()
 ")
 install(FILES ${PROJECT_BINARY_DIR}/man/kestrune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(language IN LISTS KESTRUNE_LANGUAGES)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${language}/kestrune.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/package-documents/copyright
               ${PROJECT_BINARY_DIR}/package-documents/changelog.gz
               ${PROJECT_BINARY_DIR}/package-documents/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrune)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/package/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kestrune)
-install(FILES ${KESTRUNE_DESKTOP_SOURCES}/${KESTRUNE_DESKTOP_ID}.desktop
+install(FILES ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_BINARY_DIR}/desktop/${KESTRUNE_DESKTOP_ID}.metainfo.xml
+install(FILES ${KESTRUNE_DESKTOP_FOLDER}/${KESTRUNE_DESKTOP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/KestruneIcon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

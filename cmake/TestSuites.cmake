@@ -1,3 +1,8 @@
+# What every test's environment holds, whatever the developer's: LANGUAGE emptied, so that the
+# program's texts are English unless a test chooses a language (gettext reads LANGUAGE before
+# LANG, which the tests set). Put first, so that a test's own environment may choose one.
+set(KESTRUNE_TEST_ENVIRONMENT "LANGUAGE=")
+
 # Registers a GoogleTest binary with ctest as one entry per test suite instead of one per case, so
 # that a run starts a few hundred processes rather than one per case: a sanitizer build's process
 # costs about a second before its first assertion. A suite of more than SHARD_SIZE cases is split
@@ -13,8 +18,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/ThreadedTests.cmake)
 # With VARIANT, a call registers suites once more, named "<Suite><VARIANT>", in the ENVIRONMENT it
 # gives; SOURCES then names the test files whose suites (TEST, TEST_F and TEST_P) it registers.
 # Every suite is labelled with the target's name, and those of KESTRUNE_THREADED_TESTS "threads"
-# too. KESTRUNE_TEST_ENVIRONMENT is added to every suite's environment, and every suite requires
-# the ctest fixtures of KESTRUNE_TEST_FIXTURES.
+# too. Every suite's environment is KESTRUNE_TEST_ENVIRONMENT and then ENVIRONMENT, which may set
+# a variable of the first again (ctest sets them in order), and every suite requires the ctest
+# fixtures of KESTRUNE_TEST_FIXTURES.
 function(kestrune_add_test_suites target)
     cmake_parse_arguments(arg "" "TIMEOUT;SHARD_SIZE;VARIANT" "ENVIRONMENT;SOURCES" ${ARGN})
     if(NOT arg_TIMEOUT)
@@ -23,7 +29,7 @@ function(kestrune_add_test_suites target)
     if(NOT arg_SHARD_SIZE)
         set(arg_SHARD_SIZE 40)
     endif()
-    set(environment ${arg_ENVIRONMENT} ${KESTRUNE_TEST_ENVIRONMENT})
+    set(environment ${KESTRUNE_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
     string(MAKE_C_IDENTIFIER "${target}${arg_VARIANT}" key)
     set(listing "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites.cmake")
     set(loader "${CMAKE_CURRENT_BINARY_DIR}/${key}_suites_include.cmake")

@@ -15,9 +15,18 @@ files_below() {
     (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
 }
 
-# The files an install puts under its prefix, sorted.
+# The files an install puts under its prefix, sorted: those listed, and for each language of
+# po/LINGUAS its catalogue and manual page.
 expected_files() {
-    LC_ALL=C sort "$(dirname "${BASH_SOURCE[0]}")/installed-files.txt"
+    local here language
+    here=$(dirname "${BASH_SOURCE[0]}")
+    {
+        cat "$here/installed-files.txt"
+        for language in $(sed 's/#.*//' "$here/../../po/LINGUAS"); do
+            echo "share/locale/$language/LC_MESSAGES/kestrune.mo"
+            echo "share/man/$language/man1/kestrune.1.gz"
+        done
+    } | LC_ALL=C sort
 }
 
 same_lists() { # WHAT EXPECTED ACTUAL

@@ -17,6 +17,7 @@
 #include "app/platform/TerminationSignals.h"
 #include "app/platform/Translated.h"
 #include "app/program/ApplicationWindows.h"
+#include "app/program/CatalogueFolder.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/StandardModelServices.h"
@@ -29,6 +30,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
+#include "core/platform/Translate.h"
 #include "core/platform/WriteProgress.h"
 
 #include <QApplication>
@@ -372,6 +374,8 @@ private:
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
+    // First, so that --help speaks the user's language too.
+    useCatalogues(catalogueFolder());
     if (const std::optional<CommandLineAnswer> answer =
             answerCommandLine(commandLineArguments(argc, argv))) {
         return writeAnswer(*answer);
@@ -383,6 +387,9 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         opened.emplace(argc, argv);
     }
     QApplication& application = *opened;
+    if (languageIsRightToLeft()) {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    }
     nameApplication();
     QuitSteps quitSteps;
 

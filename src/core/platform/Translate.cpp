@@ -1,6 +1,7 @@
 #include "core/platform/Translate.h"
 
 #include <libintl.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <clocale>
@@ -23,8 +24,16 @@ std::string contextKey(const char* context, const char* text) {
 } // namespace
 
 void useCatalogues(const std::string& folder) {
+    // ICU keeps the default locale it first finds (dates, numbers and the order of names follow
+    // it): LC_MESSAGES's, or the environment's while that is "C". Found now, from the environment,
+    // before the fallback below could make it C.UTF-8's.
+    icu::Locale::getDefault();
     // The language comes from the environment only through the C library's locale.
-    std::setlocale(LC_MESSAGES, "");
+    if (std::setlocale(LC_MESSAGES, "") == nullptr) {
+        // A locale the system has not generated (LANG=de_DE.UTF-8 without de_DE): under "C"
+        // gettext ignores LANGUAGE, under C.UTF-8, which every glibc has, it reads it.
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
     std::setlocale(LC_CTYPE, "");
     bindtextdomain(textDomain, folder.c_str());
     bind_textdomain_codeset(textDomain, "UTF-8");

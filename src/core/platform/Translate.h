@@ -20,8 +20,9 @@ namespace kestrune {
 inline constexpr const char* textDomain = "kestrune";
 
 // Reads the catalogues from `folder` (laid out as share/locale: <language>/LC_MESSAGES/kestrune.mo)
-// in the language the environment chooses (LANGUAGE, LC_ALL, LC_MESSAGES, LANG). Call once at
-// start, before any thread translates. Without a call, or without a catalogue for the language,
+// in the language the environment chooses (LANGUAGE, LC_ALL, LC_MESSAGES, LANG; LANGUAGE also
+// where the locale the others name is not generated, but not under LANG=C). Call once at start,
+// before any thread translates or formats with ICU's default locale. Without a call, or without a catalogue for the language,
 // every text stays English.
 void useCatalogues(const std::string& folder);
 

@@ -34,13 +34,8 @@ constexpr double start = 700'000'000;
 class InGerman {
 public:
     InGerman() : savedLocale_(Text::locale()) {
-        const char* catalogues = std::getenv("KESTRUNE_TEST_CATALOGUES");
-        if (catalogues == nullptr) {
-            ADD_FAILURE() << "KESTRUNE_TEST_CATALOGUES names no folder: run the tests with ctest";
-            return;
-        }
         language_.emplace("LANGUAGE", "de");
-        useCatalogues(catalogues);
+        useCatalogues(KESTRUNE_EVENT_CATALOGUES);
         Text::setLocale("de_DE");
     }
     ~InGerman() {
