@@ -9,6 +9,7 @@
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
+#include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/Sidebar.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/LayoutChecks.h"
@@ -89,9 +90,9 @@ inline double acrossOf(const QWidget& widget, const QWidget& root) {
 }
 
 // What of `view` is not mirrored though the language is written right to left: the application's
-// and the view's direction, the main window's sidebar at the right, a timeline row's painted
-// symbol and a compact row's time at their right edge, each sheet title's symbol right of its
-// title.
+// and the view's direction, the main window's sidebar at the right and inspector at the left, a
+// timeline row's painted symbol and a compact row's time at their right edge, a symbol laid out
+// before its text right of it.
 inline std::vector<QString> unmirrored(QWidget& view, WorkspaceView* workspace) {
     std::vector<QString> faults;
     if (QGuiApplication::layoutDirection() != Qt::RightToLeft) {
@@ -106,6 +107,10 @@ inline std::vector<QString> unmirrored(QWidget& view, WorkspaceView* workspace) 
     if (mainWindow && workspace->sidebar() && workspace->sidebar()->isVisible() &&
         acrossOf(*workspace->sidebar(), view) < 0.5) {
         faults.push_back(QStringLiteral("the sidebar is not at the window's right"));
+    }
+    if (mainWindow && workspace->inspectorPane() && workspace->inspectorPane()->isVisible() &&
+        acrossOf(*workspace->inspectorPane(), view) > 0.5) {
+        faults.push_back(QStringLiteral("the inspector is not at the window's left"));
     }
     if (mainWindow) {
         HistoryListView& list = *workspace->contentPane()->historyList();
