@@ -33,7 +33,8 @@ namespace kestrune {
 // its header and the writing direction's convention. False when it cannot be read.
 inline bool catalogueHoldsProgramTexts(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     if (bytes.size() < 20) {
         return false;
     }

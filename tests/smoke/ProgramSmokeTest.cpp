@@ -34,11 +34,11 @@
 #include "app/access/RecommendedFolder.h"
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
-#include "app/platform/Translated.h"
 #include "app/platform/Bookmarks.h"
 #include "app/platform/FilePanels.h"
 #include "app/platform/FilePreferences.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/Translated.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/KestruneProgram.h"
@@ -702,8 +702,7 @@ private:
         if (titles.size() < expected_.size() || !list.isVisible()) {
             return false;
         }
-        const bool inLanguage =
-            ending_ == Ending::languageTour || ending_ == Ending::mirroredTour;
+        const bool inLanguage = ending_ == Ending::languageTour || ending_ == Ending::mirroredTour;
         if (ending_ == Ending::quitCommand && !tour_) {
             tour_ = std::make_unique<ViewTour>(
                 delegate_, windows_, Paths::appending(Paths::parent(screenshot_), "views"));
@@ -1205,13 +1204,13 @@ int run(int argc, char** argv) {
     }
     const std::string output = argv[1];
     const std::string option = argc > 2 ? argv[2] : "";
-    const Ending ending = option == "--sigterm"          ? Ending::sigterm
-                          : option == "--second-start"   ? Ending::secondStart
-                          : option == "--first-setup"    ? Ending::firstSetup
-                          : option == "--closed-window"  ? Ending::closedWindow
-                          : option == "--language-tour"  ? Ending::languageTour
-                          : option == "--mirrored-tour"  ? Ending::mirroredTour
-                                                         : Ending::quitCommand;
+    const Ending ending = option == "--sigterm"         ? Ending::sigterm
+                          : option == "--second-start"  ? Ending::secondStart
+                          : option == "--first-setup"   ? Ending::firstSetup
+                          : option == "--closed-window" ? Ending::closedWindow
+                          : option == "--language-tour" ? Ending::languageTour
+                          : option == "--mirrored-tour" ? Ending::mirroredTour
+                                                        : Ending::quitCommand;
     // A language whose translation is still to come is left for later, said as skipped.
     if (argc > 3 && std::string(argv[3]) == "--skip-untranslated") {
         const char* language = std::getenv("LANGUAGE");

@@ -166,8 +166,9 @@ inline std::vector<QString> cutShortTexts(const QWidget& root) {
                 needs = widget->fontMetrics().horizontalAdvance(title);
             }
             if (widget->width() < needs) {
-                cut.push_back(QStringLiteral("cut short: ") + describedText(*widget) +
-                              QStringLiteral(" needs %1 wide, has %2").arg(needs).arg(widget->width()));
+                cut.push_back(
+                    QStringLiteral("cut short: ") + describedText(*widget) +
+                    QStringLiteral(" needs %1 wide, has %2").arg(needs).arg(widget->width()));
             }
         }
     }

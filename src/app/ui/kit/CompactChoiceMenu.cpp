@@ -30,8 +30,9 @@ std::string choiceMenuLabel(const std::string& title, const std::string& selecti
         std::find_if(options.begin(), options.end(),
                      [&](const ChoiceOption& option) { return option.first == selection; });
     // TRANSLATORS: a menu's label: {title} is what it chooses ("Sort"), {choice} the chosen option.
-    return fillIn(translate("{title}: {choice}"),
-                  {{"title", title}, {"choice", found == options.end() ? selection : found->second}});
+    return fillIn(
+        translate("{title}: {choice}"),
+        {{"title", title}, {"choice", found == options.end() ? selection : found->second}});
 }
 
 std::vector<ChoiceMenuItem> choiceMenuItems(const std::string& selection,

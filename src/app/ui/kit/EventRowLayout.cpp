@@ -17,10 +17,10 @@ EventRowNotes eventRowNotes(const Event& event) {
         const auto related = static_cast<std::int64_t>(event.changes.size()) - 1;
         // TRANSLATORS: {count} is how many more changes an event holds besides its first, from 1.
         // English keeps the plural also for one.
-        notes.relatedChanges = fillIn(translatePlural("{count} related changes",
-                                                      "{count} related changes",
-                                                      static_cast<unsigned long long>(related)),
-                                      {{"count", Formats::groupedInteger(related)}});
+        notes.relatedChanges =
+            fillIn(translatePlural("{count} related changes", "{count} related changes",
+                                   static_cast<unsigned long long>(related)),
+                   {{"count", Formats::groupedInteger(related)}});
     }
     return notes;
 }
