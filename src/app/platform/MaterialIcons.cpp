@@ -61,7 +61,6 @@ const std::vector<std::pair<std::string_view, std::string_view>>& MaterialIcons:
         {"doc.badge.plus", "note_add"},
         {"play", "play_arrow"},
         {"chevron.right", "chevron_right"},
-        {"chevron.left", "chevron_left"},
         {"chevron.down", "expand_more"},
         {"checkmark", "check"},
         {"checkmark.circle.fill", "check_circle"},

@@ -347,8 +347,11 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
         painter.drawText(place(*layout.time), Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromStdString(Formats::shortTime(event.timestamp)));
     }
-    icons_.paint(painter, place(layout.chevron), onwardChevron(direction), secondary,
-                 EventRowLayout::chevronFont);
+    const QRectF chevron = place(layout.chevron);
+    painter.save();
+    mirrorSymbolIn(painter, direction, chevron);
+    icons_.paint(painter, chevron, "chevron.right", secondary, EventRowLayout::chevronFont);
+    painter.restore();
 }
 
 QRectF EventRowDelegate::symbolRect(const QStyleOptionViewItem& option,

@@ -1,5 +1,7 @@
 #include "app/ui/kit/Mirroring.h"
 
+#include <QPainter>
+
 namespace kestrune {
 
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& rect) {
@@ -17,8 +19,14 @@ Qt::ArrowType disclosureArrow(bool expanded, Qt::LayoutDirection direction) {
     return direction == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow;
 }
 
-const char* onwardChevron(Qt::LayoutDirection direction) {
-    return direction == Qt::RightToLeft ? "chevron.left" : "chevron.right";
+void mirrorSymbolIn(QPainter& painter, Qt::LayoutDirection direction, const QRectF& rect) {
+    if (direction != Qt::RightToLeft) {
+        return;
+    }
+    const qreal middle = rect.center().x();
+    painter.translate(middle, 0);
+    painter.scale(-1, 1);
+    painter.translate(-middle, 0);
 }
 
 } // namespace kestrune

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRectF>
+
+class QPainter;
 #include <Qt>
 
 // What the kit paints by hand follows the layout direction as Qt's own widgets do: parts are laid
@@ -16,7 +18,9 @@ QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QR
 // A disclosure control's arrow: down when open, else pointing the way the text reads.
 Qt::ArrowType disclosureArrow(bool expanded, Qt::LayoutDirection direction);
 
-// The chevron symbol pointing the way the text reads, onwards to what a row opens.
-const char* onwardChevron(Qt::LayoutDirection direction);
+// Right to left, turns what `painter` draws next over about `rect`'s upright middle line: a
+// symbol that points the way the text reads (a row's chevron onwards). Call between the painter's
+// save() and restore().
+void mirrorSymbolIn(QPainter& painter, Qt::LayoutDirection direction, const QRectF& rect);
 
 } // namespace kestrune

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,23 @@ Event sampleEvent() {
     return made;
 }
 
+// Icons that record as RecordingIcons does, and whether each symbol was drawn turned over.
+class TurnRecordingIcons final : public Icons {
+public:
+    void paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& colour,
+               qreal size) const override {
+        recording.paint(painter, rect, name, colour, size);
+        drawn = recording.drawn;
+        turnedOver[std::string(name)] = painter.worldTransform().m11() < 0;
+    }
+    RecordingIcons recording;
+    mutable std::vector<RecordingIcons::Drawn> drawn;
+    mutable std::map<std::string, bool> turnedOver;
+};
+
 // What `icons` drew under `name`; null when it drew nothing by that name.
-const RecordingIcons::Drawn* drawnAs(const RecordingIcons& icons, const std::string& name) {
+template <typename Recording>
+const RecordingIcons::Drawn* drawnAs(const Recording& icons, const std::string& name) {
     for (const RecordingIcons::Drawn& drawn : icons.drawn) {
         if (drawn.name == name) {
             return &drawn;
@@ -85,15 +101,15 @@ TEST(MirroringTest, ADisclosureArrowPointsTheWayTheTextReadsUntilOpen) {
     EXPECT_EQ(group.toggle()->arrowType(), Qt::LeftArrow);
 }
 
-// A history row right to left: its symbol at the right edge, its chevron pointing left at the
-// left edge, where paint() and symbolRect() agree.
+// A history row right to left: its symbol at the right edge, its chevron turned to point left at
+// the left edge, where paint() and symbolRect() agree.
 TEST(MirroringTest, AHistoryRowRightToLeftHasItsSymbolAtTheRightAndItsChevronAtTheLeft) {
     const Event event = sampleEvent();
     QStandardItemModel rows(1, 1);
     rows.setData(rows.index(0, 0), QVariant::fromValue(reinterpret_cast<quintptr>(&event)),
                  EventRowRole::event);
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        RecordingIcons icons;
+        TurnRecordingIcons icons;
         EventRowDelegate delegate(nullptr, icons);
         delegate.setRowWidth(400);
         QStyleOptionViewItem option;
@@ -113,10 +129,11 @@ TEST(MirroringTest, AHistoryRowRightToLeftHasItsSymbolAtTheRightAndItsChevronAtT
         const RecordingIcons::Drawn* glyph = drawnAs(icons, "doc");
         ASSERT_NE(glyph, nullptr);
         EXPECT_TRUE(symbol.contains(glyph->rect.center())) << direction;
-        const RecordingIcons::Drawn* chevron =
-            drawnAs(icons, rightToLeft ? "chevron.left" : "chevron.right");
+        const RecordingIcons::Drawn* chevron = drawnAs(icons, "chevron.right");
         ASSERT_NE(chevron, nullptr) << direction;
         EXPECT_EQ(chevron->rect.center().x() < middle, rightToLeft) << direction;
+        // Right to left, the chevron is drawn turned over: it points left.
+        EXPECT_EQ(icons.turnedOver.at("chevron.right"), rightToLeft) << direction;
     }
 }
 
