@@ -20,7 +20,12 @@
 // the table. Given "--closed-window", it runs recording on a bus of its own with a stand-in
 // notification service and no tray: closing the main window must leave the program running and
 // say so once in a notification, a capture must then land in the journal, and the notification's
-// "Quit Kestrune" must end the program. Needs a
+// "Quit Kestrune" must end the program. Given "--language-tour", it tours the views once at the
+// main window's minimum size in the language LANGUAGE names (its catalogue read from
+// KESTRUNE_LOCALE_DIR) and fails with every text clipped, cut short or overlapping another;
+// "--mirrored-tour" checks besides that a right-to-left language mirrors the windows, the sheets
+// and the kit's painted rows; with "--skip-untranslated" after either, a language without a
+// translation of the program's texts is skipped (exit code 77). Needs a
 // display (run under tests/support/on-virtual-display with the xcb platform).
 // Exit code 0 when it passes.
 
@@ -33,6 +38,7 @@
 #include "app/platform/FilePanels.h"
 #include "app/platform/FilePreferences.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/Translated.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/DataFolderLock.h"
 #include "app/program/KestruneProgram.h"
@@ -61,6 +67,7 @@
 #include "core/platform/PreferencesStore.h"
 #include "core/platform/Uuid.h"
 #include "core/storage/StorageHistory.h"
+#include "smoke/LanguageChecks.h"
 #include "support/HeldFolderTree.h"
 #include "support/HostileJournal.h"
 
@@ -93,6 +100,7 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -115,6 +123,8 @@ constexpr auto hangLimit = std::chrono::minutes(3);
 std::optional<Clock::time_point> quitRequestedAt;
 
 int failures = 0;
+// What ctest takes for a skipped test (SKIP_RETURN_CODE).
+constexpr int skippedCode = 77;
 
 void check(bool passed, const std::string& what) {
     if (!passed) {
@@ -212,13 +222,15 @@ std::vector<std::string> shownTitles(HistoryListView& list, std::vector<Date>& t
     return titles;
 }
 
-QAction* quitCommand(QMainWindow& window) {
+// The menus' Quit Kestrune; in any language, the menus' command in the quit role.
+QAction* quitCommand(QMainWindow& window, bool anyLanguage = false) {
     for (QAction* menu : window.menuBar()->actions()) {
         if (menu->menu() == nullptr) {
             continue;
         }
         for (QAction* action : menu->menu()->actions()) {
-            if (action->text() == "&Quit Kestrune") {
+            if (action->text() == "&Quit Kestrune" ||
+                (anyLanguage && action->menuRole() == QAction::QuitRole)) {
                 return action;
             }
         }
@@ -226,7 +238,18 @@ QAction* quitCommand(QMainWindow& window) {
     return nullptr;
 }
 
-enum class Ending { quitCommand, sigterm, secondStart, firstSetup, closedWindow };
+// A language tour runs the view tour in the language the environment chooses, at the main
+// window's minimum size, checking each view's layout; a mirrored tour checks, besides, that a
+// right-to-left language mirrors the windows.
+enum class Ending {
+    quitCommand,
+    sigterm,
+    secondStart,
+    firstSetup,
+    closedWindow,
+    languageTour,
+    mirroredTour
+};
 
 // Calls `look` on `owner`'s thread every 50 ms until it returns true.
 void lookEvery50Milliseconds(QObject& owner, std::function<bool()> look) {
@@ -375,15 +398,37 @@ private:
 // keeping a screenshot of each in `folder` for a reviewer to look at without running the program.
 // Ends on the light timeline, where every filled pane must be light again with dark text. One step
 // per look, so each view is painted before its screenshot.
+struct TourOptions {
+    std::vector<std::string> schemes{"dark", "light"};
+    bool smallScreens = true;
+    // Whether the main window is brought to its minimum size first.
+    bool minimumSize = false;
+    // Called with each view's name and widget as its screenshot is kept.
+    std::function<void(const std::string&, QWidget&)> inspect;
+};
+
 class ViewTour {
 public:
-    ViewTour(AppDelegate& delegate, ApplicationWindows& windows, std::string folder)
-        : delegate_(delegate), windows_(windows), folder_(std::move(folder)) {
+    ViewTour(AppDelegate& delegate, ApplicationWindows& windows, std::string folder,
+             TourOptions options = {})
+        : delegate_(delegate), windows_(windows), folder_(std::move(folder)),
+          inspect_(std::move(options.inspect)) {
         std::filesystem::create_directories(folder_);
-        for (const char* scheme : {"dark", "light"}) {
+        if (options.minimumSize) {
+            addOpening(
+                [this] {
+                    QMainWindow& window = *windows_.scenes().mainWindow();
+                    window.resize(window.minimumSize().expandedTo(window.minimumSizeHint()));
+                },
+                [this] {
+                    QMainWindow& window = *windows_.scenes().mainWindow();
+                    return window.size() ==
+                           window.minimumSize().expandedTo(window.minimumSizeHint());
+                });
+        }
+        for (const std::string& scheme : options.schemes) {
             add([this, scheme] {
-                delegate_.model().preferences().set("appearanceMode",
-                                                    PreferenceValue{std::string(scheme)});
+                delegate_.model().preferences().set("appearanceMode", PreferenceValue{scheme});
                 return true;
             });
             for (const WorkspaceDestination destination : allWorkspaceDestinations) {
@@ -393,14 +438,14 @@ public:
                     return true;
                 });
                 addTurn();
-                addShot(std::string(scheme) + "-" + slug(destination));
+                addShot(scheme + "-" + slug(destination));
                 if (destination == WorkspaceDestination::storage) {
                     // The free-space chart, once the storage history is filled from the journal.
                     add([this] {
                         return !storageHistoryOf(delegate_.model()).history()->captures.empty();
                     });
                     addTurn();
-                    addShot(std::string(scheme) + "-storage-chart", [this]() -> QWidget* {
+                    addShot(scheme + "-storage-chart", [this]() -> QWidget* {
                         return windows_.workspace()->contentPane()->storageOverview();
                     });
                 }
@@ -419,7 +464,7 @@ public:
                 return detail && detail->isVisible() && detail->isComplete();
             });
             addTurn();
-            addShot(std::string(scheme) + "-inspector");
+            addShot(scheme + "-inspector");
             add([this] {
                 delegate_.model().setSelected(std::nullopt);
                 delegate_.historySearch().show();
@@ -430,14 +475,16 @@ public:
                 return view && view->isVisible() && view->shownArea() == 1;
             });
             addTurn();
-            addShot(std::string(scheme) + "-search", [this] { return searchView()->window(); });
+            addShot(scheme + "-search", [this] { return searchView()->window(); });
             add([this] {
                 searchView()->window()->hide();
                 return true;
             });
             addSheets(scheme);
             addSettings(scheme);
-            addSmallScreens(scheme);
+            if (options.smallScreens) {
+                addSmallScreens(scheme);
+            }
         }
         add([this] {
             delegate_.model().setSelected(std::nullopt);
@@ -596,6 +643,9 @@ private:
         add([this, name, window, then] {
             const std::string path = Paths::appending(folder_, name + ".png");
             QWidget* shown = window ? window() : windows_.scenes().mainWindow();
+            if (inspect_) {
+                inspect_(name, *shown);
+            }
             check(shown->grab().save(QString::fromStdString(path)),
                   "the screenshot " + path + " is saved");
             if (then) {
@@ -617,6 +667,7 @@ private:
     AppDelegate& delegate_;
     ApplicationWindows& windows_;
     std::string folder_;
+    std::function<void(const std::string&, QWidget&)> inspect_;
     std::vector<std::function<bool()>> steps_;
     std::size_t next_ = 0;
 };
@@ -651,9 +702,14 @@ private:
         if (titles.size() < expected_.size() || !list.isVisible()) {
             return false;
         }
+        const bool inLanguage = ending_ == Ending::languageTour || ending_ == Ending::mirroredTour;
         if (ending_ == Ending::quitCommand && !tour_) {
             tour_ = std::make_unique<ViewTour>(
                 delegate_, windows_, Paths::appending(Paths::parent(screenshot_), "views"));
+            return false;
+        }
+        if (inLanguage && !tour_) {
+            startLanguageTour();
             return false;
         }
         check(std::is_sorted(times.begin(), times.end(), std::greater<>()),
@@ -665,7 +721,7 @@ private:
             std::fprintf(stderr, "shown: %s\n", title.c_str());
         }
         check(window->grab().save(QString::fromStdString(screenshot_)), "the screenshot is saved");
-        QAction* quit = quitCommand(*window);
+        QAction* quit = quitCommand(*window, inLanguage);
         check(quit != nullptr, "the first menu has Quit Kestrune");
         if (!quit) {
             QCoreApplication::exit(1);
@@ -686,11 +742,43 @@ private:
         case Ending::quitCommand:
         case Ending::firstSetup:
         case Ending::closedWindow:
+        case Ending::languageTour:
+        case Ending::mirroredTour:
             quitRequestedAt = Clock::now();
             quit->trigger();
             break;
         }
         return true;
+    }
+
+    // The tour of the views once, light, at the main window's minimum size, each view's layout
+    // checked in the language the environment chooses (and its mirroring right to left), each
+    // fault said once with the first view it shows in.
+    void startLanguageTour() {
+        const char* language = std::getenv("LANGUAGE");
+        check(translated("Quit Kestrune") != QStringLiteral("Quit Kestrune"),
+              std::string("the program reads its catalogue for LANGUAGE=") +
+                  (language ? language : "") + " from KESTRUNE_LOCALE_DIR");
+        TourOptions options;
+        options.schemes = {"light"};
+        options.smallScreens = false;
+        options.minimumSize = true;
+        options.inspect = [this](const std::string& name, QWidget& view) {
+            std::vector<QString> faults = layoutFaults(view);
+            if (ending_ == Ending::mirroredTour) {
+                for (QString& fault : unmirrored(view, windows_.workspace())) {
+                    faults.push_back(std::move(fault));
+                }
+            }
+            for (const QString& fault : faults) {
+                if (reported_.insert(fault.toStdString()).second) {
+                    check(false, name + ": " + fault.toStdString());
+                }
+            }
+        };
+        tour_ = std::make_unique<ViewTour>(delegate_, windows_,
+                                           Paths::appending(Paths::parent(screenshot_), "views"),
+                                           std::move(options));
     }
 
     // The first copy keeps running meanwhile; Quit follows once the second has ended.
@@ -725,6 +813,8 @@ private:
     Ending ending_;
     std::string dataFolder_;
     std::unique_ptr<ViewTour> tour_;
+    // The faults the language tour found, each said once.
+    std::set<std::string> reported_;
 };
 
 // A notification service on the throwaway bus, in a connection of its own: it answers every
@@ -1098,7 +1188,8 @@ int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s OUTPUT-FOLDER [--sigterm | --second-start | --first-setup | "
-                     "--blocked-capture | --closed-window]\n",
+                     "--blocked-capture | --closed-window | --language-tour | --mirrored-tour "
+                     "[--skip-untranslated]]\n",
                      argv[0]);
         return 2;
     }
@@ -1113,11 +1204,27 @@ int run(int argc, char** argv) {
     }
     const std::string output = argv[1];
     const std::string option = argc > 2 ? argv[2] : "";
-    const Ending ending = option == "--sigterm"        ? Ending::sigterm
-                          : option == "--second-start" ? Ending::secondStart
-                          : option == "--first-setup"  ? Ending::firstSetup
+    const Ending ending = option == "--sigterm"         ? Ending::sigterm
+                          : option == "--second-start"  ? Ending::secondStart
+                          : option == "--first-setup"   ? Ending::firstSetup
                           : option == "--closed-window" ? Ending::closedWindow
-                                                       : Ending::quitCommand;
+                          : option == "--language-tour" ? Ending::languageTour
+                          : option == "--mirrored-tour" ? Ending::mirroredTour
+                                                        : Ending::quitCommand;
+    // A language whose translation is still to come is left for later, said as skipped.
+    if (argc > 3 && std::string(argv[3]) == "--skip-untranslated") {
+        const char* language = std::getenv("LANGUAGE");
+        const char* folder = std::getenv("KESTRUNE_LOCALE_DIR");
+        const std::string catalogue = std::string(folder ? folder : "") + "/" +
+                                      (language ? language : "") + "/LC_MESSAGES/kestrune.mo";
+        if (!catalogueHoldsProgramTexts(catalogue)) {
+            std::fprintf(stderr,
+                         "SKIPPED: no translation of the program's texts for LANGUAGE=%s yet "
+                         "(%s): its layouts are not checked\n",
+                         language ? language : "", catalogue.c_str());
+            return skippedCode;
+        }
+    }
     const bool firstSetup = ending == Ending::firstSetup;
     const std::string base = makeThrowawayHome();
     const bool closedWindow = ending == Ending::closedWindow;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/PaintedText.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QString>
 #include <QWidget>
@@ -23,6 +26,8 @@ namespace kestrune {
 
 // What of `root` a person cannot read whole: a visible wrapped text lower than its text needs at
 // its width, or a visible widget that reaches past `root`'s right edge. Empty when all is shown.
+// Here and below, the widgets of another window (a sheet open over `root`) are left to its own
+// check.
 inline std::vector<QString> clippedInside(const QWidget& root) {
     std::vector<QString> clipped;
     const auto name = [](const QWidget& widget) {
@@ -35,7 +40,7 @@ inline std::vector<QString> clippedInside(const QWidget& root) {
         return QString::fromLatin1(widget.metaObject()->className());
     };
     for (const QWidget* widget : root.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&root) || widget->isWindow()) {
+        if (!widget->isVisibleTo(&root) || widget->window() != root.window()) {
             continue;
         }
         const auto* label = qobject_cast<const QLabel*>(widget);
@@ -64,7 +69,7 @@ inline std::vector<QString> unreachableControls(const QWidget& root) {
                              (qobject_cast<const QLineEdit*>(widget) &&
                               !qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) &&
                               !qobject_cast<const QComboBox*>(widget->parentWidget()));
-        if (!control || !widget->isVisibleTo(&root) || widget->isWindow()) {
+        if (!control || !widget->isVisibleTo(&root) || widget->window() != root.window()) {
             continue;
         }
         // The nearest scroll area's viewport holding it, if any.
@@ -96,6 +101,115 @@ inline std::vector<QString> unreachableControls(const QWidget& root) {
         }
     }
     return unreachable;
+}
+
+// The text a widget shows, for the checks below: a label's, a button's, a painted text's, an
+// inspector field's title and value; empty for any other widget.
+inline QString shownTextOf(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    if (const auto* painted = qobject_cast<const PaintedText*>(&widget)) {
+        return painted->text();
+    }
+    if (const auto* field = qobject_cast<const InspectorField*>(&widget)) {
+        return field->titleText() + QStringLiteral(": ") + field->valueText();
+    }
+    return {};
+}
+
+inline QString describedText(const QWidget& widget) {
+    QString text = shownTextOf(widget).simplified();
+    if (text.size() > 50) {
+        text = text.left(49) + QChar(0x2026);
+    }
+    return QString::fromLatin1(widget.metaObject()->className()) + QStringLiteral(" \u201C") +
+           text + QStringLiteral("\u201D");
+}
+
+// The visible texts of `root` shown cut short: a label on one line narrower or lower than its
+// text, or a button narrower than it needs for its title, so that the end of the text is clipped
+// or elided where it should have had room or wrapped. A label that elides on purpose (the kit's
+// ElidingLabel, for a name from outside such as a path) is left alone, as is a text of no letters.
+inline std::vector<QString> cutShortTexts(const QWidget& root) {
+    std::vector<QString> cut;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root) || widget->window() != root.window() ||
+            qobject_cast<const ElidingLabel*>(widget)) {
+            continue;
+        }
+        const QString text = shownTextOf(*widget);
+        if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); })) {
+            continue;
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            const QSize wanted = label->sizeHint();
+            if (!label->wordWrap() &&
+                (label->width() < wanted.width() || label->height() < wanted.height())) {
+                cut.push_back(QStringLiteral("cut short: ") + describedText(*widget) +
+                              QStringLiteral(" needs %1 × %2, has %3 × %4")
+                                  .arg(wanted.width())
+                                  .arg(wanted.height())
+                                  .arg(label->width())
+                                  .arg(label->height()));
+            }
+        } else if (qobject_cast<const QAbstractButton*>(widget)) {
+            // Qt's buttons need their minimum size hint (their title and margins); one the kit or
+            // a view paints says so in its own, else needs at least its title's advance.
+            int needs = widget->minimumSizeHint().width();
+            if (needs <= 0) {
+                QString title = text;
+                title.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+                needs = widget->fontMetrics().horizontalAdvance(title);
+            }
+            if (widget->width() < needs) {
+                cut.push_back(
+                    QStringLiteral("cut short: ") + describedText(*widget) +
+                    QStringLiteral(" needs %1 wide, has %2").arg(needs).arg(widget->width()));
+            }
+        }
+    }
+    return cut;
+}
+
+// The visible text widgets of `root` (labels, buttons, painted texts, inspector fields) that lie
+// over a sibling text widget, each pair once: texts drawn over each other. Empty when none do.
+inline std::vector<QString> overlappingTexts(const QWidget& root) {
+    std::vector<QString> overlapping;
+    const auto shownText = [&root](const QWidget* widget) {
+        return widget->isVisibleTo(&root) && widget->window() == root.window() &&
+               !shownTextOf(*widget).trimmed().isEmpty();
+    };
+    std::vector<const QWidget*> parents{&root};
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(&root) && widget->window() == root.window()) {
+            parents.push_back(widget);
+        }
+    }
+    for (const QWidget* parent : parents) {
+        std::vector<const QWidget*> texts;
+        for (const QWidget* child :
+             parent->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (shownText(child)) {
+                texts.push_back(child);
+            }
+        }
+        for (std::size_t a = 0; a < texts.size(); ++a) {
+            for (std::size_t b = a + 1; b < texts.size(); ++b) {
+                // A shared edge pixel is no overlap.
+                const QRect shared = texts[a]->geometry().intersected(texts[b]->geometry());
+                if (shared.width() > 1 && shared.height() > 1) {
+                    overlapping.push_back(QStringLiteral("overlapping: ") +
+                                          describedText(*texts[a]) + QStringLiteral(" and ") +
+                                          describedText(*texts[b]));
+                }
+            }
+        }
+    }
+    return overlapping;
 }
 
 // Whether `widget` is seen whole in `root` as it stands: shown, and inside every widget between

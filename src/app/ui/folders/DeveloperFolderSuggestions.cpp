@@ -5,6 +5,7 @@
 #include "app/platform/Translated.h"
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/kit/AdaptiveTint.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 
@@ -33,7 +34,7 @@ DeveloperFolderSuggestions::DeveloperFolderSuggestions(FolderAccess& access, Fil
     disclosure_->setText(translated("Developer Folders"));
     disclosure_->setFont(Typography::heading());
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setArrowType(disclosureArrow(false, layoutDirection()));
     disclosure_->setAutoRaise(true);
     disclosure_->setCheckable(true);
     column->addWidget(disclosure_);
@@ -75,7 +76,7 @@ void DeveloperFolderSuggestions::setEditingDisabled(bool disabled) {
 void DeveloperFolderSuggestions::setExpanded(bool expanded) {
     const QSignalBlocker quiet(disclosure_);
     disclosure_->setChecked(expanded);
-    disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    disclosure_->setArrowType(disclosureArrow(expanded, layoutDirection()));
     content_->setVisible(expanded);
 }
 

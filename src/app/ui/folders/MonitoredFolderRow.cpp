@@ -6,6 +6,7 @@
 #include "app/ui/folders/PlainLabel.h"
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/Alert.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -47,7 +48,7 @@ MonitoredFolderRow::MonitoredFolderRow(FolderAccess& access, FolderGrant grant,
     disclosure_->setAutoRaise(true);
     // Not checkable: the arrow says whether the row is open, and a checked button would stay
     // drawn pressed.
-    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setArrowType(disclosureArrow(false, layoutDirection()));
     disclosure_->setMinimumHeight(26);
     label->addWidget(disclosure_);
     label->addWidget(new SymbolView("folder.fill", 14, Theme::accent, this));
@@ -118,7 +119,7 @@ bool MonitoredFolderRow::isExpanded() const {
 }
 
 void MonitoredFolderRow::setExpanded(bool expanded) {
-    disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    disclosure_->setArrowType(disclosureArrow(expanded, layoutDirection()));
     details_->setVisible(expanded);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/Layer.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/Typography.h"
 
 #include <QFontMetricsF>
@@ -52,10 +53,14 @@ void paintAction(QWidget& button, ButtonState state, const QString& text, Symbol
         const qreal textWidth = QFontMetricsF(button.font()).horizontalAdvance(text);
         const qreal left = (button.width() - size - symbolSpacing - textWidth) / 2;
         const QRectF symbolRect(left, (button.height() - size) / 2, size, size);
-        symbol.icons->paint(layer, symbolRect, *symbol.name, Qt::white, size);
-        layer.drawText(
-            QRectF(symbolRect.right() + symbolSpacing, 0, textWidth + 1, button.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRectF textRect(symbolRect.right() + symbolSpacing, 0, textWidth + 1,
+                              button.height());
+        // The symbol leads: right to left, it stands right of the title.
+        const auto place = [&](const QRectF& part) {
+            return visualRectF(button.layoutDirection(), QRectF(button.rect()), part);
+        };
+        symbol.icons->paint(layer, place(symbolRect), *symbol.name, Qt::white, size);
+        layer.drawText(place(textRect), Qt::AlignLeft | Qt::AlignVCenter, text);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/AccessibleFactory.h"
 #include "app/ui/kit/Layer.h"
+#include "app/ui/kit/Mirroring.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -128,8 +129,12 @@ void AppearanceSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape(), Theme::rangeBackground.resolve(*this));
 
+    // Right to left, the switch is mirrored as Qt's own: the knob is on at the left.
+    const auto place = [this](const QRectF& part) {
+        return visualRectF(layoutDirection(), QRectF(rect()), part);
+    };
     // The knob's shadow: black at 0.12, 1 px down, softened over about 2 px.
-    const QRectF knobRect = geometry_.knobRect(position_);
+    const QRectF knobRect = place(geometry_.knobRect(position_));
     for (int ring = 2; ring >= 0; --ring) {
         const qreal spread = ring * 0.7;
         painter.fillPath(
@@ -139,8 +144,10 @@ void AppearanceSwitch::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(roundedRect(knobRect, geometry_.knobRadius), knob);
 
-    icons_.paint(painter, geometry_.symbolRect(0), "sun.max.fill", sun, geometry_.symbolSize);
-    icons_.paint(painter, geometry_.symbolRect(1), "moon.stars.fill", moon, geometry_.symbolSize);
+    icons_.paint(painter, place(geometry_.symbolRect(0)), "sun.max.fill", sun,
+                 geometry_.symbolSize);
+    icons_.paint(painter, place(geometry_.symbolRect(1)), "moon.stars.fill", moon,
+                 geometry_.symbolSize);
 
     painter.setPen(QPen(colour(Theme::rangeForeground, 0.22), 1));
     painter.drawPath(borderInside(QRectF(rect()), geometry_.trackRadius, 1));

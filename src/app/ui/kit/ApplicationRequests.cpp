@@ -1,5 +1,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 
+#include "app/platform/Translated.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ ApplicationRequests& ApplicationRequests::shared() {
 }
 
 QAction* offerQuit(QWidget& window) {
-    auto* quit = new QAction(QStringLiteral("Quit Kestrune"), &window);
+    auto* quit = new QAction(translated("Quit Kestrune"), &window);
     // Ctrl+Q, the Quit command's key on Linux desktops, named outright: the standard key list
     // is empty on platforms without a desktop theme.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

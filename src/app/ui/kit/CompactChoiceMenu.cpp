@@ -5,6 +5,7 @@
 #include "app/ui/kit/Layer.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "core/platform/Translate.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -28,7 +29,10 @@ std::string choiceMenuLabel(const std::string& title, const std::string& selecti
     const auto found =
         std::find_if(options.begin(), options.end(),
                      [&](const ChoiceOption& option) { return option.first == selection; });
-    return title + ": " + (found == options.end() ? selection : found->second);
+    // TRANSLATORS: a menu's label: {title} is what it chooses ("Sort"), {choice} the chosen option.
+    return fillIn(
+        translate("{title}: {choice}"),
+        {{"title", title}, {"choice", found == options.end() ? selection : found->second}});
 }
 
 std::vector<ChoiceMenuItem> choiceMenuItems(const std::string& selection,

@@ -3,6 +3,7 @@
 #include "app/ui/kit/CompactEventRowTexts.h"
 #include "app/ui/kit/EventSymbol.h"
 #include "app/ui/kit/EventTint.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WrappedText.h"
@@ -88,6 +89,15 @@ CompactEventRowLayout CompactEventRow::layoutAt(qreal width) const {
     return layoutCompactEventRow(s, width, time.height(), title.horizontalAdvance(title_),
                                  title.height(), subtitle.horizontalAdvance(subtitle_),
                                  subtitle.height());
+}
+
+CompactEventRowLayout CompactEventRow::rowLayout() const {
+    CompactEventRowLayout layout = layoutAt(width());
+    const QRectF bounds(0, 0, width(), layout.height);
+    for (QRectF* part : {&layout.time, &layout.symbol, &layout.title, &layout.subtitle}) {
+        *part = visualRectF(layoutDirection(), bounds, *part);
+    }
+    return layout;
 }
 
 int CompactEventRow::heightForWidth(int width) const {

@@ -49,7 +49,9 @@ public:
     const QString& timeText() const { return time_; }
     const QString& timeToolTip() const { return timeToolTip_; }
     // The layout at the current width and listing text scale.
-    CompactEventRowLayout rowLayout() const { return layoutAt(width()); }
+    // The layout at the row's width, in its direction: right to left, the time column stands at
+    // the right edge.
+    CompactEventRowLayout rowLayout() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,6 +1,7 @@
 #include "app/ui/kit/CompactToolbarButton.h"
 
 #include "app/ui/kit/Layer.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/Typography.h"
 
 #include <QFontMetricsF>
@@ -84,16 +85,19 @@ void CompactToolbarButton::paintEvent(QPaintEvent*) {
         layer.setPen(QPen(withOpacity(foreground, look.borderOpacity), 1));
         layer.drawPath(borderInside(bounds, cornerRadius, 1));
 
-        // The label, centred as a whole: symbol, then title.
+        // The label, centred as a whole: symbol, then title, in the reading direction.
+        const auto place = [&](const QRectF& part) {
+            return visualRectF(layoutDirection(), bounds, part);
+        };
         qreal x = bounds.center().x() - contentWidth() / 2;
         if (!symbol_.empty()) {
-            icons_.paint(layer, QRectF(x, 0, labelSize, bounds.height()), symbol_, foreground,
-                         labelSize);
+            icons_.paint(layer, place(QRectF(x, 0, labelSize, bounds.height())), symbol_,
+                         foreground, labelSize);
             x += labelSize + symbolSpacing_;
         }
         layer.setFont(font());
         layer.setPen(foreground);
-        layer.drawText(QRectF(x, 0, bounds.right() - x, bounds.height()),
+        layer.drawText(place(QRectF(x, 0, bounds.right() - x, bounds.height())),
                        Qt::AlignLeft | Qt::AlignVCenter, text());
     });
 }

@@ -1,5 +1,8 @@
 #include "app/ui/kit/DisclosureGroup.h"
 
+#include "app/ui/kit/Mirroring.h"
+
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,7 +16,7 @@ DisclosureGroup::DisclosureGroup(const QString& title, ContentMaker makeContent,
     toggle_->setText(title);
     toggle_->setAutoRaise(true);
     toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setArrowType(Qt::RightArrow);
+    toggle_->setArrowType(disclosureArrow(false, layoutDirection()));
     toggle_->setCursor(Qt::PointingHandCursor);
     toggle_->setAccessibleName(title);
     layout->addWidget(toggle_, 0, Qt::AlignLeft);
@@ -26,7 +29,7 @@ void DisclosureGroup::setExpanded(bool expanded) {
         return;
     }
     expanded_ = expanded;
-    toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    toggle_->setArrowType(disclosureArrow(expanded, layoutDirection()));
     if (expanded && !content_ && makeContent_) {
         content_ = makeContent_(this);
         layout()->addWidget(content_);
@@ -35,6 +38,13 @@ void DisclosureGroup::setExpanded(bool expanded) {
         content_->setVisible(expanded);
     }
     emit expandedChanged(expanded);
+}
+
+void DisclosureGroup::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        toggle_->setArrowType(disclosureArrow(expanded_, layoutDirection()));
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace kestrune

@@ -29,6 +29,9 @@ public:
 signals:
     void expandedChanged(bool expanded);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     ContentMaker makeContent_;
     QToolButton* toggle_;

@@ -1,11 +1,13 @@
 #include "app/ui/kit/EventActions.h"
 
+#include "core/platform/Translate.h"
+
 namespace kestrune {
 
 std::vector<EventActionItem> pathActionItems() {
-    return {{EventAction::reveal, "Show in File Manager"},
-            {EventAction::preview, "Preview"},
-            {EventAction::copyPath, "Copy Path"}};
+    return {{EventAction::reveal, translate("Show in File Manager")},
+            {EventAction::preview, translate("Preview")},
+            {EventAction::copyPath, translate("Copy Path")}};
 }
 
 std::vector<EventActionItem> eventContextItems(const Event& event) {
@@ -13,7 +15,7 @@ std::vector<EventActionItem> eventContextItems(const Event& event) {
     if (event.path) {
         items = pathActionItems();
     }
-    items.push_back({EventAction::copyEvent, "Copy event"});
+    items.push_back({EventAction::copyEvent, translate("Copy event")});
     return items;
 }
 

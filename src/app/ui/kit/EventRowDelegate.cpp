@@ -4,6 +4,7 @@
 #include "app/ui/kit/EventSymbol.h"
 #include "app/ui/kit/EventTint.h"
 #include "app/ui/kit/Formats.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WrappedText.h"
@@ -299,7 +300,12 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     painter.drawRoundedRect(cardRect.adjusted(0.5, 0.5, -0.5, -0.5),
                             EventRowLayout::cornerRadius - 0.5, EventRowLayout::cornerRadius - 0.5);
 
-    const QRectF square = layout.square.translated(origin);
+    // The layout runs from the left; right to left, each part is mirrored across the card.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const auto place = [&](const QRectF& part) {
+        return visualRectF(direction, QRectF(QPointF(), cardRect.size()), part).translated(origin);
+    };
+    const QRectF square = place(layout.square);
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(tint, 0.18));
     painter.drawRoundedRect(square, EventRowLayout::cornerRadius, EventRowLayout::cornerRadius);
@@ -307,27 +313,27 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
 
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));
     painter.setFont(titleFont(scale_));
-    drawWrappedText(painter, layout.title.translated(origin),
+    drawWrappedText(painter, place(layout.title),
                     kept.shown ? kept.shown->title
                                : QString::fromStdString(displayTitle(event, NameForm::isolated)),
                     layout.titleLines);
     painter.setPen(secondary);
     painter.setFont(subtitleFont(scale_));
-    drawWrappedText(painter, layout.subtitle.translated(origin),
+    drawWrappedText(painter, place(layout.subtitle),
                     kept.shown ? kept.shown->subtitle
                                : QString::fromStdString(displaySubtitle(event, NameForm::isolated)),
                     layout.subtitleLines);
 
     painter.setFont(noteFont(scale_));
     const qreal noteLine = QFontMetricsF(painter.font()).height();
-    qreal top = layout.notes.top() + origin.y();
+    const QRectF notesColumn = place(layout.notes);
+    qreal top = notesColumn.top();
     const EventRowNotes notes = eventRowNotes(event);
     const auto drawNote = [&](const std::string& text, const QColor& colour) {
         top += EventRowLayout::lineSpacing;
         painter.setPen(colour);
-        drawWrappedText(
-            painter, QRectF(layout.notes.left() + origin.x(), top, layout.notes.width(), noteLine),
-            QString::fromStdString(text), 1);
+        drawWrappedText(painter, QRectF(notesColumn.left(), top, notesColumn.width(), noteLine),
+                        QString::fromStdString(text), 1);
         top += noteLine;
     };
     if (notes.imported) {
@@ -338,11 +344,26 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     }
     if (layout.time) {
         painter.setPen(secondary);
-        painter.drawText(layout.time->translated(origin), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(place(*layout.time), Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromStdString(Formats::shortTime(event.timestamp)));
     }
-    icons_.paint(painter, layout.chevron.translated(origin), "chevron.right", secondary,
-                 EventRowLayout::chevronFont);
+    const QRectF chevron = place(layout.chevron);
+    painter.save();
+    mirrorSymbolIn(painter, direction, chevron);
+    icons_.paint(painter, chevron, "chevron.right", secondary, EventRowLayout::chevronFont);
+    painter.restore();
+}
+
+QRectF EventRowDelegate::symbolRect(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const Event* event = eventAt(index);
+    if (!event) {
+        return {};
+    }
+    const EventRowLayout layout = layoutFor(*event);
+    const QRectF card(option.rect.left() + sideInset, option.rect.top(), width_, layout.height);
+    return visualRectF(option.direction, QRectF(QPointF(), card.size()), layout.square)
+        .translated(card.topLeft());
 }
 
 bool EventRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -351,8 +372,11 @@ bool EventRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (!shown || event->type() != QEvent::ToolTip) {
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    const QPointF origin(option.rect.left() + sideInset, option.rect.top());
-    if (layoutFor(*shown).title.translated(origin).contains(event->pos())) {
+    const EventRowLayout layout = layoutFor(*shown);
+    const QRectF card(option.rect.left() + sideInset, option.rect.top(), width_, layout.height);
+    if (visualRectF(option.direction, QRectF(QPointF(), card.size()), layout.title)
+            .translated(card.topLeft())
+            .contains(event->pos())) {
         QToolTip::showText(
             event->globalPos(),
             QString::fromStdString(shownPartUtf8(displayTitle(*shown, NameForm::isolated))), view);

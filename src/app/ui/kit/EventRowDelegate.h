@@ -53,8 +53,11 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // The row's layout at the current width, from cached advances.
+    // The row's layout at the current width, from cached advances, laid out from the left.
     EventRowLayout layoutFor(const Event& event) const;
+    // Where the event row at `index` draws its symbol's square in `option.rect`, in the option's
+    // direction (at the trailing edge right to left); empty for a day's header.
+    QRectF symbolRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The events may have new texts under the same ids, or be stored elsewhere: each row compares
     // its texts with the measured ones once, on its next use, and is measured again if they

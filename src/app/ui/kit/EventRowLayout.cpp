@@ -1,6 +1,7 @@
 #include "app/ui/kit/EventRowLayout.h"
 
 #include "app/ui/kit/Formats.h"
+#include "core/platform/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,16 @@ namespace kestrune {
 EventRowNotes eventRowNotes(const Event& event) {
     EventRowNotes notes;
     if (event.installationRecord) {
-        notes.imported = "Imported from package history";
+        notes.imported = translate("Imported from package history");
     }
     if (event.changes.size() >= 2) {
+        const auto related = static_cast<std::int64_t>(event.changes.size()) - 1;
+        // TRANSLATORS: {count} is how many more changes an event holds besides its first, from 1.
+        // English keeps the plural also for one.
         notes.relatedChanges =
-            Formats::groupedInteger(static_cast<std::int64_t>(event.changes.size()) - 1) +
-            " related changes";
+            fillIn(translatePlural("{count} related changes", "{count} related changes",
+                                   static_cast<unsigned long long>(related)),
+                   {{"count", Formats::groupedInteger(related)}});
     }
     return notes;
 }

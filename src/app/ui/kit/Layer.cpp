@@ -16,6 +16,8 @@ void paintLayer(QPainter& painter, const QWidget& widget, qreal opacity, qreal b
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
+        // Texts align as in the widget itself, whose direction a painter on an image lacks.
+        layerPainter.setLayoutDirection(widget.layoutDirection());
         layerPainter.setRenderHint(QPainter::Antialiasing);
         layerPainter.setRenderHint(QPainter::TextAntialiasing);
         draw(layerPainter);

@@ -1,5 +1,6 @@
 #include "app/ui/kit/PreviewContent.h"
 
+#include "app/platform/Translated.h"
 #include "app/ui/kit/Formats.h"
 #include "core/platform/Text.h"
 
@@ -22,7 +23,7 @@ PreviewContent readPreviewContent(const std::string& path) {
     content.modified = QString::fromStdString(Formats::abbreviatedDateTime(
         Date::fromUnix(static_cast<double>(info.lastModified().toSecsSinceEpoch()))));
     if (info.isDir()) {
-        content.type = "Folder";
+        content.type = translated("Folder");
         return content;
     }
     content.size = info.size();

@@ -1,6 +1,7 @@
 #include "app/ui/kit/PreviewPanel.h"
 
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/Translated.h"
 #include "app/ui/kit/Formats.h"
 #include "core/journal/ByteCountFormat.h"
 
@@ -75,7 +76,7 @@ PreviewPanel::PreviewPanel(Reader reader, QWidget* parent)
                 [path = std::move(path)] { return readPreviewContent(path); });
         };
     }
-    setWindowTitle("Preview");
+    setWindowTitle(translated("Preview"));
     resize(640, 480);
     details_->setAlignment(Qt::AlignCenter);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -332,15 +332,21 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
          {QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
         rest.replace(lineBreak, QLatin1Char(' '));
     }
+    // Right to left, each line ends at the rectangle's right edge.
+    const bool rightToLeft = painter.layoutDirection() == Qt::RightToLeft;
+    const auto drawLine = [&](qreal baseline, const QString& shown) {
+        const qreal left =
+            rightToLeft ? rect.right() - metrics.horizontalAdvance(shown) : rect.left();
+        painter.drawText(QPointF(left, baseline), shown);
+    };
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
         // Each line on the font's baseline, never clipped: a character from a fallback font can
         // make a laid-out line taller and move its baseline down, and a glyph can reach below the
         // descent; either way a line clipped to the font's height lost its lowest part (an
         // underscore, whole).
-        const QPointF baseline(rect.left(),
-                               rect.top() + line * metrics.height() + metrics.ascent());
+        const qreal baseline = rect.top() + line * metrics.height() + metrics.ascent();
         if (line + 1 == lines) {
-            painter.drawText(baseline, metrics.elidedText(rest, Qt::ElideRight, rect.width()));
+            drawLine(baseline, metrics.elidedText(rest, Qt::ElideRight, rect.width()));
             return;
         }
         QTextLayout layout(rest, painter.font());
@@ -357,7 +363,7 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
         first.setLineWidth(rect.width());
         layout.endLayout();
         const QString shown = rest.left(first.textLength());
-        painter.drawText(baseline, shown);
+        drawLine(baseline, shown);
         // Each line is drawn as a paragraph of its own: an isolated name broken here is isolated
         // again on the next line, so that its reordering controls still end with it.
         rest = QString(openIsolates(shown), isolateStart) + rest.mid(first.textLength());

@@ -51,7 +51,8 @@ WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int
 // words (inside a word wider than the rect); the last line is elided. Only the part of `text`
 // that can fit is laid out, so its cost does not grow with the text beyond that. Nothing is
 // clipped to the lines: a glyph reaching below them, or a line taller than the painter's font
-// (a character from a fallback font), is drawn whole, into the room linesHeight keeps.
+// (a character from a fallback font), is drawn whole, into the room linesHeight keeps. Lines
+// start at the painter's leading edge: right to left, at the rectangle's right.
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines);
 
 // How a word-wrapping QLabel lays out and draws plain text, for widgets that paint it themselves.

@@ -3,6 +3,7 @@
 #include "app/ui/kit/FocusRing.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Layer.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -66,8 +67,12 @@ void DestinationRowButton::paintEvent(QPaintEvent*) {
     if (row_.selected) {
         painter.fillPath(roundedRect(bounds, radius), withOpacity(tint, 0.14));
     }
+    // Laid out from the left; right to left, each part is mirrored.
+    const auto place = [&](const QRectF& part) {
+        return visualRectF(layoutDirection(), bounds, part);
+    };
     qreal x = inset;
-    icons_.paint(painter, QRectF(x, 0, symbolWidth, bounds.height()),
+    icons_.paint(painter, place(QRectF(x, 0, symbolWidth, bounds.height())),
                  std::string(symbol(row_.destination)), tint, 12);
     x += symbolWidth + spacing;
 
@@ -77,17 +82,18 @@ void DestinationRowButton::paintEvent(QPaintEvent*) {
         const QString badge = QString::fromStdString(*row_.badge);
         const qreal width = QFontMetricsF(font).horizontalAdvance(badge) + 10;
         const qreal height = QFontMetricsF(font).height() + 4;
-        const QRectF box(right - width, (bounds.height() - height) / 2, width, height);
+        const QRectF box =
+            place(QRectF(right - width, (bounds.height() - height) / 2, width, height));
         painter.fillPath(roundedRect(box, 4), withOpacity(tint, 0.12));
         painter.setFont(font);
         painter.setPen(tint);
         painter.drawText(box, Qt::AlignCenter, badge);
-        right = box.left() - 4;
+        right -= width + 4;
     }
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(x, 0, right - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided(text(), font(), right - x));
+    painter.drawText(place(QRectF(x, 0, right - x, bounds.height())),
+                     Qt::AlignLeft | Qt::AlignVCenter, elided(text(), font(), right - x));
     paintFocusRing(painter, *this, bounds, radius);
 }
 
@@ -127,7 +133,10 @@ void SnapshotRowButton::paintEvent(QPaintEvent*) {
         painter.fillPath(roundedRect(bounds, radius), Theme::snapshotControl.resolve(*this));
     }
     const QColor white(Qt::white);
-    icons_.paint(painter, QRectF(inset, 0, symbolWidth, bounds.height()), "flag",
+    const auto place = [&](const QRectF& part) {
+        return visualRectF(layoutDirection(), bounds, part);
+    };
+    icons_.paint(painter, place(QRectF(inset, 0, symbolWidth, bounds.height())), "flag",
                  active ? white : Theme::background.resolve(*this), 12);
     const qreal x = inset + symbolWidth + spacing;
     const qreal width = bounds.width() - inset - x;
@@ -136,11 +145,11 @@ void SnapshotRowButton::paintEvent(QPaintEvent*) {
     const qreal nameHeight = QFontMetricsF(nameFont).height();
     painter.setFont(nameFont);
     painter.setPen(active ? white : palette().color(QPalette::WindowText));
-    painter.drawText(QRectF(x, inset, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(place(QRectF(x, inset, width, nameHeight)), Qt::AlignLeft | Qt::AlignVCenter,
                      elided(text(), nameFont, width));
     painter.setFont(timeFont);
     painter.setPen(active ? withOpacity(white, 0.85) : Theme::secondaryText.resolve(*this));
-    painter.drawText(QRectF(x, inset + nameHeight + 3, width, bounds.height() - inset),
+    painter.drawText(place(QRectF(x, inset + nameHeight + 3, width, bounds.height() - inset)),
                      Qt::AlignLeft | Qt::AlignTop, elided(time_, timeFont, width));
     paintFocusRing(painter, *this, bounds, radius);
 }

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kestrune {
@@ -347,9 +348,11 @@ void WorkspaceView::layOutInspector() {
     inspector_->setFixedWidth(inspectorWide);
     if (overlays) {
         const int top = toolbarHeight + 1;
+        // At the trailing edge: right to left, the left one.
         const QRect pane(width() - inspectorWide, top, inspectorWide, height() - top);
-        inspectorBackdrop_->setGeometry(pane.adjusted(-1, 0, 0, 0));
-        inspector_->setGeometry(pane);
+        inspectorBackdrop_->setGeometry(
+            QStyle::visualRect(layoutDirection(), rect(), pane.adjusted(-1, 0, 0, 0)));
+        inspector_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), pane));
         inspectorBackdrop_->raise();
         inspector_->raise();
     }
