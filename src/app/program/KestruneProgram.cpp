@@ -26,6 +26,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "core/memory/ShellClipboardReports.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Error.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
@@ -64,7 +65,7 @@ void showEnding(const std::string& text) {
 
 // Shown before the process ends, so that a start without a history folder is not silent.
 int reportNoDataFolder(const std::exception& error) {
-    std::fprintf(stderr, "Kestrune: %s\n", error.what());
+    std::fprintf(stderr, "Kestrune: %s\n", englishMessage(error).c_str());
     showEnding(error.what());
     return 1;
 }
