@@ -284,7 +284,7 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
     event.memory->lastOpened = row.lastOpened;
     // Appended in place, without a list of parts.
     std::string& subtitle = event.subtitle;
-    subtitle = shownWord(record.activity());
+    subtitle = shownActivity(record.kind);
     const FileRowWords& words = fileRowWords();
     const auto part = [&subtitle](std::string_view text) {
         subtitle += separator;
