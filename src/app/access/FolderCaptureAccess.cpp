@@ -142,8 +142,9 @@ QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(boo
             if (self) {
                 setStatus(grant.path, AccessStatus::unavailable);
             }
-            issues.push_back(fillIn(CaptureTexts::folderNotAnswering,
-                                    {{"path", grant.path}, {"time", shortTimeText(opening.since)}}));
+            issues.push_back(
+                fillIn(CaptureTexts::folderNotAnswering,
+                       {{"path", grant.path}, {"time", shortTimeText(opening.since)}}));
             continue;
         case GrantOpening::Outcome::opened:
             break;

@@ -199,7 +199,8 @@ struct ProgramServices {
     SysfsPowerSources powerSources;
 };
 
-AppDelegateParts delegateParts(ProgramServices& program, const std::optional<std::string>& dataHome) {
+AppDelegateParts delegateParts(ProgramServices& program,
+                               const std::optional<std::string>& dataHome) {
     AppDelegateParts parts;
     parts.preferences = &program.preferences;
     parts.services = &program.services;
@@ -309,8 +310,7 @@ void tearDown(std::unique_ptr<AppDelegate>& delegate, int code, HeldForLaterStar
 // The command line's answer; one that cannot be written (stdout on a full disk) ends with 1, as a
 // Unix tool's does.
 int writeAnswer(const CommandLineAnswer& answer) {
-    const bool written =
-        std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const bool written = std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     const int code = errno;
     std::fputs(answer.error.c_str(), stderr);
     if (!written) {

@@ -14,6 +14,6 @@ namespace kestrune {
 // qt6-translations-l10n absent) Qt keeps its English and this returns null. Called once the
 // application object exists.
 QTranslator* installQtTranslations(QCoreApplication& application,
-                           const QLocale& locale = QLocale::system());
+                                   const QLocale& locale = QLocale::system());
 
 } // namespace kestrune

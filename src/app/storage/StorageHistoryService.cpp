@@ -185,8 +185,7 @@ QCoro::Task<> finishHistoryWrites(AppModel& model) {
 }
 
 StorageHistoryService& storageHistoryOf(const AppModel& model) {
-    auto* service =
-        model.findChild<StorageHistoryService*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* service = model.findChild<StorageHistoryService*>(QString(), Qt::FindDirectChildrenOnly);
     Q_ASSERT(service != nullptr);
     return *service;
 }

@@ -166,9 +166,9 @@ std::optional<unsigned long long> countIn(const PatternValues& values) {
 std::string sayAgain(const Wording& wording, const PatternValues& values) {
     // Every name the patterns use; one the stored text did not give stays written as "{name}", so
     // that a translation's mistake shows.
-    constexpr std::string_view names[] = {"folder", "failure", "time",  "measured", "count",
-                                          "matching", "name",  "scope", "path",    "seconds",
-                                          "stage"};
+    constexpr std::string_view names[] = {"folder", "failure",  "time", "measured",
+                                          "count",  "matching", "name", "scope",
+                                          "path",   "seconds",  "stage"};
     std::array<std::string, std::size(names)> said;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         said[i] = "{" + std::string(names[i]) + "}";

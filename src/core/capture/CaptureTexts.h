@@ -92,11 +92,11 @@ inline constexpr const char* selectedChanged =
 inline constexpr const char* folderNotRestored =
     translatable("Couldn’t restore access to {path}. Choose the folder again in Settings.");
 // TRANSLATORS: {path} is a folder's path.
-inline constexpr const char* folderUnavailable = translatable(
-    "Folder access is unavailable for {path}. Recheck access in Monitored Folders.");
+inline constexpr const char* folderUnavailable =
+    translatable("Folder access is unavailable for {path}. Recheck access in Monitored Folders.");
 // TRANSLATORS: {path} is a folder's path; {time} a time of day, as "14:02".
-inline constexpr const char* folderNotAnswering = translatable(
-    "Folder access · {path}: not answering since {time}. Nothing in it was observed.");
+inline constexpr const char* folderNotAnswering =
+    translatable("Folder access · {path}: not answering since {time}. Nothing in it was observed.");
 // Plural by {seconds}; {stage} is the step that was running, as "Checking…".
 inline constexpr const char* captureAbandoned =
     "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.";

@@ -81,7 +81,8 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
         break;
     }
     case ObservedMetadata::Kind::configuration:
-        rows.push_back(DetailRow::field(translate("Selected file"), shownCaptureText(subject->name)));
+        rows.push_back(
+            DetailRow::field(translate("Selected file"), shownCaptureText(subject->name)));
         if (change.before && change.after && change.before->bytes && change.after->bytes) {
             // TRANSLATORS: {before} and {after} are file sizes, as "1.2 KB".
             rows.push_back(DetailRow::field(translate("File size"),
@@ -97,8 +98,8 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
         break;
     case ObservedMetadata::Kind::diagnostic:
         if (subject->reportType) {
-            rows.push_back(DetailRow::field(translate("Report type"),
-                                            shownCaptureText(*subject->reportType)));
+            rows.push_back(
+                DetailRow::field(translate("Report type"), shownCaptureText(*subject->reportType)));
         }
         if (subject->inferredApplication) {
             rows.push_back(DetailRow::field(

@@ -145,16 +145,14 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
     return record.activity() == filter;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::size_t MemoryRowsIndex::unfolded(const std::vector<MemoryRecord>& records) const {
     std::size_t count = 0;
     for (const MemoryRecord& record : records) {
         const auto known = byId_.find(record.id);
-        count += known == byId_.end() || known->second.signature !=
-                                             MemoryHistoryQuery::searchTextSignature(record)
+        count += known == byId_.end() ||
+                         known->second.signature != MemoryHistoryQuery::searchTextSignature(record)
                      ? 1
                      : 0;
     }

@@ -236,8 +236,8 @@ void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage)
         out.heading(translated("Access and Measurement Limitations"));
         for (const ObservationAccessIssue* issue :
              newestFirst(coverage.accessIssues, coverageListLimit)) {
-            out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)), qt(shownCaptureText(issue->message)),
-                      true);
+            out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)),
+                      qt(shownCaptureText(issue->message)), true);
         }
         if (coverage.accessIssues.size() > coverageListLimit) {
             out.secondary(translated("Showing the 20 most recent reports."));
