@@ -38,7 +38,7 @@ TEST(QtTranslations, GermanInstallsQtsCatalogueAndEnglishKeepsQtsWords) {
     // Qt's English catalogue, where there is one, says its words as they are.
     const Installed english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(cancel(), "Cancel");
-    const Installed unknown(QLocale(QLocale::Klingon));
+    const Installed unknown(QLocale(QLocale::Welsh, QLocale::UnitedKingdom));
     EXPECT_EQ(unknown.translator, nullptr);
     EXPECT_EQ(cancel(), "Cancel");
 }
