@@ -2,8 +2,10 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/platform/BackgroundWork.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/capture/FolderWalks.h"
 #include "core/platform/Paths.h"
+#include "core/platform/ShortTime.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -98,7 +100,7 @@ std::vector<GrantOpening> openGrants(const std::vector<FolderGrant>& grants,
 }
 
 std::string restoreFailure(const std::string& path) {
-    return "Couldn’t restore access to " + path + ". Choose the folder again in Settings.";
+    return fillIn(CaptureTexts::folderNotRestored, {{"path", path}});
 }
 
 } // namespace
@@ -134,16 +136,15 @@ QCoro::Task<std::unique_ptr<FolderCaptureAccess>> FolderAccess::beginCapture(boo
             if (self) {
                 setStatus(grant.path, AccessStatus::unavailable);
             }
-            issues.push_back("Folder access is unavailable for " + grant.path +
-                             ". Recheck access in Monitored Folders.");
+            issues.push_back(fillIn(CaptureTexts::folderUnavailable, {{"path", grant.path}}));
             continue;
         case GrantOpening::Outcome::notAnswering:
             if (self) {
                 setStatus(grant.path, AccessStatus::unavailable);
             }
-            issues.push_back("Folder access · " + grant.path + ": " +
-                             FolderWalks::notAnswering(opening.since) +
-                             ". Nothing in it was observed.");
+            issues.push_back(
+                fillIn(CaptureTexts::folderNotAnswering,
+                       {{"path", grant.path}, {"time", shortTimeText(opening.since)}}));
             continue;
         case GrantOpening::Outcome::opened:
             break;

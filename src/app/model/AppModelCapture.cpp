@@ -9,6 +9,7 @@
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
 #include "core/capture/AdditionalObservations.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/journal/JournalStore.h"
 #include "core/journal/OperatingSystemObservation.h"
 #include "core/platform/Error.h"
@@ -208,16 +209,10 @@ QCoro::Task<std::shared_ptr<Snapshot>> AppModel::captureWithinLimit(std::uint64_
         const std::optional<std::string>& stage = scanProgress_->stage();
         const std::int64_t seconds =
             std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count();
-        abandonedCapture_ = "An observation was abandoned after " + std::to_string(seconds) +
-                            " seconds: “" + stage.value_or("Checking…") + "” didn’t finish.";
-        const std::string shown = translatePlural(
-            // TRANSLATORS: {seconds} is a number of seconds; {stage} the step of the observation
-            // that was running, as "Scanning Trash…".
-            "An observation was abandoned after {seconds} second: “{stage}” didn’t finish.",
-            "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.",
-            static_cast<unsigned long long>(seconds));
-        abandonedCaptureShown_ = fillIn(shown, {{"seconds", std::to_string(seconds)},
-                                                {"stage", stage.value_or(translate("Checking…"))}});
+        abandonedCapture_ = fillIn(CaptureTexts::captureAbandoned,
+                                   {{"seconds", std::to_string(seconds)},
+                                    {"stage", stage.value_or(translatable("Checking…"))}});
+        abandonedCaptureShown_ = shownCaptureText(*abandonedCapture_);
         qCCritical(logCaptures, "%s", abandonedCapture_->c_str());
         scanProgress_->finish();
         settle(nullptr, nullptr);

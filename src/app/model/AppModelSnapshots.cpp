@@ -56,7 +56,7 @@ QCoro::Task<> AppModel::prepareSnapshotDraft() {
         if (observed) {
             captured = std::move(*observed);
         } else if (self) {
-            failure = abandonedCapture_;
+            failure = abandonedCaptureShown_;
         }
     } catch (...) {
         failure = describeFailure(std::current_exception());

@@ -1,6 +1,7 @@
 #include "app/platform/FilePreferences.h"
 
 #include "app/platform/Log.h"
+#include "core/platform/Error.h"
 #include "core/platform/Paths.h"
 
 #include <QCoroFuture>
@@ -47,7 +48,7 @@ void FilePreferences::written(const std::string&, bool changed) {
         try {
             store->save(values);
         } catch (const Error& error) {
-            qCWarning(logPreferences, "%s", error.what());
+            qCWarning(logPreferences, "%s", englishMessage(error).c_str());
         }
     });
 }

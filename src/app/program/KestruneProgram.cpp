@@ -27,6 +27,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "core/memory/ShellClipboardReports.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Error.h"
 #include "core/platform/Files.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Sha256.h"
@@ -66,7 +67,7 @@ void showEnding(const std::string& text) {
 
 // Shown before the process ends, so that a start without a history folder is not silent.
 int reportNoDataFolder(const std::exception& error) {
-    std::fprintf(stderr, "Kestrune: %s\n", error.what());
+    std::fprintf(stderr, "Kestrune: %s\n", englishMessage(error).c_str());
     showEnding(error.what());
     return 1;
 }
@@ -200,7 +201,8 @@ struct ProgramServices {
     SysfsPowerSources powerSources;
 };
 
-AppDelegateParts delegateParts(ProgramServices& program, const std::optional<std::string>& dataHome) {
+AppDelegateParts delegateParts(ProgramServices& program,
+                               const std::optional<std::string>& dataHome) {
     AppDelegateParts parts;
     parts.preferences = &program.preferences;
     parts.services = &program.services;
@@ -310,8 +312,7 @@ void tearDown(std::unique_ptr<AppDelegate>& delegate, int code, HeldForLaterStar
 // The command line's answer; one that cannot be written (stdout on a full disk) ends with 1, as a
 // Unix tool's does.
 int writeAnswer(const CommandLineAnswer& answer) {
-    const bool written =
-        std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const bool written = std::fputs(answer.output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     const int code = errno;
     std::fputs(answer.error.c_str(), stderr);
     if (!written) {

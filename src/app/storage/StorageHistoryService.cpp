@@ -4,6 +4,7 @@
 #include "app/platform/BackgroundRelease.h"
 #include "app/platform/Log.h"
 #include "core/journal/Journal.h"
+#include "core/platform/Error.h"
 #include "core/platform/LocalDay.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Translate.h"
@@ -131,7 +132,8 @@ QCoro::Task<> StorageHistoryService::drain() {
                 try {
                     worker->file.save(worker->history);
                 } catch (const Error& error) {
-                    qCWarning(logCaptures, "Storage history not saved: %s", error.what());
+                    qCWarning(logCaptures, "Storage history not saved: %s",
+                              englishMessage(error).c_str());
                 }
             }
             if (changed || fill || loading) {
@@ -183,8 +185,7 @@ QCoro::Task<> finishHistoryWrites(AppModel& model) {
 }
 
 StorageHistoryService& storageHistoryOf(const AppModel& model) {
-    auto* service =
-        model.findChild<StorageHistoryService*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* service = model.findChild<StorageHistoryService*>(QString(), Qt::FindDirectChildrenOnly);
     Q_ASSERT(service != nullptr);
     return *service;
 }

@@ -138,12 +138,24 @@ const Wording wordings[] = {
     {selectedTooLarge, translated<selectedTooLarge>},
     {selectedReadFailed, translated<selectedReadFailed>},
     {selectedChanged, translated<selectedChanged>},
+    {folderNotAnswering, translated<folderNotAnswering>},
+    {folderUnavailable, translated<folderUnavailable>},
+    {folderNotRestored, translated<folderNotRestored>},
+    {captureAbandoned,
+     [](unsigned long long count) {
+         return translatePlural(
+             // TRANSLATORS: {seconds} is a number of seconds; {stage} the step of the observation
+             // that was running, as "Scanning Trash…".
+             "An observation was abandoned after {seconds} second: “{stage}” didn’t finish.",
+             "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.",
+             count);
+     }},
 };
 
 std::optional<unsigned long long> countIn(const PatternValues& values) {
     for (const auto& [name, value] : values) {
         unsigned long long count = 0;
-        if (name == "count" &&
+        if ((name == "count" || name == "seconds") &&
             std::from_chars(value.data(), value.data() + value.size(), count).ec == std::errc()) {
             return count;
         }
@@ -154,14 +166,17 @@ std::optional<unsigned long long> countIn(const PatternValues& values) {
 std::string sayAgain(const Wording& wording, const PatternValues& values) {
     // Every name the patterns use; one the stored text did not give stays written as "{name}", so
     // that a translation's mistake shows.
-    constexpr std::string_view names[] = {"folder",   "failure", "time",  "measured", "count",
-                                          "matching", "name",    "scope", "path"};
+    constexpr std::string_view names[] = {"folder", "failure",  "time", "measured",
+                                          "count",  "matching", "name", "scope",
+                                          "path",   "seconds",  "stage"};
     std::array<std::string, std::size(names)> said;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         said[i] = "{" + std::string(names[i]) + "}";
         for (const auto& [name, value] : values) {
             if (name == names[i]) {
-                said[i] = name == "failure" ? shownCaptureText(value) : std::string(value);
+                // A failure or a capture's step is a marked text of its own.
+                said[i] = name == "failure" || name == "stage" ? shownCaptureText(value)
+                                                               : std::string(value);
             }
         }
     }
@@ -174,7 +189,9 @@ std::string sayAgain(const Wording& wording, const PatternValues& values) {
                                                      {names[5], said[5]},
                                                      {names[6], said[6]},
                                                      {names[7], said[7]},
-                                                     {names[8], said[8]}});
+                                                     {names[8], said[8]},
+                                                     {names[9], said[9]},
+                                                     {names[10], said[10]}});
 }
 
 } // namespace
@@ -193,7 +210,8 @@ std::string shownCaptureText(std::string_view stored) {
         const auto fits = [&wording](const PatternValues& read) {
             return std::ranges::all_of(read, [&wording](const auto& entry) {
                 const auto& [name, value] = entry;
-                if (name == "count" || name == "measured" || name == "matching") {
+                if (name == "count" || name == "measured" || name == "matching" ||
+                    name == "seconds") {
                     return !value.empty() &&
                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
                 }

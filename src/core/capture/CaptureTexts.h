@@ -87,6 +87,20 @@ inline constexpr const char* selectedReadFailed = translatable("Selected file re
 inline constexpr const char* selectedChanged =
     translatable("Selected file changed while being read: {path}");
 
+// The app's own coverage issues: folder access it could not use, a capture it gave up on.
+// TRANSLATORS: {path} is a folder's path.
+inline constexpr const char* folderNotRestored =
+    translatable("Couldn’t restore access to {path}. Choose the folder again in Settings.");
+// TRANSLATORS: {path} is a folder's path.
+inline constexpr const char* folderUnavailable =
+    translatable("Folder access is unavailable for {path}. Recheck access in Monitored Folders.");
+// TRANSLATORS: {path} is a folder's path; {time} a time of day, as "14:02".
+inline constexpr const char* folderNotAnswering =
+    translatable("Folder access · {path}: not answering since {time}. Nothing in it was observed.");
+// Plural by {seconds}; {stage} is the step that was running, as "Checking…".
+inline constexpr const char* captureAbandoned =
+    "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.";
+
 // Why a storage root has no size, in the sentences above.
 inline constexpr const char* notMeasured =
     translatable("Could not completely read or save this folder.");

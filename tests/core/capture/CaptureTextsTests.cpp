@@ -174,6 +174,56 @@ TEST(CaptureTextsTest, AStoredTextIsSaidAgainInThePersonsLanguage) {
     }
 }
 
+// The program's own coverage issues (folder access, a capture given up on) are read back too; a
+// capture's step is said again in its own words, a path whatever it holds stays whole.
+TEST(CaptureTextsTest, TheProgramsOwnIssuesAreSaidAgainInThePersonsLanguage) {
+    const std::string abandoned =
+        "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.";
+    const InALanguage language(catalogue({
+        {folderNotAnswering, "FOLDER [{path}] SINCE {time}"},
+        {std::string("An observation was abandoned after {seconds} second: “{stage}” didn’t "
+                     "finish.") +
+             '\0' + abandoned,
+         std::string("ONE {seconds} ({stage})") + '\0' + "MANY {seconds} ({stage})"},
+        {"Checking…", "CHECKING"},
+    }));
+    if (translate("Checking…") != "CHECKING") {
+        GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
+    }
+    struct Case {
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {fillIn(folderNotAnswering, {{"path", "/mnt/nas: not answering"}, {"time", "14:02"}}),
+         "FOLDER [/mnt/nas: not answering] SINCE 14:02"},
+        {fillIn(captureAbandoned, {{"seconds", "1"}, {"stage", "Checking…"}}), "ONE 1 (CHECKING)"},
+        {fillIn(captureAbandoned, {{"seconds", "600"}, {"stage", "Scanning “x”…"}}),
+         "MANY 600 (Scanning “x”…)"},
+        // Not in this catalogue: said in English, as stored.
+        {fillIn(folderUnavailable, {{"path", "/media/usb"}}),
+         "Folder access is unavailable for /media/usb. Recheck access in Monitored Folders."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownCaptureText(c.stored), c.shown) << c.stored;
+    }
+}
+
+// Without a catalogue they read as stored; a capture given up on after one second reads as one.
+TEST(CaptureTextsTest, TheProgramsOwnIssuesReadAsStoredInEnglish) {
+    const std::string stored[] = {
+        fillIn(folderNotRestored, {{"path", "/home/me/Music. Choose"}}),
+        fillIn(folderUnavailable, {{"path", "/media/usb"}}),
+        fillIn(folderNotAnswering, {{"path", "/mnt/nas"}, {"time", "9:41"}}),
+        fillIn(captureAbandoned, {{"seconds", "600"}, {"stage", "Scanning Trash…"}}),
+    };
+    for (const std::string& text : stored) {
+        EXPECT_EQ(shownCaptureText(text), text);
+    }
+    EXPECT_EQ(shownCaptureText(fillIn(captureAbandoned, {{"seconds", "1"}, {"stage", "x"}})),
+              "An observation was abandoned after 1 second: “x” didn’t finish.");
+}
+
 // What a store keeps or a log says of a failure stays English while the person reads their own
 // language, down to the system's description.
 TEST(CaptureTextsTest, AFailureIsShownInThePersonsLanguageAndKeptInEnglish) {

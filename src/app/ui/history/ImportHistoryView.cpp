@@ -13,7 +13,6 @@
 #include "app/ui/kit/Typography.h"
 #include "core/history/InstallationHistory.h"
 #include "core/history/InstallationRuns.h"
-#include "core/journal/VersionText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -82,12 +81,8 @@ QWidget* recordRow(const Event& row, RecordMark mark, QWidget* parent) {
     // A run by the title the timeline gives it, a record of no run by its package.
     texts->addWidget(
         SheetParts::plain(qt(lead.aptRun ? row.displayTitle() : lead.name), medium, widget));
-    texts->addWidget(SheetParts::text(
-        lead.version.empty()
-            ? translated("Version not recorded")
-            // TRANSLATORS: {version} is a package's version, as "2.41-5".
-            : qt(fillIn(translate("Version {version}"), {{"version", withoutEpoch(lead.version)}})),
-        Typography::secondary(), Theme::secondaryText, widget));
+    texts->addWidget(SheetParts::text(qt(lead.eventSubtitle(EventWording::shown())),
+                                      Typography::secondary(), Theme::secondaryText, widget));
     layout->addLayout(texts, 1);
 
     auto* trailing = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include "app/ui/inspector/InspectorStatus.h"
 #include "app/ui/kit/Formats.h"
 #include "core/capture/BackgroundDefinition.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/Event.h"
 #include "core/journal/VersionText.h"
@@ -23,6 +24,13 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
         result += lines[i];
     }
     return result;
+}
+
+// A version as shown: a Debian epoch left out, the stored English "Unknown version" in the
+// person's language.
+std::string shownVersion(const std::string& version) {
+    return version == CaptureTexts::unknownVersion ? translate(CaptureTexts::unknownVersion)
+                                                   : withoutEpoch(version);
 }
 
 struct PackageSource {
@@ -73,7 +81,8 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
         break;
     }
     case ObservedMetadata::Kind::configuration:
-        rows.push_back(DetailRow::field(translate("Selected file"), subject->name));
+        rows.push_back(
+            DetailRow::field(translate("Selected file"), shownCaptureText(subject->name)));
         if (change.before && change.after && change.before->bytes && change.after->bytes) {
             // TRANSLATORS: {before} and {after} are file sizes, as "1.2 KB".
             rows.push_back(DetailRow::field(translate("File size"),
@@ -89,7 +98,8 @@ DetailRows metadataRows(const Change::MetadataChanged& change) {
         break;
     case ObservedMetadata::Kind::diagnostic:
         if (subject->reportType) {
-            rows.push_back(DetailRow::field(translate("Report type"), *subject->reportType));
+            rows.push_back(
+                DetailRow::field(translate("Report type"), shownCaptureText(*subject->reportType)));
         }
         if (subject->inferredApplication) {
             rows.push_back(DetailRow::field(
@@ -150,7 +160,7 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
         const auto shown = [epochOnly](const Application& side) {
             return side.version.empty() ? translate("Not reported")
                    : epochOnly          ? side.version
-                                        : withoutEpoch(side.version);
+                                        : shownVersion(side.version);
         };
         rows.push_back(DetailRow::field(translate("Previous version"), shown(*before)));
         rows.push_back(DetailRow::field(translate("Observed version"), shown(application)));
@@ -163,7 +173,7 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
         }
     } else if (!application.version.empty()) {
         rows.push_back(
-            DetailRow::field(translate("Observed version"), withoutEpoch(application.version)));
+            DetailRow::field(translate("Observed version"), shownVersion(application.version)));
     }
     if (record) {
         rows.push_back(DetailRow::field(translate("Last measured bundle size"),
@@ -213,7 +223,8 @@ DetailRows backgroundRows(const BackgroundItem& item, const BackgroundItem* befo
                     DetailRow::field(translate("Latest observation"),
                                      InspectorStatus::backgroundStatus(item, latest))};
     if (item.association) {
-        rows.push_back(DetailRow::field(translate("Application relationship"), *item.association));
+        rows.push_back(DetailRow::field(translate("Application relationship"),
+                                        shownCaptureText(*item.association)));
     }
     if (before) {
         const auto descriptions = BackgroundDefinition::changeDescriptions(*before, item);
@@ -225,7 +236,8 @@ DetailRows backgroundRows(const BackgroundItem& item, const BackgroundItem* befo
     if (item.safeSettings) {
         // A std::map is already in plain key order.
         for (const auto& [key, value] : *item.safeSettings) {
-            rows.push_back(DetailRow::field(BackgroundDefinition::label(key), value));
+            rows.push_back(DetailRow::field(BackgroundDefinition::label(key),
+                                            BackgroundDefinition::shownSetting(value)));
         }
     }
     if (item.program) {

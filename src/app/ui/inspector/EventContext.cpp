@@ -32,11 +32,7 @@ DetailRows activityRows(const SystemActivity& activity) {
 // A package of an APT run: its version as shown, what it was before, and, in a run that asked for
 // something, whether the run only pulled it in (as the event's title counts it).
 DetailRow runPackageRow(const InstallationRecord& record, bool runAsked) {
-    std::string value =
-        record.version.empty()
-            ? translate("Version not recorded")
-            // TRANSLATORS: {version} is a package's version, as "2.41-5".
-            : fillIn(translate("Version {version}"), {{"version", withoutEpoch(record.version)}});
+    std::string value = record.eventSubtitle(EventWording::shown());
     if (record.previousVersion && !record.version.empty() && !record.previousVersion->empty()) {
         // TRANSLATORS: {before} and {after} are a package's versions, as "2.41-4" and "2.41-5".
         value = fillIn(translate("{before} → {after}"),

@@ -145,16 +145,14 @@ bool passesMemoryFilter(const MemoryRow& row, std::string_view filter,
     return record.activity() == filter;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::size_t MemoryRowsIndex::unfolded(const std::vector<MemoryRecord>& records) const {
     std::size_t count = 0;
     for (const MemoryRecord& record : records) {
         const auto known = byId_.find(record.id);
-        count += known == byId_.end() || known->second.signature !=
-                                             MemoryHistoryQuery::searchTextSignature(record)
+        count += known == byId_.end() ||
+                         known->second.signature != MemoryHistoryQuery::searchTextSignature(record)
                      ? 1
                      : 0;
     }
@@ -284,7 +282,7 @@ void writeFileEvent(const MemoryRow& row, WorkspaceDestination destination, std:
     event.memory->lastOpened = row.lastOpened;
     // Appended in place, without a list of parts.
     std::string& subtitle = event.subtitle;
-    subtitle = shownWord(record.activity());
+    subtitle = shownActivity(record.kind);
     const FileRowWords& words = fileRowWords();
     const auto part = [&subtitle](std::string_view text) {
         subtitle += separator;

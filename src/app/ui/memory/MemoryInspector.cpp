@@ -214,7 +214,7 @@ void MemoryInspector::build(const MemoryRecord& record) {
 
 void MemoryInspector::addHeader(const MemoryRecord& record, QWidget& body, QVBoxLayout& stack) {
     auto* header = new QHBoxLayout;
-    kind_ = plainLabel(plain(Text::uppercased(shownWord(record.activity()))),
+    kind_ = plainLabel(plain(Text::uppercased(shownActivity(record.kind))),
                        Typography::font(10, QFont::DemiBold), &body);
     tint(*kind_, QPalette::WindowText, Theme::secondaryText);
     header->addWidget(kind_);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/memory/MemoryRecord.h"
+
 #include <string>
 #include <string_view>
 
 namespace kestrune {
 
-// A word a record keeps in English (its activity, "Modified"; its content type, "Image") in the
-// reader's language, as the lists and the inspector show it; a word it does not know is shown as
-// stored, never looked up.
+// A copy's content type kept in English ("Image") in the reader's language, as the lists and the
+// inspector show it; a word it does not know is shown as stored, never looked up.
 std::string shownWord(std::string_view stored);
+
+// A record's activity ("Modified") in the reader's language; the record keeps it in English.
+const std::string& shownActivity(MemoryRecord::Kind kind);
 
 } // namespace kestrune

@@ -14,6 +14,7 @@
 #include "app/ui/kit/Typography.h"
 #include "app/ui/memory/MemoryChannelList.h"
 #include "app/ui/menubar/CountList.h"
+#include "core/capture/CaptureTexts.h"
 #include "core/journal/ObservationCoverage.h"
 
 #include <QHBoxLayout>
@@ -162,7 +163,7 @@ void writeLatest(ReportWriter& out, const Snapshot* latest) {
             &out.report()));
     }
     for (const std::string& issue : distinctIssues(*latest)) {
-        out.warning(qt(issue));
+        out.warning(qt(shownCaptureText(issue)));
     }
 }
 
@@ -194,7 +195,7 @@ void writeStorage(ReportWriter& out, const Snapshot& latest,
         out.divider();
         out.heading(translated("Observation Scope"));
         for (const std::string& note : *latest.coverage.notes) {
-            out.secondary(qt(note));
+            out.secondary(qt(shownCaptureText(note)));
         }
     }
 }
@@ -235,7 +236,8 @@ void writeCoverage(ReportWriter& out, const ObservationCoverageReport& coverage)
         out.heading(translated("Access and Measurement Limitations"));
         for (const ObservationAccessIssue* issue :
              newestFirst(coverage.accessIssues, coverageListLimit)) {
-            out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)), qt(issue->message), true);
+            out.entry(qt(Formats::abbreviatedDateTime(issue->timestamp)),
+                      qt(shownCaptureText(issue->message)), true);
         }
         if (coverage.accessIssues.size() > coverageListLimit) {
             out.secondary(translated("Showing the 20 most recent reports."));
