@@ -30,6 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the program reads from its installed path, and the icon theme whose description lets the icon
 # be found.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus-bin, fonts-material-design-icons-iconfont, hicolor-icon-theme")
+# Qt's own texts (file dialogs, standard buttons) in the person's language; English without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The install runs into the staging folder as DESTDIR with the prefix /usr itself, so that the bus
 # service names /usr/bin/kestrune rather than a path in the staging folder.
 set(CPACK_SET_DESTDIR ON)

@@ -20,6 +20,7 @@
 #include "app/program/CatalogueFolder.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
+#include "app/program/QtTranslations.h"
 #include "app/program/StandardModelServices.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/HistorySearchController.h"
@@ -388,6 +389,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         opened.emplace(argc, argv);
     }
     QApplication& application = *opened;
+    installQtTranslations(application);
     if (languageIsRightToLeft()) {
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     }
