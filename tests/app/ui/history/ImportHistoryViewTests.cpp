@@ -247,6 +247,8 @@ TEST_F(ImportSheetTest, RecordsThatPackageEventsShowAreMarkedAndLeftOutOfTheImpo
               (std::vector<std::string>{"gimp", "ripgrep", "ripgrep"}));
     EXPECT_FALSE(shows("These records are already in your timeline."));
 
+    // An import waits for whatever the model is doing (a save, a check) to end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 60000));
     view->importButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->importPresented(); }, 60000));
     const std::set<std::string> imported = model->importedIDs();
@@ -271,6 +273,8 @@ TEST_F(ImportSheetTest, ARunIsOneRowAndImportingItBringsItsDependencies) {
     EXPECT_FALSE(shows("✓ Already imported"));
     EXPECT_EQ(view->importButton()->text(), QStringLiteral("Import 3 Records"));
 
+    // An import waits for whatever the model is doing (a save, a check) to end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 60000));
     view->importButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->importPresented(); }, 60000));
     ASSERT_TRUE(model->journal().importedInstallations);
