@@ -157,9 +157,10 @@ FolderManagerView::FolderManagerView(AppModel& model, Inputs inputs, QWidget* pa
     bar->addWidget(check_);
     finishLater_ =
         plainLabel(translated("You can finish setup later."), Typography::secondary(), folders_);
-    finishLater_->setWordWrap(false);
+    // A longer language's note takes a second line where the buttons leave too little room.
+    finishLater_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     tint(*finishLater_, QPalette::WindowText, Theme::secondaryText);
-    bar->addWidget(finishLater_);
+    bar->addWidget(finishLater_, 1);
     bar->addStretch(1);
     end_ = new ActionPushButton(QString(), folders_);
     end_->setDefault(true);

@@ -4,7 +4,8 @@
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/Typography.h"
 
-#include <QHBoxLayout>
+#include "app/ui/kit/WrappingRowLayout.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -68,20 +69,12 @@ void FilterChip::paintEvent(QPaintEvent*) {
 
 HistoryFilterChips::HistoryFilterChips(std::vector<std::string> options, std::string selection,
                                        Adaptive tint, QWidget* parent)
-    : QScrollArea(parent), options_(std::move(options)), selection_(std::move(selection)),
-      strip_(new QWidget(this)), row_(new QHBoxLayout(strip_)) {
+    : QWidget(parent), options_(std::move(options)), selection_(std::move(selection)),
+      row_(new WrappingRowLayout(this, 5, 5)) {
     setAccessibleName(translated("Activity filters"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(chipHeight);
-    viewport()->setAutoFillBackground(false);
-    strip_->setAutoFillBackground(false);
-    row_->setContentsMargins(0, 0, 0, 0);
-    row_->setSpacing(5);
-    setWidget(strip_);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     rebuild(tint);
 }
 
@@ -100,13 +93,12 @@ void HistoryFilterChips::rebuild(Adaptive tint) {
         delete row_->takeAt(0);
     }
     for (const std::string& option : options_) {
-        auto* chip = new FilterChip(option, tint, strip_);
+        auto* chip = new FilterChip(option, tint, this);
         chip->setSelected(option == selection_);
         connect(chip, &QAbstractButton::clicked, this, [this, option] { emit chosen(option); });
-        row_->addWidget(chip, 0, Qt::AlignVCenter);
+        row_->addWidget(chip);
         chips_.push_back(chip);
     }
-    row_->addStretch(1);
 }
 
 void HistoryFilterChips::setSelection(std::string selection) {
@@ -114,10 +106,6 @@ void HistoryFilterChips::setSelection(std::string selection) {
     for (FilterChip* chip : chips_) {
         chip->setSelected(chip->text() == selection_);
     }
-}
-
-QSize HistoryFilterChips::sizeHint() const {
-    return {strip_->sizeHint().width(), chipHeight};
 }
 
 } // namespace kestrune

@@ -3,14 +3,15 @@
 #include "app/ui/kit/KitButton.h"
 #include "app/ui/kit/Theme.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 #include <string>
 #include <vector>
 
-class QHBoxLayout;
 
 namespace kestrune {
+
+class WrappingRowLayout;
 
 // How a filter chip is drawn: the tint's opacity in its fill and border, and its label's weight.
 struct FilterChipLook {
@@ -49,10 +50,11 @@ private:
     bool selected_ = false;
 };
 
-// The row of filter chips above a memory list, scrolling sideways without scroll bars. The
-// selection lives with the owner: a click only emits `chosen`; setSelection marks the chip whose
-// text equals it (none when no text does).
-class HistoryFilterChips final : public QScrollArea {
+// The row of filter chips above a memory list. Where the chips do not fit its width they go on in
+// a second line: a mouse wheel cannot move a row sideways that has no scroll bar, so chips past
+// the edge would be out of reach. The selection lives with the owner: a click only emits
+// `chosen`; setSelection marks the chip whose text equals it (none when no text does).
+class HistoryFilterChips final : public QWidget {
     Q_OBJECT
 
 public:
@@ -65,8 +67,6 @@ public:
     const std::vector<std::string>& options() const { return options_; }
     std::vector<FilterChip*> chips() const { return chips_; }
 
-    QSize sizeHint() const override;
-
 signals:
     void chosen(const std::string& option);
 
@@ -75,8 +75,7 @@ private:
 
     std::vector<std::string> options_;
     std::string selection_;
-    QWidget* strip_;
-    QHBoxLayout* row_;
+    WrappingRowLayout* row_;
     std::vector<FilterChip*> chips_;
 };
 

@@ -20,8 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrune {
 
@@ -55,6 +58,7 @@ Sidebar::Sidebar(AppModel& model, std::function<void(WorkspaceDestination)> navi
 
 QWidget* Sidebar::buildList() {
     auto* scroll = new QScrollArea(this);
+    list_ = scroll;
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -172,6 +176,22 @@ void Sidebar::refresh() {
     refreshSnapshots();
     save_->setEnabled(rows_.saveEnabled);
     status_->setActive(model_.isScanning() || model_.isPreparingSnapshot());
+    fitWidth();
+}
+
+void Sidebar::setPreferredWidth(int width) {
+    preferredWidth_ = width;
+    fitWidth();
+}
+
+void Sidebar::fitWidth() {
+    // The list's least width with room kept for its scroll bar, which a short window shows.
+    const int least = list_->widget()->minimumSizeHint().width() +
+                      list_->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(preferredWidth_, least);
+    if (minimumWidth() != width || maximumWidth() != width) {
+        setFixedWidth(width);
+    }
 }
 
 void Sidebar::refreshSnapshots() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -32,6 +33,9 @@ public:
             QWidget* parent = nullptr, const Icons& icons = standardIcons());
 
     void setComputerName(const QString& name);
+    // The width the window's layout gives the column; it is wider where a language's titles
+    // need more room than that.
+    void setPreferredWidth(int width);
 
     const SidebarRows& rows() const { return rows_; }
     DestinationRowButton* destinationRow(WorkspaceDestination destination) const;
@@ -47,9 +51,12 @@ private:
     QWidget* buildBottom();
     void refresh();
     void refreshSnapshots();
+    void fitWidth();
 
     AppModel& model_;
     std::function<void(WorkspaceDestination)> navigate_;
+    QScrollArea* list_ = nullptr;
+    int preferredWidth_ = 0;
     const Icons& icons_;
     SidebarRows rows_;
     std::map<WorkspaceDestination, DestinationRowButton*> destinationRows_;

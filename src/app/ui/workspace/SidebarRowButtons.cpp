@@ -12,6 +12,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrune {
 
 namespace {
@@ -24,6 +27,10 @@ constexpr qreal radius = 5;
 // The system font's digits are already of equal width; this Qt has no switch for them.
 QFont badgeFont() {
     return Typography::font(10, QFont::DemiBold);
+}
+
+qreal badgeWidth(const QString& badge) {
+    return QFontMetricsF(badgeFont()).horizontalAdvance(badge) + 10;
 }
 
 QString elided(const QString& text, const QFont& font, qreal width) {
@@ -52,11 +59,22 @@ void DestinationRowButton::setRow(DestinationRow row) {
     setAccessibleName(text());
     setPlainToolTip(*this, QString::fromStdString(row_.toolTip));
     setChecked(row_.selected);
+    // A longer title or a wider count needs another width of the sidebar.
+    updateGeometry();
     update();
 }
 
 QSize DestinationRowButton::sizeHint() const {
-    return {160, 29};
+    return {std::max(160, minimumSizeHint().width()), 29};
+}
+
+QSize DestinationRowButton::minimumSizeHint() const {
+    qreal width = inset + symbolWidth + spacing + QFontMetricsF(font()).horizontalAdvance(text()) +
+                  inset;
+    if (row_.badge) {
+        width += badgeWidth(QString::fromStdString(*row_.badge)) + 4;
+    }
+    return {static_cast<int>(std::ceil(width)), 29};
 }
 
 void DestinationRowButton::paintEvent(QPaintEvent*) {
@@ -80,7 +98,7 @@ void DestinationRowButton::paintEvent(QPaintEvent*) {
     if (row_.badge) {
         const QFont font = badgeFont();
         const QString badge = QString::fromStdString(*row_.badge);
-        const qreal width = QFontMetricsF(font).horizontalAdvance(badge) + 10;
+        const qreal width = badgeWidth(badge);
         const qreal height = QFontMetricsF(font).height() + 4;
         const QRectF box =
             place(QRectF(right - width, (bounds.height() - height) / 2, width, height));

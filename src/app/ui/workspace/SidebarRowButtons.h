@@ -20,6 +20,8 @@ public:
     void setRow(DestinationRow row);
 
     QSize sizeHint() const override;
+    // Room for the symbol, the whole title and the count.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -32,6 +32,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
@@ -86,7 +88,7 @@ WorkspaceView::WorkspaceView(AppModel& model, WorkspaceServices services, QWidge
     sidebar_ = new Sidebar(
         model_, [this](WorkspaceDestination destination) { navigate(destination); }, this,
         services_.icons);
-    sidebar_->setFixedWidth(sidebarWidthIn(width()));
+    sidebar_->setPreferredWidth(sidebarWidthIn(width()));
     content_ =
         new ContentPane(model_, state_, services_.paths, services_.hosted, this, services_.icons);
     inspectorDivider_ = dividerLine(QFrame::VLine, this);
@@ -318,7 +320,7 @@ QCoro::Task<> WorkspaceView::showComputerName() {
 
 void WorkspaceView::layOutInspector() {
     const bool overlays = inspectorOverlays(width());
-    sidebar_->setFixedWidth(sidebarWidthIn(width()));
+    sidebar_->setPreferredWidth(sidebarWidthIn(width()));
     if (overlays != overlaid_) {
         overlaid_ = overlays;
         // Over the content the inspector is placed by hand; beside it, the row lays it out.
@@ -344,7 +346,11 @@ void WorkspaceView::layOutInspector() {
     }
     const double preferred = preferredInspectorWidth(state_.folderInspectorActive(),
                                                      model_.selected(), services_.textWidth);
-    const int inspectorWide = static_cast<int>(inspectorWidth(width(), preferred));
+    int inspectorWide = static_cast<int>(inspectorWidth(width(), preferred));
+    if (overlays) {
+        // A language whose titles widen the sidebar still leaves some of the content in view.
+        inspectorWide = std::max(0, std::min(inspectorWide, width() - sidebar_->width() - 1 - 48));
+    }
     inspector_->setFixedWidth(inspectorWide);
     if (overlays) {
         const int top = toolbarHeight + 1;

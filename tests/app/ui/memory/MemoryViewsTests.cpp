@@ -21,6 +21,7 @@
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/platform/Paths.h"
+#include "support/LayoutChecks.h"
 #include "support/PngImages.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
@@ -41,6 +42,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -771,6 +773,35 @@ TEST_F(MemoryViewsTest, FilterChipsMarkOnlyTheChosenOne) {
     EXPECT_TRUE(chips.chips()[1]->isChecked());
     EXPECT_EQ(filterChipLook(true), (FilterChipLook{0.13, 0.4, true}));
     EXPECT_EQ(filterChipLook(false), (FilterChipLook{0.035, 0.12, false}));
+}
+
+// Chips that do not fit the row's width go on in another line, each whole and inside the row;
+// right to left, the first chip leads at the right.
+TEST_F(MemoryViewsTest, FilterChipsWrapWhereTheRowIsTooNarrow) {
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&window);
+        auto* chips = new HistoryFilterChips(
+            {"All", "A rather long first filter", "Another long filter", "Third"}, "All",
+            Theme::accent, &window);
+        column->addWidget(chips);
+        column->addStretch(1);
+        const int oneLine = chips->sizeHint().height();
+        window.resize(chips->sizeHint().width() / 2, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        EXPECT_GT(chips->height(), oneLine);
+        EXPECT_EQ(clippedInside(window), std::vector<QString>{});
+        EXPECT_EQ(unreachableControls(window), std::vector<QString>{});
+        EXPECT_EQ(overlappingTexts(window), std::vector<QString>{});
+        const std::vector<FilterChip*> shown = chips->chips();
+        EXPECT_GT(shown.back()->y(), shown.front()->y());
+        const bool leadsAtTheRight = shown[0]->x() > shown[1]->x();
+        EXPECT_EQ(leadsAtTheRight, direction == Qt::RightToLeft);
+    }
 }
 
 class MemoryWorkspaceTest : public MemoryViewsTest {

@@ -23,6 +23,7 @@
 #include "app/ui/workspace/Toolbar.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "support/FakeSystemEvents.h"
+#include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
 #include "support/ScriptedAppearance.h"
 #include "support/TestHostedViews.h"
@@ -164,6 +165,31 @@ TEST_F(WorkspaceViewTest, FolderSizesOpensTheFolderInspectorAtItsWidth) {
     EXPECT_FALSE(view->viewState().folderInspectorActive());
     EXPECT_TRUE(view->inspectorPane()->isVisible());
     EXPECT_EQ(view->inspectorPane()->width(), 360);
+}
+
+// A language whose destination titles need more than the sidebar's place widens the sidebar: no
+// title is cut, and in a window short enough for the list to scroll, no row lies under the scroll
+// bar or past the column's side. A place narrower than the titles stands in for that language.
+TEST_F(WorkspaceViewTest, SidebarWidensWhereItsTitlesNeedMoreThanItsPlace) {
+    open();
+    view->resize(view->minimumSize());
+    Sidebar& sidebar = *view->sidebar();
+    const int placeWidth = 90;
+    sidebar.setPreferredWidth(placeWidth);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    EXPECT_GT(sidebar.width(), placeWidth);
+    for (D destination : allWorkspaceDestinations) {
+        if (const DestinationRowButton* row = sidebar.destinationRow(destination)) {
+            EXPECT_GE(row->width(), row->minimumSizeHint().width()) << row->text().toStdString();
+        }
+    }
+    EXPECT_EQ(unreachableControls(sidebar), std::vector<QString>{});
+    EXPECT_EQ(cutShortTexts(sidebar), std::vector<QString>{});
+
+    // Where the titles fit, the column keeps the width the window's layout gives it.
+    sidebar.setPreferredWidth(400);
+    EXPECT_EQ(sidebar.width(), 400);
 }
 
 TEST_F(WorkspaceViewTest, ColumnWidthsFollowTheSelectionAndTheWindow) {
