@@ -205,7 +205,8 @@ QCoro::Task<std::shared_ptr<Snapshot>> AppModel::captureWithinLimit(std::uint64_
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, this, [this, settle] {
-        // The stage as the window showed it; without one, the journal keeps the English.
+        // The stage in English, as the capture reported it: the journal's texts do not follow the
+        // language.
         const std::optional<std::string>& stage = scanProgress_->stage();
         const std::int64_t seconds =
             std::chrono::duration_cast<std::chrono::seconds>(captureLimit_).count();
@@ -259,7 +260,7 @@ QCoro::Task<Snapshot> AppModel::captureObservation(std::uint64_t serial) {
     const bool diagnostics = additionalHistory_->diagnostics();
     std::vector<std::string> files = additionalHistory_->files();
     if (homebrew || diagnostics || !files.empty()) {
-        scanProgress_->setStage(translate(additionalHistoryStage));
+        scanProgress_->setStage(std::string(additionalHistoryStage));
         const Date started = clock_.now();
         // The files named may lie on a mount that never answers: the captures' own threads.
         QFuture<std::vector<MetadataReport>> reading = BackgroundWork::runCapture(

@@ -13,7 +13,8 @@
 
 namespace kestrune {
 
-// The stage text of the running capture, for the windows. Main thread only, except reporter().
+// The stage text of the running capture, in English as a capture stores its texts (the windows
+// show it through shownCaptureText). Main thread only, except reporter().
 class CaptureProgress : public QObject {
     Q_OBJECT
 

@@ -76,6 +76,8 @@ const Wording wordings[] = {
              count);
      }},
     {bundleHistoryFailed, translated<bundleHistoryFailed>},
+    {folderNotAnsweringStage, translated<folderNotAnsweringStage>},
+    {scanningFolder, translated<scanningFolder>},
     {applicationsIncomplete, translated<applicationsIncomplete>},
     {applicationsUnreadable,
      [](unsigned long long count) {

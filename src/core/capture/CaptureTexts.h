@@ -101,6 +101,13 @@ inline constexpr const char* folderNotAnswering =
 inline constexpr const char* captureAbandoned =
     "An observation was abandoned after {seconds} seconds: “{stage}” didn’t finish.";
 
+// A running capture's stages are reported in English, so that the one running when a capture is
+// given up is stored as the other texts are; the windows show them through shownCaptureText.
+// TRANSLATORS: {folder} is the name of a folder being measured.
+inline constexpr const char* scanningFolder = translatable("Scanning {folder}…");
+// TRANSLATORS: {folder} is the name of a folder being measured.
+inline constexpr const char* folderNotAnsweringStage = translatable("{folder} is not answering…");
+
 // Why a storage root has no size, in the sentences above.
 inline constexpr const char* notMeasured =
     translatable("Could not completely read or save this folder.");

@@ -64,7 +64,7 @@ public:
 
     Snapshot run() {
         const Date start = clock_.now();
-        report(translate("Scanning Applications and Background Items…"));
+        report(translatable("Scanning Applications and Background Items…"));
         if (scanner_ != nullptr) {
             scanner_->beginCapture();
             scanner_->retainCursors(options_.storageRoots);
@@ -95,7 +95,7 @@ public:
         snapshot_.timestamp = clock_.now();
         snapshot_.captureDuration = snapshot_.timestamp.secondsSince(start);
         snapshot_.scanTimings = std::move(timings_);
-        report(translate("Saving Observation…"));
+        report(translatable("Saving Observation…"));
         return std::move(snapshot_);
     }
 
@@ -120,10 +120,9 @@ private:
             return;
         }
         const std::string component = Paths::lastComponent(root);
-        // TRANSLATORS: {folder} is the name of a folder being measured.
         report(component == ".Trash"
-                   ? translate("Scanning Trash…")
-                   : fillIn(translate("Scanning {folder}…"), {{"folder", component}}));
+                   ? std::string(translatable("Scanning Trash…"))
+                   : fillIn(CaptureTexts::scanningFolder, {{"folder", component}}));
         const Date rootStart = clock_.now();
         const std::size_t issuesBefore = issues().size();
         const double remaining = deadline_ - clock_.continuousNow();
@@ -158,9 +157,7 @@ private:
                 // waiting then, the person is told which folder holds the capture up.
                 stop_, seconds + walkGraceSeconds / 2,
                 [this, &component] {
-                    // TRANSLATORS: {folder} is the name of a folder being measured.
-                    report(
-                        fillIn(translate("{folder} is not answering…"), {{"folder", component}}));
+                    report(fillIn(CaptureTexts::folderNotAnsweringStage, {{"folder", component}}));
                 });
         } catch (...) {
             // No thread for the walk.
@@ -214,7 +211,7 @@ private:
     }
 
     void measureBundles() {
-        report(translate("Scanning Application Bundles…"));
+        report(translatable("Scanning Application Bundles…"));
         const Date stageStart = clock_.now();
         const std::size_t issuesBefore = issues().size();
         const ApplicationsCollector::Result found = ApplicationsCollector::collect(

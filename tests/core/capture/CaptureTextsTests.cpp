@@ -186,6 +186,7 @@ TEST(CaptureTextsTest, TheProgramsOwnIssuesAreSaidAgainInThePersonsLanguage) {
              '\0' + abandoned,
          std::string("ONE {seconds} ({stage})") + '\0' + "MANY {seconds} ({stage})"},
         {"Checking…", "CHECKING"},
+        {scanningFolder, "SCANNING {folder}"},
     }));
     if (translate("Checking…") != "CHECKING") {
         GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
@@ -198,8 +199,11 @@ TEST(CaptureTextsTest, TheProgramsOwnIssuesAreSaidAgainInThePersonsLanguage) {
         {fillIn(folderNotAnswering, {{"path", "/mnt/nas: not answering"}, {"time", "14:02"}}),
          "FOLDER [/mnt/nas: not answering] SINCE 14:02"},
         {fillIn(captureAbandoned, {{"seconds", "1"}, {"stage", "Checking…"}}), "ONE 1 (CHECKING)"},
-        {fillIn(captureAbandoned, {{"seconds", "600"}, {"stage", "Scanning “x”…"}}),
-         "MANY 600 (Scanning “x”…)"},
+        // A stage as the capture reports it, in English: stored so, and said again.
+        {fillIn(captureAbandoned,
+                {{"seconds", "600"}, {"stage", fillIn(scanningFolder, {{"folder", "Music"}})}}),
+         "MANY 600 (SCANNING Music)"},
+        {fillIn(scanningFolder, {{"folder", "a “b”…"}}), "SCANNING a “b”…"},
         // Not in this catalogue: said in English, as stored.
         {fillIn(folderUnavailable, {{"path", "/media/usb"}}),
          "Folder access is unavailable for /media/usb. Recheck access in Monitored Folders."},

@@ -5,6 +5,7 @@
 #include "app/ui/kit/AdaptiveTint.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "core/capture/CaptureTexts.h"
 
 #include <QFontMetrics>
 
@@ -12,7 +13,7 @@ namespace kestrune {
 
 std::optional<QString> scanStatusText(bool active, const std::optional<std::string>& stage) {
     if (stage) {
-        return QString::fromStdString(*stage);
+        return QString::fromStdString(shownCaptureText(*stage));
     }
     if (active) {
         return translated("Scanning…");
