@@ -4,6 +4,7 @@
 // (by geometry, see support/LayoutChecks.h) and, right to left, that the windows, the sheets and
 // what the kit paints by hand are mirrored.
 
+#include "app/platform/Translated.h"
 #include "app/ui/kit/CompactEventRow.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/SymbolView.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyleOptionViewItem>
 #include <QWidget>
 
@@ -82,6 +85,39 @@ inline std::vector<QString> layoutFaults(const QWidget& view) {
         faults.push_back(QStringLiteral("out of reach: ") + control);
     }
     return faults;
+}
+
+// The texts of `view` a person sees in English though the catalogue says them otherwise: a
+// label's, a button's, a painted text's, an accessible name, a tooltip, the window's title, and
+// the entries of its menus. A text the catalogue leaves as it is (a name, a word the same in both
+// languages, the program's own name, which the desktop entry offers to translate) is not counted.
+inline std::vector<QString> leftInEnglish(const QWidget& view) {
+    std::vector<QString> left;
+    const auto check = [&left](const QString& text, const QString& where) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty() && trimmed != QStringLiteral("Kestrune") &&
+            translated(trimmed.toUtf8().constData()) != trimmed) {
+            left.push_back(QStringLiteral("left in English: ") + where + QStringLiteral(" \u201C") +
+                           trimmed.left(60) + QStringLiteral("\u201D"));
+        }
+    };
+    check(view.windowTitle(), QStringLiteral("window title"));
+    for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&view) || widget->window() != view.window()) {
+            continue;
+        }
+        const QString kind = QString::fromLatin1(widget->metaObject()->className());
+        check(shownTextOf(*widget), kind);
+        check(widget->accessibleName(), kind + QStringLiteral("'s accessible name"));
+        check(widget->toolTip(), kind + QStringLiteral("'s tooltip"));
+    }
+    for (const QMenu* menu : view.findChildren<QMenu*>()) {
+        check(menu->title(), QStringLiteral("menu"));
+        for (const QAction* action : menu->actions()) {
+            check(action->text(), QStringLiteral("menu entry"));
+        }
+    }
+    return left;
 }
 
 // Where `widget` lies across `root`, one of its ancestors, from 0 (the left edge) to 1 (the right).

@@ -767,6 +767,9 @@ private:
         options.minimumSize = true;
         options.inspect = [this](const std::string& name, QWidget& view) {
             std::vector<QString> faults = layoutFaults(view);
+            for (QString& fault : leftInEnglish(view)) {
+                faults.push_back(std::move(fault));
+            }
             if (ending_ == Ending::mirroredTour) {
                 for (QString& fault : unmirrored(view, windows_.workspace())) {
                     faults.push_back(std::move(fault));
