@@ -629,7 +629,10 @@ void CheckNowTurns(benchmark::State& state) {
         const std::string message =
             "the main thread slept inside " + std::to_string(slept) +
             " turns after Check Now, at worst " +
-            std::to_string(figures.worst("most_slept_in_a_turn") * 1e3) + " ms";
+            std::to_string(figures.worst("most_slept_in_a_turn") * 1e3) +
+            " ms; the main thread's processor time over the checks: median " +
+            std::to_string(figures.median("processor_in_all_turns") * 1e3) + " ms, worst " +
+            std::to_string(figures.worst("processor_in_all_turns") * 1e3) + " ms";
         state.SkipWithError(message.c_str());
     }
 }
