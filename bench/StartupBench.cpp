@@ -309,6 +309,9 @@ struct ProgramTurns {
     int checkTurns = 0;
     int checkTurnsThatSlept = 0;
     bench::Turn checkLongest;
+    // The main thread's processor time over all those turns: what painting the capture's
+    // progress costs besides its longest turn.
+    double checkProcessor = 0;
 };
 
 // A turn slept when the main thread waited on something inside it for longer than a page the
@@ -368,6 +371,7 @@ void ProgramChild(benchmark::State& state) {
                             ++turns.checkTurns;
                             turns.checkTurnsThatSlept += turn.slept > sleepAllowed ? 1 : 0;
                             turns.checkLongest.keepLongest(turn);
+                            turns.checkProcessor += turn.processor;
                         } else {
                             turns.longestLater.keepLongest(turn);
                             turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
@@ -408,7 +412,7 @@ void ProgramChild(benchmark::State& state) {
                             << turns.checkTurns << ' ' << turns.checkTurnsThatSlept << ' '
                             << turns.checkLongest.wall << ' ' << turns.checkLongest.processor
                             << ' ' << turns.checkLongest.slept << ' ' << turns.checkLongest.waits
-                            << '\n';
+                            << ' ' << turns.checkProcessor << '\n';
                         out.flush();
                         std::fflush(nullptr);
                         std::_Exit(out ? 0 : 1);
@@ -565,7 +569,8 @@ BENCHMARK(StartupFirstTurn)
 // start-up is over, three Check Now, every turn of the main thread from each until the program
 // has been idle for a second after it. No turn may sleep (wait inside it on a lock, a condition
 // or a file for more than a millisecond): the benchmark fails when one does. States the median
-// and the worst run of the longest turn, on both clocks, and of the most sleep in a turn.
+// and the worst run of the longest turn, on both clocks, of the most sleep in a turn, and of the
+// main thread's processor time over all those turns (what painting the progress costs).
 void CheckNowTurns(benchmark::State& state) {
     constexpr int checksPerRun = 3;
     const Fixture& journal = fixture(100);
@@ -599,7 +604,7 @@ void CheckNowTurns(benchmark::State& state) {
                   turns.longestLater.processor >> turns.laterOver16 >> turns.checksSaved >>
                   turns.checkTurns >> turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
                   turns.checkLongest.processor >> turns.checkLongest.slept >>
-                  turns.checkLongest.waits)) {
+                  turns.checkLongest.waits >> turns.checkProcessor)) {
             state.SkipWithError("a fresh process failed");
             return;
         }
@@ -611,18 +616,23 @@ void CheckNowTurns(benchmark::State& state) {
         longest.push_back(turns.checkLongest);
         figures.add("most_slept_in_a_turn", turns.checkLongest.slept);
         figures.add("turns", turns.checkTurns);
+        figures.add("processor_in_all_turns", turns.checkProcessor);
         slept += turns.checkTurnsThatSlept;
     }
     bench::reportTurns(state, "longest_check_turn", longest, 16);
     figures.report(state, "most_slept_in_a_turn", 1e3, "_ms");
     figures.report(state, "turns");
+    figures.report(state, "processor_in_all_turns", 1e3, "_ms");
     state.counters["turns_that_slept"] = slept;
     if (slept > 0) {
         // The figures do not show beside an error: the message says how much.
         const std::string message =
             "the main thread slept inside " + std::to_string(slept) +
             " turns after Check Now, at worst " +
-            std::to_string(figures.worst("most_slept_in_a_turn") * 1e3) + " ms";
+            std::to_string(figures.worst("most_slept_in_a_turn") * 1e3) +
+            " ms; the main thread's processor time over the checks: median " +
+            std::to_string(figures.median("processor_in_all_turns") * 1e3) + " ms, worst " +
+            std::to_string(figures.worst("processor_in_all_turns") * 1e3) + " ms";
         state.SkipWithError(message.c_str());
     }
 }

@@ -22,6 +22,7 @@
 #include "app/program/DataFolderLock.h"
 #include "app/program/QtTranslations.h"
 #include "app/program/StandardModelServices.h"
+#include "app/program/X11Painting.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/history/HistorySearchController.h"
 #include "app/ui/kit/Alert.h"
@@ -386,6 +387,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
     std::optional<QApplication> opened;
     {
         const DisplayOpening opening;
+        const PaintingWithoutSharedMemory painting;
         opened.emplace(argc, argv);
     }
     QApplication& application = *opened;

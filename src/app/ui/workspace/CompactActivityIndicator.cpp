@@ -2,6 +2,7 @@
 
 #include "app/platform/Appearance.h"
 #include "app/ui/kit/Theme.h"
+#include "app/ui/workspace/ActivityRingFrames.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -43,6 +44,8 @@ CompactActivityIndicator::CompactActivityIndicator(const Appearance& appearance,
     });
     connect(&appearance_, &Appearance::reduceMotionChanged, this,
             &CompactActivityIndicator::follow);
+    connect(&ActivityRingFrames::shared(), &ActivityRingFrames::painted, this,
+            qOverload<>(&QWidget::update));
 }
 
 bool CompactActivityIndicator::isTurning() const {
@@ -74,7 +77,8 @@ void CompactActivityIndicator::hideEvent(QHideEvent*) {
 
 void CompactActivityIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintActivityRing(painter, QRectF(rect()), Theme::checkNowForeground.resolve(*this), turn_);
+    ActivityRingFrames::shared().draw(painter, QRectF(rect()),
+                                      Theme::checkNowForeground.resolve(*this), turn_);
 }
 
 } // namespace kestrune

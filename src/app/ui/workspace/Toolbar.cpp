@@ -10,6 +10,7 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/workspace/ActivityRingFrames.h"
 #include "app/ui/workspace/CompactActivityIndicator.h"
 
 #include <QEvent>
@@ -37,7 +38,7 @@ public:
             return;
         }
         const QRectF box(rect.center() - QPointF(7, 7), QSizeF(14, 14));
-        paintActivityRing(painter, box, colour, indicator_.turn());
+        ActivityRingFrames::shared().draw(painter, box, colour, indicator_.turn());
     }
 
 private:
@@ -104,6 +105,8 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
     });
     connect(indicator_, &CompactActivityIndicator::turned, capture_,
             [this] { capture_->update(); });
+    connect(&ActivityRingFrames::shared(), &ActivityRingFrames::painted, capture_,
+            [this] { capture_->update(); });
 
     connectBusyChanges(model_, this, &Toolbar::refresh,
                        {&AppModel::recordingModeChanged, &AppModel::presentationChanged,
@@ -132,6 +135,9 @@ void Toolbar::refresh() {
     capture_->setEnabled(capture.enabled);
     setPlainToolTip(*capture_, capture.toolTip);
     indicator_->setKeptTurning(capture.checking);
+    // The ring's frames in the button's colour, painted before the first check shows them.
+    ActivityRingFrames::shared().prepare(Theme::checkNowForeground.resolve(*capture_),
+                                         capture_->devicePixelRatioF());
 
     recording_->setText(state_.recording.title);
     recording_->setSymbol(state_.recording.symbol);
