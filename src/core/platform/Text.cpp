@@ -461,6 +461,8 @@ std::string locale() {
     return localeId;
 }
 
+std::uint64_t localeChanges() { return localeGeneration.load(std::memory_order_acquire); }
+
 int localizedStandardCompare(std::string_view a, std::string_view b) {
     if (a == b) {
         return 0;
