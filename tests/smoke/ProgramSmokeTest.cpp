@@ -1235,7 +1235,8 @@ int checkQuickQuitWrites(char** argv) {
     JournalStore(journalPath).save(sample);
     PreferencesStore(FilePreferences::defaultPath())
         .save({{AppModel::recordingModeKey, PreferenceValue{std::string("recording")}},
-               {AppModel::listingTextSizeKey, PreferenceValue{std::int64_t{0}}}});
+               {AppModel::listingTextSizeKey,
+                PreferenceValue{AppModel::minimumListingTextSize}}});
 
     char asProgram[] = "--as-quick-quit-program";
     char* arguments[] = {argv[0], asProgram, nullptr};
@@ -1271,7 +1272,8 @@ int checkQuickQuitWrites(char** argv) {
     const PreferencesStore::Loaded preferences =
         PreferencesStore(FilePreferences::defaultPath()).load();
     const auto size = preferences.values.find(AppModel::listingTextSizeKey);
-    check(size != preferences.values.end() && size->second == PreferenceValue{std::int64_t{1}},
+    check(size != preferences.values.end() &&
+              size->second == PreferenceValue{AppModel::minimumListingTextSize + 1},
           "the setting changed just before the quit is saved");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(base + "/data")) {
         const std::string name = entry.path().filename().string();
