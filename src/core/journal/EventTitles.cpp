@@ -5,7 +5,7 @@
 #include "core/journal/Event.h"
 #include "core/journal/EventWording.h"
 #include "core/journal/ShownTitles.h"
-#include "core/platform/Text.h"
+#include "core/platform/LanguageState.h"
 #include "core/platform/Translate.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "core/platform/Text.h"
+#include "core/platform/LanguageState.h"
 
 #include <atomic>
 #include <climits>

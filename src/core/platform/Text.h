@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,8 +45,6 @@ bool codePointLess(std::string_view a, std::string_view b);
 // the empty id. An unknown id falls back the way ICU does (to a parent locale or the root).
 void setLocale(const std::string& icuLocaleId);
 std::string locale();
-// A count that changes with every setLocale(): what is made for one locale is kept until it does.
-std::uint64_t localeChanges();
 
 // The order a file browser uses for names, in the current locale: case, width and similar
 // differences are ignored at first, runs of digits compare by numeric value ("file2" before

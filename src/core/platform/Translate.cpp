@@ -1,4 +1,5 @@
 #include "core/platform/Translate.h"
+#include "core/platform/LanguageState.h"
 
 #include <libintl.h>
 #include <unicode/locid.h>

@@ -26,11 +26,6 @@ inline constexpr const char* textDomain = "kestrune";
 // every text stays English.
 void useCatalogues(const std::string& folder);
 
-// True when the last useCatalogues() found a catalogue for the language it chose, so that texts
-// may differ from their English; false without a call. What changes the language later without
-// calling useCatalogues() again is not seen.
-bool cataloguesInUse();
-
 std::string translate(const char* text);
 std::string translateInContext(const char* context, const char* text);
 // `singular` and `plural` are English; the language picks among its own forms by `count`.

@@ -6,6 +6,7 @@
 #include "core/journal/ShownTitles.h"
 #include "core/journal/TimelinePresentation.h"
 #include "core/platform/Text.h"
+#include "core/platform/LanguageState.h"
 #include "core/platform/Translate.h"
 
 #include "ChangeDetectionFixtures.h"

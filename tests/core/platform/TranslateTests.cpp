@@ -1,5 +1,7 @@
 #include "core/platform/Translate.h"
 
+#include "core/platform/LanguageState.h"
+
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <unicode/locid.h>
