@@ -2,8 +2,9 @@
 // application update, an event of 1,000 changes and a background item with 300 settings. Target:
 // ≤ 1.5× the bare column. The 1,000-change case is built to its end as the event loop would run
 // it; its counter "longestStepMs" is the longest single turn on the main thread (target ≤ 50).
-// The same events shown in a window, as when a person selects one: "longestTurnMs" is the
-// longest turn on the main thread until every block is built and the column laid out (≤ 50).
+// The same events shown in a window, as when a person selects one with two 100,000-file trees
+// open: the turn from the selection to the painted first screen, and the longest turn after it
+// until every block is built and laid out (each ≤ 16 ms, median and worst of five selections).
 // Leaving the 1,000-change event, and the first "File Changes" of a folder of 100,000 files, each
 // beside the way it went before (≤ 50 ms a turn).
 
@@ -16,6 +17,8 @@
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "support/MainThreadTurns.h"
+#include "support/ManualTiming.h"
+#include "support/RunFigures.h"
 #include "support/WidgetApplication.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +34,8 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -133,42 +139,137 @@ void eventDetail(benchmark::State& state) {
 }
 BENCHMARK(eventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The inspector made in a shown window, as the inspector pane makes it on a selection, and the
-// event loop turned until every block is built and what that posted (showing, layout, painting)
-// is done; the longest of those turns, the constructor's included.
+// Two folders of 100,000 direct files each, every file changed in size, with the file changes
+// listed as the folder inspector lists them: what a person has open before selecting an event.
+struct LargeTrees {
+    std::pair<FolderSize, FolderSize> folders;
+    DirectFileChangeList changes;
+};
+
+const LargeTrees& largeTrees() {
+    static const LargeTrees trees = [] {
+        std::map<std::string, std::int64_t> before;
+        std::map<std::string, std::int64_t> after;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string name = "download-" + std::to_string(i * 7919 % 100003) + ".part";
+            before.emplace(name, 1000 + i);
+            after.emplace(name, 1000 + i + (i * 37 % 5000) + 1);
+        }
+        const auto sized = [](FileSizes files) {
+            const std::int64_t total = std::accumulate(
+                files.begin(), files.end(), std::int64_t{0},
+                [](std::int64_t sum, const auto& file) { return sum + file.second; });
+            return FolderSize::make("/home/user/Downloads", "Downloads", total,
+                                    {{std::string(FolderSize::directFilesKey), total}},
+                                    std::nullopt, false, std::nullopt, std::nullopt,
+                                    Shared(std::move(files)));
+        };
+        std::pair folders(sized(std::move(before)), sized(std::move(after)));
+        DirectFileChangeList changes = DirectFileChangeList::make(folders.first, folders.second);
+        return LargeTrees{std::move(folders), std::move(changes)};
+    }();
+    return trees;
+}
+
+// Notes that a widget or one inside it was painted.
+class PaintSeen final : public QObject {
+public:
+    explicit PaintSeen(const QWidget& watched) : watched_(watched) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(receiver);
+            painted = painted || widget == &watched_ || watched_.isAncestorOf(widget);
+        }
+        return false;
+    }
+
+private:
+    const QWidget& watched_;
+};
+
+// What one selection cost the main thread.
+struct Selection {
+    // From the selection to the end of the turn that painted the inspector, Qt's wait for the
+    // next frame included.
+    bench::Turn toPaint;
+    // The longest turn after that until every block is built, shown and laid out.
+    bench::Turn laterTurn;
+    bool shown = false;
+};
+
+// The inspector made in a shown window as the inspector pane makes it on a selection, and the
+// event loop run as the program's runs it until the first screen is painted, then until every
+// block is built and what that posted (showing, layout, painting) is done.
+Selection select(const Event& event) {
+    QWidget window;
+    auto* pane = new QVBoxLayout(&window);
+    pane->setContentsMargins(0, 0, 0, 0);
+    window.resize(380, 860);
+    window.show();
+    bench::eventLoopTurn();
+    bool gaveUp = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&gaveUp] { gaveUp = true; });
+    Selection made;
+    bench::TurnClock clock;
+    auto* detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
+    PaintSeen seen(*detail);
+    pane->addWidget(detail);
+    limit.start(5000);
+    for (bench::eventLoopTurn(); !seen.painted && !gaveUp; bench::eventLoopTurn()) {
+        // Qt paints on its own timer, as it waits for the next frame.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    made.toPaint = clock.lap();
+    made.laterTurn = bench::longestTurnUntil([&] { return detail->isComplete(); });
+    // What the last block posted: the batch shown, then laid out, then painted.
+    for (int turn = 0; turn < 4; ++turn) {
+        made.laterTurn.keepLongest(bench::mainThreadSecondsOf(bench::eventLoopTurn));
+    }
+    made.shown = seen.painted && detail->isVisible() &&
+                 detail->scrollArea()->widget()->height() >= detail->height();
+    return made;
+}
+
+// A selection as a person meets it, with two 100,000-file trees already open (after one
+// selection, as the fonts and symbols are loaded by then). "selection" is the whole turn from the
+// selection to the painted first screen (goal 16 ms); "later_turn" the longest turn after it until
+// every block is built and laid out (goal 16 ms). Median and worst of at least five selections.
 void shownEventDetail(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no QApplication");
         return;
     }
+    benchmark::DoNotOptimize(&largeTrees());
     const Event& event = eventFor(static_cast<int>(state.range(0)));
-    bench::Turn longest;
+    select(event);
+    std::vector<bench::Turn> selections;
+    std::vector<bench::Turn> laterTurns;
     for (auto _ : state) {
-        QWidget window;
-        auto* pane = new QVBoxLayout(&window);
-        pane->setContentsMargins(0, 0, 0, 0);
-        window.resize(380, 860);
-        window.show();
-        QCoreApplication::processEvents();
-        EventDetail* detail = nullptr;
-        longest.keepLongest(bench::mainThreadSecondsOf([&] {
-            detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
-            pane->addWidget(detail);
-        }));
-        longest.keepLongest(bench::longestTurnUntil([&] { return detail->isComplete(); }));
-        // What the last block posted: the batch shown, then laid out, then painted.
-        for (int turn = 0; turn < 4; ++turn) {
-            longest.keepLongest(
-                bench::mainThreadSecondsOf([] { QCoreApplication::processEvents(); }));
+        const Selection made = select(event);
+        if (!made.shown) {
+            state.SkipWithError("the inspector was not painted and laid out");
+            return;
         }
-        if (!detail->isVisible() || detail->scrollArea()->widget()->height() < detail->height()) {
-            state.SkipWithError("the inspector was not shown and laid out");
-            break;
-        }
+        selections.push_back(made.toPaint);
+        laterTurns.push_back(made.laterTurn);
     }
-    bench::reportTurn(state, "longestTurn", longest, 50);
+    bench::reportTurns(state, "selection", selections, 16);
+    bench::reportTurns(state, "later_turn", laterTurns, 16);
 }
-BENCHMARK(shownEventDetail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(shownEventDetail)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(bench::leastRuns)
+    ->Unit(benchmark::kMillisecond);
 
 // Leaving the 1,000-change event: its inspector, built and shown, replaced as the inspector pane
 // replaces it. "longestTurnMs" is the longest turn on the main thread until it is gone (≤ 50):
@@ -222,25 +323,7 @@ void directFileChanges(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    static const std::pair<FolderSize, FolderSize> folders = [] {
-        std::map<std::string, std::int64_t> before;
-        std::map<std::string, std::int64_t> after;
-        for (int i = 0; i < 100000; ++i) {
-            const std::string name = "download-" + std::to_string(i * 7919 % 100003) + ".part";
-            before.emplace(name, 1000 + i);
-            after.emplace(name, 1000 + i + (i * 37 % 5000) + 1);
-        }
-        const auto sized = [](FileSizes files) {
-            const std::int64_t total = std::accumulate(
-                files.begin(), files.end(), std::int64_t{0},
-                [](std::int64_t sum, const auto& file) { return sum + file.second; });
-            return FolderSize::make("/home/user/Downloads", "Downloads", total,
-                                    {{std::string(FolderSize::directFilesKey), total}},
-                                    std::nullopt, false, std::nullopt, std::nullopt,
-                                    Shared(std::move(files)));
-        };
-        return std::pair(sized(std::move(before)), sized(std::move(after)));
-    }();
+    const std::pair<FolderSize, FolderSize>& folders = largeTrees().folders;
     const bool fromMaps = state.range(0) == 1;
     bench::Turn longest;
     for (auto _ : state) {

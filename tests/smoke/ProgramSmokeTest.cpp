@@ -1179,6 +1179,118 @@ int checkQuitWhileCaptureHeld(char** argv) {
     return failures == 0 ? 0 : 1;
 }
 
+// Once the program has started, changes a setting and has a capture made, and quits the moment
+// the capture is in the journal, while its save and the setting's may still be under way.
+class QuitOnceCaptured final : public QObject {
+public:
+    QuitOnceCaptured(AppDelegate& delegate, ApplicationWindows& windows)
+        : QObject(&windows), delegate_(delegate), windows_(windows) {
+        lookEvery50Milliseconds(*this, [this] { return step(); });
+    }
+
+private:
+    bool step() {
+        AppModel& model = delegate_.model();
+        QMainWindow* window = windows_.scenes().mainWindow();
+        if (!model.loaded() || model.isStarting() || !window || !window->isVisible() ||
+            model.isScanning() || model.isSaving()) {
+            return false;
+        }
+        model.setFolderManagerPresented(false);
+        const std::size_t before = model.journal().snapshots.size();
+        connect(&model, &AppModel::journalChanged, this, [this, &model, before] {
+            if (model.journal().snapshots.size() > before) {
+                delegate_.requestQuit();
+            }
+        });
+        model.setListingTextSize(model.listingTextSize() + 1);
+        QCoro::Task<> scanning = model.scan(true);
+        return true;
+    }
+
+    AppDelegate& delegate_;
+    ApplicationWindows& windows_;
+};
+
+// The program as main() runs it: the process ends itself once everything is written.
+int runQuickQuitProgram(char** argv) {
+    int programArgc = 1;
+    return runKestrune(
+        programArgc, argv,
+        [](AppDelegate& delegate) -> std::unique_ptr<QObject> {
+            std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
+            new QuitOnceCaptured(delegate, *windows);
+            return windows;
+        },
+        true);
+}
+
+// Starts the program on the sample journal, recording, in a process of its own that ends itself
+// without tearing anything down; then reads what the quit wrote: the journal with the capture
+// made just before it, the changed setting, and no file a cut-short write leaves.
+int checkQuickQuitWrites(char** argv) {
+    const std::string base = makeThrowawayHome();
+    ThrowawayBus bus(base);
+    const std::string dataFolder =
+        AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
+    const std::string journalPath = Paths::appending(dataFolder, JournalStore::journalFileName);
+    const Journal sample = Demo::journal(systemClock().now());
+    JournalStore(journalPath).save(sample);
+    PreferencesStore(FilePreferences::defaultPath())
+        .save({{AppModel::recordingModeKey, PreferenceValue{std::string("recording")}},
+               {AppModel::listingTextSizeKey,
+                PreferenceValue{AppModel::minimumListingTextSize}}});
+
+    char asProgram[] = "--as-quick-quit-program";
+    char* arguments[] = {argv[0], asProgram, nullptr};
+    pid_t program = -1;
+    if (posix_spawn(&program, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) {
+        std::fprintf(stderr, "FAILED: the program did not start\n");
+        return 1;
+    }
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        const auto deadline = Clock::now() + hangLimit;
+        while (!ended && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            std::fprintf(stderr, "FAILED: the program did not end\n");
+            ::kill(program, SIGKILL);
+            ::kill(busDaemon, SIGTERM);
+            std::_Exit(1);
+        }
+    });
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended = true;
+    watchdog.join();
+
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the program exits with 0, not status " + std::to_string(status));
+    const Journal written = JournalStore(journalPath).load();
+    check(written.snapshots.size() == sample.snapshots.size() + 1,
+          "the journal holds the capture made just before the quit");
+    const PreferencesStore::Loaded preferences =
+        PreferencesStore(FilePreferences::defaultPath()).load();
+    const auto size = preferences.values.find(AppModel::listingTextSizeKey);
+    check(size != preferences.values.end() &&
+              size->second == PreferenceValue{AppModel::minimumListingTextSize + 1},
+          "the setting changed just before the quit is saved");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base + "/data")) {
+        const std::string name = entry.path().filename().string();
+        check(name.find(".tmp") == std::string::npos &&
+                  name.find("incomplete") == std::string::npos,
+              "no write was cut short: " + entry.path().string());
+    }
+    std::filesystem::remove_all(base);
+    if (failures == 0) {
+        std::fputs("passed\n", stderr);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 // The program started while the first copy runs; it must end before it builds any window.
 int runSecondCopy(char** argv) {
     int programArgc = 1;
@@ -1206,6 +1318,12 @@ int run(int argc, char** argv) {
     }
     if (argc > 2 && std::string(argv[2]) == "--blocked-capture") {
         return checkQuitWhileCaptureHeld(argv);
+    }
+    if (std::string(argv[1]) == "--as-quick-quit-program") {
+        return runQuickQuitProgram(argv);
+    }
+    if (argc > 2 && std::string(argv[2]) == "--quick-quit") {
+        return checkQuickQuitWrites(argv);
     }
     const std::string output = argv[1];
     const std::string option = argc > 2 ? argv[2] : "";

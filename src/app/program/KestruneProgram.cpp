@@ -41,6 +41,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cerrno>
@@ -241,10 +242,31 @@ void noticeStartIssues(AppModel& model, const FilePreferences& preferences,
     }
 }
 
+// Takes the windows off the screen and out of reach for the rest of the quit, without tearing them
+// down: the process ends before they would be, and freeing their models, lists and caches one by
+// one only costs the quit time the process's end spends anyway. Nothing may show them again while
+// the last writes are waited for: a later start's request, the shell's item and the tray icon are
+// let go.
+void putAwayWindows(std::unique_ptr<QObject> windows, GnomeStatusItem& statusItem) {
+    statusItem.setSource(nullptr);
+    statusItem.disconnect();
+    ApplicationRequests::shared().disconnect();
+    for (QSystemTrayIcon* tray : windows->findChildren<QSystemTrayIcon*>()) {
+        tray->hide();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->hide();
+        }
+    }
+    // Left to the process's end, which comes with _Exit: no exit-time check sees it.
+    (void)windows.release();
+}
+
 // Runs the event loop with the windows `makeWindows` builds, which are closed before this returns
-// the loop's exit code.
+// the loop's exit code; with `processEndsOnceWritten` they are put away instead.
 int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitSteps& quitSteps,
-                   GnomeStatusItem& statusItem) {
+                   GnomeStatusItem& statusItem, bool processEndsOnceWritten) {
     std::unique_ptr<QObject> windows = makeWindows ? makeWindows(delegate) : nullptr;
     if (auto* made = dynamic_cast<ApplicationWindows*>(windows.get())) {
         made->attachStatusItem(statusItem);
@@ -252,8 +274,13 @@ int runWithWindows(AppDelegate& delegate, const WindowsMaker& makeWindows, QuitS
     QTimer::singleShot(0, &delegate, &AppDelegate::launchFinished);
     const int code = QApplication::exec();
     quitSteps.loopEnded();
-    windows.reset();
-    quitSteps.step("windows closed");
+    if (processEndsOnceWritten && windows) {
+        putAwayWindows(std::move(windows), statusItem);
+        quitSteps.step("windows hidden");
+    } else {
+        windows.reset();
+        quitSteps.step("windows closed");
+    }
     return code;
 }
 
@@ -441,7 +468,8 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
                      &AppDelegate::requestQuit);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, delegate.get(),
                      &AppDelegate::terminate);
-    const int code = runWithWindows(*delegate, makeWindows, quitSteps, statusItem);
+    const int code =
+        runWithWindows(*delegate, makeWindows, quitSteps, statusItem, endProcessOnceWritten);
 
     writeHistory(*delegate, program.preferences, laterStarts);
     quitSteps.step("journal, storage history and preferences written");

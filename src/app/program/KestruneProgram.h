@@ -34,9 +34,10 @@ class AppDelegate;
 // stderr says so (and says how long writes took that ended late).
 //
 // With `endProcessOnceWritten` (the program's main), the process ends with _Exit as soon as the
-// journal and the preferences are written: tearing down the model, its history and the services
-// only frees memory the end of the process frees at once, and work left on the pools (a capture
-// blocked in a folder that never answers) never meets the libraries' exit-time clean-up. Without
+// journal and the preferences are written: tearing down the windows, the model, its history and
+// the services only frees memory the end of the process frees at once, and work left on the pools
+// (a capture blocked in a folder that never answers) never meets the libraries' exit-time
+// clean-up. The windows are hidden when the event loop ends, and nothing shows them again. Without
 // it (the smoke test) everything is torn down, within a limit, and the exit code is returned.
 // Every way to _Exit first gives the name back to the bus and lets go of the data folder's lock,
 // which a thread in an uninterruptible wait would otherwise keep for the ending process.

@@ -1,4 +1,5 @@
 #include "core/platform/Text.h"
+#include "core/platform/LanguageState.h"
 
 #include <atomic>
 #include <climits>
@@ -460,6 +461,8 @@ std::string locale() {
     std::lock_guard lock(localeMutex);
     return localeId;
 }
+
+std::uint64_t localeChanges() { return localeGeneration.load(std::memory_order_acquire); }
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {
     if (a == b) {

@@ -1,9 +1,11 @@
 #include "core/platform/Translate.h"
+#include "core/platform/LanguageState.h"
 
 #include <libintl.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 
@@ -13,6 +15,8 @@ namespace {
 
 // gettext's own separator between a context and its text in a catalogue's key.
 constexpr char contextSeparator = '\004';
+
+std::atomic<bool> cataloguesFound{false};
 
 std::string contextKey(const char* context, const char* text) {
     std::string key(context);
@@ -37,7 +41,12 @@ void useCatalogues(const std::string& folder) {
     std::setlocale(LC_CTYPE, "");
     bindtextdomain(textDomain, folder.c_str());
     bind_textdomain_codeset(textDomain, "UTF-8");
+    // From a catalogue, gettext answers the empty text with the catalogue's header.
+    const char* header = "";
+    cataloguesFound = dgettext(textDomain, header)[0] != '\0';
 }
+
+bool cataloguesInUse() { return cataloguesFound; }
 
 std::string translate(const char* text) { return dgettext(textDomain, text); }
 

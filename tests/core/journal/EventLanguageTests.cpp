@@ -6,12 +6,15 @@
 #include "core/journal/ShownTitles.h"
 #include "core/journal/TimelinePresentation.h"
 #include "core/platform/Text.h"
+#include "core/platform/LanguageState.h"
 #include "core/platform/Translate.h"
 
 #include "ChangeDetectionFixtures.h"
 #include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <libintl.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -158,6 +161,132 @@ TEST_F(EventLanguageTest, WindowsShowTheTextsInTheUsersLanguageAndTheSearchFinds
         EXPECT_NE(historySearchText(installed).find("installed"), std::string::npos);
     }
     EXPECT_EQ(shown(events), english) << "back in English";
+}
+
+// The process without the program's catalogues for one scope: its texts are the English ones.
+class WithoutCatalogues {
+public:
+    WithoutCatalogues() : folder_(bindtextdomain(textDomain, nullptr)) {
+        useCatalogues("/nonexistent/catalogues");
+    }
+    ~WithoutCatalogues() { useCatalogues(folder_); }
+    WithoutCatalogues(const WithoutCatalogues&) = delete;
+    WithoutCatalogues& operator=(const WithoutCatalogues&) = delete;
+
+private:
+    std::string folder_;
+};
+
+// The producers' events beside texts the texts are not made from again: an older journal's own
+// words, and names with a bidirectional control (shown as a mark where isolated).
+std::vector<Event> eventsWithStoredWords() {
+    std::vector<Event> events = eventsOfEveryProducer();
+    Event older = events[2];
+    older.subtitle = "Emptied by hand";
+    events.push_back(older);
+    MemoryRecord launch =
+        MemoryRecord::make(MemoryRecord::Kind::appLaunched, Date(start), "a\u202Eevil");
+    launch.id = "controlled";
+    launch.observedAt = Date(start);
+    events.push_back(launch.event());
+    Event renamed = launch.event();
+    renamed.title = "Tool";
+    events.push_back(renamed);
+    return events;
+}
+
+// Every shown text, plain and isolated.
+std::vector<std::string> shownInBothForms(const std::vector<Event>& events) {
+    std::vector<std::string> texts;
+    for (const Event& event : events) {
+        for (const NameForm form : {NameForm::plain, NameForm::isolated}) {
+            texts.push_back(displayTitle(event, form) + " | " + displaySubtitle(event, form));
+        }
+    }
+    return texts;
+}
+
+TEST_F(EventLanguageTest, ShownTextsAreTheSameWhicheverWayTheyAreMade) {
+    const std::vector<Event> events = eventsWithStoredWords();
+    const std::vector<std::string> english = {
+        "Tool Installed | 1.5",
+        "\u2068Tool\u2069 Installed | 1.5",
+        "Downloads Grew in Size | +1.5 GB · Movies +1.5 GB",
+        "\u2068Downloads\u2069 Grew in Size | +1.5 GB · \u2068Movies\u2069 +1.5 GB",
+        "Trash Is Now Empty | Previously 12 items · 3 GB · Observed empty",
+        "Trash Is Now Empty | Previously 12 items · 3 GB · Observed empty",
+        "Less Space Available | Data · 6.5 GB decrease in free space · 120 GB remaining",
+        "Less Space Available | \u2068Data\u2069 · 6.5 GB decrease in free space · 120 GB "
+        "remaining",
+        "Captures Resumed | An extended interval without saved captures",
+        "Captures Resumed | An extended interval without saved captures",
+        "firefox-esr Installation Recorded | Version 128.5.0esr-1",
+        "\u2068firefox-esr\u2069 Installation Recorded | Version 128.5.0esr-1",
+        "Computer Woke Up | Recorded while Kestrune was running",
+        "Computer Woke Up | Recorded while Kestrune was running",
+        "Tool | Launched",
+        "\u2068Tool\u2069 | Launched",
+        "Trash Is Now Empty | Emptied by hand",
+        "Trash Is Now Empty | \u2068Emptied by hand\u2069",
+        "a\u202Eevil | Launched",
+        "\u2068a\u27E8RLO\u27E9evil\u2069 | Launched",
+        "Tool | Launched",
+        "\u2068Tool\u2069 | Launched",
+    };
+    {
+        // Made once, as English.
+        const WithoutCatalogues none;
+        ASSERT_FALSE(cataloguesInUse());
+        EXPECT_EQ(shownInBothForms(events), english);
+    }
+    {
+        const InGerman german;
+        const std::vector<std::string> inGerman = {
+            "Tool installiert | 1.5",
+            "\u2068Tool\u2069 installiert | 1.5",
+            "Downloads ist gewachsen | +1,5 GB · Movies +1,5 GB",
+            "\u2068Downloads\u2069 ist gewachsen | +1,5 GB · \u2068Movies\u2069 +1,5 GB",
+            "Papierkorb ist jetzt leer | Zuvor 12 Objekte · 3 GB · Leer vorgefunden",
+            "Papierkorb ist jetzt leer | Zuvor 12 Objekte · 3 GB · Leer vorgefunden",
+            "Weniger Speicherplatz verfügbar | Data · 6,5 GB weniger freier Speicherplatz · 120 GB "
+            "verbleibend",
+            "Weniger Speicherplatz verfügbar | \u2068Data\u2069 · 6,5 GB weniger freier "
+            "Speicherplatz · 120 GB verbleibend",
+            "Erfassungen fortgesetzt | An extended interval without saved captures",
+            "Erfassungen fortgesetzt | An extended interval without saved captures",
+            "firefox-esr Installation Recorded | Fassung 128.5.0esr-1",
+            "\u2068firefox-esr\u2069 Installation Recorded | Fassung 128.5.0esr-1",
+            "Computer ist aufgewacht | Aufgezeichnet, während Kestrune lief",
+            "Computer ist aufgewacht | Aufgezeichnet, während Kestrune lief",
+            "Tool | Gestartet",
+            "\u2068Tool\u2069 | Gestartet",
+            "Papierkorb ist jetzt leer | Emptied by hand",
+            "Papierkorb ist jetzt leer | \u2068Emptied by hand\u2069",
+            "a\u202Eevil | Gestartet",
+            "\u2068a\u27E8RLO\u27E9evil\u2069 | Gestartet",
+            "Tool | Gestartet",
+            "\u2068Tool\u2069 | Gestartet",
+        };
+        EXPECT_EQ(shownInBothForms(events), inGerman);
+    }
+    {
+        // German numbers without a catalogue: the texts are English, their sizes are not.
+        const WithoutCatalogues none;
+        const std::string saved = Text::locale();
+        Text::setLocale("de_DE");
+        // Only the sizes change.
+        std::vector<std::string> germanNumbers = english;
+        germanNumbers[2] = "Downloads Grew in Size | +1,5 GB · Movies +1,5 GB";
+        germanNumbers[3] =
+            "\u2068Downloads\u2069 Grew in Size | +1,5 GB · \u2068Movies\u2069 +1,5 GB";
+        germanNumbers[6] =
+            "Less Space Available | Data · 6,5 GB decrease in free space · 120 GB remaining";
+        germanNumbers[7] = "Less Space Available | \u2068Data\u2069 · 6,5 GB decrease in free "
+                           "space · 120 GB remaining";
+        EXPECT_EQ(shownInBothForms(events), germanNumbers);
+        Text::setLocale(saved);
+    }
+    EXPECT_EQ(shownInBothForms(events), english) << "back in English, the catalogues bound";
 }
 
 } // namespace KESTRUNE_THIS_FILE

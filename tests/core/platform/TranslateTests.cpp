@@ -1,5 +1,7 @@
 #include "core/platform/Translate.h"
 
+#include "core/platform/LanguageState.h"
+
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <unicode/locid.h>
@@ -153,9 +155,11 @@ TEST(TranslateCatalogueTest, LanguageListFallsToTheFirstLanguageWithACatalogue) 
         const CataloguesInLanguage listed("xx:de");
         EXPECT_EQ(translate("Check Now"), "Jetzt prüfen");
         EXPECT_FALSE(languageIsRightToLeft());
+        EXPECT_TRUE(cataloguesInUse());
     }
     {
         const CataloguesInLanguage none("xx");
+        EXPECT_FALSE(cataloguesInUse());
         EXPECT_EQ(translate("Check Now"), "Check Now");
         EXPECT_EQ(translatePlural("{count} app", "{count} apps", 1), "{count} app");
         EXPECT_FALSE(languageIsRightToLeft());

@@ -204,8 +204,8 @@ QWidget* detailRowWidget(const DetailRow& row, const DetailRowContext& context, 
     return new QWidget(parent);
 }
 
-void addDetailRows(QLayout& layout, const DetailRows& rows, const DetailRowContext& context,
-                   QWidget* parent) {
+void addDetailRows(QLayout& layout, std::span<const DetailRow> rows,
+                   const DetailRowContext& context, QWidget* parent) {
     auto* box = qobject_cast<QBoxLayout*>(&layout);
     for (const DetailRow& row : rows) {
         QWidget* widget = detailRowWidget(row, context, parent);
@@ -216,6 +216,11 @@ void addDetailRows(QLayout& layout, const DetailRows& rows, const DetailRowConte
             layout.addWidget(widget);
         }
     }
+}
+
+void addDetailRows(QLayout& layout, const DetailRows& rows, const DetailRowContext& context,
+                   QWidget* parent) {
+    addDetailRows(layout, std::span<const DetailRow>(rows), context, parent);
 }
 
 } // namespace kestrune

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 namespace kestrune {
@@ -33,6 +34,8 @@ inline constexpr const char* groupKeyProperty = "kestruneGroupKey";
 QWidget* detailRowWidget(const DetailRow& row, const DetailRowContext& context, QWidget* parent);
 
 // Adds the widgets of `rows` to `layout`, in order.
+void addDetailRows(QLayout& layout, std::span<const DetailRow> rows,
+                   const DetailRowContext& context, QWidget* parent);
 void addDetailRows(QLayout& layout, const DetailRows& rows, const DetailRowContext& context,
                    QWidget* parent);
 

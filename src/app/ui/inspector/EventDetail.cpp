@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+#include <span>
 #include <utility>
 
 namespace kestrune {
@@ -65,10 +68,14 @@ private:
 };
 
 // Building stops for a turn of the event loop once a step has taken this long, or has made this
-// many rows: showing and laying out the rows of a step on screen then takes several times longer
-// than making them, and happens in the turns after it.
-constexpr qint64 stepMilliseconds = 16;
-constexpr int rowsPerStep = 160;
+// many rows: showing and laying out the rows of a step on screen takes several times longer than
+// making them, and happens in the turn after it, which must fit in a frame too.
+constexpr qint64 stepMilliseconds = 4;
+constexpr int rowsPerStep = 40;
+// The constructor's step makes the first screen's rows only, shown in the selection's own frame;
+// the next steps start a frame later, once that frame is painted.
+constexpr int firstStepRows = 24;
+constexpr std::chrono::milliseconds afterFirstFrame{20};
 
 } // namespace
 
@@ -174,10 +181,10 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
         }
     }
     column->addStretch(1);
-    buildSome();
+    buildSome(firstStepRows);
 }
 
-void EventDetail::buildSome() {
+void EventDetail::buildSome(int mostRows) {
     if (dismissed_) {
         return;
     }
@@ -192,16 +199,24 @@ void EventDetail::buildSome() {
     auto* rows = new CachedColumnLayout(batch);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
-    // A step makes at least one block, so a small event is whole when it is shown.
+    // A step makes at least one row; a block longer than a step (an item's hundreds of settings)
+    // goes on in the next one.
     do {
         if (isComplete()) {
             break;
         }
+        const DetailRows& block = blocks_[next_];
+        const std::size_t room = static_cast<std::size_t>(std::max(1, mostRows - rows->count()));
+        const std::size_t end = std::min(block.size(), nextRow_ + room);
         DetailRowContext context = context_;
         context.keyPrefix = std::to_string(next_) + "/";
-        addDetailRows(*rows, blocks_[next_], context, batch);
-        ++next_;
-    } while (step.elapsed() < stepMilliseconds && rows->count() < rowsPerStep);
+        addDetailRows(*rows, std::span(block).subspan(nextRow_, end - nextRow_), context, batch);
+        nextRow_ = end;
+        if (nextRow_ == block.size()) {
+            ++next_;
+            nextRow_ = 0;
+        }
+    } while (step.elapsed() < stepMilliseconds && rows->count() < mostRows);
     changes_->addWidget(batch);
     batches_.push_back(batch);
     if (scroll_->isVisible()) {
@@ -212,7 +227,8 @@ void EventDetail::buildSome() {
         finish();
         return;
     }
-    QTimer::singleShot(0, this, [this] { buildSome(); });
+    QTimer::singleShot(batches_.size() == 1 ? afterFirstFrame : std::chrono::milliseconds(0), this,
+                       [this] { buildSome(rowsPerStep); });
 }
 
 void EventDetail::paintEvent(QPaintEvent* event) {

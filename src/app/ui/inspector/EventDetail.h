@@ -29,8 +29,9 @@ struct EventDetailViewState {
 
 // The inspector of one event, in one scrolling column: header with the close button, symbol,
 // title and subtitle, path with its actions, the context section, one block per change and the
-// identifier with a copy button. Change blocks beyond the first are built in short steps after
-// the constructor returns, so an event with thousands of changes never holds the main thread up.
+// identifier with a copy button. The constructor builds the change blocks of the first screen, so
+// a selection is painted in one frame; the rest come in short steps once that frame is shown,
+// so an event with thousands of changes never holds the main thread up.
 class EventDetail final : public QWidget {
     Q_OBJECT
 
@@ -71,7 +72,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void buildSome();
+    // One step: change blocks until `mostRows` rows or the step's time are made, at least one.
+    void buildSome(int mostRows);
     void finish();
     void applyScroll();
     void dismantleSome();
@@ -81,7 +83,9 @@ private:
     std::optional<PathActionServices> services_;
     DetailRowContext context_;
     std::vector<DetailRows> blocks_;
+    // The block the next step goes on with, and its first row not yet made.
     std::size_t next_ = 0;
+    std::size_t nextRow_ = 0;
     bool dismissed_ = false;
     // The widgets of the steps built so far, in order.
     std::vector<QWidget*> batches_;

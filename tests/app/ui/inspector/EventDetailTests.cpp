@@ -164,6 +164,59 @@ TEST_F(EventDetailTest, ThousandsOfChangesAreBuiltInSteps) {
     EXPECT_EQ(statuses, 1200);
 }
 
+// The texts of the fields titled `title`, in the column's order.
+std::vector<QString> fieldValues(const QWidget& widget, const QString& title) {
+    std::vector<QString> values;
+    for (const InspectorField* field : widget.findChildren<InspectorField*>()) {
+        if (field->titleText() == title) {
+            values.push_back(field->valueText());
+        }
+    }
+    return values;
+}
+
+TEST_F(EventDetailTest, TheFirstScreenIsMadeAtOnceAndTheRestInOrder) {
+    // One block of a few rows per change, and one block of hundreds of rows.
+    Event settings = testing::event("settings", testNow, EventCategory::background);
+    BackgroundItem item = BackgroundItem::make("local.agent", "/etc/xdg/autostart/agent.desktop",
+                                               BackgroundItem::Kind::agent, "/usr/bin/agent");
+    item.safeSettings.emplace();
+    std::vector<QString> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string value = "value " + std::to_string(1000 + i);
+        (*item.safeSettings)["Setting" + std::to_string(1000 + i)] = value;
+        expected.push_back(QString::fromStdString(value));
+    }
+    settings.changes = {Change::backgroundAdded(item)};
+    struct Case {
+        const char* situation;
+        Event event;
+        QString title;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"a thousand changes", installations(1000), QStringLiteral("Latest observation"), 1000},
+        {"one item of 300 settings", settings, QStringLiteral("Setting1150"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EventDetail detail(inputs(c.event), nullptr, icons);
+        EXPECT_FALSE(detail.isComplete());
+        EXPECT_FALSE(detail.findChildren<InspectorField*>().isEmpty()) << "the first screen";
+        finish(detail);
+        EXPECT_EQ(fieldValues(detail, c.title).size(), c.rows);
+    }
+    EventDetail detail(inputs(settings), nullptr, icons);
+    finish(detail);
+    std::vector<QString> shown;
+    for (const InspectorField* field : detail.findChildren<InspectorField*>()) {
+        if (field->titleText().startsWith(QStringLiteral("Setting"))) {
+            shown.push_back(field->valueText());
+        }
+    }
+    EXPECT_EQ(shown, expected) << "every setting once, in order across the steps";
+}
+
 TEST_F(EventDetailTest, ShownTheStepsAllArriveAndTheColumnIsLaidOutWhole) {
     const Event event = installations(600);
     QWidget window;
