@@ -143,7 +143,7 @@ void scrollLargeRootToEnd(benchmark::State& state) {
     ShownInspector shown;
     FolderInspectorView& view = shown.view;
     settle();
-    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QScrollBar* scroll = view.listArea()->verticalScrollBar();
     std::size_t rows = 0;
     for (auto _ : state) {
         scroll->setValue(scroll->maximum());

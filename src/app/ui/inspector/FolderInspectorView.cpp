@@ -17,6 +17,7 @@
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/ElidingLabel.h"
 #include "app/ui/kit/InspectorField.h"
+#include "app/ui/kit/ScrollColumnFit.h"
 #include "app/ui/kit/SymbolIcon.h"
 #include "app/ui/kit/SymbolView.h"
 #include "app/ui/kit/ToolTips.h"
@@ -438,7 +439,16 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     // Painted, as the event inspector's: a palette of its own would be resolved again by each of
     // the rows made inside.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* column = new QVBoxLayout(this);
+    // The column fills the view, its list taking what the rest leaves; only a view too short for
+    // the rest scrolls whole, so that no text under the list is cut.
+    auto* whole = new QScrollArea(this);
+    whole->setFocusPolicy(Qt::NoFocus);
+    whole->setFrameShape(QFrame::NoFrame);
+    whole->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    whole->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(whole);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     addHeader(*column);
@@ -448,6 +458,11 @@ FolderInspectorView::FolderInspectorView(AppModel& model, const FolderEventCompa
     addColumnHeads(*column);
     addList(*column);
     addFooter(*column);
+    whole->setWidget(content);
+    keepScrollColumnFitted(*whole, ColumnHeight::fillingArea);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(whole);
     followModel();
 
     // Coming on screen.

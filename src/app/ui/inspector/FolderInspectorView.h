@@ -72,6 +72,8 @@ public:
     // The legend under the list: what the size cells' marks mean.
     QLabel* legend() const { return legend_; }
     QWidget* list() const { return list_; }
+    // The area the rows scroll in.
+    QScrollArea* listArea() const { return scroll_; }
     // The rows shown for a root folder: its own row first, then the child rows made so far (those
     // near the view: the others are made as they come into it).
     std::vector<FolderSizeRow*> rowsOf(const std::string& path) const;

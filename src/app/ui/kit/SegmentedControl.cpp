@@ -28,6 +28,8 @@ public:
     QSize sizeHint() const override {
         return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 4};
     }
+    // A segment's title is never cut: a narrow row makes room elsewhere.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -82,11 +82,23 @@ int WrappingRowLayout::arrange(const QRect& rect, bool place) const {
     int top = rect.top();
     const auto finishLine = [&] {
         int height = 0;
+        int used = 0;
+        int expanding = 0;
         for (const auto& [item, size] : line) {
             height = std::max(height, size.height());
+            used += (used > 0 ? spacing_ : 0) + size.width();
+            expanding += (item->expandingDirections() & Qt::Horizontal) ? 1 : 0;
         }
+        // What the line leaves is shared by the items that grow sideways.
+        int leftover = std::max(0, rect.width() - used);
         int x = rect.left();
-        for (const auto& [item, size] : line) {
+        for (auto& [item, size] : line) {
+            if (expanding > 0 && (item->expandingDirections() & Qt::Horizontal)) {
+                const int share = leftover / expanding;
+                size.setWidth(size.width() + share);
+                leftover -= share;
+                --expanding;
+            }
             if (place) {
                 const QRect fromLeft(x, top + (height - size.height()) / 2, size.width(),
                                      size.height());

@@ -9,7 +9,9 @@ namespace kestrune {
 // Lays its widgets out in a row from the leading edge, in their order and at their size hints,
 // and goes on in a new line below where the next one would pass the trailing edge, so that a
 // longer language's texts take more lines instead of running out of reach. Each line's items are
-// centred on the line's middle. Right to left, lines start at the right.
+// centred on the line's middle; what a line leaves goes to its items that grow sideways (a title
+// that keeps the controls after it at the trailing edge while they share its line). Right to left,
+// lines start at the right.
 class WrappingRowLayout final : public QLayout {
 public:
     WrappingRowLayout(QWidget* parent, int spacing, int lineSpacing);

@@ -8,6 +8,7 @@
 #include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
+#include "app/ui/kit/WrappingRowLayout.h"
 #include "core/journal/ByteCountFormat.h"
 
 #include <QAbstractButton>
@@ -268,11 +269,15 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    auto* bar = new QHBoxLayout;
+    // The controls stand after the title at the trailing edge; where the row is too narrow for
+    // all of them, they go on below it rather than being cut.
+    auto* barRow = new QWidget(this);
+    auto* bar = new WrappingRowLayout(barRow, 6, 6);
     title_ = new QLabel(this);
     title_->setFont(Typography::heading());
     title_->setTextFormat(Qt::PlainText);
-    bar->addWidget(title_, 1);
+    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(title_);
     ranges_ = new SegmentedControl(this);
     for (const auto& [range, name] : StorageChart::ranges) {
         QAbstractButton* segment = ranges_->addSegment(translated(name));
@@ -283,7 +288,7 @@ StorageChartView::StorageChartView(QWidget* parent) : QWidget(parent) {
     tableButton_->setCheckable(true);
     connect(tableButton_, &QPushButton::toggled, this, &StorageChartView::setShowsTable);
     bar->addWidget(tableButton_);
-    layout->addLayout(bar);
+    layout->addWidget(barRow);
 
     canvas_ = new StorageChartCanvas(this);
     connect(canvas_, &StorageChartCanvas::pointChosen, this, &StorageChartView::captureChosen);

@@ -10,6 +10,7 @@
 #include "app/ui/workspace/InspectorLayout.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Paths.h"
+#include "support/LayoutChecks.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -284,6 +285,33 @@ TEST_F(FolderInspectorTest, TheLegendExplainsTheMarksInEveryMode) {
     shows("nothing to list");
 }
 
+// The list takes what the rest of the column leaves; a view too short for the rest scrolls whole,
+// so that the texts under the list keep their lines, and a tall one does not.
+TEST_F(FolderInspectorTest, AShortViewScrollsWholeRatherThanCuttingTheTextsUnderTheList) {
+    twoCaptures();
+    open();
+    onScreen();
+    QScrollArea* whole = qobject_cast<QScrollArea*>(view->layout()->itemAt(0)->widget());
+    ASSERT_NE(whole, nullptr);
+    const int tallList = view->listArea()->height();
+    EXPECT_EQ(whole->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(clippedInside(*view).empty());
+
+    view->resize(320, 380);
+    settle();
+    EXPECT_EQ(whole->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_GT(whole->widget()->height(), whole->viewport()->height());
+    EXPECT_GE(view->listArea()->height(), view->listArea()->minimumSizeHint().height());
+    const std::vector<QString> clipped = clippedInside(*whole->widget());
+    EXPECT_TRUE(clipped.empty()) << clipped.front().toStdString();
+
+    view->resize(560, 800);
+    settle();
+    EXPECT_EQ(whole->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(whole->widget()->height(), whole->viewport()->height());
+    EXPECT_EQ(view->listArea()->height(), tallList) << "the list fills the view again";
+}
+
 // A root of thousands of children opens with the rows in view made, the list as long as all of
 // them, and more rows made as it scrolls; the files open and close without making them again.
 TEST_F(FolderInspectorTest, AFolderOfThousandsOfChildrenMakesTheRowsInView) {
@@ -314,7 +342,7 @@ TEST_F(FolderInspectorTest, AFolderOfThousandsOfChildrenMakesTheRowsInView) {
     };
     EXPECT_EQ(named(made, "child 3"), made.end()) << "far below the view: not made yet";
 
-    auto* scroll = view->findChild<QScrollArea*>();
+    QScrollArea* scroll = view->listArea();
     ASSERT_NE(scroll, nullptr);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle();

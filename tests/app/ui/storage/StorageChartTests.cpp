@@ -1,9 +1,12 @@
 #include "app/ui/storage/StorageCaptureLink.h"
 #include "app/ui/storage/StorageChartGeometry.h"
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/storage/StorageChartView.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -159,6 +162,32 @@ TEST(StorageChartView, TheTableIsFilledOnlyWhileItIsShown) {
     view.setRange(Range::all);
     ASSERT_EQ(view.table()->rowCount(), 4);
     EXPECT_EQ(view.table()->item(3, 1)->text(), "1 KB");
+}
+
+// Wide, the ranges and the table button stand on the title's line at its trailing edge; narrow,
+// they go on below it whole, each range as wide as its title needs.
+TEST(StorageChartView, TheControlsGoOnBelowTheTitleRatherThanBeingCut) {
+    StorageChartView view;
+    view.setSeries("Downloads", {at(0, 1000), at(1, 2000)});
+    view.resize(640, 240);
+    view.show();
+    QCoreApplication::processEvents();
+    QWidget* table = view.tableButton();
+    EXPECT_NEAR(view.ranges()->geometry().center().y(), view.title()->geometry().center().y(), 1)
+        << "one line";
+    EXPECT_EQ(table->geometry().right(), view.width() - 1) << "at the trailing edge";
+
+    view.resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.ranges()->y(), view.title()->geometry().bottom()) << "below the title";
+    EXPECT_GT(table->y(), view.ranges()->y());
+    for (int index = 0; index < view.ranges()->segmentCount(); ++index) {
+        QAbstractButton* range = view.ranges()->segment(index);
+        EXPECT_GE(range->width(), range->minimumSizeHint().width()) << range->text().toStdString();
+        EXPECT_GT(range->minimumSizeHint().width(),
+                  range->fontMetrics().horizontalAdvance(range->text()));
+    }
+    EXPECT_LE(table->geometry().right(), view.width() - 1);
 }
 
 TEST(StorageCaptureLink, FindsTheEventOfTheCaptureAtAPoint) {
