@@ -12,7 +12,6 @@
 #include "core/journal/ByteCountFormat.h"
 
 #include <QAbstractButton>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
