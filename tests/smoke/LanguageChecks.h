@@ -174,17 +174,22 @@ inline std::vector<QString> unmirrored(QWidget& view, WorkspaceView* workspace) 
             break;
         }
     }
-    for (const FolderSizeRow* row : view.findChildren<FolderSizeRow*>()) {
-        if (row->isVisibleTo(&view) && row->rowLayout().symbol.center().x() < row->width() / 2.0) {
+    // These rows have no meta-object of their own: findChildren would return every widget.
+    for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&view)) {
+            continue;
+        }
+        if (const auto* row = dynamic_cast<const FolderSizeRow*>(widget);
+            row && row->rowLayout().symbol.center().x() < row->width() / 2.0) {
             faults.push_back(QStringLiteral("a folder row's symbol is not at its right"));
             break;
         }
-    }
-    for (const StorageGrowthRow* row : view.findChildren<StorageGrowthRow*>()) {
-        const StorageGrowthRowLayout parts = row->rowLayout();
-        if (row->isVisibleTo(&view) && parts.name.center().x() < parts.growth.center().x()) {
-            faults.push_back(QStringLiteral("a growth row's name is not right of its growth"));
-            break;
+        if (const auto* row = dynamic_cast<const StorageGrowthRow*>(widget)) {
+            const StorageGrowthRowLayout parts = row->rowLayout();
+            if (parts.name.center().x() < parts.growth.center().x()) {
+                faults.push_back(QStringLiteral("a growth row's name is not right of its growth"));
+                break;
+            }
         }
     }
     // A symbol laid out before a text leads it: right to left, it stands right of the text.
