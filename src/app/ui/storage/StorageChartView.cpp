@@ -145,7 +145,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     // Right to left, the plot stays as it is, time running to the right as a series over time is
     // commonly charted in right-to-left languages too, its dates and sizes being written left to
     // right: only the readout above it follows the direction. The axes' labels belong to their
-    // marks, so their alignment is absolute.
+    // marks and read as the plot does: their alignment is absolute, their text left to right.
     // The size axis: round sizes, lines across the plot.
     for (const std::int64_t mark : StorageChart::sizeMarks(state_->scale)) {
         const double y = StorageChart::pixelOf({state_->scale.start, mark}, state_->scale, area).y;
@@ -153,7 +153,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(secondary);
         painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16),
-                         Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+                         Qt::TextForceLeftToRight | Qt::AlignAbsolute | Qt::AlignRight |
+                             Qt::AlignVCenter,
                          qText(byteString(mark)));
     }
     // The date axis: the ends and marks between, as many as fit.
@@ -167,7 +168,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         const double left = index == 0 ? x : index + 1 == dates.size() ? x - 90 : x - 45;
         painter.setPen(secondary);
         painter.drawText(QRectF(left, plot.bottom() + 4, 90, dateAxisHeight - 4),
-                         Qt::AlignAbsolute | align | Qt::AlignTop,
+                         Qt::TextForceLeftToRight | Qt::AlignAbsolute | align | Qt::AlignTop,
                          qText(Formats::monthDay(dates[index])));
     }
 
