@@ -5,9 +5,11 @@
 // what the kit paints by hand are mirrored.
 
 #include "app/platform/Translated.h"
+#include "app/ui/inspector/FolderSizeRow.h"
 #include "app/ui/kit/CompactEventRow.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/kit/SymbolView.h"
+#include "app/ui/storage/StorageGrowthRow.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HistoryListView.h"
 #include "app/ui/workspace/InspectorPane.h"
@@ -128,8 +130,8 @@ inline double acrossOf(const QWidget& widget, const QWidget& root) {
 
 // What of `view` is not mirrored though the language is written right to left: the application's
 // and the view's direction, the main window's sidebar at the right and inspector at the left, a
-// timeline row's painted symbol and a compact row's time at their right edge, a symbol laid out
-// before its text right of it.
+// timeline row's painted symbol, a compact row's time and a folder row's symbol at their right
+// edge, a growth row's name right of its growth, a symbol laid out before its text right of it.
 inline std::vector<QString> unmirrored(QWidget& view, WorkspaceView* workspace) {
     std::vector<QString> faults;
     if (QGuiApplication::layoutDirection() != Qt::RightToLeft) {
@@ -170,6 +172,24 @@ inline std::vector<QString> unmirrored(QWidget& view, WorkspaceView* workspace) 
         if (row->isVisibleTo(&view) && row->rowLayout().time.center().x() < row->width() / 2.0) {
             faults.push_back(QStringLiteral("a compact row's time is not at its right"));
             break;
+        }
+    }
+    // These rows have no meta-object of their own: findChildren would return every widget.
+    for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&view)) {
+            continue;
+        }
+        if (const auto* row = dynamic_cast<const FolderSizeRow*>(widget);
+            row && row->rowLayout().symbol.center().x() < row->width() / 2.0) {
+            faults.push_back(QStringLiteral("a folder row's symbol is not at its right"));
+            break;
+        }
+        if (const auto* row = dynamic_cast<const StorageGrowthRow*>(widget)) {
+            const StorageGrowthRowLayout parts = row->rowLayout();
+            if (parts.name.center().x() < parts.growth.center().x()) {
+                faults.push_back(QStringLiteral("a growth row's name is not right of its growth"));
+                break;
+            }
         }
     }
     // A symbol laid out before a text leads it: right to left, it stands right of the text.

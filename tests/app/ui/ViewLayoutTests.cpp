@@ -1,6 +1,7 @@
 #include "app/model/CaptureTesting.h"
 
 #include "app/access/RecommendedFolder.h"
+#include "app/storage/StorageHistoryService.h"
 #include "app/ui/folders/FolderManagerView.h"
 #include "app/ui/folders/MonitoredFolderRow.h"
 #include "app/ui/history/ExportHistoryView.h"
@@ -14,6 +15,8 @@
 #include "app/ui/menubar/SaveSnapshotView.h"
 #include "app/ui/scenes/KestruneApp.h"
 #include "app/ui/settings/PreferencesView.h"
+#include "app/ui/storage/StorageChartView.h"
+#include "app/ui/storage/StorageOverviewPane.h"
 #include "app/ui/workspace/ContentPane.h"
 #include "app/ui/workspace/HostedSheet.h"
 #include "app/ui/workspace/InspectorPane.h"
@@ -21,6 +24,8 @@
 #include "app/ui/workspace/SidebarScanStatus.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/InstallationHistory.h"
+#include "core/journal/Journal.h"
+#include "core/storage/StorageHistory.h"
 #include "support/FakeLoginItems.h"
 #include "support/LayoutChecks.h"
 #include "support/RecordingPathServices.h"
@@ -423,6 +428,51 @@ TEST_F(SheetLayoutTest, TheMainWindowKeepsEveryControlInReachOnSmallScreens) {
         }
     }
     QApplication::setPalette(Theme::palette(ColorScheme::light));
+}
+
+// At the main window's least size the Storage view keeps its chart whole and every folder of
+// "Grew the most" within reach at its full height: the pane scrolls rather than squeezing them.
+TEST_F(SheetLayoutTest, TheStorageViewAtTheLeastSizeKeepsItsFoldersInReach) {
+    StorageHistory history;
+    for (int day = 0; day < 3; ++day) {
+        StorageReading reading;
+        reading.date = testNow.addingSeconds((day - 3) * 86400.0);
+        reading.day = day;
+        for (int folder = 0; folder < 10; ++folder) {
+            reading.folders.push_back(
+                {"/home/ada/folder-" + std::to_string(folder), (folder + 1) * (day + 1) * 1'000'000});
+        }
+        history.add(reading);
+    }
+    tree.file("data/storage-history.json", encodeStorageHistory(history));
+    StorageHistoryService& service = storageHistoryOf(*model);
+    service.update(std::make_shared<const Journal>());
+    ASSERT_TRUE(waitUntil([&] { return service.history()->captures.size() == 3; }));
+    model->navigate(WorkspaceDestination::storage, false);
+
+    WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+    view.resize(KestruneApp::mainMinimumWidth, KestruneApp::mainMinimumHeight);
+    view.show();
+    StorageOverviewPane& pane = *view.contentPane()->storageOverview();
+    QList<QAbstractButton*> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows = pane.ranking()->findChildren<QAbstractButton*>();
+        return pane.isVisible() && rows.size() == 10;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.size(), QSize(KestruneApp::mainMinimumWidth, KestruneApp::mainMinimumHeight));
+    EXPECT_EQ(unreachableControls(view), std::vector<QString>{});
+    const QWidget& canvas = *pane.chart()->canvas();
+    EXPECT_GE(canvas.height(), canvas.minimumSizeHint().height());
+    EXPECT_GE(canvas.mapTo(&view, QPoint()).y(), 0);
+    EXPECT_LE(canvas.mapTo(&view, QPoint(0, canvas.height())).y(), view.height());
+    for (QAbstractButton* row : rows) {
+        EXPECT_EQ(row->height(), row->sizeHint().height()) << row->accessibleName().toStdString();
+        pane.scrollArea()->ensureWidgetVisible(row, 0, 0);
+        const QWidget* viewport = pane.scrollArea()->viewport();
+        EXPECT_TRUE(viewport->rect().contains(QRect(row->mapTo(viewport, QPoint()), row->size())))
+            << row->accessibleName().toStdString();
+    }
 }
 
 // On a small screen, light and dark, every sheet of the main window and of the settings window

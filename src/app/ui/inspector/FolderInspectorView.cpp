@@ -528,7 +528,7 @@ void FolderInspectorView::addChart(QVBoxLayout& column) {
 void FolderInspectorView::addColumnHeads(QVBoxLayout& column) {
     auto* heads = new QHBoxLayout;
     heads->setSpacing(6);
-    heads->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+    heads->setContentsMargins(0, 0, 0, 0);
     QFont headFont = Typography::secondary();
     headFont.setWeight(QFont::DemiBold);
     for (const auto& [text, width] : std::initializer_list<std::pair<const char*, int>>{
@@ -548,6 +548,9 @@ void FolderInspectorView::addColumnHeads(QVBoxLayout& column) {
         heads->addWidget(head, width > 0 ? 0 : 1);
         heads_.push_back(head);
     }
+    // Over the scroll bar: a space laid out with the heads, so that it stands at the left right to
+    // left, as the bar does.
+    heads->addSpacing(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     column.addLayout(heads);
     column.addWidget(dividerLine(QFrame::HLine, this));
 }

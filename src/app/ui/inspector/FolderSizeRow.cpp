@@ -1,6 +1,7 @@
 #include "app/ui/inspector/FolderSizeRow.h"
 
 #include "app/ui/kit/FocusRing.h"
+#include "app/ui/kit/Mirroring.h"
 #include "app/ui/kit/TabularDigits.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
@@ -72,12 +74,23 @@ QSize FolderSizeRow::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
 
-std::vector<FolderSizeRow::Placed> FolderSizeRow::placeCells() const {
+FolderRowLayout FolderSizeRow::rowLayout() const {
     const QFontMetrics metrics(font());
     const auto widthOf = [&](const std::string& text) {
         return metrics.horizontalAdvance(QString::fromStdString(text));
     };
-    std::vector<Placed> placed(look_.columns.size());
+    // Laid out from the left, then placed in the row's direction.
+    FolderRowLayout layout;
+    const int middle = height() / 2;
+    int x = look_.inset;
+    if (look_.disclosure) {
+        layout.chevron = QRectF(x, middle - chevronWidth / 2.0, chevronWidth, chevronWidth);
+        x += chevronWidth + spacing;
+    }
+    layout.symbol = QRectF(x, middle - symbolWidth / 2.0, symbolWidth, symbolWidth);
+    x += symbolWidth + spacing;
+    // The cells from the trailing edge, each in the form that fits its width.
+    layout.cells.resize(look_.columns.size());
     int right = width();
     for (std::size_t i = look_.columns.size(); i-- > 0;) {
         const FolderRowLook::Column& column = look_.columns[i];
@@ -85,22 +98,35 @@ std::vector<FolderSizeRow::Placed> FolderSizeRow::placeCells() const {
         const QString text = QString::fromStdString(column.cell.candidates[form]);
         // A form wider than its cell keeps its natural width and takes room from the name.
         const int cellWidth = std::max(column.width, metrics.horizontalAdvance(text));
-        placed[i] = {QRect(right - cellWidth, 0, cellWidth, height()), text};
+        layout.cells[i] = {QRect(right - cellWidth, 0, cellWidth, height()), text};
         right -= cellWidth + spacing;
     }
-    return placed;
+    const int nameEnd = layout.cells.empty() ? width() : layout.cells.front().rect.left() - spacing;
+    layout.name = QRect(x, 0, std::max(0, nameEnd - x), height());
+
+    const Qt::LayoutDirection direction = layoutDirection();
+    const QRectF bounds(rect());
+    if (layout.chevron) {
+        layout.chevron = visualRectF(direction, bounds, *layout.chevron);
+    }
+    layout.symbol = visualRectF(direction, bounds, layout.symbol);
+    layout.name = QStyle::visualRect(direction, rect(), layout.name);
+    for (FolderRowLayout::Cell& cell : layout.cells) {
+        cell.rect = QStyle::visualRect(direction, rect(), cell.rect);
+    }
+    return layout;
 }
 
 std::vector<QString> FolderSizeRow::shownCells() const {
     std::vector<QString> texts;
-    for (const Placed& cell : placeCells()) {
+    for (const FolderRowLayout::Cell& cell : rowLayout().cells) {
         texts.push_back(cell.text);
     }
     return texts;
 }
 
 QString FolderSizeRow::toolTipAt(QPoint point) const {
-    const std::vector<Placed> cells = placeCells();
+    const std::vector<FolderRowLayout::Cell> cells = rowLayout().cells;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (cells[i].rect.contains(point)) {
             return QString::fromStdString(look_.columns[i].cell.full());
@@ -145,36 +171,37 @@ void FolderSizeRow::keyPressEvent(QKeyEvent* event) {
 
 void FolderSizeRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor text = palette().color(QPalette::WindowText);
-    const int middle = height() / 2;
-    int x = look_.inset;
-    if (look_.disclosure) {
-        const QRectF chevron(x, middle - chevronWidth / 2.0, chevronWidth, chevronWidth);
-        icons_.paint(painter, chevron, *look_.disclosure ? "chevron.down" : "chevron.right", text,
-                     12);
-        x += chevronWidth + spacing;
+    const FolderRowLayout layout = rowLayout();
+    if (layout.chevron) {
+        painter.save();
+        // Closed, the chevron points the way the text reads.
+        if (!*look_.disclosure) {
+            mirrorSymbolIn(painter, layoutDirection(), *layout.chevron);
+        }
+        icons_.paint(painter, *layout.chevron,
+                     *look_.disclosure ? "chevron.down" : "chevron.right", text, 12);
+        painter.restore();
     }
-    icons_.paint(painter, QRectF(x, middle - symbolWidth / 2.0, symbolWidth, symbolWidth),
-                 look_.symbol, Theme::storage.resolve(*this), symbolWidth);
-    x += symbolWidth + spacing;
+    icons_.paint(painter, layout.symbol, look_.symbol, Theme::storage.resolve(*this), symbolWidth);
 
-    const std::vector<Placed> cells = placeCells();
-    const int nameEnd = cells.empty() ? width() : cells.front().rect.left() - spacing;
+    // The painter aligns the texts by the row's direction: the name to its leading edge, the
+    // sizes to their trailing one.
     painter.setFont(nameFont());
     painter.setPen(text);
     const QFontMetrics nameMetrics(nameFont());
-    painter.drawText(QRect(x, 0, std::max(0, nameEnd - x), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     nameMetrics.elidedText(look_.name, Qt::ElideRight, std::max(0, nameEnd - x)));
+    painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     nameMetrics.elidedText(look_.name, Qt::ElideRight, layout.name.width()));
 
     painter.setFont(font());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < layout.cells.size(); ++i) {
         const auto& colour = look_.columns[i].colour;
         painter.setPen(colour ? colour->resolve(*this) : text);
-        painter.drawText(cells[i].rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                         cells[i].text);
+        painter.drawText(layout.cells[i].rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                         layout.cells[i].text);
     }
     paintFocusRing(painter, *this, QRectF(rect()), 4);
 }

@@ -35,6 +35,20 @@ struct FolderRowLook {
     QString toolTip;
 };
 
+// Where the parts of a folder row lie, in the row's direction: right to left, the chevron and
+// the symbol stand at the right edge and the cells at the left.
+struct FolderRowLayout {
+    std::optional<QRectF> chevron;
+    QRectF symbol;
+    QRect name;
+    struct Cell {
+        QRect rect;
+        // The longest of the cell's forms that fits its width.
+        QString text;
+    };
+    std::vector<Cell> cells;
+};
+
 // One painted row: chevron, symbol, name and size cells, each cell in the longest of its forms
 // that fits. One widget per row, so a folder with thousands of children opens quickly. Pressed
 // with the mouse or with Space or Return when it has an action. No Q_OBJECT: moc cannot read the
@@ -49,6 +63,8 @@ public:
     void setLook(FolderRowLook look);
     // The form each cell shows at the current width.
     std::vector<QString> shownCells() const;
+    // The layout at the current size and direction: what is painted and what the pointer finds.
+    FolderRowLayout rowLayout() const;
     // The tooltip at a point of the row.
     QString toolTipAt(QPoint point) const;
     void press();
@@ -66,12 +82,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Placed {
-        QRect rect;
-        QString text;
-    };
-    // The cells from the trailing edge, each in the form that fits its width.
-    std::vector<Placed> placeCells() const;
     QFont nameFont() const;
 
     FolderRowLook look_;

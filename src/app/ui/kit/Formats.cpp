@@ -144,10 +144,6 @@ std::string relativeDate(Date date, Date now) {
     return result;
 }
 
-std::string countOf(std::int64_t value, const std::string& singular, const std::string& plural) {
-    return groupedInteger(value) + " " + (value == 1 ? singular : plural);
-}
-
 std::string groupedInteger(std::int64_t value) {
     // Building the formatter costs far more than formatting (the sidebar formats its counts at
     // every change of the history): each thread keeps one per locale, which ICU also compiles

@@ -33,8 +33,6 @@ std::string fullDateTime(Date date);
 std::string relativeDate(Date date, Date now);
 // With the locale's digit grouping: "1,234".
 std::string groupedInteger(std::int64_t value);
-// `value` grouped, then the noun that agrees with it: "1 event", "1,234 events".
-std::string countOf(std::int64_t value, const std::string& singular, const std::string& plural);
 // A number in the locale's default decimal format, with at most `maxFractionDigits` digits after
 // the separator (none for a whole value): "866.7", "2".
 std::string decimal(double value, int maxFractionDigits = 3);

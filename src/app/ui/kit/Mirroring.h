@@ -7,8 +7,8 @@ class QPainter;
 
 // What the kit paints by hand follows the layout direction as Qt's own widgets do: parts are laid
 // out from the left, then placed through these, so that right to left the leading edge is the
-// right one. Texts drawn in a rectangle need nothing more: a widget's painter aligns them by its
-// direction.
+// right one. Texts drawn in a rectangle need nothing more once the painter has the widget's
+// direction, which it does not take from the widget by itself: it aligns them by it.
 namespace kestrune {
 
 // Where `rect`, laid out from the left of `bounds`, lies in `direction`: right to left, mirrored

@@ -123,6 +123,7 @@ QSize StorageChartCanvas::minimumSizeHint() const {
 
 void StorageChartCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor text = palette().color(QPalette::WindowText);
@@ -141,13 +142,19 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         return;
     }
 
+    // Right to left, the plot stays as it is, time running to the right as a series over time is
+    // commonly charted in right-to-left languages too, its dates and sizes being written left to
+    // right: only the readout above it follows the direction. The axes' labels belong to their
+    // marks and read as the plot does: their alignment is absolute, their text left to right.
     // The size axis: round sizes, lines across the plot.
     for (const std::int64_t mark : StorageChart::sizeMarks(state_->scale)) {
         const double y = StorageChart::pixelOf({state_->scale.start, mark}, state_->scale, area).y;
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(secondary);
-        painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16),
+                         Qt::TextForceLeftToRight | Qt::AlignAbsolute | Qt::AlignRight |
+                             Qt::AlignVCenter,
                          qText(byteString(mark)));
     }
     // The date axis: the ends and marks between, as many as fit.
@@ -161,7 +168,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         const double left = index == 0 ? x : index + 1 == dates.size() ? x - 90 : x - 45;
         painter.setPen(secondary);
         painter.drawText(QRectF(left, plot.bottom() + 4, 90, dateAxisHeight - 4),
-                         align | Qt::AlignTop, qText(Formats::monthDay(dates[index])));
+                         Qt::TextForceLeftToRight | Qt::AlignAbsolute | align | Qt::AlignTop,
+                         qText(Formats::monthDay(dates[index])));
     }
 
     // The series, clipped to the plot: the point before the span leads the line in.
@@ -197,6 +205,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QPointF(pixel.x, pixel.y), 4.5, 4.5);
         painter.setPen(text);
         painter.setFont(tabularDigits(Typography::secondary()));
+        // At the trailing edge: right to left, over the plot's left.
         painter.drawText(QRectF(plot.left(), 0, plot.width(), readoutHeight),
                          Qt::AlignRight | Qt::AlignVCenter, pointText(state_->points[*state_->marked]));
     }
@@ -236,6 +245,7 @@ void StorageChartCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const std::size_t current = state_->marked.value_or(last - 1);
+    // The keys move the way the plot runs, in either direction: Left is earlier.
     switch (event->key()) {
     case Qt::Key_Left:
         setMarked(state_->marked && current > first ? current - 1 : current);

@@ -4,22 +4,22 @@
 #include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/kit/Formats.h"
-#include "app/ui/kit/TabularDigits.h"
-#include "app/ui/kit/Theme.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/storage/StorageCaptureLink.h"
 #include "app/ui/storage/StorageChartSeries.h"
 #include "app/ui/storage/StorageChartView.h"
+#include "app/ui/storage/StorageGrowthRow.h"
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/DistinguishingNames.h"
 #include "core/platform/Paths.h"
 #include "core/storage/StorageGrowth.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,86 +35,71 @@ QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// One folder of "Grew the most": its name at the leading edge, its growth at the trailing one,
-// a button that opens the folder's chart.
-class GrowthRow final : public QAbstractButton {
-public:
-    GrowthRow(QString name, QString growth, QWidget* parent)
-        : QAbstractButton(parent), name_(std::move(name)), growth_(std::move(growth)) {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setAccessibleName(name_ + QStringLiteral(", ") + growth_);
-    }
-
-    QSize sizeHint() const override {
-        return {240, fontMetrics().height() + 8};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRect area = rect().adjusted(4, 0, -4, 0);
-        if (underMouse() || hasFocus()) {
-            QColor hover = palette().color(QPalette::Highlight);
-            hover.setAlphaF(hasFocus() ? 0.25 : 0.12);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(hover);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        }
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QFont digits = tabularDigits(font());
-        const int growthWidth = QFontMetrics(digits).horizontalAdvance(growth_);
-        painter.drawText(area.adjusted(0, 0, -growthWidth - 12, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(name_, Qt::ElideMiddle,
-                                                  std::max(0, area.width() - growthWidth - 12)));
-        painter.setFont(digits);
-        painter.setPen(Theme::secondaryText.resolve(*this));
-        painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, growth_);
-    }
-
-private:
-    QString name_;
-    QString growth_;
-};
-
 } // namespace
 
 std::string growthText(const FolderGrowth& growth) {
-    std::string text = signedBytes(growth.bytes);
-    if (growth.percent) {
-        const double percent = *growth.percent;
-        text += " · " + std::string(percent < 0 ? "−" : "+") +
-                Formats::decimal(std::abs(percent), 1) + "%";
+    const std::string change = signedBytes(growth.bytes);
+    if (!growth.percent) {
+        return change;
     }
-    return text;
+    const double percent = *growth.percent;
+    // TRANSLATORS: {change} is a size change, as "+1.2 GB"; {percent} the change in percent
+    // with its sign, as "+12.5".
+    return fillIn(translate("{change} · {percent}%"),
+                  {{"change", change},
+                   {"percent", std::string(percent < 0 ? "−" : "+") +
+                                   Formats::decimal(std::abs(percent), 1)}});
 }
 
 StorageOverviewPane::StorageOverviewPane(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    auto* layout = new QVBoxLayout(this);
+    // The whole pane scrolls: where the window is low, the chart keeps the height it needs and
+    // the folders below it are scrolled to rather than squeezed out of reach.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
-    chart_ = new StorageChartView(this);
-    chart_->setMinimumHeight(220);
-    layout->addWidget(chart_);
+    chart_ = new StorageChartView(content);
+    layout->addWidget(chart_, 1);
     connect(chart_, &StorageChartView::captureChosen, this,
             [this](double date) { openCaptureAt(model_, Date(date)); });
     connect(chart_, &StorageChartView::rangeChanged, this, &StorageOverviewPane::refreshRanking);
 
-    auto* heading = new QLabel(translated("Grew the most"), this);
+    auto* heading = new QLabel(translated("Grew the most"), content);
     heading->setFont(Typography::heading());
     layout->addWidget(heading);
-    ranking_ = new QWidget(this);
+    ranking_ = new QWidget(content);
     rows_ = new QVBoxLayout(ranking_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     layout->addWidget(ranking_);
+    scroll_->setWidget(content);
 
     StorageHistoryService& service = storageHistoryOf(model_);
     connect(&service, &StorageHistoryService::historyChanged, this, &StorageOverviewPane::refresh);
     refresh();
+}
+
+QSize StorageOverviewPane::sizeHint() const {
+    // All of it where there is room: the area alone would hold it to a few lines.
+    return scroll_->widget()->sizeHint();
+}
+
+QSize StorageOverviewPane::minimumSizeHint() const {
+    // The chart whole; what is below it scrolls.
+    const QMargins margins = scroll_->widget()->layout()->contentsMargins();
+    return {scroll_->widget()->minimumSizeHint().width(),
+            chart_->minimumSizeHint().height() + margins.top() + margins.bottom()};
 }
 
 void StorageOverviewPane::showFolder(std::optional<std::string> path) {
@@ -160,7 +145,7 @@ void StorageOverviewPane::refreshRanking() {
     const std::vector<std::string> names = distinguishingNames(paths, Paths::home());
     for (std::size_t index = 0; index < ranked.size(); ++index) {
         const FolderGrowth& growth = ranked[index];
-        auto* row = new GrowthRow(qText(names[index]), qText(growthText(growth)), ranking_);
+        auto* row = new StorageGrowthRow(qText(names[index]), qText(growthText(growth)), ranking_);
         row->setToolTip(plainToolTip(qText(growth.path)));
         connect(row, &QAbstractButton::clicked, this,
                 [this, path = growth.path] { showFolder(path); });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrune {
@@ -31,6 +32,11 @@ public:
     void showFolder(std::optional<std::string> path);
     // The rows of "Grew the most", each a button that opens its folder's chart.
     QWidget* ranking() const { return ranking_; }
+    // What scrolls: the chart and the folders below it.
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void refresh();
@@ -38,6 +44,7 @@ private:
 
     AppModel& model_;
     std::optional<std::string> folder_;
+    QScrollArea* scroll_ = nullptr;
     StorageChartView* chart_ = nullptr;
     QWidget* ranking_ = nullptr;
     QVBoxLayout* rows_ = nullptr;

@@ -11,11 +11,13 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/platform/Paths.h"
 #include "support/LayoutChecks.h"
+#include "support/RecordingIcons.h"
 
 #include <QComboBox>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -437,6 +439,53 @@ TEST(FolderSizeRowTest, CellsShortenToTheirWidth) {
     EXPECT_EQ(wide.shownCells()[0].toStdString(), "≥ " + byteString(1'234'567));
     EXPECT_EQ(wide.toolTipAt({499, 10}).toStdString(), "≥ " + byteString(1'234'567))
         << "a cell's tooltip is its full text";
+}
+
+// Right to left, a row's chevron (turned to point left) and symbol lead at its right edge, its
+// size cells trail at its left, and the pointer finds each cell's full text where it is drawn.
+TEST(FolderSizeRowTest, RightToLeftTheRowIsLaidOutFromTheRight) {
+    FolderRowLook look;
+    look.name = QStringLiteral("data");
+    look.disclosure = false;
+    look.toolTip = QStringLiteral("/srv/data");
+    look.columns = {{FolderInspector::sizeCell(1'234'567, std::nullopt, false), 90, std::nullopt},
+                    {FolderInspector::sizeCell(-2'000, std::nullopt, true), 90, std::nullopt}};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        RecordingIcons icons;
+        FolderSizeRow row(look, {}, nullptr, icons);
+        row.setLayoutDirection(direction);
+        row.resize(400, FolderSizeRow::rowHeight(false));
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        row.render(&image);
+        const FolderRowLayout layout = row.rowLayout();
+        ASSERT_TRUE(layout.chevron);
+        ASSERT_EQ(layout.cells.size(), 2u);
+        // Each part before the next in reading order.
+        const std::vector<qreal> order = {layout.chevron->center().x(), layout.symbol.center().x(),
+                                          QRectF(layout.name).center().x(),
+                                          QRectF(layout.cells[0].rect).center().x(),
+                                          QRectF(layout.cells[1].rect).center().x()};
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            EXPECT_EQ(order[i - 1] > order[i], rightToLeft) << i;
+        }
+        EXPECT_EQ(rightToLeft ? layout.cells[1].rect.left() : layout.cells[1].rect.right(),
+                  rightToLeft ? 0 : row.width() - 1);
+        // Painted where laid out.
+        const RecordingIcons::Drawn* chevron = icons.drawnAs("chevron.right");
+        const RecordingIcons::Drawn* symbol = icons.drawnAs("folder");
+        ASSERT_NE(chevron, nullptr);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(chevron->rect, *layout.chevron);
+        EXPECT_EQ(chevron->turnedOver, rightToLeft);
+        EXPECT_EQ(symbol->rect, layout.symbol);
+        for (std::size_t i = 0; i < layout.cells.size(); ++i) {
+            EXPECT_EQ(row.toolTipAt(layout.cells[i].rect.center()).toStdString(),
+                      look.columns[i].cell.full());
+        }
+        EXPECT_EQ(row.toolTipAt(layout.name.center()), look.toolTip);
+    }
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -15,6 +15,7 @@
 #include "app/ui/workspace/WorkspaceViewState.h"
 #include "core/journal/ShownTitles.h"
 #include "core/platform/Paths.h"
+#include "support/InkedColumns.h"
 #include "support/RecordingIcons.h"
 #include "support/RecordingPathServices.h"
 #include "support/TestHostedViews.h"
@@ -129,26 +130,6 @@ TEST(ShownNamesTest, TheInspectorDrawsTheTitleWithItsNameIsolated) {
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         QString::fromStdString(isolatedHostile + " Installed")),
               texts.end());
-}
-
-// The columns of `widget` drawn in something other than its background.
-std::pair<int, int> inkedColumns(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_RGB32);
-    const QColor background(Qt::white);
-    image.fill(background);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    int first = image.width();
-    int last = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixelColor(x, y) != background) {
-                first = std::min(first, x);
-                last = std::max(last, x);
-                break;
-            }
-        }
-    }
-    return {first, last};
 }
 
 TEST(ShownNamesTest, ARightToLeftNameStartsAtTheLeadingEdgeAwayFromItsSize) {
@@ -393,9 +374,11 @@ protected:
         model->setJournal(journal);
     }
 
-    FolderInspectorView& open(int width, const FolderEventComparison* event = nullptr) {
+    FolderInspectorView& open(int width, const FolderEventComparison* event = nullptr,
+                              Qt::LayoutDirection direction = Qt::LeftToRight) {
         view = std::make_unique<FolderInspectorView>(
             *model, event, [] {}, [] {});
+        view->setLayoutDirection(direction);
         view->resize(width, 700);
         view->show();
         // The trees are built off the main thread.
@@ -463,6 +446,33 @@ TEST_F(FolderLookTest, TheSizeColumnsEndBeforeTheScrollBarUnderTheirHeads) {
             EXPECT_LE(right, barLeft) << row->look().name.toStdString();
             EXPECT_EQ(right, headRight) << row->look().name.toStdString();
         }
+    }
+}
+
+// Right to left, the scroll bar stands at the list's left: the rows' size cells begin after it,
+// each under its head.
+TEST_F(FolderLookTest, RightToLeftTheSizeColumnsBeginAfterTheScrollBarUnderTheirHeads) {
+    open(440, nullptr, Qt::RightToLeft);
+    view->toggleExpanded("/srv/data");
+    ASSERT_TRUE(waitUntil([&] { return view->rowsOf("/srv/data").size() > 1 && laidOut(); }));
+    auto* area = qobject_cast<QScrollArea*>(view->list()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    const QScrollBar* bar = area->verticalScrollBar();
+    const int barRight = bar->mapTo(view.get(), QPoint(bar->width(), 0)).x();
+    QLabel* change = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text() == "Change") {
+            change = label;
+        }
+    }
+    ASSERT_NE(change, nullptr);
+    const int headLeft = change->mapTo(view.get(), QPoint()).x();
+    EXPECT_GE(headLeft, barRight);
+    for (FolderSizeRow* row : view->rowsOf("/srv/data")) {
+        const FolderRowLayout layout = row->rowLayout();
+        ASSERT_FALSE(layout.cells.empty());
+        const int left = row->mapTo(view.get(), layout.cells.back().rect.topLeft()).x();
+        EXPECT_EQ(left, headLeft) << row->look().name.toStdString();
     }
 }
 

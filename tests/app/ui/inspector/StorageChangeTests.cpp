@@ -5,6 +5,8 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/FolderSize.h"
 #include "core/platform/Checked.h"
+#include "support/InkedColumns.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 
@@ -265,6 +267,47 @@ TEST(DirectFileChangesTest, TheViewShowsTheUnavailableText) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), QStringLiteral("File changes unavailable: individual file sizes "
                                                 "weren’t recorded for both observations."));
+}
+
+// Right to left, a file's name stands at the row's right edge, drawn from there, and its change
+// at the left, as Qt's own labels in a row would.
+TEST(DirectFileChangesTest, RightToLeftTheNameLeadsAtTheRight) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        DirectFileChanges view(group(Sizes{{"a.txt", 1000}}), group(Sizes{{"a.txt", 3000}}));
+        view.setLayoutDirection(direction);
+        view.resize(320, view.sizeHint().height());
+        view.show();
+        QWidget* row = nullptr;
+        for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->accessibleName().isEmpty()) {
+                row = child;
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return row->width() == 320; }));
+        QLabel* change = row->findChild<QLabel*>();
+        ASSERT_NE(change, nullptr);
+        QWidget* name = nullptr;
+        for (QWidget* child : row->findChildren<QWidget*>()) {
+            if (child != change) {
+                name = child;
+            }
+        }
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->geometry().center().x() > change->geometry().center().x(), rightToLeft);
+        const auto [first, last] = inkedColumns(*name);
+        ASSERT_LE(first, last);
+        // Drawn from the leading edge: right to left, it ends at the right.
+        if (rightToLeft) {
+            EXPECT_GE(last, name->width() - 3);
+            EXPECT_GT(first, name->width() / 2);
+        } else {
+            EXPECT_LE(first, 2);
+            EXPECT_LT(last, name->width() / 2);
+        }
+    }
 }
 
 } // namespace KESTRUNE_THIS_FILE

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -41,31 +40,6 @@ Event sampleEvent() {
     made.category = EventCategory::applications;
     made.symbol = "doc";
     return made;
-}
-
-// Icons that record as RecordingIcons does, and whether each symbol was drawn turned over.
-class TurnRecordingIcons final : public Icons {
-public:
-    void paint(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& colour,
-               qreal size) const override {
-        recording.paint(painter, rect, name, colour, size);
-        drawn = recording.drawn;
-        turnedOver[std::string(name)] = painter.worldTransform().m11() < 0;
-    }
-    RecordingIcons recording;
-    mutable std::vector<RecordingIcons::Drawn> drawn;
-    mutable std::map<std::string, bool> turnedOver;
-};
-
-// What `icons` drew under `name`; null when it drew nothing by that name.
-template <typename Recording>
-const RecordingIcons::Drawn* drawnAs(const Recording& icons, const std::string& name) {
-    for (const RecordingIcons::Drawn& drawn : icons.drawn) {
-        if (drawn.name == name) {
-            return &drawn;
-        }
-    }
-    return nullptr;
 }
 
 TEST(MirroringTest, ARectLaidOutFromTheLeftIsMirroredAcrossItsBoundsRightToLeft) {
@@ -109,7 +83,7 @@ TEST(MirroringTest, AHistoryRowRightToLeftHasItsSymbolAtTheRightAndItsChevronAtT
     rows.setData(rows.index(0, 0), QVariant::fromValue(reinterpret_cast<quintptr>(&event)),
                  EventRowRole::event);
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        TurnRecordingIcons icons;
+        RecordingIcons icons;
         EventRowDelegate delegate(nullptr, icons);
         delegate.setRowWidth(400);
         QStyleOptionViewItem option;
@@ -126,14 +100,14 @@ TEST(MirroringTest, AHistoryRowRightToLeftHasItsSymbolAtTheRightAndItsChevronAtT
         const QRectF symbol = delegate.symbolRect(option, rows.index(0, 0));
         const qreal middle = option.rect.width() / 2.0;
         EXPECT_EQ(symbol.center().x() > middle, rightToLeft) << direction;
-        const RecordingIcons::Drawn* glyph = drawnAs(icons, "doc");
+        const RecordingIcons::Drawn* glyph = icons.drawnAs("doc");
         ASSERT_NE(glyph, nullptr);
         EXPECT_TRUE(symbol.contains(glyph->rect.center())) << direction;
-        const RecordingIcons::Drawn* chevron = drawnAs(icons, "chevron.right");
+        const RecordingIcons::Drawn* chevron = icons.drawnAs("chevron.right");
         ASSERT_NE(chevron, nullptr) << direction;
         EXPECT_EQ(chevron->rect.center().x() < middle, rightToLeft) << direction;
         // Right to left, the chevron is drawn turned over: it points left.
-        EXPECT_EQ(icons.turnedOver.at("chevron.right"), rightToLeft) << direction;
+        EXPECT_EQ(chevron->turnedOver, rightToLeft) << direction;
     }
 }
 
@@ -175,11 +149,11 @@ TEST(MirroringTest, PaintedSymbolsLeadTheirTitlesInEitherDirection) {
         const auto side = [](const RecordingIcons::Drawn* drawn, const QWidget& in) {
             return drawn && drawn->rect.center().x() > in.width() / 2.0;
         };
-        EXPECT_EQ(side(drawnAs(icons, "arrow.clockwise"), toolbar), rightToLeft) << direction;
-        EXPECT_EQ(side(drawnAs(icons, "square.and.arrow.up"), action), rightToLeft) << direction;
+        EXPECT_EQ(side(icons.drawnAs("arrow.clockwise"), toolbar), rightToLeft) << direction;
+        EXPECT_EQ(side(icons.drawnAs("square.and.arrow.up"), action), rightToLeft) << direction;
         // The sun, the first of the switch's two symbols, leads.
-        EXPECT_EQ(side(drawnAs(icons, "sun.max.fill"), toggle), rightToLeft) << direction;
-        EXPECT_NE(side(drawnAs(icons, "moon.stars.fill"), toggle), rightToLeft) << direction;
+        EXPECT_EQ(side(icons.drawnAs("sun.max.fill"), toggle), rightToLeft) << direction;
+        EXPECT_NE(side(icons.drawnAs("moon.stars.fill"), toggle), rightToLeft) << direction;
     }
 }
 

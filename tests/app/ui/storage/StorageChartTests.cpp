@@ -1,12 +1,15 @@
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/storage/StorageCaptureLink.h"
 #include "app/ui/storage/StorageChartGeometry.h"
-#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/storage/StorageChartView.h"
+#include "app/ui/storage/StorageGrowthRow.h"
+#include "support/InkedColumns.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -188,6 +191,78 @@ TEST(StorageChartView, TheControlsGoOnBelowTheTitleRatherThanBeingCut) {
                   range->fontMetrics().horizontalAdvance(range->text()));
     }
     EXPECT_LE(table->geometry().right(), view.width() - 1);
+}
+
+// Right to left, the plot keeps time running to the right with the size axis at its left, its
+// labels against their marks; the readout of the marked point stands at the trailing edge, over
+// the plot's left; and the pointer marks the point drawn under it.
+TEST(StorageChartView, RightToLeftOnlyTheReadoutFollowsTheDirection) {
+    const std::vector<Point> points = {at(0, 1'000'000), at(10, 3'000'000), at(20, 2'000'000)};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        StorageChartCanvas canvas;
+        canvas.setLayoutDirection(direction);
+        canvas.resize(420, 220);
+        canvas.setRange(Range::all);
+        canvas.setPoints(points);
+        const Area area = canvas.plotArea();
+        const auto plotLeft = static_cast<int>(area.left);
+        const auto plotRight = static_cast<int>(area.left + area.width);
+        EXPECT_LT(pixelOf(points[0], canvas.scale(), area).x,
+                  pixelOf(points[2], canvas.scale(), area).x);
+
+        const auto [axisFirst, axisLast] =
+            inkedColumns(canvas, QRect(0, static_cast<int>(area.top) - 8, plotLeft,
+                                       static_cast<int>(area.height) + 16));
+        ASSERT_LE(axisFirst, axisLast);
+        EXPECT_GE(axisLast, plotLeft - 12) << "the sizes end against the plot";
+
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const Pixel drawn = pixelOf(points[index], canvas.scale(), area);
+            QMouseEvent move(QEvent::MouseMove, QPointF(drawn.x, area.top + area.height / 2),
+                             canvas.mapToGlobal(QPointF(drawn.x, 0)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&canvas, &move);
+            EXPECT_EQ(canvas.marked(), index);
+        }
+        const QRect readout(plotLeft, 0, plotRight - plotLeft, 20);
+        const auto [first, last] = inkedColumns(canvas, readout);
+        ASSERT_LE(first, last);
+        if (rightToLeft) {
+            EXPECT_LE(first, plotLeft + 3);
+            EXPECT_LT(last, plotRight - 20);
+        } else {
+            EXPECT_GE(last, plotRight - 3);
+            EXPECT_GT(first, plotLeft + 20);
+        }
+    }
+}
+
+// A folder of "Grew the most" right to left: its name leads at the right, drawn from there, its
+// growth at the left.
+TEST(StorageGrowthRow, RightToLeftTheNameLeadsAtTheRight) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        StorageGrowthRow row(QStringLiteral("Downloads"), QStringLiteral("+1.2 GB · +12.5%"));
+        row.setLayoutDirection(direction);
+        row.resize(360, row.sizeHint().height());
+        const StorageGrowthRowLayout layout = row.rowLayout();
+        EXPECT_EQ(layout.name.center().x() > layout.growth.center().x(), rightToLeft);
+        EXPECT_FALSE(layout.name.intersects(layout.growth));
+        const auto [nameFirst, nameLast] = inkedColumns(row, layout.name);
+        const auto [growthFirst, growthLast] = inkedColumns(row, layout.growth);
+        ASSERT_LE(nameFirst, nameLast);
+        ASSERT_LE(growthFirst, growthLast);
+        if (rightToLeft) {
+            EXPECT_GE(nameLast, layout.name.right() - 2);
+            EXPECT_LE(growthFirst, layout.growth.left() + 2);
+        } else {
+            EXPECT_LE(nameFirst, layout.name.left() + 2);
+            EXPECT_GE(growthLast, layout.growth.right() - 2);
+        }
+    }
 }
 
 TEST(StorageCaptureLink, FindsTheEventOfTheCaptureAtAPoint) {
