@@ -4,13 +4,13 @@
 // the program ends.
 //
 // Target: at least 1.1× du's speed in elapsed time on a quiet machine, which is what a person
-// waiting for a capture sees, for every driver. The walk reads a large folder's statuses on
-// three threads, so its processor time is about du's, a little more (both make one status call
-// per entry, almost all of it the kernel's); the counters state it beside the elapsed time. The
-// progressive driver pauses 1 ms after every 1,024 steps, as a capture asks of it: about half a
-// second of its elapsed time in this tree, some 40 % of du's, during which the helpers read at
-// most a large folder's next batch. It is the driver a capture runs, and the one nearest the
-// target.
+// waiting for a capture sees, for every driver and both shapes (the whole tree of many small
+// folders; its one folder of 200,000 files). The walk runs on a thread of its own up to 8,192
+// entries ahead of the steps, and reads a large folder's statuses on two helpers beside it, so
+// its processor time is about du's, a little more (both make one status call per entry, almost
+// all of it the kernel's); the counters state it beside the elapsed time. The progressive driver
+// pauses 1 ms after every 1,024 steps, as a capture asks of it: about half a second in the whole
+// tree, during which the walk goes on reading ahead. It is the driver a capture runs.
 
 #include "core/capture/StorageCollector.h"
 #include "core/capture/StorageTraversal.h"
@@ -166,6 +166,7 @@ BENCHMARK(StorageWalkAgainstDu)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({0, 1})
+    ->Args({2, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);

@@ -24,6 +24,11 @@ void ScriptedFileTree::setCloudOnly(const std::string& path) {
     cloudOnly_.insert(path);
 }
 
+void ScriptedFileTree::afterListing(const std::string& path, std::function<void()> then) {
+    std::lock_guard lock(mutex_);
+    afterListing_[path] = std::move(then);
+}
+
 void ScriptedFileTree::setSize(const std::string& path, std::int64_t size, std::int64_t blocks) {
     std::lock_guard lock(mutex_);
     sizes_[path] = {size, blocks};
@@ -42,6 +47,11 @@ int ScriptedFileTree::mostOpenAtOnce() const {
 int ScriptedFileTree::opens() const {
     std::lock_guard lock(mutex_);
     return opens_;
+}
+
+int ScriptedFileTree::statuses() const {
+    std::lock_guard lock(mutex_);
+    return statuses_;
 }
 
 int ScriptedFileTree::openDirectory(int at, const char* name, std::string_view path) {
@@ -69,7 +79,19 @@ long ScriptedFileTree::readEntries(int fd, void* buffer, std::size_t size, std::
             }
         }
     }
-    return real().readEntries(fd, buffer, size, path);
+    const long count = real().readEntries(fd, buffer, size, path);
+    std::function<void()> then;
+    if (count > 0) {
+        std::lock_guard lock(mutex_);
+        if (auto found = afterListing_.find(std::string(path)); found != afterListing_.end()) {
+            then = std::move(found->second);
+            afterListing_.erase(found);
+        }
+    }
+    if (then) {
+        then();
+    }
+    return count;
 }
 
 int ScriptedFileTree::seek(int fd, std::int64_t position) {
@@ -80,6 +102,7 @@ int ScriptedFileTree::status(int at, const char* name, std::string_view path,
                              TreeEntryStatus& out) {
     {
         std::lock_guard lock(mutex_);
+        ++statuses_;
         if (auto fault = statusFaults_.find(std::string(path)); fault != statusFaults_.end()) {
             return fault->second;
         }

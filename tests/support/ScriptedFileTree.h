@@ -2,6 +2,7 @@
 
 #include "core/platform/FileTree.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,12 +21,17 @@ public:
     void failRead(const std::string& path, int code, int afterReads = 0);
     void failStatus(const std::string& path, int code);
     void setCloudOnly(const std::string& path);
+    // Runs `then` once, on the walk's thread, right after the first read of the folder's listing
+    // that returned entries: what it changes happens between listing and reading.
+    void afterListing(const std::string& path, std::function<void()> then);
     // The entry reports this size and block count instead of its own.
     void setSize(const std::string& path, std::int64_t size, std::int64_t blocks);
 
     int openNow() const;
     int mostOpenAtOnce() const;
     int opens() const;
+    // Statuses read, failed ones included.
+    int statuses() const;
 
     int openDirectory(int at, const char* name, std::string_view path) override;
     long readEntries(int fd, void* buffer, std::size_t size, std::string_view path) override;
@@ -45,10 +51,12 @@ private:
     std::map<std::string, ReadFault> readFaults_;
     std::map<std::string, int> statusFaults_;
     std::set<std::string> cloudOnly_;
+    std::map<std::string, std::function<void()>> afterListing_;
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> sizes_;
     int open_ = 0;
     int mostOpen_ = 0;
     int opens_ = 0;
+    int statuses_ = 0;
 };
 
 } // namespace kestrune

@@ -378,11 +378,18 @@ StorageMeasurementResult ComponentStorageScanner::measureSlice(const StorageMeas
         }
         cursors_.erase(path);
         cursorItems_.erase(path);
-    } else {
-        // Kept for a later slice, perhaps many; it must not hold descriptors until then.
-        walk->closeDescriptors();
     }
     lastVisited_ = walk->count() - startCount;
+    // The walk may still be reading ahead, in a folder that does not answer too: it is stopped
+    // with the lock free, as it is stepped. One kept for a later slice, perhaps many, must not
+    // hold descriptors or threads until then.
+    lock.unlock();
+    if (walkEnded) {
+        walk.reset();
+    } else {
+        walk->closeDescriptors();
+    }
+    lock.lock();
     return std::move(*result);
 }
 

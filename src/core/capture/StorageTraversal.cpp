@@ -25,7 +25,7 @@ struct StorageTraversal::Directory {
 std::unique_ptr<StorageTraversal>
 StorageTraversal::make(std::string_view path, std::int64_t entryLimit, FileTreeSystem& system) {
     std::string rootPath = Paths::resolvingSymlinks(path);
-    std::unique_ptr<FileTree> tree = FileTree::open(rootPath, system);
+    std::unique_ptr<ReadAheadFileTree> tree = ReadAheadFileTree::open(rootPath, system);
     if (!tree) {
         return nullptr;
     }
@@ -33,7 +33,7 @@ StorageTraversal::make(std::string_view path, std::int64_t entryLimit, FileTreeS
         new StorageTraversal(std::move(tree), std::move(rootPath), entryLimit));
 }
 
-StorageTraversal::StorageTraversal(std::unique_ptr<FileTree> tree, std::string rootPath,
+StorageTraversal::StorageTraversal(std::unique_ptr<ReadAheadFileTree> tree, std::string rootPath,
                                    std::int64_t entryLimit)
     : tree_(std::move(tree)), rootPath_(std::move(rootPath)), entryLimit_(entryLimit) {}
 

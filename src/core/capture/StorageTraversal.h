@@ -3,6 +3,7 @@
 #include "core/capture/StorageMeasurementFailure.h"
 #include "core/journal/FolderSize.h"
 #include "core/platform/FileTree.h"
+#include "core/platform/ReadAheadFileTree.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +20,9 @@ namespace kestrune {
 // two steps (the end of a slice, a pause, the end of a capture) and go on later with the same
 // object. It adds up the logical and allocated sizes of the regular files into the root's
 // FolderSize, with a breakdown per child folder, and records the FolderSize of every subfolder it
-// completes. It never reads a clock: time limits and cancellation belong to its drivers.
+// completes. It never reads a clock: time limits and cancellation belong to its drivers. The walk
+// runs ahead of the steps on a thread of its own (ReadAheadFileTree), so that it goes on while a
+// driver pauses between them.
 //
 // Not safe for concurrent use: one driver steps it at a time. Destroying it closes the walk.
 class StorageTraversal {
@@ -60,10 +63,11 @@ public:
 private:
     struct Directory;
 
-    StorageTraversal(std::unique_ptr<FileTree> tree, std::string rootPath, std::int64_t entryLimit);
+    StorageTraversal(std::unique_ptr<ReadAheadFileTree> tree, std::string rootPath,
+                     std::int64_t entryLimit);
     std::optional<StorageMeasurementResult> leaveDirectory();
 
-    std::unique_ptr<FileTree> tree_;
+    std::unique_ptr<ReadAheadFileTree> tree_;
     std::string rootPath_;
     std::int64_t entryLimit_;
     // Folders entered and not yet left, outermost (the root) first.

@@ -213,12 +213,11 @@ TEST(StorageTraversalTest, FolderThatVanishesMidWalkFailsTheRootButNotTheRest) {
     fixture.file("stays/a.txt", "aa");
     fixture.file("gone/b.txt", "bb");
     fixture.file("gone/deeper/c.txt", "cc");
-    auto traversal = StorageTraversal::make(fixture.root(), 100);
+    ScriptedFileTree system;
+    // "gone" vanishes right after the root is listed, wherever the walk's steps are then.
+    system.afterListing(fixture.root(), [&] { std::filesystem::remove_all(fixture.path("gone")); });
+    auto traversal = StorageTraversal::make(fixture.root(), 100, system);
     ASSERT_TRUE(traversal);
-    // The root is listed at the second step; "gone" vanishes right after.
-    ASSERT_FALSE(traversal->step());
-    ASSERT_FALSE(traversal->step());
-    std::filesystem::remove_all(fixture.path("gone"));
 
     EXPECT_EQ(failureOf(finish(*traversal)), Failure::unreadable);
     EXPECT_TRUE(traversal->completedSizes().contains(fixture.path("stays")));

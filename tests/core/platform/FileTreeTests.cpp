@@ -1,6 +1,7 @@
 #include "core/platform/FileTree.h"
 
 #include "core/platform/Paths.h"
+#include "support/FileTreeVisits.h"
 #include "support/FixtureTree.h"
 #include "support/HeldFolderTree.h"
 #include "support/ScriptedFileTree.h"
@@ -23,28 +24,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 using Visit = FileTree::Visit;
-
-std::string visitName(Visit visit) {
-    switch (visit) {
-    case Visit::directory:
-        return "directory";
-    case Visit::directoryEnd:
-        return "end";
-    case Visit::unreadableDirectory:
-        return "unreadable";
-    case Visit::cycle:
-        return "cycle";
-    case Visit::noStatus:
-        return "no status";
-    case Visit::file:
-        return "file";
-    case Visit::symlink:
-        return "symlink";
-    case Visit::other:
-        return "other";
-    }
-    return "?";
-}
 
 // "kind relative-path level".
 std::string describe(const FileTree::Entry& entry, const std::string& root) {
