@@ -4,6 +4,7 @@
 #include "app/platform/Translated.h"
 #include "app/storage/StorageHistoryService.h"
 #include "app/ui/kit/Formats.h"
+#include "app/ui/kit/ScrollColumnFit.h"
 #include "app/ui/kit/ToolTips.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/storage/StorageCaptureLink.h"
@@ -57,7 +58,6 @@ StorageOverviewPane::StorageOverviewPane(AppModel& model, QWidget* parent)
     // the folders below it are scrolled to rather than squeezed out of reach.
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
@@ -84,6 +84,8 @@ StorageOverviewPane::StorageOverviewPane(AppModel& model, QWidget* parent)
     rows_->setSpacing(0);
     layout->addWidget(ranking_);
     scroll_->setWidget(content);
+    // The chart takes what the folders leave; where that is too little, the pane scrolls whole.
+    keepScrollColumnFitted(*scroll_, ColumnHeight::fillingArea);
 
     StorageHistoryService& service = storageHistoryOf(model_);
     connect(&service, &StorageHistoryService::historyChanged, this, &StorageOverviewPane::refresh);
