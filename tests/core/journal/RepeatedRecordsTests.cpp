@@ -210,7 +210,7 @@ TEST(RepeatedRecords, RecordsMeasuredAgainHoldTheirItemOnceAndTheJournalWritesTh
     const Journal decoded = decodeJson<Journal>(file);
     EXPECT_EQ(decoded, appended);
     EXPECT_EQ(encodeJson(decoded), file);
-    for (const Journal* journal : {&appended, &decoded}) {
+    for (const Journal* journal : std::vector<const Journal*>{&appended, &decoded}) {
         const auto recordsOf = [](const Snapshot& snapshot) {
             std::vector<Shared<StorageMeasurementRecord>> records =
                 snapshot.applicationStorage->records;
