@@ -4,11 +4,12 @@
 // thread); the window must not miss a frame: target at most 16 ms. The first capture after the
 // journal was set, the median and the longest of the later ones are reported apart, with the
 // process's resident peak during each capture against the saved journal's size, its median and
-// its worst (target at most 2.5×). The journal is read from its file, as the program reads it, after the generator's memory
-// went back to the system; the heap's figures (what is in use before, and the most added during
-// the captures) tell live memory from what the allocator keeps. Argument: the share of stored
-// sizes, in percent, that changes at each capture besides the generated journal's few changes
-// (at 100, every stored value new at every capture: target at most 1.5× at the worst peak).
+// its worst (target at most 2.5×). The journal is read from its file, as the program reads it,
+// after the generator's memory went back to the system; the heap's figures (what is in use before,
+// and the most added during the captures) tell live memory from what the allocator keeps. Argument:
+// the share of stored sizes, in percent, that changes at each capture besides the generated
+// journal's few changes (at 100, every stored value new at every capture: target at most 1.5× at
+// the worst peak).
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"

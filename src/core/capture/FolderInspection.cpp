@@ -92,7 +92,8 @@ Node recordNode(const StorageMeasurementRecord& record) {
     Node node = leaf(record.item->path, record.item->name, record.bytes, record.measuredAt);
     node.issue = record.issue;
     if (record.breakdown) {
-        node.children = parts(*record.breakdown, record.item->path, record.measuredAt, std::nullopt);
+        node.children =
+            parts(*record.breakdown, record.item->path, record.measuredAt, std::nullopt);
         node.childrenComplete = record.breakdownComplete.value_or(true);
     }
     return node;
