@@ -3,12 +3,13 @@
 // shown again, as the longest turn of the event loop meanwhile (the save runs on the store's
 // thread); the window must not miss a frame: target at most 16 ms. The first capture after the
 // journal was set, the median and the longest of the later ones are reported apart, with the
-// process's resident peak over the captures against the saved journal's size (target at most
-// 2.5×). The journal is read from its file, as the program reads it, after the generator's memory
-// went back to the system; the heap's figures (what is in use before, and the most added during
-// the captures) tell live memory from what the allocator keeps. Argument: the share of stored
-// sizes, in percent, that changes at each capture besides the generated journal's few changes
-// (at 100, every one: target at most 2× at the peak).
+// process's resident peak during each capture against the saved journal's size, its median and
+// its worst (target at most 2.5×). The journal is read from its file, as the program reads it,
+// after the generator's memory went back to the system; the heap's figures (what is in use before,
+// and the most added during the captures) tell live memory from what the allocator keeps. Argument:
+// the share of stored sizes, in percent, that changes at each capture besides the generated
+// journal's few changes (at 100, every stored value new at every capture: target at most 1.5× at
+// the worst peak).
 
 #include "app/access/BookmarkOperations.h"
 #include "app/access/FolderAccess.h"
@@ -80,14 +81,17 @@ void CaptureSaveMainThread(benchmark::State& state) {
     const auto residentBefore = static_cast<double>(bench::PeakMemory::resident());
 
     std::vector<bench::Turn> spentTimes;
+    std::vector<double> residentPeaks;
     for (auto _ : state) {
         next = bench::generatedSnapshot(shape, next, ++index);
         clock.setNow(next.timestamp);
+        bench::PeakMemory::resetResidentPeak();
         std::optional<QCoro::Task<>> scanning;
         bench::Turn spent = bench::mainThreadSecondsOf([&] { scanning.emplace(model.scan()); });
         spent.keepLongest(bench::longestTurnUntil([&] { return !model.isScanning(); }));
         state.SetIterationTime(spent.wall);
         spentTimes.push_back(spent);
+        residentPeaks.push_back(static_cast<double>(bench::PeakMemory::residentPeak()));
         if (model.error()) {
             state.SkipWithError(model.error()->c_str());
             return;
@@ -105,8 +109,9 @@ void CaptureSaveMainThread(benchmark::State& state) {
     const auto size = static_cast<double>(std::filesystem::file_size(file));
     state.counters["file_mb"] = size / 1e6;
     state.counters["resident_before_vs_file"] = residentBefore / size;
-    state.counters["resident_peak_vs_file"] =
-        static_cast<double>(bench::PeakMemory::residentPeak()) / size;
+    const bench::MedianAndWorst peaks = bench::medianAndWorst(residentPeaks);
+    state.counters["resident_peak_vs_file_median"] = peaks.median / size;
+    state.counters["resident_peak_vs_file_worst"] = peaks.worst / size;
     state.counters["heap_before_vs_file"] = heapBefore / size;
     state.counters["heap_peak_added_vs_file"] =
         static_cast<double>(bench::PeakMemory::peakAboveReset()) / size;

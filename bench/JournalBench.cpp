@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -256,24 +257,24 @@ template <class Body> Spent spentOn(Body&& body) {
 }
 
 // The memory of a load, in the same run as its baseline: reading the file and walking every
-// value of it with simdjson On-Demand, keeping nothing. Targets, over a journal whose stored sizes
-// all change at every capture (argument 100): resident memory after the load at most 1.5× the
-// file (resident_after_x_file), its peak at most 2× the file. Argument: the share of stored
-// sizes, in percent, that changes at each capture besides the default journal's few changes.
+// value of it with simdjson On-Demand, keeping nothing. Targets, over a journal in which every
+// stored value is new at every capture (argument 100): resident memory after the load at most 1×
+// the file (resident_after_x_file), its peak at most 1.5× the file; each figure is stated as the
+// median and the worst of the runs. Argument: the share of stored sizes, in percent, that changes
+// at each capture besides the default journal's few changes.
 void JournalLoadPeakMemory(benchmark::State& state) {
     const Fixture& journal = fixture(state.range(0));
     JournalStore store(journal.path);
     const double size = static_cast<double>(journal.text.size());
-    double heap = 0;
-    double resident = 0;
-    double residentAfter = 0;
-    double kept = 0;
-    double bare = 0;
-    Spent load;
-    Spent bareParse;
+    std::map<std::string, std::vector<double>> figures;
     for (auto _ : state) {
+        Spent load;
+        Spent bareParse;
+        double heap = 0;
+        double residentAfter = 0;
+        double kept = 0;
         // Freed memory that the allocator still holds would hide part of the resident peak.
-        bare = residentPeakOf(
+        const double bare = residentPeakOf(
             [&] {
                 bareParse = spentOn([&] {
                     auto padded = simdjson::padded_string::load(journal.path);
@@ -283,7 +284,7 @@ void JournalLoadPeakMemory(benchmark::State& state) {
                 });
             },
             journal);
-        resident = residentPeakOf(
+        const double resident = residentPeakOf(
             [&] {
                 const std::size_t heapBefore = bench::PeakMemory::inUse();
                 const std::size_t residentBefore = residentBytes("VmRSS");
@@ -296,24 +297,29 @@ void JournalLoadPeakMemory(benchmark::State& state) {
                                 static_cast<double>(residentBefore);
             },
             journal);
+        // Through operator new: the decoded journal alone, and the highest use during the load
+        // (which counts the parser's buffers whole, although only a part of them is ever touched).
+        figures["journal_x_file"].push_back(kept / size);
+        figures["heap_peak_x_file"].push_back(heap / size);
+        // Resident memory: what the load really takes from the machine, kept and at its highest,
+        // against the file and against the bare parse's peak (which holds the whole text at once).
+        figures["resident_after_x_file"].push_back(residentAfter / size);
+        figures["resident_peak_x_file"].push_back(resident);
+        figures["bare_parse_resident_peak_x_file"].push_back(bare);
+        figures["resident_peak_x_bare_parse"].push_back(resident / bare);
+        figures["load_wall_s"].push_back(load.wall);
+        figures["load_processor_s"].push_back(load.processor);
+        figures["bare_parse_wall_s"].push_back(bareParse.wall);
+        figures["bare_parse_processor_s"].push_back(bareParse.processor);
+        figures["load_x_bare_parse_wall"].push_back(load.wall / bareParse.wall);
+        figures["load_x_bare_parse_processor"].push_back(load.processor / bareParse.processor);
     }
     state.counters["file_MB"] = size / 1e6;
-    // Through operator new: the decoded journal alone, and the highest use during the load
-    // (which counts the parser's buffers whole, although only a part of them is ever touched).
-    state.counters["journal_x_file"] = kept / size;
-    state.counters["heap_peak_x_file"] = heap / size;
-    // Resident memory: what the load really takes from the machine, kept and at its highest,
-    // against the file and against the bare parse's peak (which holds the whole text at once).
-    state.counters["resident_after_x_file"] = residentAfter / size;
-    state.counters["resident_peak_x_file"] = resident;
-    state.counters["bare_parse_resident_peak_x_file"] = bare;
-    state.counters["resident_peak_x_bare_parse"] = resident / bare;
-    state.counters["load_wall_s"] = load.wall;
-    state.counters["load_processor_s"] = load.processor;
-    state.counters["bare_parse_wall_s"] = bareParse.wall;
-    state.counters["bare_parse_processor_s"] = bareParse.processor;
-    state.counters["load_x_bare_parse_wall"] = load.wall / bareParse.wall;
-    state.counters["load_x_bare_parse_processor"] = load.processor / bareParse.processor;
+    for (auto& [name, values] : figures) {
+        const bench::MedianAndWorst stated = bench::medianAndWorst(std::move(values));
+        state.counters[name + "_median"] = stated.median;
+        state.counters[name + "_worst"] = stated.worst;
+    }
 }
 
 void JournalSavePeakMemory(benchmark::State& state) {
@@ -390,7 +396,7 @@ BENCHMARK(JournalLoadPeakMemory)
     ->Arg(2)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(bench::leastRuns);
 BENCHMARK(JournalSavePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(JournalRatios)->Iterations(1);
 

@@ -48,8 +48,8 @@ StorageMeasurementReport measurements(const std::string& root) {
     StorageMeasurementReport report;
     for (int i = 0; i < 2000; ++i) {
         StorageMeasurementRecord record;
-        record.item.path = root + "/item-" + std::to_string(i);
-        record.item.name = "item-" + std::to_string(i);
+        record.item.edit().path = root + "/item-" + std::to_string(i);
+        record.item.edit().name = "item-" + std::to_string(i);
         record.bytes = 1'000'000 + i;
         record.measuredAt = now;
         record.measuredItem = record.item;

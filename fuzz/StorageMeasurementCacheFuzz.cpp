@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     StorageMeasurementCacheFile::trim(cache);
     for (const auto& [path, record] : cache) {
-        if (path != record.item.path) {
+        if (path != record.item->path) {
             std::abort();
         }
     }

@@ -320,7 +320,7 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         case 1:
             break; // removed
         default:
-            add(app, record);
+            add(app, churns() ? nullptr : record);
             add(makeApplication(newNumber(options.applications, step, random), random, at),
                 nullptr);
             break;
@@ -412,6 +412,14 @@ Snapshot SnapshotGenerator::next(const Snapshot& previous, const Options& option
         grown -= folder.bytes;
     }
     snapshot.freeBytes = std::clamp<std::int64_t>(*previous.freeBytes - grown, 0, capacity);
+
+    // The capture's own timings are stored values too, new at every capture where sizes are.
+    if (options.storageChurn > 0) {
+        snapshot.captureDuration = 30 + attemptDuration(random) * 20;
+        for (ScanTiming& timing : *snapshot.scanTimings) {
+            timing.seconds = attemptDuration(random) * 20;
+        }
+    }
 
     // Formulae: a changed one is upgraded.
     if (snapshot.additionalReports) {

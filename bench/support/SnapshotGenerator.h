@@ -37,8 +37,8 @@ struct SnapshotGenerator {
         // files is measured again at each capture, as a busy computer is: a bundle gets a size
         // drawn afresh, a child folder one a little off the last (below the comparison's
         // thresholds) and new sizes of the folders inside it, a file grows or shrinks by as much
-        // as files measure. 1 changes every
-        // stored size at every capture, so that no size record is shared between snapshots.
+        // as files measure, and the capture's own timings are new. 1 changes every stored size
+        // at every capture, so that no size record is shared between snapshots.
         double storageChurn = 0;
     };
 

@@ -151,7 +151,7 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
     for (const StorageMeasurementItem& item : items) {
         StorageMeasurementRecord record = newRecord(item);
         if (auto cached = cache_->find(item.path);
-            cached != cache_->end() && cached->second.item.identifier == item.identifier) {
+            cached != cache_->end() && cached->second.item->identifier == item.identifier) {
             record = cached->second;
             record.item = item;
         }
@@ -171,11 +171,11 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
         if (attempted(a) != attempted(b)) {
             return attempted(a) < attempted(b);
         }
-        return Text::codePointLess(a->item.path, b->item.path);
+        return Text::codePointLess(a->item->path, b->item->path);
     });
     std::vector<std::string> queue;
     for (const StorageMeasurementRecord* record : stale) {
-        queue.push_back(record->item.path);
+        queue.push_back(record->item->path);
     }
 
     const double deadline = clock_.continuousNow() + seconds;
@@ -240,7 +240,7 @@ ComponentStorageScanner::collect(const std::vector<StorageMeasurementItem>& item
         report.records.push_back(std::move(record));
     }
     std::ranges::stable_sort(report.records, [](const auto& a, const auto& b) {
-        return Text::localizedStandardLess(a->item.name, b->item.name);
+        return Text::localizedStandardLess(a->item->name, b->item->name);
     });
     return report;
 }
@@ -293,7 +293,7 @@ void ComponentStorageScanner::recordAttempt(StorageMeasurementRecord& record,
     record.allocatedBytes = size.allocatedBytes;
     record.measuredAt = ended;
     if (captureActive_) {
-        captureSizes_.insert_or_assign(record.item.path, size);
+        captureSizes_.insert_or_assign(record.item->path, size);
     }
     record.measuredItem = record.item;
     record.issue.reset();

@@ -89,10 +89,11 @@ std::vector<Node> parts(const SizesByName& breakdown, std::string_view folderPat
 }
 
 Node recordNode(const StorageMeasurementRecord& record) {
-    Node node = leaf(record.item.path, record.item.name, record.bytes, record.measuredAt);
+    Node node = leaf(record.item->path, record.item->name, record.bytes, record.measuredAt);
     node.issue = record.issue;
     if (record.breakdown) {
-        node.children = parts(*record.breakdown, record.item.path, record.measuredAt, std::nullopt);
+        node.children =
+            parts(*record.breakdown, record.item->path, record.measuredAt, std::nullopt);
         node.childrenComplete = record.breakdownComplete.value_or(true);
     }
     return node;
@@ -127,7 +128,7 @@ std::optional<Node> applicationStorageNode(const std::string& path, const Snapsh
     const Coverage& coverage = snapshot.coverage;
     std::vector<const StorageMeasurementRecord*> matching;
     for (const StorageMeasurementRecord& record : storage.records) {
-        if (isBelow(record.item.path, path)) {
+        if (isBelow(record.item->path, path)) {
             matching.push_back(&record);
         }
     }

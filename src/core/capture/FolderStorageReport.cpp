@@ -13,7 +13,7 @@ std::optional<FolderSize> FolderStorageReport::folderSize() const {
     }
     std::map<std::string, std::int64_t> breakdown;
     for (const StorageMeasurementRecord& record : records) {
-        auto& entry = breakdown[record.item.name];
+        auto& entry = breakdown[record.item->name];
         entry = Checked::add(entry, *record.bytes);
     }
     if (directFileBytes > 0) {

@@ -51,8 +51,9 @@ bool StorageMeasurementRecord::matchesObservedMetadata() const {
     if (!measuredItem || !bytes || issue) {
         return false;
     }
-    return measuredItem->identifier == item.identifier && measuredItem->version == item.version &&
-           measuredItem->build == item.build && measuredItem->modified == item.modified;
+    const StorageMeasurementItem& measured = *measuredItem;
+    return measured.identifier == item->identifier && measured.version == item->version &&
+           measured.build == item->build && measured.modified == item->modified;
 }
 
 std::optional<FolderSize> StorageMeasurementRecord::folderSize() const {
@@ -64,7 +65,7 @@ std::optional<FolderSize> StorageMeasurementRecord::folderSize() const {
     if (breakdownComplete.value_or(true) && breakdown) {
         shown = *breakdown;
     }
-    return FolderSize::make(item.path, item.name, *bytes, std::move(shown), measuredAt, false,
+    return FolderSize::make(item->path, item->name, *bytes, std::move(shown), measuredAt, false,
                             std::nullopt, allocatedBytes, std::nullopt);
 }
 
@@ -78,6 +79,10 @@ StorageMeasurementRecord StorageMeasurementRecord::decode(JsonValue& value) {
                      field("measuredAt", r.measuredAt), field("measuredItem", r.measuredItem),
                      field("attemptedAt", r.attemptedAt), field("attempts", r.attempts),
                      field("issue", r.issue));
+    // Most records were measured as they are observed: the item is then held once.
+    if (r.measuredItem && !r.measuredItem->sameAs(r.item) && *r.measuredItem == r.item) {
+        r.measuredItem = r.item;
+    }
     return r;
 }
 

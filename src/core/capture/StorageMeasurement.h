@@ -50,8 +50,10 @@ struct StorageMeasurementItem {
 // `measuredItem` belong together), the last attempt and why it failed. Its identity is
 // `item.path`.
 struct StorageMeasurementRecord {
-    // The item as most recently observed.
-    StorageMeasurementItem item;
+    // The item as most recently observed. Shared with the measured item when both are the same,
+    // and with earlier snapshots' records of the same item: a record measured again at every
+    // capture still holds its texts once.
+    Shared<StorageMeasurementItem> item;
     // Bytes per child of the measured folder, by the child's name.
     std::optional<SizesByName> breakdown;
     // False when `breakdown` lists only some children; absent in records that never stated it.
@@ -64,7 +66,7 @@ struct StorageMeasurementRecord {
     std::optional<std::int64_t> bytes;
     std::optional<Date> measuredAt;
     // The item as it was when `bytes` was measured.
-    std::optional<StorageMeasurementItem> measuredItem;
+    std::optional<Shared<StorageMeasurementItem>> measuredItem;
     // When the last attempt ended.
     std::optional<Date> attemptedAt;
     // Attempts in a row that ended without a size.
@@ -72,7 +74,7 @@ struct StorageMeasurementRecord {
     // Why the last attempt did not produce a size (a user-facing message).
     std::optional<std::string> issue;
 
-    const std::string& id() const { return item.path; }
+    const std::string& id() const { return item->path; }
 
     // True when the stored size was taken of the item as currently observed: a size and a
     // measured item are present, there is no issue, and identifier, version, build and modified

@@ -61,7 +61,7 @@ void StorageMeasurementCacheFile::trim(StorageMeasurementCache& cache) {
     StorageMeasurementCache kept;
     for (StorageMeasurementRecord* record : records) {
         // Two records of one item exist only in a file edited by hand; the newer one stays.
-        kept.try_emplace(record->item.path, std::move(*record));
+        kept.try_emplace(record->item->path, std::move(*record));
     }
     cache = std::move(kept);
 }

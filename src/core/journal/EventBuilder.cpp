@@ -21,7 +21,7 @@ std::optional<StorageMeasurementRecord> sizeRecord(const Snapshot& snapshot,
         return std::nullopt;
     }
     for (const StorageMeasurementRecord& record : snapshot.applicationStorage->records) {
-        if (record.item.path == app.path && record.item.identifier == app.bundleID) {
+        if (record.item->path == app.path && record.item->identifier == app.bundleID) {
             return record;
         }
     }
@@ -35,8 +35,8 @@ std::optional<StorageMeasurementRecord> lastMeasurement(const Snapshot& snapshot
         return std::nullopt;
     }
     for (const StorageMeasurementRecord& record : snapshot.applicationStorage->records) {
-        if (record.item.path == app.path && record.measuredItem &&
-            record.measuredItem->identifier == app.bundleID && record.bytes) {
+        if (record.item->path == app.path && record.measuredItem &&
+            (*record.measuredItem)->identifier == app.bundleID && record.bytes) {
             return record;
         }
     }

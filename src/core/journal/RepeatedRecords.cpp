@@ -21,11 +21,42 @@ void shareNames(const SizesByName& earlier, SizesByName& later) {
 // its breakdown.
 template <class Record> void shareParts(const Record& /*earlier*/, Shared<Record>& /*later*/) {}
 
+// The item of `earlier` (observed or measured) that equals `item` without being it; none when
+// `item` is already one of them.
+const Shared<StorageMeasurementItem>* equalItem(const StorageMeasurementRecord& earlier,
+                                                const Shared<StorageMeasurementItem>& item) {
+    const Shared<StorageMeasurementItem>* measured =
+        earlier.measuredItem ? &*earlier.measuredItem : nullptr;
+    if (item.sameAs(earlier.item) || (measured && item.sameAs(*measured))) {
+        return nullptr;
+    }
+    if (earlier.item == item) {
+        return &earlier.item;
+    }
+    return measured && *measured == item ? measured : nullptr;
+}
+
+// A size measured again usually describes the same item as before: the record then holds the
+// earlier record's item and the names of its breakdown.
 void shareParts(const StorageMeasurementRecord& earlier, Shared<StorageMeasurementRecord>& later) {
-    if (earlier.breakdown && later->breakdown &&
-        !later->breakdown->sharesNamesWith(*earlier.breakdown) &&
-        later->breakdown->sameNames(*earlier.breakdown)) {
-        shareNames(*earlier.breakdown, *later.edit().breakdown);
+    const Shared<StorageMeasurementItem>* item = equalItem(earlier, later->item);
+    const Shared<StorageMeasurementItem>* measured =
+        later->measuredItem ? equalItem(earlier, *later->measuredItem) : nullptr;
+    const bool names = earlier.breakdown && later->breakdown &&
+                       !later->breakdown->sharesNamesWith(*earlier.breakdown) &&
+                       later->breakdown->sameNames(*earlier.breakdown);
+    if (!item && !measured && !names) {
+        return;
+    }
+    StorageMeasurementRecord& record = later.edit();
+    if (item) {
+        record.item = *item;
+    }
+    if (measured) {
+        record.measuredItem = *measured;
+    }
+    if (names) {
+        shareNames(*earlier.breakdown, *record.breakdown);
     }
 }
 
@@ -66,7 +97,7 @@ void shareEqual(const std::vector<Shared<Record>>& earlier, std::vector<Shared<R
 void shareEqual(const StorageMeasurementReport& earlier, StorageMeasurementReport& later) {
     shareEqual(earlier.records, later.records,
                [](const StorageMeasurementRecord& record) -> std::string_view {
-                   return record.item.path;
+                   return record.item->path;
                });
 }
 

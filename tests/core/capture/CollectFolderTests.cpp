@@ -38,7 +38,7 @@ std::optional<Failure> failureOf(const std::function<void()>& call) {
 std::vector<std::string> childNames(const FolderStorageReport& report) {
     std::vector<std::string> names;
     for (const StorageMeasurementRecord& record : report.children.records) {
-        names.push_back(record.item.name);
+        names.push_back(record.item->name);
     }
     return names;
 }
@@ -98,8 +98,8 @@ TEST_F(CollectFolderTest, DirectFilesChildFoldersAndLinks) {
     EXPECT_THAT(childNames(report), ElementsAre("Files in folder", "sub"));
 
     const StorageMeasurementRecord& sub = report.children.records[1];
-    EXPECT_EQ(sub.item.identifier, "directory:" + fixture_.path("root/sub"));
-    EXPECT_EQ(sub.item.modified, Date::fromUnix(1'700'000'000.5));
+    EXPECT_EQ(sub.item->identifier, "directory:" + fixture_.path("root/sub"));
+    EXPECT_EQ(sub.item->modified, Date::fromUnix(1'700'000'000.5));
     EXPECT_EQ(sub.bytes, 100);
 
     // The child named like the direct-files group adds to it rather than replacing it.
@@ -224,7 +224,7 @@ TEST_F(CollectFolderTest, NamesThatAreNotUtf8StayBytes) {
     const FolderStorageReport report = scanner().collectFolder(fixture_.path("root"), 30);
     EXPECT_EQ(report.directFileSizes, (Sizes{{name + ".txt", 2}}));
     EXPECT_THAT(childNames(report), ElementsAre(name));
-    EXPECT_EQ(report.children.records[0]->item.path, fixture_.path("root/" + name));
+    EXPECT_EQ(report.children.records[0]->item->path, fixture_.path("root/" + name));
 }
 
 TEST_F(CollectFolderTest, ListingLimitsAreItsOwn) {

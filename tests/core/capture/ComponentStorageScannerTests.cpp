@@ -121,7 +121,7 @@ protected:
 
     static const Record& recordOf(const StorageMeasurementReport& report, const std::string& path) {
         for (const Record& record : report.records) {
-            if (record.item.path == path) {
+            if (record.item->path == path) {
                 return record;
             }
         }
@@ -782,7 +782,7 @@ TEST_F(ComponentStorageScannerTest, ReportHoldsOneRecordPerPathInFileBrowserOrde
                          0, 0);
     std::vector<std::string> names;
     for (const Record& record : report.records) {
-        names.push_back(record.item.name);
+        names.push_back(record.item->name);
     }
     EXPECT_THAT(names, ElementsAre("Alpha", "beta", "file10"));
 }

@@ -204,7 +204,8 @@ TEST(FolderInspectionNodeTest, RecordedFolderSizeIsUsedWithoutAReport) {
 
 StorageMeasurementRecord bundle(const std::string& path, std::optional<std::int64_t> bytes) {
     StorageMeasurementRecord record;
-    record.item = {path, Paths::lastComponent(path), "com.example", "1", "1", std::nullopt};
+    record.item = StorageMeasurementItem{
+        path, Paths::lastComponent(path), "com.example", "1", "1", std::nullopt};
     record.bytes = bytes;
     record.measuredAt = bytes ? std::optional<Date>(measured) : std::nullopt;
     return record;

@@ -81,21 +81,21 @@ TEST(StorageMeasurement, MatchesObservedMetadata) {
         {"same metadata", [](auto&) {}, true},
         {"moved and renamed",
          [](auto& r) {
-             r.item.path = "/elsewhere/Editor.app";
-             r.item.name = "Renamed";
+             r.item.edit().path = "/elsewhere/Editor.app";
+             r.item.edit().name = "Renamed";
          },
          true},
         {"both dates absent",
          [](auto& r) {
-             r.item.modified.reset();
-             r.measuredItem->modified.reset();
+             r.item.edit().modified.reset();
+             r.measuredItem->edit().modified.reset();
          },
          true},
-        {"one date absent", [](auto& r) { r.item.modified.reset(); }, false},
-        {"other date", [](auto& r) { r.item.modified = Date(11); }, false},
-        {"other identifier", [](auto& r) { r.item.identifier = "x"; }, false},
-        {"other version", [](auto& r) { r.item.version = "3"; }, false},
-        {"other build", [](auto& r) { r.item.build = "3"; }, false},
+        {"one date absent", [](auto& r) { r.item.edit().modified.reset(); }, false},
+        {"other date", [](auto& r) { r.item.edit().modified = Date(11); }, false},
+        {"other identifier", [](auto& r) { r.item.edit().identifier = "x"; }, false},
+        {"other version", [](auto& r) { r.item.edit().version = "3"; }, false},
+        {"other build", [](auto& r) { r.item.edit().build = "3"; }, false},
         {"an issue", [](auto& r) { r.issue = "x"; }, false},
         {"no size", [](auto& r) { r.bytes.reset(); }, false},
         {"no measured item", [](auto& r) { r.measuredItem.reset(); }, false},

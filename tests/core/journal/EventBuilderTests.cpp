@@ -120,7 +120,7 @@ TEST_F(EventBuilderTest, RemovedApplicationNamesItsLastMeasuredSize) {
     StorageMeasurementRecord unmeasured = measured(tool, 0);
     unmeasured.bytes.reset();
     StorageMeasurementRecord otherApplication = measured(tool, 999);
-    otherApplication.measuredItem->identifier = "com.other";
+    otherApplication.measuredItem->edit().identifier = "com.other";
 
     struct RemovalCase {
         const char* situation;

@@ -25,11 +25,11 @@ Event bareEvent() {
 
 StorageMeasurementRecord measurement(const std::string& path, std::int64_t bytes) {
     StorageMeasurementRecord record;
-    record.item.path = path;
-    record.item.name = "Tool";
-    record.item.identifier = "com.example.tool";
-    record.item.version = "1.0";
-    record.item.build = "7";
+    record.item.edit().path = path;
+    record.item.edit().name = "Tool";
+    record.item.edit().identifier = "com.example.tool";
+    record.item.edit().version = "1.0";
+    record.item.edit().build = "7";
     record.bytes = bytes;
     record.measuredAt = Date(800);
     record.attempts = 1;

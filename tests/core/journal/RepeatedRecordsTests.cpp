@@ -179,6 +179,58 @@ TEST(RepeatedRecords, BreakdownsWhoseSizesChangedKeepTheEarlierNamesAndTheirValu
     }
 }
 
+// Capture `index` of a series in which every stored size and time is new at every capture:
+// each record is measured again, of the same item, as it was measured.
+Snapshot remeasured(int index) {
+    const auto measuredAgain = [&](StorageMeasurementRecord record, std::int64_t bytes) {
+        record.bytes = bytes + index * 4096;
+        record.measuredAt = Date(index * 1800.0);
+        record.measuredItem = *record.item;
+        record.breakdown = SizesByName{{"inside", *record.bytes / 2}};
+        return record;
+    };
+    Snapshot snapshot = capture(index * 1800.0, {item("sync", "/usr/bin/sync")},
+                                {{"a.iso", 1000 + index}}, 100 + index);
+    for (FolderStorageReport& report : *snapshot.folderStorage) {
+        for (Shared<StorageMeasurementRecord>& child : report.children.records) {
+            child = measuredAgain(child, 300);
+        }
+    }
+    snapshot.applicationStorage->records[0] =
+        measuredAgain(snapshot.applicationStorage->records[0], 7'000'000);
+    return snapshot;
+}
+
+TEST(RepeatedRecords, RecordsMeasuredAgainHoldTheirItemOnceAndTheJournalWritesTheSameFile) {
+    Journal appended;
+    for (int index = 0; index < 3; ++index) {
+        appended.append(remeasured(index), index > 0);
+    }
+    const std::string file = encodeJson(appended);
+    const Journal decoded = decodeJson<Journal>(file);
+    EXPECT_EQ(decoded, appended);
+    EXPECT_EQ(encodeJson(decoded), file);
+    for (const Journal* journal : std::vector<const Journal*>{&appended, &decoded}) {
+        const auto recordsOf = [](const Snapshot& snapshot) {
+            std::vector<Shared<StorageMeasurementRecord>> records =
+                snapshot.applicationStorage->records;
+            for (const FolderStorageReport& report : *snapshot.folderStorage) {
+                records.insert(records.end(), report.children.records.begin(),
+                               report.children.records.end());
+            }
+            return records;
+        };
+        const auto first = recordsOf(journal->snapshots[0]);
+        const auto last = recordsOf(journal->snapshots[2]);
+        ASSERT_EQ(first.size(), last.size());
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            EXPECT_FALSE(last[i].sameAs(first[i])) << last[i]->item->path << " has new sizes";
+            EXPECT_TRUE(last[i]->item.sameAs(first[i]->item)) << last[i]->item->path;
+            EXPECT_TRUE(last[i]->measuredItem->sameAs(last[i]->item)) << last[i]->item->path;
+        }
+    }
+}
+
 TEST(RepeatedRecords, ChangingASharedRecordLeavesTheOtherSnapshotAsItWas) {
     Journal journal;
     journal.append(first(), false);

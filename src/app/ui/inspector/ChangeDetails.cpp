@@ -127,8 +127,8 @@ std::optional<std::string> bundleSizeChange(const Event& event, const Applicatio
         return std::nullopt;
     }
     const auto measured = [](const StorageMeasurementRecord& record, const Application& side) {
-        return record.measuredItem && record.measuredItem->version == side.version &&
-               record.measuredItem->build == side.build;
+        return record.measuredItem && (*record.measuredItem)->version == side.version &&
+               (*record.measuredItem)->build == side.build;
     };
     if (!measured(*earlier, before) || !measured(*later, after) || !earlier->bytes ||
         !later->bytes) {
@@ -188,13 +188,13 @@ DetailRows applicationRows(AppCase which, const Application& application, const 
                 "This is the bundle’s last recorded logical size, not confirmed disk space freed. "
                 "The app may have been moved to Trash or another location.")));
             const auto& measured = record->measuredItem;
-            if (measured && (measured->version != application.version ||
-                             measured->build != application.build)) {
+            if (measured && ((*measured)->version != application.version ||
+                             (*measured)->build != application.build)) {
                 rows.push_back(DetailRow::field(
                     translate("Size measured for version"),
                     // TRANSLATORS: {version} is a version, as "128.0"; {build} a build, as "1".
                     fillIn(translate("{version} · Build {build}"),
-                           {{"version", measured->version}, {"build", measured->build}})));
+                           {{"version", (*measured)->version}, {"build", (*measured)->build}})));
             }
         } else if (!record->matchesObservedMetadata()) {
             rows.push_back(DetailRow::secondaryText(

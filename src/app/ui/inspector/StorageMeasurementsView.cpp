@@ -91,7 +91,7 @@ QWidget* StorageMeasurementsView::makeRows(QWidget* parent) const {
         auto* line = new QHBoxLayout;
         // Drawn by the kit, isolated: a right-to-left name starts at the leading edge like the
         // others, away from its size. Two lines at most, cut after the second.
-        QLabel* name = plainLabel(qt(record.item.name), rows->font(), rows);
+        QLabel* name = plainLabel(qt(record.item->name), rows->font(), rows);
         name->setMaximumHeight(2 * name->fontMetrics().lineSpacing() + 2);
         line->addWidget(name, 1, Qt::AlignTop);
         QLabel* size =

@@ -174,8 +174,8 @@ TEST(ChangeDetailsTest, Applications) {
     updated.applicationSizeBefore = sizeRecord(3000000, v1, v1);
     updated.applicationSizeAfter = sizeRecord(2000000, v2, v2);
     Event updatedOtherBuild = updated;
-    updatedOtherBuild.applicationSizeAfter->measuredItem->build = "201";
-    updatedOtherBuild.applicationSizeAfter->item.build = "201";
+    updatedOtherBuild.applicationSizeAfter->measuredItem->edit().build = "201";
+    updatedOtherBuild.applicationSizeAfter->item.edit().build = "201";
     Event installedStale;
     installedStale.applicationSizeAfter = sizeRecord(1500000, v1, v2);
 

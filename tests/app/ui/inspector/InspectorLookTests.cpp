@@ -135,8 +135,8 @@ TEST(ShownNamesTest, TheInspectorDrawsTheTitleWithItsNameIsolated) {
 TEST(ShownNamesTest, ARightToLeftNameStartsAtTheLeadingEdgeAwayFromItsSize) {
     StorageMeasurementReport report;
     StorageMeasurementRecord record;
-    record.item.path = "/srv/x";
-    record.item.name = rightToLeft.toStdString();
+    record.item.edit().path = "/srv/x";
+    record.item.edit().name = rightToLeft.toStdString();
     record.bytes = 123'456'789;
     report.records = {record};
     StorageMeasurementsView view(QStringLiteral("Downloads"), report, 0);

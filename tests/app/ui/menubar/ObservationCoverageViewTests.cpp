@@ -161,7 +161,7 @@ TEST_F(CoverageSheetTest, TheLatestCaptureShowsItsCountsTimingsIssuesAndSizes) {
     latest.coverage.issues = {"Zeta unreadable", "Alpha unreadable", "Zeta unreadable"};
     latest.coverage.notes = std::vector<std::string>{};
     StorageMeasurementRecord bundle;
-    bundle.item.path = "/opt/Tool.app";
+    bundle.item.edit().path = "/opt/Tool.app";
     latest.applicationStorage = StorageMeasurementReport{{bundle}, testNow};
     Journal journal;
     journal.append(latest, false);
@@ -207,7 +207,7 @@ TEST_F(CoverageSheetTest, FolderSizesAreNamedByTheirSetupTitlesAndCountOnlyChild
         report.directFileBytes = direct;
         for (std::size_t i = 0; i < children; ++i) {
             StorageMeasurementRecord child;
-            child.item.path = report.path + "/c" + std::to_string(i);
+            child.item.edit().path = report.path + "/c" + std::to_string(i);
             child.bytes = 1000;
             report.children.records.push_back(child);
         }
@@ -291,14 +291,14 @@ TEST(StorageSummary, AddsTheExtraBytesAndCountsTheMeasuredRecords) {
 
 TEST(MeasuredLine, IsDatedAndSaysWhenTheSizeNoLongerMatches) {
     StorageMeasurementRecord record;
-    record.item.path = "/opt/app";
+    record.item.edit().path = "/opt/app";
     record.bytes = 10;
     EXPECT_FALSE(measuredLine(record)) << "no date, no line";
     record.measuredAt = testNow;
     record.measuredItem = record.item;
     const std::string dated = "Measured " + Formats::abbreviatedDateTime(testNow);
     EXPECT_EQ(measuredLine(record), dated);
-    record.measuredItem->version = "2";
+    record.measuredItem->edit().version = "2";
     EXPECT_EQ(measuredLine(record), dated + " · Refresh pending");
     record.measuredItem = record.item;
     record.issue = "Permission denied";
@@ -308,8 +308,8 @@ TEST(MeasuredLine, IsDatedAndSaysWhenTheSizeNoLongerMatches) {
 TEST(StorageMeasurementsList, MakesItsRowsWhenFirstExpanded) {
     StorageMeasurementReport report;
     StorageMeasurementRecord pending;
-    pending.item.path = "/opt/a";
-    pending.item.name = "Pending App";
+    pending.item.edit().path = "/opt/a";
+    pending.item.edit().name = "Pending App";
     report.records = {pending};
     StorageMeasurementsView view(QStringLiteral("Downloads"), report, 0);
     EXPECT_EQ(view.measurements()->content(), nullptr);
