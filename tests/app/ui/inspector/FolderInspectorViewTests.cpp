@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
