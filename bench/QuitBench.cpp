@@ -73,7 +73,7 @@ void QuitChild(benchmark::State& state) {
                 QObject::connect(idle, &QTimer::timeout, windows.get(), [&delegate, idle, quits] {
                     const AppModel& model = delegate.model();
                     if (!model.loaded() || model.isStarting() || model.isScanning() ||
-                        model.isSaving()) {
+                        model.isSaving() || model.memory().saving()) {
                         return;
                     }
                     idle->stop();

@@ -464,6 +464,7 @@ void MemoryHistoryService::startSave() {
 }
 
 void MemoryHistoryService::saved(SaveOutcome outcome) {
+    ++savesFinished_;
     if (outcome == SaveOutcome::failed) {
         // The same archive must be tried again, not taken as saved.
         lastEnqueued_.reset();

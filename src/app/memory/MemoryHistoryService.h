@@ -147,6 +147,9 @@ public:
     const std::optional<std::string>& clipboardNote() const override { return clipboardNote_; }
     // Whether the retention pass is scheduled (while the archive is loaded).
     bool retentionScheduled() const { return retention_.isActive(); }
+    bool saving() const override {
+        return saveDelay_.isActive() || savesFinished_ != savesStarted_;
+    }
 
     // Merges records (dropped while recording is not allowed), prunes, publishes a changed
     // archive and, with `persist`, queues its save unless that archive is already queued.
@@ -226,6 +229,7 @@ private:
     QTimer saveDelay_;
     Date lastSaveStarted_ = Date::distantPast();
     std::uint64_t savesStarted_ = 0;
+    std::uint64_t savesFinished_ = 0;
 
     std::shared_ptr<const MemoryArchive> archive_;
     std::shared_ptr<const MemoryArchive> lastEnqueued_;

@@ -65,6 +65,8 @@ public:
     virtual void setCollectionAllowed(std::function<bool()> allowed) = 0;
     // Waits for every queued archive write, those queued while it waits included; never fails.
     virtual QCoro::Task<> finishWrites() = 0;
+    // Whether an archive write waits for its turn or is under way.
+    virtual bool saving() const { return false; }
     // The storage failure, or why the history is off.
     virtual const std::optional<std::string>& failure() const = 0;
     // Whether failure() only says why the history is off: that is no fault.

@@ -254,8 +254,10 @@ TEST_F(MemoryServiceTest, TheLastWaitTakesInTheSaveOfALoadThatWasStillReading) {
     // Whatever the store's thread finished before that save is taken in.
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished) << "the wait ended while the load's save was being written";
+    EXPECT_TRUE(service->saving());
     released.release();
     ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(waitUntil([&] { return !service->saving(); }));
     EXPECT_EQ(saves(), 1);
     ASSERT_FALSE(files.openedPaths().empty());
     EXPECT_NE(files.openedPaths().front().find("/.memory-history.json.tmp-"), std::string::npos)
@@ -267,8 +269,10 @@ TEST_F(MemoryServiceTest, ASaveWithinASecondOfTheLastWaitsForItThenRunsByItself)
     const int before = saves();
     service->update({clip("soon after the load", clock.now())}, true);
     EXPECT_EQ(saves(), before) << "held back";
+    EXPECT_TRUE(service->saving()) << "a held-back save is still a write to wait for";
     EXPECT_TRUE(waitUntil([&] { return saves() == before + 1; }));
     settle(*service);
+    EXPECT_TRUE(waitUntil([&] { return !service->saving(); }));
     auto again = make();
     QCoro::waitFor(again->load());
     EXPECT_EQ(again->records().size(), 1U);
