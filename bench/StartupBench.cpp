@@ -323,10 +323,24 @@ std::optional<Uuid> newestSnapshot(const AppModel& model) {
     return snapshots.empty() ? std::nullopt : std::optional<Uuid>(snapshots.back().id);
 }
 
-void ProgramChild(benchmark::State& state) {
+// The program's data folder below this process's XDG_DATA_HOME (or home), made.
+std::string programDataFolder() {
     const std::string data =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
     Files::createDirectories(data);
+    return data;
+}
+
+// The folder setup done long ago, in the preferences below this process's XDG_CONFIG_HOME, so
+// that Check Now captures at once.
+void markFolderSetupDone() {
+    const std::string preferences = FilePreferences::defaultPath();
+    Files::createDirectories(Paths::parent(preferences));
+    PreferencesStore(preferences).save({{FolderAccess::folderSetupCompletedKey, {true}}});
+}
+
+void ProgramChild(benchmark::State& state) {
+    const std::string data = programDataFolder();
     Files::copyFile(std::getenv(programJournalVariable),
                     Paths::appending(data, JournalStore::journalFileName));
     Files::copyFile(std::getenv(programMemoryVariable),
@@ -336,10 +350,7 @@ void ProgramChild(benchmark::State& state) {
     if (checks > 0) {
         // A name of its own, to find its main thread in a system-wide `perf record`.
         ::prctl(PR_SET_NAME, "kestrune-checks");
-        // The folder setup done long ago, so that Check Now captures at once.
-        const std::string preferences = FilePreferences::defaultPath();
-        Files::createDirectories(Paths::parent(preferences));
-        PreferencesStore(preferences).save({{FolderAccess::folderSetupCompletedKey, {true}}});
+        markFolderSetupDone();
     }
     ProgramTurns turns;
     for (auto _ : state) {
@@ -433,13 +444,21 @@ void ProgramChild(benchmark::State& state) {
     return true;
 }();
 
+// The journal the start-up benchmarks load: the generated one, with `churnPercent` of its stored
+// sizes measured again at every capture; `snapshots` only to make it smaller.
+Journal startupJournal(std::int64_t churnPercent,
+                       int snapshots = bench::JournalShape{}.snapshots) {
+    bench::JournalShape shape;
+    shape.storageChurn = static_cast<double>(churnPercent) / 100;
+    shape.snapshots = snapshots;
+    return bench::generatedJournal(shape);
+}
+
 class Fixture {
 public:
     explicit Fixture(std::int64_t churnPercent) : churn(churnPercent) {
         path = folder.path() + "/journal.json";
-        bench::JournalShape shape;
-        shape.storageChurn = static_cast<double>(churnPercent) / 100;
-        const Journal generated = bench::generatedJournal(shape);
+        const Journal generated = startupJournal(churnPercent);
         const std::string text = encodeJson(generated);
         fileBytes = static_cast<double>(text.size());
         now = generated.snapshots.back().timestamp.addingSeconds(60);
@@ -461,6 +480,31 @@ Fixture& fixture(std::int64_t churnPercent) {
     }
     return *kept;
 }
+
+// The data the program measured from outside (bench/outside/measure-program) starts from: the
+// journal `StartupToFirstRows/100` loads, in the data folder below this process's XDG_DATA_HOME,
+// and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that Check Now
+// captures at once, as `ProgramChild` has them. The variable's value: "full", or a snapshot count
+// for a smaller journal while trying the script out.
+constexpr const char* outsideJournalVariable = "KESTRUNE_BENCH_OUTSIDE_JOURNAL";
+
+void OutsideJournal(benchmark::State& state) {
+    const std::string size = std::getenv(outsideJournalVariable);
+    const int snapshots = size == "full" ? bench::JournalShape{}.snapshots : std::stoi(size);
+    for (auto _ : state) {
+        Files::writeAtomically(Paths::appending(programDataFolder(), JournalStore::journalFileName),
+                               encodeJson(startupJournal(100, snapshots)));
+        markFolderSetupDone();
+    }
+}
+
+[[maybe_unused]] const bool outsideJournalRegistered = [] {
+    if (std::getenv(outsideJournalVariable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark("OutsideJournal", OutsideJournal)->Iterations(1);
+    return true;
+}();
 
 // Runs this program again with the mode and reads what it measured; nothing when it failed.
 std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {
