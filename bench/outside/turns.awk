@@ -1,7 +1,10 @@
 # The main thread's turns in a `perf script -F tid,time,event,trace --ns` of its poll and ppoll
-# calls, its switches and its wake-ups, for measure-program. A turn runs from one poll's return to
-# the next poll's entry; inside it, the thread slept from each switch out while not runnable
-# (prev_state other than R) until it was woken (or, without a wake-up seen, switched in).
+# calls, its switches and its wake-ups, for measure-program. A turn runs from the event loop's poll
+# returning to its next entry. The event loop polls all its sources at once (the display, the bus,
+# its wake-up and timer descriptors: more than one); a poll of a single descriptor without a time
+# limit is a wait inside the turn (the X library waiting for the server's reply) and ends no turn.
+# Inside a turn the thread slept from each switch out while not runnable (prev_state other than R)
+# until it was woken (or, without a wake-up seen, switched in), inside such waits too.
 # Input: first the windows ("check start_us end_us" on the monotonic clock), then the trace; `main`
 # is the main thread's id. Output per window: check, longest turn (ms), most slept in one turn
 # (ms), turns that slept over 1 ms, turns.
@@ -40,17 +43,18 @@ FNR == NR {
     event = $3
 }
 
-event ~ /^syscalls:sys_exit_p?poll:$/ && tid == main {
+event ~ /^syscalls:sys_enter_p?poll:$/ && tid == main {
+    loop_poll = $0 !~ / nfds: 0x0*1,/
+    if (loop_poll && in_turn) close_turn(time)
+    if (loop_poll) in_turn = 0
+    next
+}
+
+event ~ /^syscalls:sys_exit_p?poll:$/ && tid == main && loop_poll {
     in_turn = 1
     turn_start = time
     slept = 0
     off = ""
-    next
-}
-
-event ~ /^syscalls:sys_enter_p?poll:$/ && tid == main {
-    if (in_turn) close_turn(time)
-    in_turn = 0
     next
 }
 
