@@ -16,6 +16,7 @@
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
+#include "app/model/CaptureSchedule.h"
 #include "app/platform/FilePreferences.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/KestruneProgram.h"
@@ -26,7 +27,9 @@
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
+#include "core/platform/PreferencesFile.h"
 #include "core/platform/PreferencesStore.h"
+#include "core/platform/RawEnum.h"
 #include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
 #include "support/FreshProcess.h"
@@ -332,11 +335,12 @@ std::string programDataFolder() {
 }
 
 // The folder setup done long ago, in the preferences below this process's XDG_CONFIG_HOME, so
-// that Check Now captures at once.
-void markFolderSetupDone() {
+// that Check Now captures at once; `others` besides.
+void markFolderSetupDone(PreferenceValues others = {}) {
     const std::string preferences = FilePreferences::defaultPath();
     Files::createDirectories(Paths::parent(preferences));
-    PreferencesStore(preferences).save({{FolderAccess::folderSetupCompletedKey, {true}}});
+    others[FolderAccess::folderSetupCompletedKey] = {true};
+    PreferencesStore(preferences).save(others);
 }
 
 void ProgramChild(benchmark::State& state) {
@@ -484,8 +488,10 @@ Fixture& fixture(std::int64_t churnPercent) {
 // The data the program measured from outside (bench/outside/measure-program) starts from: the
 // journal `StartupToFirstRows/100` loads, in the data folder below this process's XDG_DATA_HOME,
 // and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that Check Now
-// captures at once, as `ProgramChild` has them. The variable's value: "full", or a snapshot count
-// for a smaller journal while trying the script out.
+// captures at once, as `ProgramChild` has them. Captures are manual: the journal's last capture is
+// long past, and the program would otherwise capture as it starts, which `StartupToFirstRows`
+// does not measure, and again whenever half an hour of the series had passed. The variable's
+// value: "full", or a snapshot count for a smaller journal while trying the script out.
 constexpr const char* outsideJournalVariable = "KESTRUNE_BENCH_OUTSIDE_JOURNAL";
 
 void OutsideJournal(benchmark::State& state) {
@@ -494,7 +500,8 @@ void OutsideJournal(benchmark::State& state) {
     for (auto _ : state) {
         Files::writeAtomically(Paths::appending(programDataFolder(), JournalStore::journalFileName),
                                encodeJson(startupJournal(100, snapshots)));
-        markFolderSetupDone();
+        markFolderSetupDone(
+            {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}}});
     }
 }
 
