@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. Build folders are reused between runs.
-.PHONY: deps test test-files-alone bench fuzz build run install uninstall package clean
+.PHONY: deps test test-files-alone bench bench-outside fuzz build run install uninstall package clean
 
 JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put before it.
@@ -51,6 +51,13 @@ bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON
 	cmake --build build/release -j $(JOBS)
 	build/release/bench/kestrune_bench
+
+# The whole program measured from outside (bench/README.md "From outside"); RUNS fresh runs.
+RUNS ?= 5
+bench-outside: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON
+	cmake --build build/release -j $(JOBS) --target kestrune kestrune_bench
+	bench/outside/measure-program --runs $(RUNS) build/release
 
 fuzz: deps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -18,18 +18,23 @@
 #include "support/FreshProcess.h"
 #include "support/JournalGenerator.h"
 #include "support/ManualTiming.h"
+#include "support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,6 +103,38 @@ void QuitChild(benchmark::State& state) {
         return false;
     }
     benchmark::RegisterBenchmark("QuitChild", QuitChild)->Iterations(1);
+    return true;
+}();
+
+// The bare-exit baseline of the program measured from outside (bench/outside/measure-program): a
+// process of the program's resident size that the kernel ends at SIGTERM, as it ends any process
+// that does not handle it. It touches pages until its resident memory reaches the variable's
+// value in bytes, says so by creating the file KESTRUNE_BENCH_HOLD_READY names, and waits.
+constexpr const char* holdBytesVariable = "KESTRUNE_BENCH_HOLD_BYTES";
+constexpr const char* holdReadyVariable = "KESTRUNE_BENCH_HOLD_READY";
+
+void HoldResident(benchmark::State& state) {
+    const auto wanted = static_cast<std::size_t>(std::stod(std::getenv(holdBytesVariable)));
+    std::vector<std::unique_ptr<char[]>> held;
+    for (auto _ : state) {
+        constexpr std::size_t chunk = std::size_t(4) << 20;
+        while (bench::PeakMemory::resident() < wanted) {
+            // Written, not only reserved: every page resident, none shared with the zero page.
+            held.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+            std::memset(held.back().get(), 1, chunk);
+        }
+        std::ofstream(std::getenv(holdReadyVariable)) << "ready\n";
+        for (;;) {
+            ::pause();
+        }
+    }
+}
+
+[[maybe_unused]] const bool holdRegistered = [] {
+    if (std::getenv(holdBytesVariable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark("HoldResident", HoldResident)->Iterations(1);
     return true;
 }();
 

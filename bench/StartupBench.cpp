@@ -16,6 +16,7 @@
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
+#include "app/model/CaptureSchedule.h"
 #include "app/platform/FilePreferences.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/program/KestruneProgram.h"
@@ -26,7 +27,9 @@
 #include "core/platform/Files.h"
 #include "core/platform/JsonWriter.h"
 #include "core/platform/Paths.h"
+#include "core/platform/PreferencesFile.h"
 #include "core/platform/PreferencesStore.h"
+#include "core/platform/RawEnum.h"
 #include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
 #include "support/FreshProcess.h"
@@ -323,10 +326,25 @@ std::optional<Uuid> newestSnapshot(const AppModel& model) {
     return snapshots.empty() ? std::nullopt : std::optional<Uuid>(snapshots.back().id);
 }
 
-void ProgramChild(benchmark::State& state) {
+// The program's data folder below this process's XDG_DATA_HOME (or home), made.
+std::string programDataFolder() {
     const std::string data =
         AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
     Files::createDirectories(data);
+    return data;
+}
+
+// The folder setup done long ago, in the preferences below this process's XDG_CONFIG_HOME, so
+// that Check Now captures at once; `others` besides.
+void markFolderSetupDone(PreferenceValues others = {}) {
+    const std::string preferences = FilePreferences::defaultPath();
+    Files::createDirectories(Paths::parent(preferences));
+    others[FolderAccess::folderSetupCompletedKey] = {true};
+    PreferencesStore(preferences).save(others);
+}
+
+void ProgramChild(benchmark::State& state) {
+    const std::string data = programDataFolder();
     Files::copyFile(std::getenv(programJournalVariable),
                     Paths::appending(data, JournalStore::journalFileName));
     Files::copyFile(std::getenv(programMemoryVariable),
@@ -336,10 +354,7 @@ void ProgramChild(benchmark::State& state) {
     if (checks > 0) {
         // A name of its own, to find its main thread in a system-wide `perf record`.
         ::prctl(PR_SET_NAME, "kestrune-checks");
-        // The folder setup done long ago, so that Check Now captures at once.
-        const std::string preferences = FilePreferences::defaultPath();
-        Files::createDirectories(Paths::parent(preferences));
-        PreferencesStore(preferences).save({{FolderAccess::folderSetupCompletedKey, {true}}});
+        markFolderSetupDone();
     }
     ProgramTurns turns;
     for (auto _ : state) {
@@ -433,13 +448,21 @@ void ProgramChild(benchmark::State& state) {
     return true;
 }();
 
+// The journal the start-up benchmarks load: the generated one, with `churnPercent` of its stored
+// sizes measured again at every capture; `snapshots` only to make it smaller.
+Journal startupJournal(std::int64_t churnPercent,
+                       int snapshots = bench::JournalShape{}.snapshots) {
+    bench::JournalShape shape;
+    shape.storageChurn = static_cast<double>(churnPercent) / 100;
+    shape.snapshots = snapshots;
+    return bench::generatedJournal(shape);
+}
+
 class Fixture {
 public:
     explicit Fixture(std::int64_t churnPercent) : churn(churnPercent) {
         path = folder.path() + "/journal.json";
-        bench::JournalShape shape;
-        shape.storageChurn = static_cast<double>(churnPercent) / 100;
-        const Journal generated = bench::generatedJournal(shape);
+        const Journal generated = startupJournal(churnPercent);
         const std::string text = encodeJson(generated);
         fileBytes = static_cast<double>(text.size());
         now = generated.snapshots.back().timestamp.addingSeconds(60);
@@ -461,6 +484,34 @@ Fixture& fixture(std::int64_t churnPercent) {
     }
     return *kept;
 }
+
+// The data the program measured from outside (bench/outside/measure-program) starts from: the
+// journal `StartupToFirstRows/100` loads, in the data folder below this process's XDG_DATA_HOME,
+// and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that Check Now
+// captures at once, as `ProgramChild` has them. Captures are manual: the journal's last capture is
+// long past, and the program would otherwise capture as it starts, which `StartupToFirstRows`
+// does not measure, and again whenever half an hour of the series had passed. The variable's
+// value: "full", or a snapshot count for a smaller journal while trying the script out.
+constexpr const char* outsideJournalVariable = "KESTRUNE_BENCH_OUTSIDE_JOURNAL";
+
+void OutsideJournal(benchmark::State& state) {
+    const std::string size = std::getenv(outsideJournalVariable);
+    const int snapshots = size == "full" ? bench::JournalShape{}.snapshots : std::stoi(size);
+    for (auto _ : state) {
+        Files::writeAtomically(Paths::appending(programDataFolder(), JournalStore::journalFileName),
+                               encodeJson(startupJournal(100, snapshots)));
+        markFolderSetupDone(
+            {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}}});
+    }
+}
+
+[[maybe_unused]] const bool outsideJournalRegistered = [] {
+    if (std::getenv(outsideJournalVariable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark("OutsideJournal", OutsideJournal)->Iterations(1);
+    return true;
+}();
 
 // Runs this program again with the mode and reads what it measured; nothing when it failed.
 std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {
