@@ -81,14 +81,26 @@ qreal CompactEventRow::scale() const {
     return Typography::listingTextScale(this);
 }
 
+const CompactEventRow::TextMeasures& CompactEventRow::measuresAt(qreal scale) const {
+    if (!measures_ || measures_->scale != scale) {
+        const QFontMetricsF time(timeFont(scale));
+        const QFontMetricsF title(titleFont(scale));
+        const QFontMetricsF subtitle(subtitleFont(scale));
+        measures_ = TextMeasures{.scale = scale,
+                                 .timeLine = time.height(),
+                                 .titleAdvance = title.horizontalAdvance(title_),
+                                 .titleLine = title.height(),
+                                 .subtitleAdvance = subtitle.horizontalAdvance(subtitle_),
+                                 .subtitleLine = subtitle.height()};
+    }
+    return *measures_;
+}
+
 CompactEventRowLayout CompactEventRow::layoutAt(qreal width) const {
     const qreal s = scale();
-    const QFontMetricsF time(timeFont(s));
-    const QFontMetricsF title(titleFont(s));
-    const QFontMetricsF subtitle(subtitleFont(s));
-    return layoutCompactEventRow(s, width, time.height(), title.horizontalAdvance(title_),
-                                 title.height(), subtitle.horizontalAdvance(subtitle_),
-                                 subtitle.height());
+    const TextMeasures& m = measuresAt(s);
+    return layoutCompactEventRow(s, width, m.timeLine, m.titleAdvance, m.titleLine,
+                                 m.subtitleAdvance, m.subtitleLine);
 }
 
 CompactEventRowLayout CompactEventRow::rowLayout() const {
@@ -110,6 +122,11 @@ QSize CompactEventRow::sizeHint() const {
 }
 
 bool CompactEventRow::event(QEvent* event) {
+    // The fonts follow the application's: measured again once they change.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange ||
+        event->type() == QEvent::StyleChange) {
+        measures_.reset();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (rowLayout().time.contains(help->pos())) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include <unicode/timezone.h>
 
@@ -62,7 +63,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The texts' measures at one listing text scale: layouts ask for heights at many widths, and
+    // shaping the texts again for each is what made them slow.
+    struct TextMeasures {
+        qreal scale = 0;
+        qreal timeLine = 0;
+        qreal titleAdvance = 0;
+        qreal titleLine = 0;
+        qreal subtitleAdvance = 0;
+        qreal subtitleLine = 0;
+    };
+
     CompactEventRowLayout layoutAt(qreal width) const;
+    const TextMeasures& measuresAt(qreal scale) const;
     qreal scale() const;
 
     Event event_;
@@ -71,6 +84,7 @@ private:
     QString title_;
     QString subtitle_;
     const Icons& icons_;
+    mutable std::optional<TextMeasures> measures_;
 };
 
 } // namespace kestrune
