@@ -58,6 +58,9 @@ public:
     QFont font(qreal size) const;
 
 private:
+    void drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name,
+                    const QColor& colour, qreal size) const;
+
     // Symbol name, colour, size and device pixel ratio.
     using PixmapKey = std::tuple<std::string, quint64, qreal, qreal>;
     QString family_;

@@ -22,6 +22,15 @@ const char* const placeholder = "radio_button_unchecked";
 // The glyphs of this font fill 20 of every 24 pixels of their em box.
 constexpr qreal emPerBody = 1.2;
 
+// A transparent square of side `size` at the ratio given.
+QPixmap emptySquare(qreal size, qreal devicePixelRatio) {
+    const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
+    QPixmap image(side, side);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string_view, std::string_view>>& MaterialIcons::symbols() {
@@ -121,6 +130,20 @@ QFont MaterialIcons::font(qreal size) const {
 
 void MaterialIcons::paint(QPainter& painter, const QRectF& rect, std::string_view name,
                           const QColor& colour, qreal size) const {
+    // Shaping a ligature costs far more than copying its pixels, and every list row and sidebar
+    // button draws one at each paint. Drawn scaled or turned, the pixels would blur: drawn anew.
+    const QPaintDevice* device = painter.device();
+    if (device == nullptr || painter.transform().type() > QTransform::TxTranslate) {
+        drawSymbol(painter, rect, name, colour, size);
+        return;
+    }
+    const QPixmap symbol = pixmap(name, colour, size, device->devicePixelRatioF());
+    const QPointF corner = rect.center() - QPointF(size, size) / 2;
+    painter.drawPixmap(QPointF(std::round(corner.x()), std::round(corner.y())), symbol);
+}
+
+void MaterialIcons::drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name,
+                               const QColor& colour, qreal size) const {
     painter.save();
     painter.setFont(font(size));
     painter.setPen(colour);
@@ -130,10 +153,7 @@ void MaterialIcons::paint(QPainter& painter, const QRectF& rect, std::string_vie
 
 QPixmap Icons::pixmap(std::string_view name, const QColor& colour, qreal size,
                       qreal devicePixelRatio) const {
-    const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
-    QPixmap image(side, side);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
+    QPixmap image = emptySquare(size, devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paint(painter, QRectF(0, 0, size, size), name, colour, size);
@@ -141,7 +161,7 @@ QPixmap Icons::pixmap(std::string_view name, const QColor& colour, qreal size,
 }
 
 QPixmap MaterialIcons::pixmap(std::string_view name, const QColor& colour, qreal size,
-                             qreal devicePixelRatio) const {
+                              qreal devicePixelRatio) const {
     // A few dozen symbols in a few colours and sizes; a bound all the same.
     constexpr std::size_t most = 256;
     PixmapKey key{std::string(name), colour.rgba64(), size, devicePixelRatio};
@@ -151,8 +171,13 @@ QPixmap MaterialIcons::pixmap(std::string_view name, const QColor& colour, qreal
     if (pixmaps_.size() >= most) {
         pixmaps_.clear();
     }
-    return pixmaps_.emplace(std::move(key), Icons::pixmap(name, colour, size, devicePixelRatio))
-        .first->second;
+    QPixmap image = emptySquare(size, devicePixelRatio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        drawSymbol(painter, QRectF(0, 0, size, size), name, colour, size);
+    }
+    return pixmaps_.emplace(std::move(key), std::move(image)).first->second;
 }
 
 const Icons& standardIcons() {

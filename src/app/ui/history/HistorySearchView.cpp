@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+
 #include <unicode/timezone.h>
 
 namespace kestrune {
@@ -168,44 +170,82 @@ void HistorySearchView::refresh() {
         area_->setCurrentIndex(0);
         return;
     }
-    rebuildRows();
-    area_->setCurrentIndex(session_->results().empty() ? 2 : 1);
-    for (QWidget* widget : rows()) {
-        auto* row = static_cast<SearchResultRow*>(widget);
-        row->setSelected(session_->selection() == row->id());
-    }
-    scrollToSelection();
-}
-
-void HistorySearchView::rebuildRows() {
     std::vector<std::string> ids;
     for (const Event& event : session_->results()) {
         ids.push_back(event.id);
     }
-    if (ids == shownIds_) {
-        return;
+    if (ids != shownIds_) {
+        shownIds_ = std::move(ids);
+        rowsPending_ = true;
     }
-    shownIds_ = std::move(ids);
+    if (rowsPending_) {
+        // A panel made ahead follows every change of the history while hidden: making all its
+        // rows at once would hold the main thread for a frame or more after each capture.
+        constexpr std::size_t rowsPerHiddenTurn = 8;
+        rowsPending_ = !placeRows(isVisible() ? shownIds_.size() : rowsPerHiddenTurn);
+        if (rowsPending_) {
+            QTimer::singleShot(0, this, &HistorySearchView::continueRows);
+        }
+    }
+    area_->setCurrentIndex(session_->results().empty() ? 2 : 1);
+    markSelection();
+    scrollToSelection();
+}
+
+void HistorySearchView::continueRows() {
+    if (rowsPending_) {
+        refresh();
+    }
+}
+
+void HistorySearchView::markSelection() {
+    for (QWidget* widget : rows()) {
+        auto* row = static_cast<SearchResultRow*>(widget);
+        row->setSelected(session_->selection() == row->id());
+    }
+}
+
+bool HistorySearchView::placeRows(std::size_t most) {
+    std::unordered_map<std::string, QWidget*> made;
     for (QWidget* row : rows()) {
-        delete row;
+        made.emplace(static_cast<SearchResultRow*>(row)->id(), row);
     }
     thread_local const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     const Date now = SystemClock().now();
+    bool complete = true;
     int position = 0;
     for (const Event& event : session_->results()) {
-        const std::string id = event.id;
-        auto* row = new SearchResultRow(
-            event, now, *zone,
-            [this, id](bool open) {
-                session_->select(id);
-                field_->setFocus();
-                if (open) {
-                    session_->openSelected();
-                }
-            },
-            [this, event](QPoint at) { showMenu(event, at); }, list_);
-        listLayout_->insertWidget(position++, row);
+        QWidget* row = nullptr;
+        if (const auto found = made.find(event.id); found != made.end()) {
+            row = found->second;
+            made.erase(found);
+        } else if (most > 0) {
+            --most;
+            const std::string id = event.id;
+            row = new SearchResultRow(
+                event, now, *zone,
+                [this, id](bool open) {
+                    session_->select(id);
+                    field_->setFocus();
+                    if (open) {
+                        session_->openSelected();
+                    }
+                },
+                [this, event](QPoint at) { showMenu(event, at); }, list_);
+        } else {
+            complete = false;
+            continue;
+        }
+        if (listLayout_->indexOf(row) != position) {
+            listLayout_->removeWidget(row);
+            listLayout_->insertWidget(position, row);
+        }
+        ++position;
     }
+    for (const auto& [id, row] : made) {
+        delete row;
+    }
+    return complete;
 }
 
 void HistorySearchView::showMenu(const Event& event, QPoint at) {
@@ -259,6 +299,8 @@ void HistorySearchView::paintEvent(QPaintEvent*) {
 
 void HistorySearchView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Shown before a hidden panel made all its rows: the rest now, in this turn.
+    continueRows();
     // After the panel has become the active window.
     QTimer::singleShot(0, field_, [this] { field_->setFocus(); });
 }

@@ -65,7 +65,12 @@ protected:
 
 private:
     void refresh();
-    void rebuildRows();
+    // Lays the rows out in the results' order, keeping the rows of results still shown and making
+    // at most `most` new ones; false while rows are still to be made.
+    bool placeRows(std::size_t most);
+    // Places the rows a hidden panel still lacks, a few each turn.
+    void continueRows();
+    void markSelection();
     void scrollToSelection();
     void showMenu(const Event& event, QPoint at);
 
@@ -82,8 +87,9 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     WorkspaceEmptyState* empty_ = nullptr;
     QLabel* footer_ = nullptr;
-    // The results the rows were built for, by id.
+    // The results the rows are for, by id, and whether some of their rows are still to be made.
     std::vector<std::string> shownIds_;
+    bool rowsPending_ = false;
 };
 
 } // namespace kestrune

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrune {
 
@@ -109,7 +110,32 @@ void StorageOverviewPane::showFolder(std::optional<std::string> path) {
     refresh();
 }
 
+void StorageOverviewPane::setVisible(bool visible) {
+    // Filled before it is shown, so that the pane is laid out once, with its rows.
+    if (visible && std::exchange(stale_, false)) {
+        refreshShown();
+    }
+    QWidget::setVisible(visible);
+}
+
+void StorageOverviewPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(stale_, false)) {
+        refreshShown();
+    }
+}
+
 void StorageOverviewPane::refresh() {
+    // Ranking the folders and charting them is work for a person who looks: while the pane is
+    // hidden, each capture would cost the main thread it for nothing.
+    if (isHidden()) {
+        stale_ = true;
+        return;
+    }
+    refreshShown();
+}
+
+void StorageOverviewPane::refreshShown() {
     const auto history = storageHistoryOf(model_).history();
     if (folder_) {
         chart_->setSeries(qText(Paths::lastComponent(*folder_)),

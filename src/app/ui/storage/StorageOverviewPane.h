@@ -37,9 +37,14 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void refreshShown();
     void refreshRanking();
 
     AppModel& model_;
@@ -48,6 +53,8 @@ private:
     StorageChartView* chart_ = nullptr;
     QWidget* ranking_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    // A change of the storage history while hidden, laid out as the pane is shown next.
+    bool stale_ = false;
 };
 
 } // namespace kestrune

@@ -264,6 +264,39 @@ TEST_F(HistorySearchViewTest, KeysSelectOpenAndDismiss) {
     EXPECT_EQ(view->emptyState()->titleLabel()->text(), "No matching history");
 }
 
+std::vector<std::string> rowIds(const HistorySearchView& view) {
+    std::vector<std::string> ids;
+    for (QWidget* row : view.rows()) {
+        ids.push_back(row->objectName().toStdString());
+    }
+    return ids;
+}
+
+// A panel made ahead follows the history while hidden, a few rows a turn, keeping the rows of
+// results still listed; shown before it is done, it lists every result at once, in order.
+TEST_F(HistorySearchViewTest, AHiddenPanelFollowsTheHistoryAndIsCompleteWhenShown) {
+    fill(50);
+    auto view = makeView();
+    waitForResults(view->session());
+    ASSERT_TRUE(waitUntil([&] { return view->rows().size() == 40; }));
+    EXPECT_EQ(rowIds(*view), idsOf(view->session().results()));
+    QWidget* kept = view->rows().at(10);
+
+    Journal journal = model->journal();
+    for (int index = 0; index < 20; ++index) {
+        journal.events.push_back(
+            event("new" + std::to_string(index), testNow.addingSeconds(100 - index)));
+    }
+    model->setJournal(journal);
+    waitForResults(view->session());
+    EXPECT_LT(view->rows().size(), 40) << "all new rows were made in one turn while hidden";
+    view->show();
+    EXPECT_EQ(rowIds(*view), idsOf(view->session().results()));
+    EXPECT_EQ(rowIds(*view).front(), "new0");
+    EXPECT_EQ(view->rows().at(30), kept) << "the row of a result still listed is made again";
+    EXPECT_EQ(view->rows().size(), 40);
+}
+
 TEST_F(HistorySearchViewTest, ClickSelectsAndDoubleClickOpens) {
     fill(3);
     auto view = makeView();
