@@ -5,6 +5,7 @@
 #include "app/ui/kit/Typography.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -62,8 +63,19 @@ void CompactToolbarButton::setDimsWhenDisabled(bool dims) {
     }
 }
 
+qreal CompactToolbarButton::titleWidth() const {
+    // Measuring shapes the text: a ring turning in the symbol's place repaints many times a
+    // second.
+    if (measuredWidth_ < 0 || measuredTitle_ != text() || measuredFont_ != font()) {
+        measuredTitle_ = text();
+        measuredFont_ = font();
+        measuredWidth_ = QFontMetricsF(measuredFont_).horizontalAdvance(measuredTitle_);
+    }
+    return measuredWidth_;
+}
+
 qreal CompactToolbarButton::contentWidth() const {
-    const qreal title = QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal title = titleWidth();
     if (symbol_.empty()) {
         return title;
     }
@@ -74,7 +86,27 @@ QSize CompactToolbarButton::sizeHint() const {
     return QSize(static_cast<int>(std::ceil(contentWidth() + 2 * horizontalInset)), buttonHeight);
 }
 
-void CompactToolbarButton::paintEvent(QPaintEvent*) {
+QRectF CompactToolbarButton::symbolPlace() const {
+    const qreal x = width() / 2.0 - contentWidth() / 2;
+    return {x, 0, symbol_.empty() ? 0 : labelSize, static_cast<qreal>(height())};
+}
+
+QRectF CompactToolbarButton::titlePlace() const {
+    const QRectF symbol = symbolPlace();
+    const qreal x = symbol_.empty() ? symbol.x() : symbol.right() + symbolSpacing_;
+    return {x, 0, width() - x, static_cast<qreal>(height())};
+}
+
+QRect CompactToolbarButton::symbolRect() const {
+    // Drawn centred on its place, a little wider than the label size: a symbol's em box is
+    // 1.2 times it, and a turning ring takes 14 px.
+    constexpr qreal halfWidth = 7.5;
+    const QRectF place = visualRectF(layoutDirection(), QRectF(rect()), symbolPlace());
+    return QRectF(place.center().x() - halfWidth, 0, 2 * halfWidth, height()).toAlignedRect() &
+           rect();
+}
+
+void CompactToolbarButton::paintEvent(QPaintEvent* event) {
     const CompactButtonLook look = compactButtonLook(state(), style_.dimsWhenDisabled);
     const QColor foreground = style_.foreground.resolve(*this);
     QPainter painter(this);
@@ -89,16 +121,16 @@ void CompactToolbarButton::paintEvent(QPaintEvent*) {
         const auto place = [&](const QRectF& part) {
             return visualRectF(layoutDirection(), bounds, part);
         };
-        qreal x = bounds.center().x() - contentWidth() / 2;
         if (!symbol_.empty()) {
-            icons_.paint(layer, place(QRectF(x, 0, labelSize, bounds.height())), symbol_,
-                         foreground, labelSize);
-            x += labelSize + symbolSpacing_;
+            icons_.paint(layer, place(symbolPlace()), symbol_, foreground, labelSize);
         }
-        layer.setFont(font());
-        layer.setPen(foreground);
-        layer.drawText(place(QRectF(x, 0, bounds.right() - x, bounds.height())),
-                       Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QRectF title = place(titlePlace());
+        // A repaint of the symbol alone leaves the title as it is, unshaped.
+        if (title.toAlignedRect().intersects(event->rect())) {
+            layer.setFont(font());
+            layer.setPen(foreground);
+            layer.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, text());
+        }
     });
 }
 

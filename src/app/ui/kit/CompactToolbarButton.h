@@ -48,17 +48,27 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the symbol is drawn, for a symbol that moves on its own to repaint alone.
+    QRect symbolRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     qreal contentWidth() const;
+    // The title's advance, measured again only when the title or the font changes.
+    qreal titleWidth() const;
+    // The symbol's and the title's places, from the left; the reading direction mirrors them.
+    QRectF symbolPlace() const;
+    QRectF titlePlace() const;
 
     std::string symbol_;
     CompactButtonStyle style_;
     const Icons& icons_;
     qreal symbolSpacing_ = 5;
+    mutable QString measuredTitle_;
+    mutable QFont measuredFont_;
+    mutable qreal measuredWidth_ = -1;
 };
 
 } // namespace kestrune

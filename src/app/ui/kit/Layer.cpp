@@ -10,6 +10,17 @@ namespace kestrune {
 
 void paintLayer(QPainter& painter, const QWidget& widget, qreal opacity, qreal brightness,
                 const std::function<void(QPainter&)>& draw) {
+    if (opacity == 1 && brightness == 0) {
+        // Drawn whole and unchanged, the layer would composite to what drawing in place gives;
+        // making it costs an image the widget's size at every paint.
+        painter.save();
+        painter.setLayoutDirection(widget.layoutDirection());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        draw(painter);
+        painter.restore();
+        return;
+    }
     const qreal ratio = widget.devicePixelRatioF();
     QImage layer(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);

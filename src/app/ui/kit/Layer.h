@@ -12,7 +12,8 @@ namespace kestrune {
 
 // Draws `draw` into a transparent layer the size of `widget`, then puts the layer down with one
 // opacity, so overlapping parts fade together instead of showing through each other.
-// `brightness` (−1…1) is added to every colour channel of the layer first.
+// `brightness` (−1…1) is added to every colour channel of the layer first. At full opacity and no
+// change of brightness, the layer would change nothing: `draw` paints in place.
 void paintLayer(QPainter& painter, const QWidget& widget, qreal opacity, qreal brightness,
                 const std::function<void(QPainter&)>& draw);
 

@@ -103,10 +103,11 @@ Toolbar::Toolbar(AppModel& model, const Appearance& appearance, QWidget* parent,
         model_.preferences().set("appearanceMode",
                                  PreferenceValue{std::string(appearanceModeFor(on))});
     });
+    // Only the ring turns: the rest of the button, and what lies under it, stays painted.
     connect(indicator_, &CompactActivityIndicator::turned, capture_,
-            [this] { capture_->update(); });
+            [this] { capture_->update(capture_->symbolRect()); });
     connect(&ActivityRingFrames::shared(), &ActivityRingFrames::painted, capture_,
-            [this] { capture_->update(); });
+            [this] { capture_->update(capture_->symbolRect()); });
 
     connectBusyChanges(model_, this, &Toolbar::refresh,
                        {&AppModel::recordingModeChanged, &AppModel::presentationChanged,

@@ -136,6 +136,35 @@ TEST(CompactToolbarButtonTest, HugsItsLabelOrSpansTheRowAlwaysTwentyEightTall) {
     EXPECT_NEAR(icons.drawn[0].rect.left(), 10, 1);
 }
 
+// A symbol that moves on its own (the turning ring) repaints its own place alone: that place
+// holds the symbol whole and none of the title, in either reading direction.
+TEST(CompactToolbarButtonTest, TheSymbolsPlaceHoldsTheSymbolAndNoneOfTheTitle) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        RecordingIcons icons;
+        CompactToolbarButton button(QStringLiteral("Check Now"), "stop",
+                                    blackAndWhite(false, false), nullptr, icons);
+        button.setLayoutDirection(direction);
+        button.resize(button.sizeHint());
+        const QImage image = renderedOnWhite(button);
+        ASSERT_EQ(icons.drawn.size(), 1u);
+        const QRect place = button.symbolRect();
+        EXPECT_TRUE(place.contains(icons.drawn[0].rect.toAlignedRect())) << direction;
+        // The title's glyphs: white, away from the border and outside the symbol and the pixels
+        // its edges cover in part.
+        const QRectF symbol = icons.drawn[0].rect.adjusted(-1, -1, 1, 1);
+        int titlePixels = 0;
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                if (qRed(image.pixel(x, y)) > 128 && !symbol.contains(x, y)) {
+                    ++titlePixels;
+                    EXPECT_FALSE(place.contains(x, y)) << direction << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(titlePixels, 0) << direction;
+    }
+}
+
 TEST(CompactToolbarButtonTest, ADisabledDimmedButtonFadesAsAWholeOnce) {
     CompactToolbarButton button(QStringLiteral("x"), {}, blackAndWhite(true, false));
     button.resize(80, 28);
