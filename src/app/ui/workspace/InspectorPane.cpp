@@ -20,10 +20,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
@@ -67,14 +69,26 @@ InspectorPane::InspectorPane(AppModel& model, WorkspaceViewState& view, HostedVi
     });
     connect(&model_, &AppModel::selectedChanged, this,
             rebuildWhen({InspectorContent::eventDetail}));
-    for (auto signal : {&AppModel::journalChanged, &AppModel::snapshotViewModeChanged,
-                        &AppModel::activeBaselineIDChanged}) {
+    for (auto signal : {&AppModel::snapshotViewModeChanged, &AppModel::activeBaselineIDChanged}) {
         connect(&model_, signal, this,
                 rebuildWhen({InspectorContent::eventDetail, InspectorContent::overview}));
     }
-    for (auto signal : {&AppModel::workspaceChanged, &AppModel::historyRevisionChanged}) {
-        connect(&model_, signal, this, rebuildWhen({InspectorContent::overview}));
-    }
+    connect(&model_, &AppModel::workspaceChanged, this, rebuildWhen({InspectorContent::overview}));
+    // A capture changes the journal, then the history, in the turn that also lays the list out:
+    // made at each, the overview cost that turn twice what it costs once in the next.
+    const auto overviewLater = [this](bool detailToo) {
+        return [this, detailToo] {
+            if (content_ == InspectorContent::overview &&
+                inspectorContent(view_.folderInspectorActive(), model_.selected()) ==
+                    InspectorContent::overview) {
+                refreshOverviewLater();
+            } else {
+                refresh(detailToo && content_ == InspectorContent::eventDetail);
+            }
+        };
+    };
+    connect(&model_, &AppModel::journalChanged, this, overviewLater(true));
+    connect(&model_, &AppModel::historyRevisionChanged, this, overviewLater(false));
     refresh(true);
 }
 
@@ -156,6 +170,18 @@ void InspectorPane::refresh(bool force) {
         break;
     }
     layout_->addWidget(shown_);
+}
+
+void InspectorPane::refreshOverviewLater() {
+    if (std::exchange(overviewPending_, true)) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        overviewPending_ = false;
+        if (content_ == InspectorContent::overview) {
+            refresh(true);
+        }
+    });
 }
 
 void InspectorPane::closeSelection() {

@@ -36,6 +36,8 @@ public:
 private:
     // Makes the content again when what it shows changed, or always with `force`.
     void refresh(bool force);
+    // Makes the overview again in a later turn, once for all the changes of this one.
+    void refreshOverviewLater();
     QWidget* buildOverview();
     void closeSelection();
 
@@ -52,6 +54,7 @@ private:
     std::optional<Event> shownEvent_;
     bool shownComparison_ = false;
     std::optional<Uuid> shownLatest_;
+    bool overviewPending_ = false;
 };
 
 } // namespace kestrune

@@ -496,7 +496,7 @@ TEST_F(FolderLookTest, TheEventBarStaysOnOneLineBesideAllFolders) {
 
 // The overview counts the whole recorded history, from the list the model keeps of it, as the
 // history changes: journal events, then live activity; it says so, as the list beside it counts
-// only the events it shows.
+// only the events it shows. It is made again in the turn after a change.
 TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     make();
     WorkspaceViewState state;
@@ -518,10 +518,11 @@ TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     Journal journal;
     journal.events = {event("a", testNow), event("b", testNow.addingSeconds(-60))};
     model->setJournal(journal);
-    EXPECT_EQ(shownCount(), "2 recorded events");
+    // Made again in the turn after the change.
+    EXPECT_TRUE(waitUntil([&] { return shownCount() == "2 recorded events"; })) << shownCount().toStdString();
     model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow)});
+    EXPECT_TRUE(waitUntil([&] { return shownCount() == "3 recorded events"; })) << shownCount().toStdString();
     EXPECT_EQ(shownCount(), expected());
-    EXPECT_EQ(shownCount(), "3 recorded events");
 }
 
 } // namespace KESTRUNE_THIS_FILE
