@@ -519,9 +519,11 @@ TEST_F(InspectorLookTest, TheOverviewCountsTheHistoryTheModelHolds) {
     journal.events = {event("a", testNow), event("b", testNow.addingSeconds(-60))};
     model->setJournal(journal);
     // Made again in the turn after the change.
-    EXPECT_TRUE(waitUntil([&] { return shownCount() == "2 recorded events"; })) << shownCount().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownCount() == "2 recorded events"; }))
+        << shownCount().toStdString();
     model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow)});
-    EXPECT_TRUE(waitUntil([&] { return shownCount() == "3 recorded events"; })) << shownCount().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownCount() == "3 recorded events"; }))
+        << shownCount().toStdString();
     EXPECT_EQ(shownCount(), expected());
 }
 
