@@ -12,6 +12,7 @@
 #include "app/ui/memory/MemoryHistoryView.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
+#include "support/ClipboardContent.h"
 #include "support/HistoryList.h"
 #include "support/ManualTiming.h"
 #include "support/WidgetApplication.h"
@@ -28,36 +29,7 @@ namespace KESTRUNE_THIS_FILE {
 constexpr Date now = Date(800'000'000);
 
 const std::vector<MemoryRecord>& archive() {
-    static const std::vector<MemoryRecord> made = [] {
-        std::vector<MemoryRecord> records;
-        const MemoryRecord::Kind kinds[] = {
-            MemoryRecord::Kind::fileOpened, MemoryRecord::Kind::fileModified,
-            MemoryRecord::Kind::fileCreated, MemoryRecord::Kind::downloaded};
-        for (int i = 0; i < 10'000; ++i) {
-            MemoryRecord record;
-            record.id = "file-" + std::to_string(i);
-            record.kind = kinds[i % 4];
-            record.timestamp = now.addingSeconds(-i * 250.0);
-            record.observedAt = record.timestamp;
-            record.title = "Report " + std::to_string(i) + ".pdf";
-            record.path =
-                "/home/ada/Documents/project-" + std::to_string(i % 97) + "/" + record.title;
-            record.bytes = 1000 + i;
-            records.push_back(std::move(record));
-        }
-        const std::string text(65'536, 'w');
-        for (int i = 0; i < 200; ++i) {
-            MemoryRecord record;
-            record.id = "clip-" + std::to_string(i);
-            record.kind = MemoryRecord::Kind::clipboard;
-            record.timestamp = now.addingSeconds(-i * 60.0);
-            record.title = "Copied text " + std::to_string(i);
-            record.contentType = "Text";
-            record.text = text;
-            records.push_back(std::move(record));
-        }
-        return records;
-    }();
+    static const std::vector<MemoryRecord> made = bench::memoryListRecords(now);
     return made;
 }
 

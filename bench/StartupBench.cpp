@@ -13,6 +13,7 @@
 // through the list's later passes.
 
 #include "app/access/FolderAccess.h"
+#include "app/memory/MemoryHistoryService.h"
 #include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
@@ -22,6 +23,7 @@
 #include "app/program/KestruneProgram.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/workspace/WorkspaceView.h"
+#include "core/history/HistoryTimeWindow.h"
 #include "core/journal/JournalStore.h"
 #include "core/memory/MemoryHistoryStore.h"
 #include "core/platform/Files.h"
@@ -36,8 +38,8 @@
 #include "support/JournalGenerator.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
-#include "support/RunFigures.h"
 #include "support/MemoryPreferences.h"
+#include "support/RunFigures.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowServices.h"
 
@@ -377,8 +379,7 @@ void ProgramChild(benchmark::State& state) {
                 std::optional<Clock::time_point> idleSince;
                 QObject::connect(
                     timer, &QTimer::timeout, windows.get(),
-                    [&, timer, first, checking, checksAsked, newest,
-                     idleSince]() mutable {
+                    [&, timer, first, checking, checksAsked, newest, idleSince]() mutable {
                         const bench::Turn turn = turnClock.lap();
                         if (std::exchange(first, false)) {
                             turns.first = turn;
@@ -425,9 +426,9 @@ void ProgramChild(benchmark::State& state) {
                             << turns.longestLater.wall << ' ' << turns.longestLater.processor << ' '
                             << turns.laterOver16 << ' ' << turns.checksSaved << ' '
                             << turns.checkTurns << ' ' << turns.checkTurnsThatSlept << ' '
-                            << turns.checkLongest.wall << ' ' << turns.checkLongest.processor
-                            << ' ' << turns.checkLongest.slept << ' ' << turns.checkLongest.waits
-                            << ' ' << turns.checkProcessor << '\n';
+                            << turns.checkLongest.wall << ' ' << turns.checkLongest.processor << ' '
+                            << turns.checkLongest.slept << ' ' << turns.checkLongest.waits << ' '
+                            << turns.checkProcessor << '\n';
                         out.flush();
                         std::fflush(nullptr);
                         std::_Exit(out ? 0 : 1);
@@ -450,8 +451,7 @@ void ProgramChild(benchmark::State& state) {
 
 // The journal the start-up benchmarks load: the generated one, with `churnPercent` of its stored
 // sizes measured again at every capture; `snapshots` only to make it smaller.
-Journal startupJournal(std::int64_t churnPercent,
-                       int snapshots = bench::JournalShape{}.snapshots) {
+Journal startupJournal(std::int64_t churnPercent, int snapshots = bench::JournalShape{}.snapshots) {
     bench::JournalShape shape;
     shape.storageChurn = static_cast<double>(churnPercent) / 100;
     shape.snapshots = snapshots;
@@ -487,21 +487,35 @@ Fixture& fixture(std::int64_t churnPercent) {
 
 // The data the program measured from outside (bench/outside/measure-program) starts from: the
 // journal `StartupToFirstRows/100` loads, in the data folder below this process's XDG_DATA_HOME,
-// and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that Check Now
-// captures at once, as `ProgramChild` has them. Captures are manual: the journal's last capture is
-// long past, and the program would otherwise capture as it starts, which `StartupToFirstRows`
-// does not measure, and again whenever half an hour of the series had passed. The variable's
-// value: "full", or a snapshot count for a smaller journal while trying the script out.
+// beside it the memory history of `MemoryRowsKeystroke` (10,000 files, 200 clips) dated up to
+// now, and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that
+// Check Now captures at once, as `ProgramChild` has them. Captures are manual: the journal's last
+// capture is long past, and the program would otherwise capture as it starts, which
+// `StartupToFirstRows` does not measure, and again whenever half an hour of the series had passed.
+// The history shows its whole time, as the benchmarks' models do, and the file history is on,
+// already started, so that a file opened elsewhere is recorded. The variable's value: "full", or a
+// snapshot count for a smaller journal while trying the script out.
 constexpr const char* outsideJournalVariable = "KESTRUNE_BENCH_OUTSIDE_JOURNAL";
 
 void OutsideJournal(benchmark::State& state) {
     const std::string size = std::getenv(outsideJournalVariable);
     const int snapshots = size == "full" ? bench::JournalShape{}.snapshots : std::stoi(size);
     for (auto _ : state) {
-        Files::writeAtomically(Paths::appending(programDataFolder(), JournalStore::journalFileName),
+        const std::string data = programDataFolder();
+        Files::writeAtomically(Paths::appending(data, JournalStore::journalFileName),
                                encodeJson(startupJournal(100, snapshots)));
+        const Date now = systemClock().now();
+        MemoryArchive memory;
+        memory.records = bench::memoryListRecords(now);
+        memory.fileHistoryStarted = true;
+        memory.upsert({}, now, MemorySettings{}.clipboardDays);
+        MemoryHistoryStore store(Paths::appending(data, "memory-history.json"));
+        store.load();
+        store.save(memory);
         markFolderSetupDone(
-            {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}}});
+            {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}},
+             {AppModel::timeWindowKey, {std::string(toRaw(HistoryTimeWindow::all))}},
+             {MemoryHistoryService::filesKey, {true}}});
     }
 }
 
@@ -642,20 +656,20 @@ void CheckNowTurns(benchmark::State& state) {
         for (auto& variable : session.environment()) {
             environment.push_back(std::move(variable));
         }
-        environment.insert(environment.end(), {{programResultVariable, result},
-                                               {programJournalVariable, journal.path},
-                                               {programMemoryVariable, memory},
-                                               {programChecksVariable,
-                                                std::to_string(checksPerRun)}});
+        environment.insert(environment.end(),
+                           {{programResultVariable, result},
+                            {programJournalVariable, journal.path},
+                            {programMemoryVariable, memory},
+                            {programChecksVariable, std::to_string(checksPerRun)}});
         ProgramTurns turns;
         std::ifstream in;
         if (!bench::runFreshProcess("ProgramChild", environment).succeeded ||
-            !(in.open(result),
-              in >> turns.first.wall >> turns.first.processor >> turns.longestLater.wall >>
-                  turns.longestLater.processor >> turns.laterOver16 >> turns.checksSaved >>
-                  turns.checkTurns >> turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
-                  turns.checkLongest.processor >> turns.checkLongest.slept >>
-                  turns.checkLongest.waits >> turns.checkProcessor)) {
+            !(in.open(result), in >> turns.first.wall >> turns.first.processor >>
+                                   turns.longestLater.wall >> turns.longestLater.processor >>
+                                   turns.laterOver16 >> turns.checksSaved >> turns.checkTurns >>
+                                   turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
+                                   turns.checkLongest.processor >> turns.checkLongest.slept >>
+                                   turns.checkLongest.waits >> turns.checkProcessor)) {
             state.SkipWithError("a fresh process failed");
             return;
         }

@@ -5,9 +5,9 @@
 # limit is a wait inside the turn (the X library waiting for the server's reply) and ends no turn.
 # Inside a turn the thread slept from each switch out while not runnable (prev_state other than R)
 # until it was woken (or, without a wake-up seen, switched in), inside such waits too.
-# Input: first the windows ("check start_us end_us" on the monotonic clock), then the trace; `main`
-# is the main thread's id. Output per window: check, longest turn (ms), most slept in one turn
-# (ms), turns that slept over 1 ms, turns.
+# Input: first the windows ("name start_us end_us" on the monotonic clock: a Check Now's number or
+# an interaction's name), then the trace; `main` is the main thread's id. Output per window: its
+# name, longest turn (ms), most slept in one turn (ms), turns that slept over 1 ms, turns.
 
 function close_turn(end,    length_s, c) {
     length_s = end - turn_start

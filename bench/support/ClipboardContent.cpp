@@ -207,4 +207,34 @@ MemoryArchive fullMemoryArchive(Date now) {
     return archive;
 }
 
+std::vector<MemoryRecord> memoryListRecords(Date now) {
+    std::vector<MemoryRecord> records;
+    const MemoryRecord::Kind kinds[] = {
+        MemoryRecord::Kind::fileOpened, MemoryRecord::Kind::fileModified,
+        MemoryRecord::Kind::fileCreated, MemoryRecord::Kind::downloaded};
+    for (int i = 0; i < 10'000; ++i) {
+        MemoryRecord record;
+        record.id = "file-" + std::to_string(i);
+        record.kind = kinds[i % 4];
+        record.timestamp = now.addingSeconds(-i * 250.0);
+        record.observedAt = record.timestamp;
+        record.title = "Report " + std::to_string(i) + ".pdf";
+        record.path = "/home/ada/Documents/project-" + std::to_string(i % 97) + "/" + record.title;
+        record.bytes = 1000 + i;
+        records.push_back(std::move(record));
+    }
+    const std::string text(65'536, 'w');
+    for (int i = 0; i < 200; ++i) {
+        MemoryRecord record;
+        record.id = "clip-" + std::to_string(i);
+        record.kind = MemoryRecord::Kind::clipboard;
+        record.timestamp = now.addingSeconds(-i * 60.0);
+        record.title = "Copied text " + std::to_string(i);
+        record.contentType = "Text";
+        record.text = text;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 } // namespace kestrune::bench

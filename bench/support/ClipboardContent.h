@@ -31,4 +31,8 @@ std::vector<MemoryRecord> clipboardHistory(Date now, int count, const std::strin
 // of clipboardHistory, observed at `now`, retention applied (seven days of clips).
 MemoryArchive fullMemoryArchive(Date now);
 
+// The memory lists at full size as of `now`: 10,000 file records of four kinds, one every four
+// minutes, in 97 project folders, then 200 clips of 64 KB of text, one a minute; each newest first.
+std::vector<MemoryRecord> memoryListRecords(Date now);
+
 } // namespace kestrune::bench
