@@ -244,7 +244,13 @@ void HistorySearchPanelFirstShow(benchmark::State& state) {
                                        std::make_unique<RecordingPasteboard>());
         if (ahead) {
             search.prepare();
-            bench::longestTurnUntil([&] { return !search.view()->session().searching(); });
+            // Made ahead as the program makes it, long before a person asks: its rows are all
+            // made by then, a few a turn.
+            bench::longestTurnUntil([&] {
+                const HistorySearchView& view = *search.view();
+                return !view.session().searching() &&
+                       view.rows().size() == static_cast<qsizetype>(view.session().results().size());
+            });
         }
         const bench::Turn firstShow = shown(search);
         first.keepLongest(firstShow);

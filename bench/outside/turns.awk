@@ -7,12 +7,18 @@
 # until it was woken (or, without a wake-up seen, switched in), inside such waits too.
 # Input: first the windows ("name start_us end_us" on the monotonic clock: a Check Now's number or
 # an interaction's name), then the trace; `main` is the main thread's id. Output per window: its
-# name, longest turn (ms), most slept in one turn (ms), turns that slept over 1 ms, turns.
+# name, longest turn (ms), most slept in one turn (ms), turns that slept over 1 ms, turns. With
+# `list` set to a number of milliseconds, each window's turns longer than that come first, one a
+# line: "turn NAME START END MS SLEPT_MS", times in seconds on the monotonic clock.
 
 function close_turn(end,    length_s, c) {
     length_s = end - turn_start
     for (c in window_start) {
         if (turn_start >= window_start[c] && turn_start <= window_end[c]) {
+            if (list != "" && length_s * 1e3 > list + 0) {
+                printf "turn %s %.6f %.6f %.3f %.3f\n", c, turn_start, end, length_s * 1e3,
+                    slept * 1e3
+            }
             turns[c]++
             if (length_s > longest[c]) longest[c] = length_s
             if (slept > most_slept[c]) most_slept[c] = slept

@@ -232,6 +232,11 @@ bool HistorySearchView::placeRows(std::size_t most) {
                     }
                 },
                 [this, event](QPoint at) { showMenu(event, at); }, list_);
+            if (!isVisible()) {
+                // Measured now, a few rows a turn, rather than all of them in the turn that
+                // shows the panel: the row keeps what it measured.
+                row->sizeHint();
+            }
         } else {
             complete = false;
             continue;
