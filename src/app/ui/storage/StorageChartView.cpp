@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,18 @@ struct StorageChartCanvas::State {
     StorageChart::Range range = StorageChart::Range::month;
     StorageChart::Scale scale;
     std::optional<std::size_t> marked;
+    // The series' line as last drawn, and what it was drawn for: stroking a long series costs more
+    // than a frame, and the pointer moving over the chart repaints it at every step.
+    struct SeriesLine {
+        QPixmap pixels;
+        QRectF plot;
+        qreal ratio = 0;
+        QRgba64 colour;
+        bool operator==(const SeriesLine& other) const {
+            return plot == other.plot && ratio == other.ratio && colour == other.colour;
+        }
+    };
+    std::optional<SeriesLine> line;
 };
 
 StorageChartCanvas::StorageChartCanvas(QWidget* parent)
@@ -75,13 +88,16 @@ void StorageChartCanvas::setPoints(std::vector<StorageChart::Point> points) {
     state_->points = std::move(points);
     state_->scale = StorageChart::scaleFor(state_->points, state_->range);
     state_->marked.reset();
+    state_->line.reset();
     update();
 }
 
 void StorageChartCanvas::setRange(StorageChart::Range range) {
     state_->range = range;
     state_->scale = StorageChart::scaleFor(state_->points, state_->range);
-    if (state_->marked && *state_->marked < StorageChart::shown(state_->points, state_->scale).first) {
+    state_->line.reset();
+    if (state_->marked &&
+        *state_->marked < StorageChart::shown(state_->points, state_->scale).first) {
         state_->marked.reset();
     }
     update();
@@ -101,7 +117,8 @@ void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
         return;
     }
     state_->marked = index;
-    setAccessibleDescription(state_->marked ? pointText(state_->points[*state_->marked]) : QString());
+    setAccessibleDescription(state_->marked ? pointText(state_->points[*state_->marked])
+                                            : QString());
     update();
 }
 
@@ -119,6 +136,31 @@ QSize StorageChartCanvas::sizeHint() const {
 
 QSize StorageChartCanvas::minimumSizeHint() const {
     return {200, 120};
+}
+
+void StorageChartCanvas::paintSeries(QPainter& painter, const QColor& line,
+                                     const QRectF& clip) const {
+    const StorageChart::Area area = plotArea();
+    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
+    QPainterPath path;
+    const std::size_t from = first > 0 ? first - 1 : first;
+    for (std::size_t index = from; index < last; ++index) {
+        const auto pixel = StorageChart::pixelOf(state_->points[index], state_->scale, area);
+        if (index == from) {
+            path.moveTo(pixel.x, pixel.y);
+        } else {
+            path.lineTo(pixel.x, pixel.y);
+        }
+    }
+    painter.setClipRect(clip);
+    painter.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    if (last - first == 1) {
+        const auto pixel = StorageChart::pixelOf(state_->points[first], state_->scale, area);
+        painter.setBrush(line);
+        painter.drawEllipse(QPointF(pixel.x, pixel.y), 3, 3);
+    }
 }
 
 void StorageChartCanvas::paintEvent(QPaintEvent*) {
@@ -161,7 +203,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     const int dateCount = std::clamp(static_cast<int>(area.width / 90), 2, 6);
     const auto dates = StorageChart::dateMarks(state_->scale, dateCount);
     for (std::size_t index = 0; index < dates.size(); ++index) {
-        const double x = StorageChart::pixelOf({dates[index], state_->scale.low}, state_->scale, area).x;
+        const double x =
+            StorageChart::pixelOf({dates[index], state_->scale.low}, state_->scale, area).x;
         const Qt::Alignment align = index == 0                  ? Qt::AlignLeft
                                     : index + 1 == dates.size() ? Qt::AlignRight
                                                                 : Qt::AlignHCenter;
@@ -172,32 +215,24 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
                          qText(Formats::monthDay(dates[index])));
     }
 
-    // The series, clipped to the plot: the point before the span leads the line in.
-    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
-    QPainterPath path;
-    const std::size_t from = first > 0 ? first - 1 : first;
-    for (std::size_t index = from; index < last; ++index) {
-        const auto pixel = StorageChart::pixelOf(state_->points[index], state_->scale, area);
-        if (index == from) {
-            path.moveTo(pixel.x, pixel.y);
-        } else {
-            path.lineTo(pixel.x, pixel.y);
-        }
+    // The series, clipped to the plot: the point before the span leads the line in. Drawn once
+    // for its points, range, size and colour, and put down as pixels at each paint after.
+    const State::SeriesLine wanted{{}, plot, devicePixelRatioF(), line.rgba64()};
+    if (!state_->line || !(*state_->line == wanted)) {
+        state_->line = wanted;
+        QPixmap& pixels = state_->line->pixels;
+        pixels = QPixmap((QSizeF(size()) * wanted.ratio).toSize());
+        pixels.setDevicePixelRatio(wanted.ratio);
+        pixels.fill(Qt::transparent);
+        QPainter series(&pixels);
+        series.setRenderHint(QPainter::Antialiasing);
+        paintSeries(series, line, plot.adjusted(-3, -3, 3, 3));
     }
-    painter.save();
-    painter.setClipRect(plot.adjusted(-3, -3, 3, 3));
-    painter.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    if (last - first == 1) {
-        const auto pixel = StorageChart::pixelOf(state_->points[first], state_->scale, area);
-        painter.setBrush(line);
-        painter.drawEllipse(QPointF(pixel.x, pixel.y), 3, 3);
-    }
-    painter.restore();
+    painter.drawPixmap(QPointF(0, 0), state_->line->pixels);
 
     if (state_->marked) {
-        const auto pixel = StorageChart::pixelOf(state_->points[*state_->marked], state_->scale, area);
+        const auto pixel =
+            StorageChart::pixelOf(state_->points[*state_->marked], state_->scale, area);
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(pixel.x, plot.top()), QPointF(pixel.x, plot.bottom()));
         painter.setPen(QPen(palette().color(QPalette::Window), 2));
@@ -207,7 +242,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         painter.setFont(tabularDigits(Typography::secondary()));
         // At the trailing edge: right to left, over the plot's left.
         painter.drawText(QRectF(plot.left(), 0, plot.width(), readoutHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, pointText(state_->points[*state_->marked]));
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         pointText(state_->points[*state_->marked]));
     }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
@@ -217,7 +253,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
 }
 
 void StorageChartCanvas::mouseMoveEvent(QMouseEvent* event) {
-    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(), event->position().x()));
+    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(),
+                                         event->position().x()));
 }
 
 void StorageChartCanvas::mousePressEvent(QMouseEvent* event) {
@@ -225,7 +262,8 @@ void StorageChartCanvas::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(), event->position().x()));
+    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(),
+                                         event->position().x()));
     if (state_->marked) {
         emit pointChosen(state_->points[*state_->marked].date.secondsSince2001);
     }
@@ -384,7 +422,8 @@ void StorageChartView::fillTable() {
     int row = 0;
     for (std::size_t index = last; index > first; --index, ++row) {
         const auto& point = points[index - 1];
-        table_->setItem(row, 0, new QTableWidgetItem(qText(Formats::abbreviatedDateTime(point.date))));
+        table_->setItem(row, 0,
+                        new QTableWidgetItem(qText(Formats::abbreviatedDateTime(point.date))));
         auto* size = new QTableWidgetItem(qText(byteString(point.bytes)));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(row, 1, size);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QTableWidget;
 
@@ -61,6 +62,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The series' line alone, clipped to `clip`.
+    void paintSeries(QPainter& painter, const QColor& line, const QRectF& clip) const;
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -1,4 +1,5 @@
 #include "app/ui/kit/SegmentedControl.h"
+#include "app/ui/kit/Theme.h"
 #include "app/ui/storage/StorageCaptureLink.h"
 #include "app/ui/storage/StorageChartGeometry.h"
 #include "app/ui/storage/StorageChartView.h"
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <vector>
 
 namespace kestrune {
@@ -197,6 +199,44 @@ TEST(StorageChartView, TheControlsGoOnBelowTheTitleRatherThanBeingCut) {
 // Right to left, the plot keeps time running to the right with the size axis at its left, its
 // labels against their marks; the readout of the marked point stands at the trailing edge, over
 // the plot's left; and the pointer marks the point drawn under it.
+// The series' line is kept as drawn while the pointer moves over it, and drawn again for new
+// points, another range and another size: it always runs through the points shown.
+TEST(StorageChartView, TheLineFollowsItsPointsRangeAndSize) {
+    StorageChartCanvas canvas;
+    canvas.resize(420, 220);
+    canvas.setRange(Range::all);
+    const auto lineThrough = [&](const Point& point) {
+        const QImage image = canvas.grab().toImage();
+        const Pixel drawn = pixelOf(point, canvas.scale(), canvas.plotArea());
+        const QColor line = Theme::storage.resolve(canvas);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor seen = image.pixelColor(static_cast<int>(drawn.x) + dx,
+                                                     static_cast<int>(drawn.y) + dy);
+                if (std::abs(seen.red() - line.red()) + std::abs(seen.green() - line.green()) +
+                        std::abs(seen.blue() - line.blue()) <
+                    24) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const std::vector<Point> rising = {at(0, 1'000'000), at(10, 2'000'000), at(20, 3'000'000)};
+    canvas.setPoints(rising);
+    EXPECT_TRUE(lineThrough(rising[1]));
+    canvas.setMarked(2);
+    EXPECT_TRUE(lineThrough(rising[1]));
+
+    const std::vector<Point> falling = {at(0, 3'000'000), at(10, 1'000'000), at(20, 2'500'000)};
+    canvas.setPoints(falling);
+    EXPECT_TRUE(lineThrough(falling[1]));
+    canvas.setRange(Range::week);
+    EXPECT_TRUE(lineThrough(falling[2]));
+    canvas.resize(300, 160);
+    EXPECT_TRUE(lineThrough(falling[2]));
+}
+
 TEST(StorageChartView, RightToLeftOnlyTheReadoutFollowsTheDirection) {
     const std::vector<Point> points = {at(0, 1'000'000), at(10, 3'000'000), at(20, 2'000'000)};
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
