@@ -188,9 +188,12 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     MemoryEvents built{std::make_shared<const std::vector<Event>>(), {}};
     if (!records->empty()) {
         // Events equal to ones of the previous run keep their serials; the work keeps the previous
-        // events alive while it compares them.
+        // events alive while it compares them. It merges them with the other parts held now, and
+        // presents the result as a refresh would now, for a main thread that still holds those.
         QFuture<MemoryEvents> building = BackgroundWork::run(
-            [records, previousEvents = memoryEvents_, previousRun = memoryRun_] {
+            [records, previousEvents = memoryEvents_, previousRun = memoryRun_,
+             journalRun = journalRun_, activityRun = activityRun_, storage = historyStorage(),
+             inputs = timelineInputs()]() mutable {
                 std::vector<Event> events;
                 events.reserve(records->size());
                 for (const MemoryRecord& record : *records) {
@@ -198,7 +201,16 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
                 }
                 auto shared = BackgroundRelease::shared(std::move(events));
                 std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
-                return MemoryEvents{std::move(shared), std::move(run)};
+                MergedHistory merged{journalRun, activityRun,
+                                     mergedHistory(*journalRun, *activityRun, run)};
+                merged.historyEventCount = static_cast<std::size_t>(std::count_if(
+                    merged.history.begin(), merged.history.end(),
+                    [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
+                if (inputs) {
+                    merged.timeline =
+                        prepareTimeline(merged.history, *shared, nullptr, std::move(*inputs));
+                }
+                return MemoryEvents{std::move(shared), std::move(run), std::move(merged)};
             });
         built = co_await building;
         if (!self) {
@@ -209,7 +221,13 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     const std::shared_ptr<const std::vector<Event>> previous =
         std::exchange(memoryEvents_, std::move(built.events));
     memoryRun_ = std::move(built.run);
-    rebuildHistory(false);
+    if (built.merged && built.merged->journalRun == journalRun_ &&
+        built.merged->activityRun == activityRun_) {
+        assignHistory(std::move(built.merged->history), false, built.merged->historyEventCount,
+                      std::move(built.merged->timeline));
+    } else {
+        rebuildHistory(false);
+    }
 
     // A selected memory item that the archive no longer holds goes; other events stay selected.
     if (selected_ && selected_->memory) {

@@ -10,6 +10,7 @@
 #include "app/model/RecordingMode.h"
 #include "app/model/SidebarDestination.h"
 #include "app/model/SnapshotViewMode.h"
+#include "app/model/TimelineHistory.h"
 #include "app/model/WorkspaceDestination.h"
 #include "app/platform/SerialExecutor.h"
 #include "core/activity/BatteryObservation.h"
@@ -191,6 +192,9 @@ public:
     // historyEvents() without recent files, downloads and clipboard items.
     std::vector<Event> timelineEvents() const;
     const TimelinePresentation& presentation() const { return presenter_.presentation(); }
+    // Whether the presentation was made under the sidebar selection as it stands, so that every
+    // event of it passes includesWorkspaceEvent.
+    bool presentationFollowsSelection() const;
     const std::map<WorkspaceDestination, std::int64_t>& sidebarCounts() const {
         return sidebarCounts_;
     }
@@ -438,6 +442,15 @@ private:
     // Builds and sorts the events of the newest archive off the main thread, then merges them.
     QCoro::Task<> buildMemoryEvents();
     void rebuildHistory(bool journalAssigned);
+    // The parts of the history merged newest first.
+    static std::vector<StoredEvent> mergedHistory(const std::vector<StoredEvent>& journalRun,
+                                                  const std::vector<StoredEvent>& activityRun,
+                                                  const std::vector<StoredEvent>& memoryRun);
+    // Holds `merged` as the merged history, with what was counted and presented of it off the main
+    // thread when there is that, and refreshes the presentation.
+    void assignHistory(std::vector<StoredEvent> merged, bool journalAssigned,
+                       std::optional<std::size_t> eventCount,
+                       std::optional<PreparedTimeline> prepared);
     void refreshPresentation();
     // Holds presentation refreshes back while alive; the outermost one refreshes once at its end
     // if any was asked for: a navigation changes several settings, each of which would refresh.
@@ -451,6 +464,10 @@ private:
     private:
         AppModel& model_;
     };
+    // What a refresh presents the merged history with when it shows it as the timeline; none when
+    // it shows compared states.
+    std::optional<TimelineInputs> timelineInputs() const;
+    void presentTimeline(const TimelineInputs& inputs);
     void applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly, Date cutoff,
                            Date through);
     // The entries that match the search: `entries` itself without one, else `matching`, filled.
@@ -460,11 +477,8 @@ private:
     const EventSearchTexts* searchTextsFor(const std::vector<StoredEvent>& entries) const;
     // Folds the search texts of the merged history off the main thread, for the next keystroke.
     QCoro::Task<> foldSearchTexts();
-    // Counts the events of `matching` (which all match the search) per destination.
-    std::map<WorkspaceDestination, std::int64_t>
-    countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly, Date cutoff,
-                      Date through) const;
     void countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const;
+    WorkspaceFilter workspaceFilter() const;
     void startComparison(const Baseline& saved, const Snapshot& latest);
     QCoro::Task<> compare(Snapshot saved, Snapshot latest, Uuid id, std::uint64_t revision,
                           std::shared_ptr<PendingComparison> pending);
@@ -502,10 +516,20 @@ private:
     // Entries into `journal` and the installation events it returns; `previousRun` must be valid.
     static JournalHistory journalHistory(const Journal& journal,
                                          const std::vector<StoredEvent>& previousRun);
+    // The merged history made off the main thread with a new memory part, from the other parts
+    // held when the work began, and its timeline presentation when one was asked for.
+    struct MergedHistory {
+        std::shared_ptr<const std::vector<StoredEvent>> journalRun;
+        std::shared_ptr<const std::vector<StoredEvent>> activityRun;
+        std::vector<StoredEvent> history;
+        std::size_t historyEventCount = 0;
+        std::optional<PreparedTimeline> timeline;
+    };
     // The memory part of the merged history: the archive's events and their entries, sorted.
     struct MemoryEvents {
         std::shared_ptr<const std::vector<Event>> events;
         std::vector<StoredEvent> run;
+        std::optional<MergedHistory> merged;
     };
     struct SavedJournal {
         std::shared_ptr<const Journal> journal;
@@ -617,14 +641,24 @@ private:
     bool memoryArchivePending_ = false;
     std::shared_ptr<const std::vector<Event>> activityEvents_ =
         std::make_shared<const std::vector<Event>>();
-    std::vector<StoredEvent> activityRun_;
+    // Shared with the memory events' work, which merges the history with it.
+    std::shared_ptr<const std::vector<StoredEvent>> activityRun_ =
+        std::make_shared<const std::vector<StoredEvent>>();
     // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
     std::vector<StoredEvent> fullHistory_;
     std::int64_t historyRevision_ = 0;
+    // historyEventCount() of this revision, once known.
+    mutable std::optional<std::size_t> historyEventCount_;
+    // The presentation of fullHistory_ made with it off the main thread, for the refresh that
+    // follows its assignment; it names events of this revision only.
+    std::optional<PreparedTimeline> preparedTimeline_;
+    std::int64_t preparedRevision_ = -1;
     // The folded search texts of fullHistory_ as it was at searchTextsRevision_.
     std::shared_ptr<const EventSearchTexts> searchTexts_;
     std::int64_t searchTextsRevision_ = -1;
     TimelinePresenter presenter_;
+    // The sidebar selection the presentation was made under.
+    std::optional<WorkspaceFilter> presentedFilter_;
     std::map<WorkspaceDestination, std::int64_t> sidebarCounts_;
     bool isComparing_ = false;
     std::map<Uuid, ComparedEvents> baselineEvents_;

@@ -20,15 +20,6 @@ namespace kestrune {
 
 namespace {
 
-bool isHistoryEvent(const Event& event) {
-    return !(event.memory && event.memory->kind == MemoryRecord::Kind::appUsage);
-}
-
-bool isTimelineEvent(const Event& event) {
-    return isHistoryEvent(event) && event.category != EventCategory::files &&
-           event.category != EventCategory::downloads && event.category != EventCategory::clipboard;
-}
-
 std::vector<Event> filtered(const std::vector<StoredEvent>& entries, bool (*keep)(const Event&)) {
     std::vector<Event> kept;
     for (const StoredEvent& entry : entries) {
@@ -85,7 +76,8 @@ void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
         return;
     }
     auto activity = BackgroundRelease::shared(ActivityEventBuilder::build(systemActivity_));
-    activityRun_ = newestFirst(storedEvents(*activity), activityRun_);
+    activityRun_ = std::make_shared<const std::vector<StoredEvent>>(
+        newestFirst(storedEvents(*activity), *activityRun_));
     // The merged history points into the previous events until the rebuild.
     const auto previous = std::exchange(activityEvents_, std::move(activity));
     rebuildHistory(false);
@@ -113,22 +105,42 @@ bool AppModel::isHistoryEvent(const Event& event) {
 }
 
 std::size_t AppModel::historyEventCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(fullHistory_.begin(), fullHistory_.end(),
-                      [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
+    if (!historyEventCount_) {
+        historyEventCount_ = static_cast<std::size_t>(
+            std::count_if(fullHistory_.begin(), fullHistory_.end(),
+                          [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
+    }
+    return *historyEventCount_;
 }
 
 std::vector<Event> AppModel::timelineEvents() const {
     return filtered(fullHistory_, isTimelineEvent);
 }
 
-void AppModel::rebuildHistory(bool journalAssigned) {
+std::vector<StoredEvent> AppModel::mergedHistory(const std::vector<StoredEvent>& journalRun,
+                                                const std::vector<StoredEvent>& activityRun,
+                                                const std::vector<StoredEvent>& memoryRun) {
     // Sorting each part and merging the sorted parts in the order journal, installations,
-    // activity, memory gives what one stable sort of them all, in that order, gives. The parts
-    // that changed were sorted already (the journal's off the main thread).
-    fullHistory_ = mergedNewestFirst(mergedNewestFirst(*journalRun_, activityRun_), memoryRun_);
+    // activity, memory gives what one stable sort of them all, in that order, gives.
+    return mergedNewestFirst(mergedNewestFirst(journalRun, activityRun), memoryRun);
+}
 
+void AppModel::rebuildHistory(bool journalAssigned) {
+    // The parts that changed were sorted already (the journal's off the main thread).
+    assignHistory(mergedHistory(*journalRun_, *activityRun_, memoryRun_), journalAssigned,
+                  std::nullopt, std::nullopt);
+}
+
+void AppModel::assignHistory(std::vector<StoredEvent> merged, bool journalAssigned,
+                             std::optional<std::size_t> eventCount,
+                             std::optional<PreparedTimeline> prepared) {
+    // Freed off the main thread: a history of tens of thousands of entries.
+    BackgroundRelease::later(
+        [previous = std::exchange(fullHistory_, std::move(merged))]() mutable { previous = {}; });
     ++historyRevision_;
+    historyEventCount_ = eventCount;
+    preparedTimeline_ = std::move(prepared);
+    preparedRevision_ = historyRevision_;
     foldSearchTexts();
     emit historyRevisionChanged();
     // Comparisons with the latest snapshot are out of date once the journal changes; the
@@ -156,17 +168,12 @@ void AppModel::refreshPresentation() {
     ++presentationRevision_;
     setIsComparing(false);
 
+    if (const std::optional<TimelineInputs> inputs = timelineInputs()) {
+        presentTimeline(*inputs);
+        return;
+    }
     const Baseline* baseline = selectedBaseline();
     const Snapshot* newest = latest();
-    if (baseline == nullptr || newest == nullptr) {
-        applyPresentation(fullHistory_, true, timeWindowCutoff(clock_.now()),
-                          Date::distantFuture());
-        return;
-    }
-    if (snapshotViewMode_ == SnapshotViewMode::timeline) {
-        applyPresentation(fullHistory_, true, baseline->snapshot.timestamp, Date::distantFuture());
-        return;
-    }
     const auto cached = baselineEvents_.find(baseline->id);
     if (cached != baselineEvents_.end()) {
         applyPresentation(cached->second.entries, false, Date::distantPast(),
@@ -175,10 +182,46 @@ void AppModel::refreshPresentation() {
     }
     // Shown empty, with the counts of the previous refresh, until the comparison ends.
     setIsComparing(true);
+    presentedFilter_.reset();
     if (presenter_.clear()) {
         emit presentationChanged();
     }
     startComparison(*baseline, *newest);
+}
+
+std::optional<TimelineInputs> AppModel::timelineInputs() const {
+    const Date now = clock_.now();
+    TimelineInputs inputs{.after = timeWindowCutoff(now),
+                          .through = Date::distantFuture(),
+                          .memoryStart = timeWindowCutoff(now),
+                          .search = search_,
+                          .filter = workspaceFilter(),
+                          .categories = categoryFilters_.empty()
+                                            ? std::nullopt
+                                            : std::optional(categoryFilters_)};
+    const Baseline* baseline = selectedBaseline();
+    if (baseline == nullptr || latest() == nullptr) {
+        return inputs;
+    }
+    if (snapshotViewMode_ == SnapshotViewMode::timeline) {
+        inputs.after = baseline->snapshot.timestamp;
+        return inputs;
+    }
+    return std::nullopt;
+}
+
+void AppModel::presentTimeline(const TimelineInputs& inputs) {
+    std::optional<PreparedTimeline> prepared = std::exchange(preparedTimeline_, std::nullopt);
+    if (!prepared || preparedRevision_ != historyRevision_ ||
+        !preparedFor(prepared->inputs, inputs, fullHistory_)) {
+        prepared = prepareTimeline(fullHistory_, *memoryEvents_, searchTextsFor(fullHistory_),
+                                   inputs);
+    }
+    assign(sidebarCounts_, std::move(prepared->counts), &AppModel::sidebarCountsChanged);
+    presentedFilter_ = prepared->inputs.filter;
+    if (presenter_.show(std::move(prepared->selection))) {
+        emit presentationChanged();
+    }
 }
 
 void AppModel::applyPresentation(const std::vector<StoredEvent>& events, bool timelineOnly,
@@ -201,10 +244,12 @@ void AppModel::applyPresentation(const std::vector<StoredEvent>& events, bool ti
 
     const std::optional<std::set<EventCategory>> categories =
         categoryFilters_.empty() ? std::nullopt : std::optional(categoryFilters_);
+    const WorkspaceFilter filter = workspaceFilter();
+    presentedFilter_ = filter;
     const bool changed = presenter_.present(shown,
                                             [&](const Event& event) {
                                                 return (!timelineOnly || isTimelineEvent(event)) &&
-                                                       includesWorkspaceEvent(event);
+                                                       filter.includes(event);
                                             },
                                             cutoff, through, categories, {});
     if (changed) {
@@ -247,84 +292,23 @@ QCoro::Task<> AppModel::foldSearchTexts() {
     emit self->historySearchTextsChanged();
 }
 
-std::map<WorkspaceDestination, std::int64_t>
-AppModel::countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly,
-                            Date cutoff, Date through) const {
-    std::vector<WorkspaceDestination> counted;
-    for (WorkspaceDestination destination : allWorkspaceDestinations) {
-        if (destination != WorkspaceDestination::folderSizes &&
-            destination != WorkspaceDestination::snapshots) {
-            counted.push_back(destination);
-        }
-    }
-    // Counted beside the list, not through the map: a lookup per event and destination was most
-    // of a keystroke's count.
-    std::vector<std::int64_t> tally(counted.size(), 0);
-    for (const StoredEvent& entry : matching) {
-        const Event& event = *entry.event;
-        if ((timelineOnly && !isTimelineEvent(event)) ||
-            !TimelinePresentation::keeps(event, cutoff, through, {})) {
-            continue;
-        }
-        for (std::size_t at = 0; at < counted.size(); ++at) {
-            if (includes(counted[at], event)) {
-                ++tally[at];
-            }
-        }
-    }
-    std::map<WorkspaceDestination, std::int64_t> counts;
-    for (std::size_t at = 0; at < counted.size(); ++at) {
-        counts.emplace(counted[at], tally[at]);
-    }
-    return counts;
-}
-
 void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const {
     // Always the time window at this moment, also while a saved snapshot is shown; the start
     // itself counts.
-    const Date start = timeWindowCutoff(clock_.now());
-    std::unordered_set<std::string_view> files;
-    std::unordered_set<std::string_view> downloads;
-    std::int64_t clipboard = 0;
-    const EventSearchTexts* texts = searchTextsFor(fullHistory_);
-    const std::string foldedSearch = Text::caseless(search_);
-    // Only the memory history's events carry a record. The others are passed over by their
-    // address: reading each of them cost a cache miss, and this runs at every keystroke of a
-    // search.
-    const Event* const memoryBegin = memoryEvents_->data();
-    const Event* const memoryEnd = memoryBegin + memoryEvents_->size();
-    const std::less<const Event*> before;
-    for (std::size_t position = 0; position < fullHistory_.size(); ++position) {
-        const Event* entry = fullHistory_[position].event;
-        if (before(entry, memoryBegin) || !before(entry, memoryEnd)) {
-            continue;
-        }
-        const Event& event = *entry;
-        if (!event.memory || !isHistoryEvent(event)) {
-            continue;
-        }
-        const MemoryRecord& record = *event.memory;
-        const bool matches = texts && !search_.empty()
-                                 ? MemoryHistoryQuery::matches(record, start, {}) &&
-                                       texts->memoryMatches(position, foldedSearch)
-                                 : MemoryHistoryQuery::matches(record, start, search_);
-        if (!matches) {
-            continue;
-        }
-        const std::string_view key = record.path ? *record.path : record.id;
-        if (record.isFile()) {
-            files.insert(key);
-        }
-        if (record.kind == MemoryRecord::Kind::downloaded) {
-            downloads.insert(key);
-        }
-        if (record.kind == MemoryRecord::Kind::clipboard) {
-            ++clipboard;
-        }
-    }
-    counts[WorkspaceDestination::files] = static_cast<std::int64_t>(files.size());
-    counts[WorkspaceDestination::downloads] = static_cast<std::int64_t>(downloads.size());
-    counts[WorkspaceDestination::clipboard] = clipboard;
+    const MemoryCounts memory =
+        kestrune::countMemoryRecords(fullHistory_, *memoryEvents_, searchTextsFor(fullHistory_),
+                                     search_, timeWindowCutoff(clock_.now()));
+    counts[WorkspaceDestination::files] = memory.files;
+    counts[WorkspaceDestination::downloads] = memory.downloads;
+    counts[WorkspaceDestination::clipboard] = memory.clipboard;
+}
+
+WorkspaceFilter AppModel::workspaceFilter() const {
+    return {workspace_, systemFilters_, activeBaselineID_.has_value()};
+}
+
+bool AppModel::presentationFollowsSelection() const {
+    return presentedFilter_ && *presentedFilter_ == workspaceFilter();
 }
 
 void AppModel::startComparison(const Baseline& saved, const Snapshot& latest) {

@@ -98,15 +98,8 @@ void AppModel::toggleSystemFilter(WorkspaceDestination destination) {
 }
 
 bool AppModel::includesWorkspaceEvent(const Event& event) const {
-    if (!systemFilters_.empty()) {
-        return std::any_of(
-            systemFilters_.begin(), systemFilters_.end(),
-            [&event](WorkspaceDestination filter) { return includes(filter, event); });
-    }
-    if (activeBaselineID_) {
-        return true;
-    }
-    return includes(workspace_, event);
+    return kestrune::includesWorkspaceEvent(workspace_, systemFilters_,
+                                            activeBaselineID_.has_value(), event);
 }
 
 void AppModel::openSnapshot(const Uuid& id) {

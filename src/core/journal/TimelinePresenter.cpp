@@ -11,24 +11,35 @@ bool TimelinePresenter::present(const std::vector<StoredEvent>& from,
                                 FunctionRef<bool(const Event&)> include, Date after, Date through,
                                 const std::optional<std::set<EventCategory>>& categories,
                                 std::string_view search, const icu::TimeZone& timeZone) {
-    // Counts only; the events follow once it is clear that they changed.
-    TimelinePresentation next;
-    std::vector<Kept> kept;
+    return show(select(from, include, after, through, categories, search, timeZone));
+}
+
+TimelinePresenter::Selection
+TimelinePresenter::select(const std::vector<StoredEvent>& from,
+                          FunctionRef<bool(const Event&)> include, Date after, Date through,
+                          const std::optional<std::set<EventCategory>>& categories,
+                          std::string_view search, const icu::TimeZone& timeZone) {
+    // The counts only; show() makes the events once it is clear that they changed.
+    Selection selection;
     DayStarts days(timeZone);
     for (const StoredEvent& entry : from) {
         const Event& event = *entry.event;
         if (!include(event) || !TimelinePresentation::keeps(event, after, through, search)) {
             continue;
         }
-        next.countEvent(event.category);
+        selection.counts.countEvent(event.category);
         if (TimelinePresentation::selects(event.category, std::nullopt, categories)) {
-            kept.push_back({&entry, days.startOfDay(event.timestamp)});
+            selection.kept.push_back({entry.event, entry.serial, days.startOfDay(event.timestamp)});
         }
     }
-    if (shows(kept, next)) {
+    return selection;
+}
+
+bool TimelinePresenter::show(Selection selection) {
+    if (shows(selection)) {
         return false;
     }
-    replace(kept, std::move(next));
+    replace(std::move(selection));
     return true;
 }
 
@@ -49,19 +60,19 @@ bool TimelinePresenter::clear() {
     return true;
 }
 
-bool TimelinePresenter::shows(const std::vector<Kept>& kept,
-                              const TimelinePresentation& counts) const {
+bool TimelinePresenter::shows(const Selection& selection) const {
+    const std::vector<Selection::Kept>& kept = selection.kept;
     if (kept.size() != presentation_.events.size()) {
         return false;
     }
     for (EventCategory category : allEventCategories) {
-        if (counts.count(category) != presentation_.count(category)) {
+        if (selection.counts.count(category) != presentation_.count(category)) {
             return false;
         }
     }
     for (std::size_t index = 0; index < kept.size(); ++index) {
-        if (kept[index].entry->event != presentation_.events[index] ||
-            kept[index].entry->serial != serials_[index]) {
+        if (kept[index].event != presentation_.events[index] ||
+            kept[index].serial != serials_[index]) {
             return false;
         }
     }
@@ -80,14 +91,15 @@ bool TimelinePresenter::shows(const std::vector<Kept>& kept,
     return position == kept.size();
 }
 
-void TimelinePresenter::replace(const std::vector<Kept>& kept, TimelinePresentation next) {
+void TimelinePresenter::replace(Selection selection) {
+    TimelinePresentation next = std::move(selection.counts);
     std::vector<std::uint64_t> serials;
-    serials.reserve(kept.size());
-    next.events.reserve(kept.size());
-    for (const Kept& item : kept) {
-        next.events.push_back(item.entry->event);
+    serials.reserve(selection.kept.size());
+    next.events.reserve(selection.kept.size());
+    for (const Selection::Kept& item : selection.kept) {
+        next.events.push_back(item.event);
         next.groupLast(item.day);
-        serials.push_back(item.entry->serial);
+        serials.push_back(item.serial);
     }
     presentation_ = std::move(next);
     serials_ = std::move(serials);

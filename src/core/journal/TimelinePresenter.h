@@ -22,6 +22,18 @@ namespace kestrune {
 // storage of the events last passed to present() is.
 class TimelinePresenter {
 public:
+    // What an update keeps, decided without the presenter: select() reads only its arguments, so
+    // it may run on any thread while the events' storage lives; show() then takes it over.
+    struct Selection {
+        struct Kept {
+            const Event* event;
+            std::uint64_t serial;
+            Date day; // the first instant of the event's day
+        };
+        TimelinePresentation counts; // the counts only
+        std::vector<Kept> kept;
+    };
+
     const TimelinePresentation& presentation() const { return presentation_; }
 
     // Presents the events of `from` that `include` accepts, as build() does without a single
@@ -35,18 +47,19 @@ public:
                  Date after, Date through, const std::optional<std::set<EventCategory>>& categories,
                  std::string_view search);
 
+    // The update present() makes, in two steps.
+    static Selection select(const std::vector<StoredEvent>& from,
+                            FunctionRef<bool(const Event&)> include, Date after, Date through,
+                            const std::optional<std::set<EventCategory>>& categories,
+                            std::string_view search, const icu::TimeZone& timeZone);
+    bool show(Selection selection);
+
     // Presents nothing; true when something was shown.
     bool clear();
 
 private:
-    // The events an update keeps, with the first instant of each one's day.
-    struct Kept {
-        const StoredEvent* entry;
-        Date day;
-    };
-
-    bool shows(const std::vector<Kept>& kept, const TimelinePresentation& counts) const;
-    void replace(const std::vector<Kept>& kept, TimelinePresentation next);
+    bool shows(const Selection& selection) const;
+    void replace(Selection selection);
 
     TimelinePresentation presentation_;
     // The serial of each event of presentation_.events: storage freed and used again can hold

@@ -3,6 +3,11 @@
 #include "core/history/JournalInstallations.h"
 #include "support/SettledMemory.h"
 
+#include <QCoreApplication>
+
+#include <functional>
+#include <map>
+
 namespace kestrune::testing {
 namespace {
 namespace KESTRUNE_THIS_FILE {
@@ -327,6 +332,80 @@ TEST_F(HistoryPresentation, NavigationIsOneRefreshAtTheEndOfWhichTheFinalStateSh
     EXPECT_EQ(model->presentation().storageCount, 1);
     EXPECT_EQ(model->presentation().applicationCount, 0) << "the workspace filter comes first";
 }
+
+// A change made while a new archive's events are built off the main thread, where the history is
+// merged and presented with what the model held when the build began.
+struct ChangeDuringBuild {
+    const char* name;
+    std::function<void(AppModel&, ManualClock&)> change;
+};
+
+class ArchiveChangeDuringBuild : public HistoryPresentation,
+                                 public ::testing::WithParamInterface<ChangeDuringBuild> {};
+
+TEST_P(ArchiveChangeDuringBuild, ShowsWhatAFullRefreshShows) {
+    model->setRange("day");
+    Journal journal;
+    // Ten seconds inside the day's window, and a day before it.
+    journal.events = {event("journal-old", testNow.addingSeconds(-86390)),
+                      event("journal-new", testNow.addingSeconds(-100)),
+                      event("journal-older", testNow.addingSeconds(-2 * 86400))};
+    model->setJournal(journal);
+    model->setSystemActivity({activity(SystemActivity::Kind::woke, testNow.addingSeconds(-50))});
+    const std::vector<MemoryRecord> records = {
+        memoryRecord("launch", K::appLaunched, testNow.addingSeconds(-60)),
+        memoryRecord("file", K::fileOpened, testNow.addingSeconds(-30), "/a")};
+    replaceSettled(*services.memory, *model, records);
+
+    std::vector<MemoryRecord> grown = records;
+    grown.push_back(memoryRecord("late", K::appLaunched, testNow.addingSeconds(-5)));
+    grown.push_back(memoryRecord("clip", K::clipboard, testNow.addingSeconds(-4)));
+    services.memory->replace(grown);
+    ASSERT_TRUE(model->memoryEventsBuilding());
+    GetParam().change(*model, clock);
+    while (model->memoryEventsBuilding()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const TimelinePresentation shown = model->presentation();
+    const std::map<D, std::int64_t> counts = model->sidebarCounts();
+    ASSERT_FALSE(shown.events.empty());
+
+    // Merged and presented again on the main thread, from the same parts.
+    model->setSystemActivity(model->systemActivity());
+    EXPECT_EQ(ids(shown.events), ids(model->presentation().events));
+    EXPECT_EQ(shown, model->presentation());
+    EXPECT_EQ(counts, model->sidebarCounts());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HistoryPresentation, ArchiveChangeDuringBuild,
+    ::testing::Values(
+        ChangeDuringBuild{"Nothing", [](AppModel&, ManualClock&) {}},
+        ChangeDuringBuild{"Search", [](AppModel& m, ManualClock&) { m.setSearch("journal"); }},
+        ChangeDuringBuild{"Destination",
+                          [](AppModel& m, ManualClock&) { m.navigate(D::applications, false); }},
+        ChangeDuringBuild{"Range", [](AppModel& m, ManualClock&) { m.setRange("all"); }},
+        ChangeDuringBuild{"Journal",
+                          [](AppModel& m, ManualClock&) {
+                              Journal other;
+                              other.events = {event("other", testNow.addingSeconds(-70))};
+                              m.setJournal(other);
+                          }},
+        ChangeDuringBuild{"Activity",
+                          [](AppModel& m, ManualClock&) {
+                              m.setSystemActivity({activity(SystemActivity::Kind::sleepRequested,
+                                                            testNow.addingSeconds(-40))});
+                          }},
+        // The window's start passes the oldest journal event, or no event at all.
+        ChangeDuringBuild{"ClockPastAnEvent",
+                          [](AppModel&, ManualClock& clock) {
+                              clock.setNow(testNow.addingSeconds(20));
+                          }},
+        ChangeDuringBuild{"ClockPastNoEvent",
+                          [](AppModel&, ManualClock& clock) {
+                              clock.setNow(testNow.addingSeconds(5));
+                          }}),
+    [](const ::testing::TestParamInfo<ChangeDuringBuild>& info) { return info.param.name; });
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

@@ -43,8 +43,13 @@ void HistoryListView::rebuild() {
         delegate_->eventsChanged();
     }
     updateRowWidth();
-    rows_.rebuild(model_.presentation(),
-                  [this](const Event& event) { return model_.includesWorkspaceEvent(event); });
+    if (model_.presentationFollowsSelection()) {
+        // Every event passes the selection: none is read for it, a cache miss each.
+        rows_.rebuild(model_.presentation(), [](const Event&) { return true; });
+    } else {
+        rows_.rebuild(model_.presentation(),
+                      [this](const Event& event) { return model_.includesWorkspaceEvent(event); });
+    }
     freshRows_ = true;
     // New rows keep the list's offset, not its top row: a list at its top shows the newest rows.
     anchor_.reset();
