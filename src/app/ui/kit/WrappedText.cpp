@@ -4,12 +4,14 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kestrune {
@@ -182,14 +184,65 @@ std::string shownPartUtf8(std::string text, qsizetype characters) {
     return text;
 }
 
-QSize labelTextSize(const QFont& font, const QString& text, int width) {
-    if (text.isEmpty()) {
-        return {0, 0};
+namespace {
+
+// labelTextSize's answers, for each text, font and width. An inspector's fields repeat their
+// titles and many of their values, every field is asked its size when it is made and again at
+// each width the layouts try, and each answer is a whole text layout. Held up to a bound on the
+// characters kept, then started afresh.
+class MeasuredLabelTexts {
+public:
+    std::optional<QSize> find(const QFont& font, const QString& text, int width) const {
+        const auto found = sizes_.constFind(Key{font, text, width});
+        return found == sizes_.cend() ? std::nullopt : std::optional<QSize>(*found);
     }
+
+    void keep(const QFont& font, const QString& text, int width, QSize size) {
+        if (characters_ + text.size() > mostCharacters || sizes_.size() >= mostTexts) {
+            sizes_.clear();
+            characters_ = 0;
+        }
+        sizes_.insert(Key{font, text, width}, size);
+        characters_ += text.size();
+    }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        int width;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.text, key.width);
+    }
+
+    static constexpr qsizetype mostCharacters = 2'000'000;
+    static constexpr qsizetype mostTexts = 40'000;
+    QHash<Key, QSize> sizes_;
+    qsizetype characters_ = 0;
+};
+
+QSize measuredLabelTextSize(const QFont& font, const QString& text, int width) {
     QTextLayout layout(shownLines(shownPart(text)), font);
     const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
     return {static_cast<int>(std::ceil(size.width())),
             static_cast<int>(std::ceil(size.height() + depthBelowDescent(font)))};
+}
+
+} // namespace
+
+QSize labelTextSize(const QFont& font, const QString& text, int width) {
+    if (text.isEmpty()) {
+        return {0, 0};
+    }
+    thread_local MeasuredLabelTexts measured;
+    if (const std::optional<QSize> known = measured.find(font, text, width)) {
+        return *known;
+    }
+    const QSize size = measuredLabelTextSize(font, text, width);
+    measured.keep(font, text, width, size);
+    return size;
 }
 
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
