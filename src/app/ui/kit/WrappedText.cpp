@@ -2,6 +2,7 @@
 
 #include "core/platform/ShownName.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -245,13 +246,58 @@ QSize labelTextSize(const QFont& font, const QString& text, int width) {
     return size;
 }
 
+namespace {
+
+// The texts drawLabelText laid out last, for each text, font, width, direction and screen: the
+// fields of an inspector draw the same titles and many of the same values, and each paint of a
+// field laid its texts out again.
+class DrawnLabelTexts {
+public:
+    const QTextLayout& layoutFor(QPainter& painter, const QString& text, int width) {
+        const QPaintDevice* device = painter.device();
+        Key key{painter.font(),
+                text,
+                width,
+                painter.layoutDirection(),
+                device ? device->logicalDpiY() : 0,
+                device ? device->devicePixelRatio() : 1};
+        if (const QTextLayout* kept = layouts_.object(key)) {
+            return *kept;
+        }
+        auto* layout = new QTextLayout(shownLines(shownPart(text)), painter.font(), device);
+        layOutLines(*layout, width, painter.layoutDirection());
+        // Costed by length: a long text keeps fewer others.
+        const qsizetype cost = 1 + text.size() / 100;
+        layouts_.insert(key, layout, cost);
+        return *layout;
+    }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        int width;
+        Qt::LayoutDirection direction;
+        int dpi;
+        qreal pixelRatio;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.text, key.width, key.direction, key.dpi,
+                          key.pixelRatio);
+    }
+
+    QCache<Key, QTextLayout> layouts_{1000};
+};
+
+} // namespace
+
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    QTextLayout layout(shownLines(shownPart(text)), painter.font(), painter.device());
-    layOutLines(layout, rect.width(), painter.layoutDirection());
-    layout.draw(&painter, rect.topLeft());
+    thread_local DrawnLabelTexts drawn;
+    drawn.layoutFor(painter, text, rect.width()).draw(&painter, rect.topLeft());
 }
 
 bool fitsAtWords(const QFont& font, const QString& text, int width) {
