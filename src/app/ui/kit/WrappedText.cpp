@@ -5,12 +5,14 @@
 #include <QCache>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -187,13 +189,33 @@ std::string shownPartUtf8(std::string text, qsizetype characters) {
 
 namespace {
 
+// How many times the application's fonts changed (one added or removed): a font described alike
+// may then be drawn with other glyphs, so what was measured or laid out with it is stale.
+int fontChanges() {
+    static std::atomic<int> changes{0};
+    static const bool watched = [] {
+        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(application, &QGuiApplication::fontDatabaseChanged,
+                             [] { changes.fetch_add(1, std::memory_order_relaxed); });
+        }
+        return true;
+    }();
+    static_cast<void>(watched);
+    return changes.load(std::memory_order_relaxed);
+}
+
 // labelTextSize's answers, for each text, font and width. An inspector's fields repeat their
 // titles and many of their values, every field is asked its size when it is made and again at
 // each width the layouts try, and each answer is a whole text layout. Held up to a bound on the
 // characters kept, then started afresh.
 class MeasuredLabelTexts {
 public:
-    std::optional<QSize> find(const QFont& font, const QString& text, int width) const {
+    std::optional<QSize> find(const QFont& font, const QString& text, int width) {
+        if (const int fonts = fontChanges(); fonts != fonts_) {
+            sizes_.clear();
+            characters_ = 0;
+            fonts_ = fonts;
+        }
         const auto found = sizes_.constFind(Key{font, text, width});
         return found == sizes_.cend() ? std::nullopt : std::optional<QSize>(*found);
     }
@@ -222,6 +244,7 @@ private:
     static constexpr qsizetype mostTexts = 40'000;
     QHash<Key, QSize> sizes_;
     qsizetype characters_ = 0;
+    int fonts_ = 0;
 };
 
 QSize measuredLabelTextSize(const QFont& font, const QString& text, int width) {
@@ -254,6 +277,10 @@ namespace {
 class DrawnLabelTexts {
 public:
     const QTextLayout& layoutFor(QPainter& painter, const QString& text, int width) {
+        if (const int fonts = fontChanges(); fonts != fonts_) {
+            layouts_.clear();
+            fonts_ = fonts;
+        }
         const QPaintDevice* device = painter.device();
         Key key{painter.font(),
                 text,
@@ -288,6 +315,7 @@ private:
     }
 
     QCache<Key, QTextLayout> layouts_{1000};
+    int fonts_ = 0;
 };
 
 } // namespace
