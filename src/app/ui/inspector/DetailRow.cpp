@@ -5,28 +5,12 @@
 
 #include <unicode/utf8.h>
 
-#include <algorithm>
-#include <array>
-
-// GNU gettext's count of the changes to what it translates with: a catalogue folder bound, a
-// locale set.
-extern "C" int _nl_msg_cat_cntr;
-
 namespace kestrune {
 
 bool isFullWidthTitle(std::string_view title) {
-    // Titles come in the reader's language. Asked for every field of an inspector, thousands for
-    // an event of many changes: translated again only once the catalogues or the locale change.
-    struct Titles {
-        int catalogues = -1;
-        std::array<std::string, 3> texts;
-    };
-    thread_local Titles titles;
-    if (const int catalogues = _nl_msg_cat_cntr; catalogues != titles.catalogues) {
-        titles = {catalogues,
-                  {translate("Path"), translate("Folder path"), translate("Identifier")}};
-    }
-    return std::ranges::find(titles.texts, title) != titles.texts.end();
+    // Titles come in the reader's language.
+    return title == translate("Path") || title == translate("Folder path") ||
+           title == translate("Identifier");
 }
 
 DetailRow DetailRow::field(std::string title, std::string value) {
