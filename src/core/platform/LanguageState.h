@@ -11,6 +11,10 @@ namespace kestrune {
 // useCatalogues() again is not seen.
 bool cataloguesInUse();
 
+// A count that changes whenever what translate() answers may change: a catalogue folder bound
+// (useCatalogues()), a locale set. Changing LANGUAGE alone is not counted.
+int catalogueChanges();
+
 namespace Text {
 
 // A count that changes with every setLocale(): what is made for one locale is kept until it does.

@@ -8,6 +8,14 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// GNU gettext's count of the changes to what it translates with: a catalogue folder bound, a
+// locale set.
+extern "C" int _nl_msg_cat_cntr;
 
 namespace kestrune {
 
@@ -48,7 +56,38 @@ void useCatalogues(const std::string& folder) {
 
 bool cataloguesInUse() { return cataloguesFound; }
 
-std::string translate(const char* text) { return dgettext(textDomain, text); }
+int catalogueChanges() {
+    // Written by the C library under its own locks, read here from any thread.
+    return std::atomic_ref<int>(_nl_msg_cat_cntr).load(std::memory_order_relaxed);
+}
+
+std::string translate(const char* text) {
+    // An inspector asks for the same few texts for each of thousands of rows, and gettext looks
+    // each up again (the environment, a lock, its search): the answers are kept until the
+    // catalogues or the locale change.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct Kept {
+        int changes = -1;
+        std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> texts;
+    };
+    thread_local Kept kept;
+    // Texts are literals, a bounded set; the bound only guards against a caller that is not.
+    constexpr std::size_t mostTexts = 4096;
+    if (const int changes = catalogueChanges();
+        changes != kept.changes || kept.texts.size() >= mostTexts) {
+        kept.texts.clear();
+        kept.changes = changes;
+    }
+    if (const auto found = kept.texts.find(std::string_view(text)); found != kept.texts.end()) {
+        return found->second;
+    }
+    return kept.texts.emplace(text, dgettext(textDomain, text)).first->second;
+}
 
 std::string translateInContext(const char* context, const char* text) {
     const std::string key = contextKey(context, text);

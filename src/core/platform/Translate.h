@@ -14,7 +14,9 @@
 // with a count goes through translatePlural(), which picks the language's own plural form. Where
 // one English word means two things, translateInContext() tells them apart.
 //
-// Safe from any thread once useCatalogues() has run.
+// Safe from any thread once useCatalogues() has run. translate() keeps its answers until the
+// catalogues or the locale change (catalogueChanges()): a language changed only through LANGUAGE
+// is seen after the next useCatalogues().
 namespace kestrune {
 
 inline constexpr const char* textDomain = "kestrune";

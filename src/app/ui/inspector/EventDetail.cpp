@@ -103,6 +103,8 @@ EventDetail::EventDetail(Inputs inputs, QWidget* parent, const Icons& icons)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column_->setAutoFillBackground(false);
+    // The column grows at its end as steps come: what is already painted above stays.
+    column_->setAttribute(Qt::WA_StaticContents);
 
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(14, 14, 14, 14);
@@ -217,6 +219,12 @@ void EventDetail::buildSome(int mostRows) {
             nextRow_ = 0;
         }
     } while (step.elapsed() < stepMilliseconds && rows->count() < mostRows);
+    // Counted by the column while it waits to be shown (the turn after this one), so that the
+    // column is fitted to it now: shown into a column too short, it squeezed every batch above
+    // it, and the fit after the show stretched them all again.
+    QSizePolicy policy = batch->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    batch->setSizePolicy(policy);
     changes_->addWidget(batch);
     batches_.push_back(batch);
     if (scroll_->isVisible()) {

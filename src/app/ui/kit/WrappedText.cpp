@@ -2,14 +2,19 @@
 
 #include "core/platform/ShownName.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kestrune {
@@ -182,23 +187,145 @@ std::string shownPartUtf8(std::string text, qsizetype characters) {
     return text;
 }
 
-QSize labelTextSize(const QFont& font, const QString& text, int width) {
-    if (text.isEmpty()) {
-        return {0, 0};
+namespace {
+
+// How many times the application's fonts changed (one added or removed): a font described alike
+// may then be drawn with other glyphs, so what was measured or laid out with it is stale.
+int fontChanges() {
+    static std::atomic<int> changes{0};
+    static const bool watched = [] {
+        if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(application, &QGuiApplication::fontDatabaseChanged,
+                             [] { changes.fetch_add(1, std::memory_order_relaxed); });
+        }
+        return true;
+    }();
+    static_cast<void>(watched);
+    return changes.load(std::memory_order_relaxed);
+}
+
+// labelTextSize's answers, for each text, font and width. An inspector's fields repeat their
+// titles and many of their values, every field is asked its size when it is made and again at
+// each width the layouts try, and each answer is a whole text layout. Held up to a bound on the
+// characters kept, then started afresh.
+class MeasuredLabelTexts {
+public:
+    std::optional<QSize> find(const QFont& font, const QString& text, int width) {
+        if (const int fonts = fontChanges(); fonts != fonts_) {
+            sizes_.clear();
+            characters_ = 0;
+            fonts_ = fonts;
+        }
+        const auto found = sizes_.constFind(Key{font, text, width});
+        return found == sizes_.cend() ? std::nullopt : std::optional<QSize>(*found);
     }
+
+    void keep(const QFont& font, const QString& text, int width, QSize size) {
+        if (characters_ + text.size() > mostCharacters || sizes_.size() >= mostTexts) {
+            sizes_.clear();
+            characters_ = 0;
+        }
+        sizes_.insert(Key{font, text, width}, size);
+        characters_ += text.size();
+    }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        int width;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.text, key.width);
+    }
+
+    static constexpr qsizetype mostCharacters = 2'000'000;
+    static constexpr qsizetype mostTexts = 40'000;
+    QHash<Key, QSize> sizes_;
+    qsizetype characters_ = 0;
+    int fonts_ = 0;
+};
+
+QSize measuredLabelTextSize(const QFont& font, const QString& text, int width) {
     QTextLayout layout(shownLines(shownPart(text)), font);
     const QSizeF size = layOutLines(layout, width, Qt::LeftToRight);
     return {static_cast<int>(std::ceil(size.width())),
             static_cast<int>(std::ceil(size.height() + depthBelowDescent(font)))};
 }
 
+} // namespace
+
+QSize labelTextSize(const QFont& font, const QString& text, int width) {
+    if (text.isEmpty()) {
+        return {0, 0};
+    }
+    thread_local MeasuredLabelTexts measured;
+    if (const std::optional<QSize> known = measured.find(font, text, width)) {
+        return *known;
+    }
+    const QSize size = measuredLabelTextSize(font, text, width);
+    measured.keep(font, text, width, size);
+    return size;
+}
+
+namespace {
+
+// The texts drawLabelText laid out last, for each text, font, width, direction and screen: the
+// fields of an inspector draw the same titles and many of the same values, and each paint of a
+// field laid its texts out again.
+class DrawnLabelTexts {
+public:
+    const QTextLayout& layoutFor(QPainter& painter, const QString& text, int width) {
+        if (const int fonts = fontChanges(); fonts != fonts_) {
+            layouts_.clear();
+            fonts_ = fonts;
+        }
+        const QPaintDevice* device = painter.device();
+        Key key{painter.font(),
+                text,
+                width,
+                painter.layoutDirection(),
+                device ? device->logicalDpiY() : 0,
+                device ? device->devicePixelRatio() : 1};
+        if (const QTextLayout* kept = layouts_.object(key)) {
+            return *kept;
+        }
+        auto* layout = new QTextLayout(shownLines(shownPart(text)), painter.font(), device);
+        layOutLines(*layout, width, painter.layoutDirection());
+        // Costed by length: a long text keeps fewer others.
+        const qsizetype cost = 1 + text.size() / 100;
+        layouts_.insert(key, layout, cost);
+        return *layout;
+    }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        int width;
+        Qt::LayoutDirection direction;
+        int dpi;
+        qreal pixelRatio;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.text, key.width, key.direction, key.dpi,
+                          key.pixelRatio);
+    }
+
+    QCache<Key, QTextLayout> layouts_{1000};
+    int fonts_ = 0;
+};
+
+} // namespace
+
 void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    QTextLayout layout(shownLines(shownPart(text)), painter.font(), painter.device());
-    layOutLines(layout, rect.width(), painter.layoutDirection());
-    layout.draw(&painter, rect.topLeft());
+    thread_local DrawnLabelTexts drawn;
+    drawn.layoutFor(painter, text, rect.width()).draw(&painter, rect.topLeft());
 }
 
 bool fitsAtWords(const QFont& font, const QString& text, int width) {

@@ -5,6 +5,8 @@
 #include "core/journal/ByteCountFormat.h"
 #include "core/journal/Event.h"
 #include "core/journal/Snapshot.h"
+#include "core/platform/Translate.h"
+#include "support/MessageCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,25 @@ TEST(FieldRuleTest, OnlyThreeTitlesAreFullWidth) {
     for (const char* title : {"path", "Source", "Recorded at", "Identifier ", ""}) {
         EXPECT_FALSE(DetailRow::field(title, "v").fullWidth) << title;
     }
+}
+
+// The three titles in the language in use: another language's once its catalogue is read, and
+// English again after it.
+TEST(FieldRuleTest, TheFullWidthTitlesFollowTheLanguage) {
+    EXPECT_TRUE(DetailRow::field("Path", "v").fullWidth);
+    {
+        const InALanguage language(messageCatalogue(
+            {{"Path", "PFAD"}, {"Folder path", "ORDNERPFAD"}, {"Identifier", "KENNUNG"}}));
+        if (translate("Path") != "PFAD") {
+            GTEST_SKIP() << "gettext reads no catalogue in the C.UTF-8 locale here";
+        }
+        for (const char* title : {"PFAD", "ORDNERPFAD", "KENNUNG"}) {
+            EXPECT_TRUE(DetailRow::field(title, "v").fullWidth) << title;
+        }
+        EXPECT_FALSE(DetailRow::field("Path", "v").fullWidth);
+    }
+    EXPECT_TRUE(DetailRow::field("Path", "v").fullWidth);
+    EXPECT_FALSE(DetailRow::field("PFAD", "v").fullWidth);
 }
 
 } // namespace KESTRUNE_THIS_FILE

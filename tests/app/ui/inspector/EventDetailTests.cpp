@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -250,6 +251,53 @@ TEST_F(EventDetailTest, ShownTheStepsAllArriveAndTheColumnIsLaidOutWhole) {
     // The last row can be scrolled to.
     EXPECT_LE(lowest, column->height());
     EXPECT_EQ(bar->maximum(), column->height() - detail->scrollArea()->viewport()->height());
+}
+
+// Notes each size a widget is given.
+class SizesSeen final : public QObject {
+public:
+    explicit SizesSeen(QWidget& watched) { watched.installEventFilter(this); }
+
+    std::vector<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        }
+        return false;
+    }
+};
+
+// A step's rows are shown below those already laid out: the column is fitted to them before they
+// show, so the rows above keep their place and size (a column shown too short squeezed every row
+// above, and the fit after it stretched them all again).
+TEST_F(EventDetailTest, LaterStepsLeaveTheRowsAboveThemAsTheyAre) {
+    QWidget window;
+    auto* pane = new QVBoxLayout(&window);
+    window.resize(380, 700);
+    window.show();
+    auto* detail = new EventDetail(inputs(installations(300)), &window, icons);
+    pane->addWidget(detail);
+    QScrollBar* bar = detail->scrollArea()->verticalScrollBar();
+    // The widget that holds the first step's rows.
+    const auto fields = detail->findChildren<InspectorField*>();
+    const auto status = std::ranges::find(fields, QStringLiteral("Latest observation"),
+                                          &InspectorField::titleText);
+    ASSERT_NE(status, fields.end());
+    QWidget* firstStep = (*status)->parentWidget();
+    ASSERT_TRUE(waitUntil([&] { return firstStep->isVisible() && bar->isVisible(); }));
+    const QRect laidOut = firstStep->geometry();
+    const SizesSeen seen(*firstStep);
+    ASSERT_TRUE(waitUntil([&] { return detail->isComplete(); }));
+    QWidget* column = detail->scrollArea()->widget();
+    ASSERT_TRUE(waitUntil([&] {
+        return column->height() == column->heightForWidth(column->width()) &&
+               std::ranges::all_of(column->findChildren<InspectorField*>(),
+                                   [](const InspectorField* field) { return field->isVisible(); });
+    }));
+    EXPECT_EQ(seen.sizes, std::vector<QSize>{});
+    EXPECT_EQ(firstStep->geometry(), laidOut);
 }
 
 TEST_F(EventDetailTest, HostileTextsStayPlainText) {
