@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kestrune {
 
 namespace {
@@ -395,10 +397,13 @@ void MemoryHistoryView::connectFileList() {
 void MemoryHistoryView::followModel() {
     connect(&memory_, &MemoryHistory::recordsChanged, this, &MemoryHistoryView::archiveChanged);
     connect(&memory_, &MemoryHistory::changed, this, &MemoryHistoryView::refreshState);
-    for (auto signal : {&AppModel::searchChanged, &AppModel::rangeChanged,
-                        &AppModel::customWindowDaysChanged, &AppModel::listingTextSizeChanged}) {
+    for (auto signal : {&AppModel::rangeChanged, &AppModel::customWindowDaysChanged,
+                        &AppModel::listingTextSizeChanged}) {
         connect(&model_, signal, this, &MemoryHistoryView::refreshRows);
     }
+    // A keystroke of the search also presents the whole history again for the sidebar's counts:
+    // the rows follow in the next turn rather than doubling the keystroke's own.
+    connect(&model_, &AppModel::searchChanged, this, &MemoryHistoryView::refreshRowsSoon);
     connect(&model_, &AppModel::workspaceChanged, this, [this] {
         if (isMemoryDestination(model_.workspace())) {
             setDestination(model_.workspace());
@@ -508,7 +513,19 @@ void MemoryHistoryView::archiveChanged() {
                             });
 }
 
+void MemoryHistoryView::refreshRowsSoon() {
+    if (std::exchange(rowsPending_, true)) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (rowsPending_) {
+            refreshRows();
+        }
+    });
+}
+
 void MemoryHistoryView::refreshRows() {
+    rowsPending_ = false;
     const Date now = model_.clock().now();
     MemoryRowsQuery query{
         destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};

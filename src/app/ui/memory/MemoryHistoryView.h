@@ -172,6 +172,8 @@ private:
     void refreshHeader();
     void refreshState();
     void refreshRows();
+    // The rows again in the next turn, once for every change of this one.
+    void refreshRowsSoon();
     void archiveChanged();
     void showRows();
     void showClipboardRows();
@@ -200,6 +202,7 @@ private:
     std::uint64_t indexGeneration_ = 0;
     bool indexFolding_ = false;
     std::vector<MemoryRow> rows_;
+    bool rowsPending_ = false;
     std::uint64_t scrollGeneration_ = 0;
 
     QWidget* header_ = nullptr;

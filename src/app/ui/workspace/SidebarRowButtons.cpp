@@ -69,12 +69,22 @@ QSize DestinationRowButton::sizeHint() const {
 }
 
 QSize DestinationRowButton::minimumSizeHint() const {
-    qreal width = inset + symbolWidth + spacing + QFontMetricsF(font()).horizontalAdvance(text()) +
-                  inset;
+    qreal width =
+        inset + symbolWidth + spacing + QFontMetricsF(font()).horizontalAdvance(text()) + inset;
     if (row_.badge) {
         width += badgeWidth(QString::fromStdString(*row_.badge)) + 4;
     }
     return {static_cast<int>(std::ceil(width)), 29};
+}
+
+const QString& DestinationRowButton::elidedTitle(qreal width) const {
+    if (width != elidedWidth_ || text() != elidedFrom_ || font() != elidedFont_) {
+        elidedFrom_ = text();
+        elidedFont_ = font();
+        elidedWidth_ = width;
+        elided_ = elided(elidedFrom_, elidedFont_, width);
+    }
+    return elided_;
 }
 
 void DestinationRowButton::paintEvent(QPaintEvent*) {
@@ -111,7 +121,7 @@ void DestinationRowButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(place(QRectF(x, 0, right - x, bounds.height())),
-                     Qt::AlignLeft | Qt::AlignVCenter, elided(text(), font(), right - x));
+                     Qt::AlignLeft | Qt::AlignVCenter, elidedTitle(right - x));
     paintFocusRing(painter, *this, bounds, radius);
 }
 

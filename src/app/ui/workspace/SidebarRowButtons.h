@@ -27,9 +27,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The title as it fits `width`, shaped again only when the title, font or width changes: the
+    // sidebar repaints every row whenever its list moves.
+    const QString& elidedTitle(qreal width) const;
+
     DestinationRow row_{};
     bool hasRow_ = false;
     const Icons& icons_;
+    mutable QString elidedFrom_;
+    mutable QFont elidedFont_;
+    mutable qreal elidedWidth_ = -1;
+    mutable QString elided_;
 };
 
 // A saved snapshot of the sidebar: flag, name and time, in solid snapshot colour while active.

@@ -208,7 +208,8 @@ TEST_F(MemoryViewsTest, ABurstOfDownloadsIsFoldedAsideWhileTheShownRowsStay) {
     ASSERT_TRUE(waitUntil([&] { return !model->memoryEventsBuilding(); }));
     EXPECT_EQ(rowIds().front(), "new-299");
     model->setSearch("new-299");
-    EXPECT_EQ(rowIds(), std::vector<std::string>{"new-299"});
+    // The rows follow the search in the next turn.
+    EXPECT_TRUE(waitUntil([&] { return rowIds() == std::vector<std::string>{"new-299"}; }));
 }
 
 TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
@@ -379,7 +380,7 @@ TEST_F(MemoryViewsTest, ClipboardRowsAreMadeAsTheyComeNearTheViewAndKeptAcrossKe
     // A search that keeps rows keeps their widgets.
     ClipboardHistoryRow* kept = last;
     model->setSearch("c19");
-    EXPECT_EQ(rowIds().size(), 11u);
+    ASSERT_TRUE(waitUntil([&] { return rowIds().size() == 11u; }));
     const std::vector<ClipboardHistoryRow*> after = view->clipboardRows();
     EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end());
     EXPECT_LE(after.size(), 11u);
