@@ -1,9 +1,12 @@
 #include "AppModelTesting.h"
 
+#include "app/platform/BackgroundWork.h"
 #include "core/history/JournalInstallations.h"
+#include "support/Gate.h"
 #include "support/SettledMemory.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <functional>
 #include <map>
@@ -360,9 +363,20 @@ TEST_P(ArchiveChangeDuringBuild, ShowsWhatAFullRefreshShows) {
     std::vector<MemoryRecord> grown = records;
     grown.push_back(memoryRecord("late", K::appLaunched, testNow.addingSeconds(-5)));
     grown.push_back(memoryRecord("clip", K::clipboard, testNow.addingSeconds(-4)));
+    // The build waits behind the pool's threads, held, so that the change comes while it runs:
+    // a build of four records may otherwise end before the change.
+    QThreadPool& pool = BackgroundWork::utilityPool();
+    Gate gate;
+    gate.hold();
+    for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+        pool.start([&gate] { gate.pass(); });
+    }
+    gate.waitForArrivals(pool.maxThreadCount());
     services.memory->replace(grown);
-    ASSERT_TRUE(model->memoryEventsBuilding());
+    const bool building = model->memoryEventsBuilding();
     GetParam().change(*model, clock);
+    gate.release();
+    ASSERT_TRUE(building);
     while (model->memoryEventsBuilding()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -397,14 +411,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                             testNow.addingSeconds(-40))});
                           }},
         // The window's start passes the oldest journal event, or no event at all.
-        ChangeDuringBuild{"ClockPastAnEvent",
-                          [](AppModel&, ManualClock& clock) {
-                              clock.setNow(testNow.addingSeconds(20));
-                          }},
-        ChangeDuringBuild{"ClockPastNoEvent",
-                          [](AppModel&, ManualClock& clock) {
-                              clock.setNow(testNow.addingSeconds(5));
-                          }}),
+        ChangeDuringBuild{
+            "ClockPastAnEvent",
+            [](AppModel&, ManualClock& clock) { clock.setNow(testNow.addingSeconds(20)); }},
+        ChangeDuringBuild{
+            "ClockPastNoEvent",
+            [](AppModel&, ManualClock& clock) { clock.setNow(testNow.addingSeconds(5)); }}),
     [](const ::testing::TestParamInfo<ChangeDuringBuild>& info) { return info.param.name; });
 
 } // namespace KESTRUNE_THIS_FILE
