@@ -20,6 +20,7 @@
 #include "app/program/CatalogueFolder.h"
 #include "app/program/CommandLine.h"
 #include "app/program/DataFolderLock.h"
+#include "app/program/HugeHeapPages.h"
 #include "app/program/QtTranslations.h"
 #include "app/program/StandardModelServices.h"
 #include "app/program/X11Painting.h"
@@ -404,6 +405,7 @@ private:
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
+    useHugeHeapPages();
     // First, so that --help speaks the user's language too.
     useCatalogues(catalogueFolder());
     if (const std::optional<CommandLineAnswer> answer =
