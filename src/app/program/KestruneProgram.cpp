@@ -37,6 +37,7 @@
 #include "core/platform/Translate.h"
 #include "core/platform/WriteProgress.h"
 
+#include <QThreadPool>
 #include <QApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -405,7 +406,7 @@ private:
 
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
-    useHugeHeapPages();
+    setHeapInHugePages(true);
     // First, so that --help speaks the user's language too.
     useCatalogues(catalogueFolder());
     if (const std::optional<CommandLineAnswer> answer =
@@ -463,6 +464,12 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         return reportNoDataFolder(error);
     }
     noticeStartIssues(delegate->model(), program.preferences, dataFolderLock);
+    QObject::connect(&delegate->model(), &AppModel::loadedChanged, [&model = delegate->model()] {
+        if (model.loaded()) {
+            setHeapInHugePages(false);
+            QThreadPool::globalInstance()->start(&settleHugeHeapPages);
+        }
+    });
 
     // Kept until the process ends: a signal during the last writes must not end it halfway.
     TerminationSignals quitSignals;

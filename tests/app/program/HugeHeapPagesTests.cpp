@@ -4,64 +4,64 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace kestrune {
 namespace {
 namespace KESTRUNE_THIS_FILE {
 
-// Whether the kernel gives huge pages to memory that asks for them.
-bool kernelOffersHugePages() {
-    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    return std::getline(setting, line) && line.find("[never]") == std::string::npos;
-}
-
-// The "THPeligible" value of the mapping that holds `address` in /proc/self/smaps.
-std::string hugePageEligibility(const void* address) {
+// Whether the memory at `address` may lie in huge pages.
+bool inHugePageMemory(const void* address) {
     const auto wanted = reinterpret_cast<std::uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        std::uintptr_t start = 0;
-        std::uintptr_t end = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> start >> dash >> end && dash == '-') {
-            inside = start <= wanted && wanted < end;
-        } else if (constexpr std::string_view key = "THPeligible:";
-                   inside && line.starts_with(key)) {
-            std::istringstream value(line.substr(key.size()));
-            std::string eligible;
-            value >> eligible;
-            return eligible;
+    for (const HugePageMemory& memory : hugePageMemory()) {
+        if (memory.start <= wanted && wanted < memory.end) {
+            return true;
         }
     }
-    return "";
+    return false;
 }
 
-TEST(HugeHeapPagesTest, TheHeapTakenAfterwardsMayLieInHugePages) {
-    if (!heapCanUseHugePages()) {
-        GTEST_SKIP() << "this build keeps the sanitizers' allocator";
+// Bytes of memory that may lie in huge pages and that no one has touched yet.
+std::int64_t untouchedHugePageMemory() {
+    std::int64_t untouched = 0;
+    for (const HugePageMemory& memory : hugePageMemory()) {
+        untouched += static_cast<std::int64_t>(memory.end - memory.start) - memory.residentBytes;
     }
-    if (!kernelOffersHugePages()) {
-        GTEST_SKIP() << "the kernel gives no transparent huge pages";
-    }
-    useHugeHeapPages();
-    // Blocks of a megabyte each, as the journal's records take them, more than the memory taken
-    // before could hold: the last lies in memory taken from the system now.
+    return untouched;
+}
+
+// Blocks of a megabyte each, as the journal's records take them, more than the memory taken
+// before could hold: the last lies in memory taken from the system now. The blocks are kept, so
+// that no memory given back is taken again.
+const char* takeNewMemory(std::vector<std::unique_ptr<char[]>>& blocks) {
     constexpr std::size_t block = std::size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> blocks;
     for (int i = 0; i < 96; ++i) {
         blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
         std::memset(blocks.back().get(), 1, block);
     }
-    EXPECT_EQ(hugePageEligibility(blocks.back().get()), "1");
+    return blocks.back().get();
+}
+
+// One flow in one process: the allocator's cache of memory given back would blur separate tests.
+TEST(HugeHeapPagesTest, NewMemoryLiesInHugePagesWhileAskedForAndSettlingTouchesTheirRest) {
+    if (!heapCanUseHugePages()) {
+        GTEST_SKIP() << "this build keeps the sanitizers' allocator";
+    }
+    if (kernelHugePageSetting() != "madvise") {
+        GTEST_SKIP() << "huge pages are not given on request here";
+    }
+    std::vector<std::unique_ptr<char[]>> blocks;
+    setHeapInHugePages(true);
+    EXPECT_TRUE(inHugePageMemory(takeNewMemory(blocks)));
+    setHeapInHugePages(false);
+    ASSERT_GT(untouchedHugePageMemory(), 0);
+
+    settleHugeHeapPages();
+    EXPECT_EQ(untouchedHugePageMemory(), 0);
+
+    EXPECT_FALSE(inHugePageMemory(takeNewMemory(blocks)));
+    EXPECT_EQ(untouchedHugePageMemory(), 0);
 }
 
 } // namespace KESTRUNE_THIS_FILE
