@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -115,10 +116,25 @@ void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
     if (state_->marked == index) {
         return;
     }
+    const QRect before = markRect(state_->marked);
     state_->marked = index;
     setAccessibleDescription(state_->marked ? pointText((*state_->points)[*state_->marked])
                                             : QString());
-    update();
+    // Only the readout and the two marks change: the whole chart repainted at every step of the
+    // pointer was sent whole to the display each time.
+    update(QRegion(before) | markRect(state_->marked) | QRect(0, 0, width(), readoutHeight));
+}
+
+QRect StorageChartCanvas::markRect(std::optional<std::size_t> index) const {
+    if (!index) {
+        return {};
+    }
+    const StorageChart::Area area = plotArea();
+    const double x = StorageChart::pixelOf((*state_->points)[*index], state_->scale, area).x;
+    // The mark's dot, its outline included, and its line across the plot.
+    constexpr double reach = 7;
+    return QRectF(x - reach, area.top - reach, 2 * reach, area.height + 2 * reach)
+        .toAlignedRect();
 }
 
 QString StorageChartCanvas::pointText(const StorageChart::Point& point) {

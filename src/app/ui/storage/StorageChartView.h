@@ -67,6 +67,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where the mark of that point is drawn: its line across the plot and its dot.
+    QRect markRect(std::optional<std::size_t> index) const;
     // What the line is painted for now.
     StorageChart::LineInput wantedLine() const;
     // Puts down the kept line, or one of the same series at another size stretched to the plot

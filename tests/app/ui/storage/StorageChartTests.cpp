@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -249,6 +250,53 @@ TEST(StorageChartView, TheLineFollowsItsPointsRangeAndSize) {
     EXPECT_TRUE(lineThroughPoint(falling[2]));
     canvas.resize(300, 160);
     EXPECT_TRUE(lineThroughPoint(falling[2]));
+}
+
+// Collects what the paints of a chart covered, and whether one put its line down.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(StorageChartCanvas& canvas) : canvas_(canvas) {
+        canvas.installEventFilter(this);
+    }
+    QRegion region;
+    bool lineShown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &canvas_ && event->type() == QEvent::Paint) {
+            region |= static_cast<QPaintEvent*>(event)->region();
+            lineShown = lineShown || canvas_.lineReady();
+        }
+        return false;
+    }
+
+private:
+    StorageChartCanvas& canvas_;
+};
+
+// A step of the pointer repaints the readout and the marks it leaves and reaches, not the plot
+// between them: each repaint of a shown window is sent to the display.
+TEST(StorageChartView, APointerStepRepaintsTheReadoutAndTheTwoMarksOnly) {
+    const std::vector<Point> points = {at(0, 1'000'000), at(10, 2'000'000), at(20, 3'000'000)};
+    StorageChartCanvas canvas;
+    canvas.resize(420, 220);
+    canvas.setRange(Range::all);
+    canvas.setPoints(points);
+    PaintedRegion painted(canvas);
+    canvas.show();
+    canvas.setMarked(0);
+    ASSERT_TRUE(waitUntil([&] { return painted.lineShown; }));
+    painted.region = {};
+    canvas.setMarked(2);
+    ASSERT_TRUE(waitUntil([&] { return !painted.region.isEmpty(); }));
+    const auto spot = [&](const Point& point) {
+        const Pixel pixel = pixelOf(point, canvas.scale(), canvas.plotArea());
+        return QPoint(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+    };
+    EXPECT_TRUE(painted.region.contains(spot(points[0]))) << "the mark left";
+    EXPECT_TRUE(painted.region.contains(spot(points[2]))) << "the mark reached";
+    EXPECT_TRUE(painted.region.contains(QPoint(canvas.width() / 2, 10))) << "the readout";
+    EXPECT_FALSE(painted.region.contains(spot(points[1]))) << "the plot between";
 }
 
 // A line painted for what the chart showed when its painting began, arriving after a change, is
