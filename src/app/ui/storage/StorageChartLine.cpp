@@ -7,6 +7,15 @@
 
 namespace kestrune::StorageChart {
 
+void paintGrid(QPainter& painter, const LineInput& input) {
+    const Area area{input.plot.left(), input.plot.top(), input.plot.width(), input.plot.height()};
+    painter.setPen(QPen(QColor::fromRgba64(input.grid), 1));
+    for (const std::int64_t mark : sizeMarks(input.scale)) {
+        const double y = pixelOf({input.scale.start, mark}, input.scale, area).y;
+        painter.drawLine(QPointF(input.plot.left(), y), QPointF(input.plot.right(), y));
+    }
+}
+
 QImage paintLine(const LineInput& input) {
     QImage image((QSizeF(input.size) * input.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(input.ratio);
@@ -14,10 +23,14 @@ QImage paintLine(const LineInput& input) {
     if (!input.points || image.isNull()) {
         return image;
     }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGrid(painter, input);
     const std::vector<Point>& points = *input.points;
     const Area area{input.plot.left(), input.plot.top(), input.plot.width(), input.plot.height()};
     const auto [first, last] = shown(points, input.scale);
     if (first == last) {
+        painter.end();
         return image;
     }
     QPainterPath path;
@@ -31,8 +44,6 @@ QImage paintLine(const LineInput& input) {
         }
     }
     const QColor colour = QColor::fromRgba64(input.colour);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(input.plot.adjusted(-3, -3, 3, 3));
     painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);

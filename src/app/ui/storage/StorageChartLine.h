@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
-// The storage chart's series line, painted into an image of its own: stroking a long series with
-// a round-joined antialiased pen costs more than a frame, so the chart has it painted on the
-// background pool and puts the image down at each paint. Widget-free, any thread.
+class QPainter;
+
+// The storage chart's plot, its grid and series line, painted into an image of its own: stroking a
+// long series with a round-joined antialiased pen costs more than a frame, so the chart has it
+// painted on the background pool and puts the image down at each paint, the pointer's steps
+// included. Widget-free, any thread.
 namespace kestrune::StorageChart {
 
 // What a line is painted for. The points are shared with the chart, which replaces them whole,
@@ -25,6 +28,8 @@ struct LineInput {
     QSize size;
     qreal ratio = 1;
     QRgba64 colour{};
+    // The lines across the plot at the size axis' marks.
+    QRgba64 grid{};
 
     // The same points over the same span: the line differs at most in its size and colour.
     bool sameSeries(const LineInput& other) const {
@@ -32,12 +37,16 @@ struct LineInput {
     }
     bool operator==(const LineInput& other) const {
         return sameSeries(other) && plot == other.plot && size == other.size &&
-               ratio == other.ratio && colour == other.colour;
+               ratio == other.ratio && colour == other.colour && grid == other.grid;
     }
 };
 
-// The shown points joined by the line, clipped to the plot, the point before the span leading it
-// in; a lone point as a dot. Transparent elsewhere; `size` at `ratio` device pixels a point.
+// The lines across the plot at the size axis' marks.
+void paintGrid(QPainter& painter, const LineInput& input);
+
+// The grid, and over it the shown points joined by the line, clipped to the plot, the point before
+// the span leading it in; a lone point as a dot. Transparent elsewhere; `size` at `ratio` device
+// pixels a point.
 QImage paintLine(const LineInput& input);
 
 } // namespace kestrune::StorageChart

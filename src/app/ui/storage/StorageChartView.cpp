@@ -159,12 +159,15 @@ bool StorageChartCanvas::lineReady() const {
 
 StorageChart::LineInput StorageChartCanvas::wantedLine() const {
     const StorageChart::Area area = plotArea();
+    QColor grid = Theme::secondaryText.resolve(*this);
+    grid.setAlphaF(0.25);
     return {state_->points,
             state_->scale,
             QRectF(area.left, area.top, area.width, area.height),
             size(),
             devicePixelRatioF(),
-            Theme::storage.resolve(*this).rgba64()};
+            Theme::storage.resolve(*this).rgba64(),
+            grid.rgba64()};
 }
 
 void StorageChartCanvas::putDownLine(QPainter& painter, const StorageChart::LineInput& wanted) {
@@ -186,13 +189,15 @@ void StorageChartCanvas::putDownLine(QPainter& painter, const StorageChart::Line
         });
     }
     // Until then the plot shows the same series' line at its former size, fitted to this one: a
-    // window being resized keeps its line. Another series or span shows none rather than a wrong
-    // one.
+    // window being resized keeps its line. Another series or span shows its grid alone rather
+    // than a wrong line.
     if (state_->line && state_->line->input.sameSeries(wanted)) {
         const StorageChart::LineInput& kept = state_->line->input;
         const QRectF from = kept.plot.adjusted(-3, -3, 3, 3);
         painter.drawImage(wanted.plot.adjusted(-3, -3, 3, 3), state_->line->pixels,
                           QRectF(from.topLeft() * kept.ratio, from.size() * kept.ratio));
+    } else {
+        StorageChart::paintGrid(painter, wanted);
     }
 }
 
@@ -203,9 +208,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor text = palette().color(QPalette::WindowText);
     const QColor secondary = Theme::secondaryText.resolve(*this);
-    QColor grid = secondary;
-    grid.setAlphaF(0.25);
     const StorageChart::LineInput wanted = wantedLine();
+    const QColor grid = QColor::fromRgba64(wanted.grid);
     const QColor line = QColor::fromRgba64(wanted.colour);
     const StorageChart::Area area = plotArea();
     const QRectF plot = wanted.plot;
@@ -222,11 +226,9 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     // commonly charted in right-to-left languages too, its dates and sizes being written left to
     // right: only the readout above it follows the direction. The axes' labels belong to their
     // marks and read as the plot does: their alignment is absolute, their text left to right.
-    // The size axis: round sizes, lines across the plot.
+    // The size axis: round sizes; their lines across the plot come with the series' line.
     for (const std::int64_t mark : StorageChart::sizeMarks(state_->scale)) {
         const double y = StorageChart::pixelOf({state_->scale.start, mark}, state_->scale, area).y;
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(secondary);
         painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16),
                          Qt::TextForceLeftToRight | Qt::AlignAbsolute | Qt::AlignRight |
@@ -249,7 +251,8 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
                          qText(Formats::monthDay(dates[index])));
     }
 
-    // The series, clipped to the plot, painted once for its points, range, size and colour.
+    // The grid and the series, clipped to the plot, painted once for their points, range, size and
+    // colours.
     putDownLine(painter, wanted);
 
     if (state_->marked) {

@@ -71,8 +71,9 @@ private:
     QRect markRect(std::optional<std::size_t> index) const;
     // What the line is painted for now.
     StorageChart::LineInput wantedLine() const;
-    // Puts down the kept line, or one of the same series at another size stretched to the plot
-    // until its own comes; starts painting the wanted one when none is under way.
+    // Puts down the kept grid and line, or those of the same series at another size stretched to
+    // the plot (else the grid alone) until its own come; starts painting the wanted ones when none
+    // are under way.
     void putDownLine(QPainter& painter, const StorageChart::LineInput& wanted);
 
     struct State;
