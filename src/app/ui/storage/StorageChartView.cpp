@@ -48,9 +48,9 @@ struct StorageChartCanvas::State {
     StorageChart::Range range = StorageChart::Range::month;
     StorageChart::Scale scale;
     std::optional<std::size_t> marked;
-    // The series' line as last painted, and what it was painted for: stroking a long series costs
-    // more than a frame, so it is painted on the background pool, and the pointer moving over the
-    // chart puts the same pixels down at every step.
+    // The grid and the series' line as last painted, and what for: stroking a long series costs
+    // more than a frame, so they are painted on the background pool, and the pointer moving over
+    // the chart puts the same pixels down at every step.
     struct SeriesLine {
         StorageChart::LineInput input;
         QImage pixels;
