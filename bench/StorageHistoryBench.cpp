@@ -6,6 +6,7 @@
 // is measured with the service over a generated journal at full retention (720 snapshots), its
 // captures measuring 200 folders, and a point a day for two years before it.
 #include "app/storage/StorageHistoryService.h"
+#include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/storage/StorageChartGeometry.h"
 #include "app/ui/storage/StorageChartView.h"
 #include "core/storage/StorageGrowth.h"
@@ -16,14 +17,17 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/PeakMemory.h"
+#include "support/RunFigures.h"
 #include "support/WidgetApplication.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <QImage>
+#include <QAbstractButton>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -269,45 +273,166 @@ std::vector<StorageChart::Point> onePointsAll() {
     return points;
 }
 
-// Target: at most 16 ms wall for one folder over All.
+// The chart as the Storage view shows it, in a shown window: the longest folder series, its plot
+// about 560 px wide as on the outside series' screen.
+class ShownChart final : public QObject {
+public:
+    ShownChart() {
+        auto* layout = new QVBoxLayout(&window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        chart_ = new StorageChartView(&window_);
+        layout->addWidget(chart_);
+        window_.resize(644, 320);
+        chart_->setSeries(QStringLiteral("Client"), onePointsAll());
+        chart_->setRange(StorageChart::Range::year);
+        chart_->canvas()->installEventFilter(this);
+        window_.show();
+    }
+
+    StorageChartView& chart() { return *chart_; }
+    StorageChartCanvas& canvas() { return *chart_->canvas(); }
+    QWindow* window() { return window_.windowHandle(); }
+
+    // Runs the event loop until `done`, or gives up after ten seconds; says which.
+    template <class Done> bool settle(Done&& done) {
+        bool gaveUp = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&gaveUp] { gaveUp = true; });
+        limit.start(10000);
+        while (!done() && !gaveUp) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        bench::eventLoopTurn();
+        return !gaveUp;
+    }
+
+    // Sends the events to the window, as the window system does, and runs the event loop as the
+    // program's runs it until the chart has been painted (when `repaints` says the events changed
+    // what it shows) with its line for what it shows, and the loop has nothing left: the longest
+    // turn from the events on. The waits between turns (the next frame, the line painted on the
+    // background pool) are no part of any turn.
+    template <class Repaints>
+    bench::Turn turnsAfter(const std::vector<QEvent*>& events, Repaints&& repaints) {
+        painted_ = false;
+        bench::Turn most = bench::mainThreadSecondsOf([&] {
+            for (QEvent* event : events) {
+                QCoreApplication::sendEvent(window(), event);
+            }
+        });
+        const bool paintAwaited = repaints();
+        most.keepLongest(bench::longestTurnUntil(
+            [&] { return (painted_ || !paintAwaited) && canvas().lineReady(); }));
+        // What the paint posted.
+        for (int turn = 0; turn < 3; ++turn) {
+            most.keepLongest(bench::mainThreadSecondsOf(bench::eventLoopTurn));
+        }
+        return most;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A paint with the line for what the chart shows puts that line down.
+        if (event->type() == QEvent::Paint && watched == chart_->canvas() &&
+            chart_->canvas()->lineReady()) {
+            painted_ = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget window_;
+    StorageChartView* chart_ = nullptr;
+    bool painted_ = false;
+};
+
+QPointF centreInWindow(QWidget& widget) {
+    return widget.mapTo(widget.window(), QPointF(widget.rect().center()));
+}
+
+// Storage chart → All, as a person sets it: a click on "All" in the range control while the chart
+// shows a year, sent to the window. "range_change_longest_turn" is the longest main-thread turn
+// from the click until the chart is painted with the line of the whole series and the event loop
+// has nothing left (goal 16 ms); "line_shown" the time from the click until that line is
+// painted (its stroke runs on the background pool meanwhile). Median and worst of at least five
+// runs, each from Year again.
 void StorageChartFirstPaint(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no widget application");
         return;
     }
-    const auto points = onePointsAll();
-    for (auto _ : state) {
-        StorageChartCanvas canvas;
-        canvas.resize(480, 220);
-        canvas.setRange(StorageChart::Range::all);
-        canvas.setPoints(points);
-        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-        canvas.render(&image);
-        benchmark::DoNotOptimize(image);
+    ShownChart shown;
+    QAbstractButton* all = shown.chart().ranges()->segment(3);
+    const auto ready = [&] { return shown.canvas().lineReady(); };
+    if (!shown.settle(ready)) {
+        state.SkipWithError("the chart's line never came");
+        return;
     }
-    state.counters["points"] = static_cast<double>(points.size());
+    std::vector<bench::Turn> turns;
+    bench::RunFigures figures;
+    for (auto _ : state) {
+        shown.chart().setRange(StorageChart::Range::year);
+        if (!shown.settle(ready)) {
+            state.SkipWithError("the chart's line never came");
+            return;
+        }
+        const QPointF at = centreInWindow(*all);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        bench::Turn longest;
+        const double shownAfter =
+            bench::secondsOf([&] { longest = shown.turnsAfter({&press, &release}, [] { return true; }); });
+        if (shown.chart().range() != StorageChart::Range::all) {
+            state.SkipWithError("the click did not set the range");
+            return;
+        }
+        state.SetIterationTime(longest.wall);
+        turns.push_back(longest);
+        figures.add("line_shown", shownAfter);
+    }
+    bench::reportTurns(state, "range_change_longest_turn", turns, 16);
+    figures.reportMilliseconds(state);
+    state.counters["points"] = static_cast<double>(shown.canvas().points().size());
 }
 
-// Target: at most 16 ms wall from a pointer move to the repainted chart.
+// The pointer moving across the chart's plot over All, 8 px a move as the outside series moves
+// it, each move sent to the window. "pointer_move_longest_turn" is, per sweep, the longest
+// main-thread turn from a move until the chart is painted with the point marked and the event
+// loop has nothing left (goal 16 ms). Median and worst of at least five sweeps.
 void StorageChartPointerMove(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no widget application");
         return;
     }
-    StorageChartCanvas canvas;
-    canvas.resize(480, 220);
-    canvas.setRange(StorageChart::Range::all);
-    canvas.setPoints(onePointsAll());
-    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    int x = 80;
-    for (auto _ : state) {
-        x = x >= 460 ? 80 : x + 7;
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), QPointF(x, 100), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&canvas, &move);
-        canvas.render(&image);
-        benchmark::DoNotOptimize(image);
+    ShownChart shown;
+    shown.chart().setRange(StorageChart::Range::all);
+    if (!shown.settle([&] { return shown.canvas().lineReady(); })) {
+        state.SkipWithError("the chart's line never came");
+        return;
     }
+    const StorageChart::Area area = shown.canvas().plotArea();
+    const QPointF origin = shown.canvas().mapTo(shown.canvas().window(), QPointF(0, 0));
+    std::vector<bench::Turn> sweeps;
+    for (auto _ : state) {
+        bench::Turn longest;
+        for (double x = area.left; x <= area.left + area.width; x += 8) {
+            const QPointF at = origin + QPointF(x, area.top + area.height / 2);
+            QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            const auto before = shown.canvas().marked();
+            longest.keepLongest(
+                shown.turnsAfter({&move}, [&] { return shown.canvas().marked() != before; }));
+        }
+        if (!shown.canvas().marked()) {
+            state.SkipWithError("the pointer marked no point");
+            return;
+        }
+        state.SetIterationTime(longest.wall);
+        sweeps.push_back(longest);
+    }
+    bench::reportTurns(state, "pointer_move_longest_turn", sweeps, 16);
 }
 
 // Target: at most 5 ms for 200 folders.
@@ -326,8 +451,14 @@ BENCHMARK(StorageHistoryCaptureMainThread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK(StorageChartFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(StorageChartPointerMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(StorageChartFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
+BENCHMARK(StorageChartPointerMove)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
 BENCHMARK(StorageGrewTheMost)->Unit(benchmark::kMillisecond);
 
 } // namespace KESTRUNE_THIS_FILE

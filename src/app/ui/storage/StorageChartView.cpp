@@ -1,7 +1,9 @@
 #include "app/ui/storage/StorageChartView.h"
 
+#include "app/platform/BackgroundWork.h"
 #include "app/platform/Translated.h"
 #include "app/ui/storage/StorageChartGeometry.h"
+#include "app/ui/storage/StorageChartLine.h"
 
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/SegmentedControl.h"
@@ -17,8 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include <QRegion>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,22 +42,23 @@ QString qText(const std::string& text) {
 } // namespace
 
 struct StorageChartCanvas::State {
-    std::vector<StorageChart::Point> points;
+    // Replaced whole, never changed: a line being painted shares them.
+    std::shared_ptr<const std::vector<StorageChart::Point>> points =
+        std::make_shared<const std::vector<StorageChart::Point>>();
     StorageChart::Range range = StorageChart::Range::month;
     StorageChart::Scale scale;
     std::optional<std::size_t> marked;
-    // The series' line as last drawn, and what it was drawn for: stroking a long series costs more
-    // than a frame, and the pointer moving over the chart repaints it at every step.
+    // The grid and the series' line as last painted, and what for: stroking a long series costs
+    // more than a frame, so they are painted on the background pool, and the pointer moving over
+    // the chart puts the same pixels down at every step.
     struct SeriesLine {
-        QPixmap pixels;
-        QRectF plot;
-        qreal ratio = 0;
-        QRgba64 colour;
-        bool operator==(const SeriesLine& other) const {
-            return plot == other.plot && ratio == other.ratio && colour == other.colour;
-        }
+        StorageChart::LineInput input;
+        QImage pixels;
     };
     std::optional<SeriesLine> line;
+    // One line is painted at a time: a change meanwhile waits for it, which comes outdated and
+    // is dropped, and the paint after starts the line of that moment.
+    bool painting = false;
 };
 
 StorageChartCanvas::StorageChartCanvas(QWidget* parent)
@@ -73,7 +75,7 @@ StorageChart::Range StorageChartCanvas::range() const {
 }
 
 const std::vector<StorageChart::Point>& StorageChartCanvas::points() const {
-    return state_->points;
+    return *state_->points;
 }
 
 const StorageChart::Scale& StorageChartCanvas::scale() const {
@@ -85,19 +87,17 @@ std::optional<std::size_t> StorageChartCanvas::marked() const {
 }
 
 void StorageChartCanvas::setPoints(std::vector<StorageChart::Point> points) {
-    state_->points = std::move(points);
-    state_->scale = StorageChart::scaleFor(state_->points, state_->range);
+    state_->points = std::make_shared<const std::vector<StorageChart::Point>>(std::move(points));
+    state_->scale = StorageChart::scaleFor(*state_->points, state_->range);
     state_->marked.reset();
-    state_->line.reset();
     update();
 }
 
 void StorageChartCanvas::setRange(StorageChart::Range range) {
     state_->range = range;
-    state_->scale = StorageChart::scaleFor(state_->points, state_->range);
-    state_->line.reset();
+    state_->scale = StorageChart::scaleFor(*state_->points, state_->range);
     if (state_->marked &&
-        *state_->marked < StorageChart::shown(state_->points, state_->scale).first) {
+        *state_->marked < StorageChart::shown(*state_->points, state_->scale).first) {
         state_->marked.reset();
     }
     update();
@@ -110,16 +110,31 @@ StorageChart::Area StorageChartCanvas::plotArea() const {
 }
 
 void StorageChartCanvas::setMarked(std::optional<std::size_t> index) {
-    if (index && *index >= state_->points.size()) {
+    if (index && *index >= state_->points->size()) {
         index.reset();
     }
     if (state_->marked == index) {
         return;
     }
+    const QRect before = markRect(state_->marked);
     state_->marked = index;
-    setAccessibleDescription(state_->marked ? pointText(state_->points[*state_->marked])
+    setAccessibleDescription(state_->marked ? pointText((*state_->points)[*state_->marked])
                                             : QString());
-    update();
+    // Only the readout and the two marks change: the whole chart repainted at every step of the
+    // pointer was sent whole to the display each time.
+    update(QRegion(before) | markRect(state_->marked) | QRect(0, 0, width(), readoutHeight));
+}
+
+QRect StorageChartCanvas::markRect(std::optional<std::size_t> index) const {
+    if (!index) {
+        return {};
+    }
+    const StorageChart::Area area = plotArea();
+    const double x = StorageChart::pixelOf((*state_->points)[*index], state_->scale, area).x;
+    // The mark's dot, its outline included, and its line across the plot.
+    constexpr double reach = 7;
+    return QRectF(x - reach, area.top - reach, 2 * reach, area.height + 2 * reach)
+        .toAlignedRect();
 }
 
 QString StorageChartCanvas::pointText(const StorageChart::Point& point) {
@@ -138,28 +153,51 @@ QSize StorageChartCanvas::minimumSizeHint() const {
     return {200, 120};
 }
 
-void StorageChartCanvas::paintSeries(QPainter& painter, const QColor& line,
-                                     const QRectF& clip) const {
+bool StorageChartCanvas::lineReady() const {
+    return state_->line && state_->line->input == wantedLine();
+}
+
+StorageChart::LineInput StorageChartCanvas::wantedLine() const {
     const StorageChart::Area area = plotArea();
-    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
-    QPainterPath path;
-    const std::size_t from = first > 0 ? first - 1 : first;
-    for (std::size_t index = from; index < last; ++index) {
-        const auto pixel = StorageChart::pixelOf(state_->points[index], state_->scale, area);
-        if (index == from) {
-            path.moveTo(pixel.x, pixel.y);
-        } else {
-            path.lineTo(pixel.x, pixel.y);
-        }
+    QColor grid = Theme::secondaryText.resolve(*this);
+    grid.setAlphaF(0.25);
+    return {state_->points,
+            state_->scale,
+            QRectF(area.left, area.top, area.width, area.height),
+            size(),
+            devicePixelRatioF(),
+            Theme::storage.resolve(*this).rgba64(),
+            grid.rgba64()};
+}
+
+void StorageChartCanvas::putDownLine(QPainter& painter, const StorageChart::LineInput& wanted) {
+    if (state_->line && state_->line->input == wanted) {
+        painter.drawImage(QPointF(0, 0), state_->line->pixels);
+        return;
     }
-    painter.setClipRect(clip);
-    painter.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    if (last - first == 1) {
-        const auto pixel = StorageChart::pixelOf(state_->points[first], state_->scale, area);
-        painter.setBrush(line);
-        painter.drawEllipse(QPointF(pixel.x, pixel.y), 3, 3);
+    if (!state_->painting) {
+        state_->painting = true;
+        QFuture<QImage> painting =
+            BackgroundWork::run([wanted] { return StorageChart::paintLine(wanted); });
+        BackgroundWork::deliver(std::move(painting), this, [this, wanted](QImage pixels) {
+            state_->painting = false;
+            if (wanted == wantedLine()) {
+                state_->line = State::SeriesLine{wanted, std::move(pixels)};
+                emit lineDrawn();
+            }
+            update();
+        });
+    }
+    // Until then the plot shows the same series' line at its former size, fitted to this one: a
+    // window being resized keeps its line. Another series or span shows its grid alone rather
+    // than a wrong line.
+    if (state_->line && state_->line->input.sameSeries(wanted)) {
+        const StorageChart::LineInput& kept = state_->line->input;
+        const QRectF from = kept.plot.adjusted(-3, -3, 3, 3);
+        painter.drawImage(wanted.plot.adjusted(-3, -3, 3, 3), state_->line->pixels,
+                          QRectF(from.topLeft() * kept.ratio, from.size() * kept.ratio));
+    } else {
+        StorageChart::paintGrid(painter, wanted);
     }
 }
 
@@ -170,15 +208,15 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor text = palette().color(QPalette::WindowText);
     const QColor secondary = Theme::secondaryText.resolve(*this);
-    QColor grid = secondary;
-    grid.setAlphaF(0.25);
-    const QColor line = Theme::storage.resolve(*this);
+    const StorageChart::LineInput wanted = wantedLine();
+    const QColor grid = QColor::fromRgba64(wanted.grid);
+    const QColor line = QColor::fromRgba64(wanted.colour);
     const StorageChart::Area area = plotArea();
-    const QRectF plot(area.left, area.top, area.width, area.height);
+    const QRectF plot = wanted.plot;
     const QFont small = tabularDigits(Typography::font(11));
     painter.setFont(small);
 
-    if (state_->points.empty()) {
+    if (state_->points->empty()) {
         painter.setPen(secondary);
         painter.drawText(rect(), Qt::AlignCenter, translated("No sizes recorded yet"));
         return;
@@ -188,11 +226,9 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
     // commonly charted in right-to-left languages too, its dates and sizes being written left to
     // right: only the readout above it follows the direction. The axes' labels belong to their
     // marks and read as the plot does: their alignment is absolute, their text left to right.
-    // The size axis: round sizes, lines across the plot.
+    // The size axis: round sizes; their lines across the plot come with the series' line.
     for (const std::int64_t mark : StorageChart::sizeMarks(state_->scale)) {
         const double y = StorageChart::pixelOf({state_->scale.start, mark}, state_->scale, area).y;
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(secondary);
         painter.drawText(QRectF(0, y - 8, sizeAxisWidth - 6, 16),
                          Qt::TextForceLeftToRight | Qt::AlignAbsolute | Qt::AlignRight |
@@ -215,24 +251,13 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
                          qText(Formats::monthDay(dates[index])));
     }
 
-    // The series, clipped to the plot: the point before the span leads the line in. Drawn once
-    // for its points, range, size and colour, and put down as pixels at each paint after.
-    const State::SeriesLine wanted{{}, plot, devicePixelRatioF(), line.rgba64()};
-    if (!state_->line || !(*state_->line == wanted)) {
-        state_->line = wanted;
-        QPixmap& pixels = state_->line->pixels;
-        pixels = QPixmap((QSizeF(size()) * wanted.ratio).toSize());
-        pixels.setDevicePixelRatio(wanted.ratio);
-        pixels.fill(Qt::transparent);
-        QPainter series(&pixels);
-        series.setRenderHint(QPainter::Antialiasing);
-        paintSeries(series, line, plot.adjusted(-3, -3, 3, 3));
-    }
-    painter.drawPixmap(QPointF(0, 0), state_->line->pixels);
+    // The grid and the series, clipped to the plot, painted once for their points, range, size and
+    // colours.
+    putDownLine(painter, wanted);
 
     if (state_->marked) {
-        const auto pixel =
-            StorageChart::pixelOf(state_->points[*state_->marked], state_->scale, area);
+        const StorageChart::Point& point = (*state_->points)[*state_->marked];
+        const auto pixel = StorageChart::pixelOf(point, state_->scale, area);
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(pixel.x, plot.top()), QPointF(pixel.x, plot.bottom()));
         painter.setPen(QPen(palette().color(QPalette::Window), 2));
@@ -243,7 +268,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
         // At the trailing edge: right to left, over the plot's left.
         painter.drawText(QRectF(plot.left(), 0, plot.width(), readoutHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
-                         pointText(state_->points[*state_->marked]));
+                         pointText(point));
     }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
@@ -253,7 +278,7 @@ void StorageChartCanvas::paintEvent(QPaintEvent*) {
 }
 
 void StorageChartCanvas::mouseMoveEvent(QMouseEvent* event) {
-    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(),
+    setMarked(StorageChart::nearestPoint(*state_->points, state_->scale, plotArea(),
                                          event->position().x()));
 }
 
@@ -262,10 +287,10 @@ void StorageChartCanvas::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    setMarked(StorageChart::nearestPoint(state_->points, state_->scale, plotArea(),
+    setMarked(StorageChart::nearestPoint(*state_->points, state_->scale, plotArea(),
                                          event->position().x()));
     if (state_->marked) {
-        emit pointChosen(state_->points[*state_->marked].date.secondsSince2001);
+        emit pointChosen((*state_->points)[*state_->marked].date.secondsSince2001);
     }
 }
 
@@ -277,7 +302,7 @@ void StorageChartCanvas::leaveEvent(QEvent* event) {
 }
 
 void StorageChartCanvas::keyPressEvent(QKeyEvent* event) {
-    const auto [first, last] = StorageChart::shown(state_->points, state_->scale);
+    const auto [first, last] = StorageChart::shown(*state_->points, state_->scale);
     if (first == last) {
         QWidget::keyPressEvent(event);
         return;
@@ -301,7 +326,7 @@ void StorageChartCanvas::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (state_->marked) {
-            emit pointChosen(state_->points[*state_->marked].date.secondsSince2001);
+            emit pointChosen((*state_->points)[*state_->marked].date.secondsSince2001);
         }
         break;
     default:

@@ -15,6 +15,7 @@ class QTableWidget;
 // moc cannot read the core's headers: the chart's values are declared here only.
 namespace kestrune::StorageChart {
 struct Area;
+struct LineInput;
 struct Point;
 struct Scale;
 enum class Range;
@@ -46,6 +47,8 @@ public:
     void setMarked(std::optional<std::size_t> index);
     // "Dec 14, 2026, 9:05 AM · 1.2 GB".
     static QString pointText(const StorageChart::Point& point);
+    // The series' line for the points, range, size and colour shown now is painted and kept.
+    bool lineReady() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,6 +56,8 @@ public:
 signals:
     // The capture of the point at that date, in seconds since 2001.
     void pointChosen(double date);
+    // The line for what is shown now came from the background pool; the chart repaints.
+    void lineDrawn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,8 +67,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The series' line alone, clipped to `clip`.
-    void paintSeries(QPainter& painter, const QColor& line, const QRectF& clip) const;
+    // Where the mark of that point is drawn: its line across the plot and its dot.
+    QRect markRect(std::optional<std::size_t> index) const;
+    // What the line is painted for now.
+    StorageChart::LineInput wantedLine() const;
+    // Puts down the kept grid and line, or those of the same series at another size stretched to
+    // the plot (else the grid alone) until its own come; starts painting the wanted ones when none
+    // are under way.
+    void putDownLine(QPainter& painter, const StorageChart::LineInput& wanted);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -4,7 +4,10 @@
 #include "app/ui/storage/StorageChartGeometry.h"
 #include "app/ui/storage/StorageChartView.h"
 #include "app/ui/storage/StorageGrowthRow.h"
+#include "app/platform/BackgroundWork.h"
+#include "support/Gate.h"
 #include "support/InkedColumns.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +15,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace kestrune {
@@ -30,6 +36,22 @@ constexpr Date base(817776000);
 
 Point at(double days, std::int64_t bytes) {
     return {base.addingSeconds(days * day), bytes};
+}
+
+// Whether the chart's line colour is drawn within a pixel of `drawn`.
+bool lineThrough(const QImage& image, const QColor& line, const Pixel& drawn) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor seen =
+                image.pixelColor(static_cast<int>(drawn.x) + dx, static_cast<int>(drawn.y) + dy);
+            if (std::abs(seen.red() - line.red()) + std::abs(seen.green() - line.green()) +
+                    std::abs(seen.blue() - line.blue()) <
+                24) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 TEST(StorageChartScale, ARangeEndsAtTheNewestPointAndSizesRoundOutward) {
@@ -205,36 +227,134 @@ TEST(StorageChartView, TheLineFollowsItsPointsRangeAndSize) {
     StorageChartCanvas canvas;
     canvas.resize(420, 220);
     canvas.setRange(Range::all);
-    const auto lineThrough = [&](const Point& point) {
-        const QImage image = canvas.grab().toImage();
-        const Pixel drawn = pixelOf(point, canvas.scale(), canvas.plotArea());
-        const QColor line = Theme::storage.resolve(canvas);
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QColor seen = image.pixelColor(static_cast<int>(drawn.x) + dx,
-                                                     static_cast<int>(drawn.y) + dy);
-                if (std::abs(seen.red() - line.red()) + std::abs(seen.green() - line.green()) +
-                        std::abs(seen.blue() - line.blue()) <
-                    24) {
-                    return true;
-                }
-            }
+    const auto lineThroughPoint = [&](const Point& point) {
+        // A paint starts the line on the background pool; the paints after it came put it down.
+        canvas.grab();
+        if (!waitUntil([&] { return canvas.lineReady(); })) {
+            return false;
         }
-        return false;
+        return lineThrough(canvas.grab().toImage(), Theme::storage.resolve(canvas),
+                           pixelOf(point, canvas.scale(), canvas.plotArea()));
     };
     const std::vector<Point> rising = {at(0, 1'000'000), at(10, 2'000'000), at(20, 3'000'000)};
     canvas.setPoints(rising);
-    EXPECT_TRUE(lineThrough(rising[1]));
+    EXPECT_TRUE(lineThroughPoint(rising[1]));
     canvas.setMarked(2);
-    EXPECT_TRUE(lineThrough(rising[1]));
+    EXPECT_TRUE(canvas.lineReady()) << "the pointer leaves the line as it is";
+    EXPECT_TRUE(lineThroughPoint(rising[1]));
 
     const std::vector<Point> falling = {at(0, 3'000'000), at(10, 1'000'000), at(20, 2'500'000)};
     canvas.setPoints(falling);
-    EXPECT_TRUE(lineThrough(falling[1]));
+    EXPECT_TRUE(lineThroughPoint(falling[1]));
     canvas.setRange(Range::week);
-    EXPECT_TRUE(lineThrough(falling[2]));
+    EXPECT_TRUE(lineThroughPoint(falling[2]));
     canvas.resize(300, 160);
-    EXPECT_TRUE(lineThrough(falling[2]));
+    EXPECT_TRUE(lineThroughPoint(falling[2]));
+}
+
+// Collects what the paints of a chart covered, and whether one put its line down.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(StorageChartCanvas& canvas) : canvas_(canvas) {
+        canvas.installEventFilter(this);
+    }
+    QRegion region;
+    bool lineShown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &canvas_ && event->type() == QEvent::Paint) {
+            region |= static_cast<QPaintEvent*>(event)->region();
+            lineShown = lineShown || canvas_.lineReady();
+        }
+        return false;
+    }
+
+private:
+    StorageChartCanvas& canvas_;
+};
+
+// A step of the pointer repaints the readout and the marks it leaves and reaches, not the plot
+// between them: each repaint of a shown window is sent to the display.
+TEST(StorageChartView, APointerStepRepaintsTheReadoutAndTheTwoMarksOnly) {
+    const std::vector<Point> points = {at(0, 1'000'000), at(10, 2'000'000), at(20, 3'000'000)};
+    StorageChartCanvas canvas;
+    canvas.resize(420, 220);
+    canvas.setRange(Range::all);
+    canvas.setPoints(points);
+    PaintedRegion painted(canvas);
+    canvas.show();
+    canvas.setMarked(0);
+    ASSERT_TRUE(waitUntil([&] { return painted.lineShown; }));
+    painted.region = {};
+    canvas.setMarked(2);
+    ASSERT_TRUE(waitUntil([&] { return !painted.region.isEmpty(); }));
+    const auto spot = [&](const Point& point) {
+        const Pixel pixel = pixelOf(point, canvas.scale(), canvas.plotArea());
+        return QPoint(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+    };
+    EXPECT_TRUE(painted.region.contains(spot(points[0]))) << "the mark left";
+    EXPECT_TRUE(painted.region.contains(spot(points[2]))) << "the mark reached";
+    EXPECT_TRUE(painted.region.contains(QPoint(canvas.width() / 2, 10))) << "the readout";
+    EXPECT_FALSE(painted.region.contains(spot(points[1]))) << "the plot between";
+}
+
+// A line painted for what the chart showed when its painting began, arriving after a change, is
+// dropped: the first line the chart puts down is the one for the change.
+TEST(StorageChartView, ALineOutdatedWhileItWasPaintedIsDropped) {
+    const std::vector<Point> rising = {at(0, 1'000'000), at(10, 2'000'000), at(20, 3'000'000)};
+    const std::vector<Point> falling = {at(0, 3'000'000), at(10, 1'000'000), at(20, 2'500'000)};
+    struct Case {
+        const char* change;
+        std::function<void(StorageChartCanvas&)> make;
+        // A point the line for the change runs through.
+        Point through;
+        // Whether the line before the change ran where the new line does not.
+        bool movesTheLine;
+    };
+    const std::vector<Case> cases = {
+        {"new points", [&](StorageChartCanvas& canvas) { canvas.setPoints(falling); }, falling[1],
+         true},
+        {"another range", [](StorageChartCanvas& canvas) { canvas.setRange(Range::week); },
+         rising[2], true},
+        {"another size", [](StorageChartCanvas& canvas) { canvas.resize(300, 160); }, rising[1],
+         true},
+        {"the pointer only", [](StorageChartCanvas& canvas) { canvas.setMarked(0); }, rising[1],
+         false},
+    };
+    QThreadPool& pool = BackgroundWork::utilityPool();
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.change);
+        StorageChartCanvas canvas;
+        canvas.resize(420, 220);
+        canvas.setRange(Range::all);
+        canvas.setPoints(rising);
+        canvas.show();
+        const QColor colour = Theme::storage.resolve(canvas);
+        // The line before the change, where it runs.
+        const Pixel before = pixelOf(rising[1], canvas.scale(), canvas.plotArea());
+        // The painting waits behind the pool's threads, held, so that the change comes during it.
+        Gate gate;
+        gate.hold();
+        for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+            pool.start([&gate] { gate.pass(); });
+        }
+        gate.waitForArrivals(pool.maxThreadCount());
+        canvas.grab();
+        testCase.make(canvas);
+        QImage first;
+        QObject::connect(&canvas, &StorageChartCanvas::lineDrawn, &canvas, [&] {
+            if (first.isNull()) {
+                first = canvas.grab().toImage();
+            }
+        });
+        gate.release();
+        ASSERT_TRUE(waitUntil([&] { return !first.isNull(); }));
+        EXPECT_TRUE(canvas.lineReady());
+        EXPECT_TRUE(lineThrough(first, colour,
+                                pixelOf(testCase.through, canvas.scale(), canvas.plotArea())));
+        EXPECT_EQ(lineThrough(first, colour, before), !testCase.movesTheLine);
+    }
 }
 
 TEST(StorageChartView, RightToLeftOnlyTheReadoutFollowsTheDirection) {
