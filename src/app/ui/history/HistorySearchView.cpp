@@ -20,6 +20,7 @@
 #include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,10 @@ void HistorySearchView::refresh() {
             QTimer::singleShot(0, this, &HistorySearchView::continueRows);
         }
     }
+    if (!rowsPending_ && !warmingUp_ && !isVisible()) {
+        warmingUp_ = true;
+        QTimer::singleShot(0, this, &HistorySearchView::warmUpNextRow);
+    }
     area_->setCurrentIndex(session_->results().empty() ? 2 : 1);
     markSelection();
     scrollToSelection();
@@ -196,6 +201,23 @@ void HistorySearchView::continueRows() {
     if (rowsPending_) {
         refresh();
     }
+}
+
+void HistorySearchView::warmUpNextRow() {
+    constexpr int rowsToWarmUp = 8;
+    const QList<QWidget*> made = rows();
+    if (isVisible() || rowsWarmedUp_ >= rowsToWarmUp || rowsWarmedUp_ >= made.size()) {
+        warmingUp_ = false;
+        return;
+    }
+    // At the size the row has now: a hidden panel's rows are not laid out yet, and what they
+    // paint is enough to load their fonts and symbols.
+    QWidget* row = made[rowsWarmedUp_++];
+    const qreal ratio = devicePixelRatioF();
+    QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    row->render(&image);
+    QTimer::singleShot(0, this, &HistorySearchView::warmUpNextRow);
 }
 
 void HistorySearchView::markSelection() {

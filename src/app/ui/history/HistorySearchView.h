@@ -70,6 +70,10 @@ private:
     bool placeRows(std::size_t most);
     // Places the rows a hidden panel still lacks, a few each turn.
     void continueRows();
+    // Paints the next of the first rows of a hidden panel off screen, a row a turn, once in the
+    // process: its first showing then finds the rows' fonts loaded, their glyphs drawn and their
+    // symbols made, which took it most of a frame.
+    void warmUpNextRow();
     void markSelection();
     void scrollToSelection();
     void showMenu(const Event& event, QPoint at);
@@ -90,6 +94,9 @@ private:
     // The results the rows are for, by id, and whether some of their rows are still to be made.
     std::vector<std::string> shownIds_;
     bool rowsPending_ = false;
+    // How many rows have been painted off screen, and whether the next is on its way.
+    int rowsWarmedUp_ = 0;
+    bool warmingUp_ = false;
 };
 
 } // namespace kestrune

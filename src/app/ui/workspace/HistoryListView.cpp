@@ -241,9 +241,19 @@ void HistoryListView::focusInEvent(QFocusEvent* event) {
     emit historyFocusedChanged(true);
 }
 
+// The rows look the same with the keyboard's focus and without it, in an active window and an
+// inactive one: the item view's repaint of every row when the focus or the window's activation
+// changes is left out. Showing the search panel over the window repainted the whole list.
 void HistoryListView::focusOutEvent(QFocusEvent* event) {
-    QListView::focusOutEvent(event);
+    QAbstractScrollArea::focusOutEvent(event);
     emit historyFocusedChanged(false);
+}
+
+bool HistoryListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    return QListView::viewportEvent(event);
 }
 
 void HistoryListView::mouseReleaseEvent(QMouseEvent* event) {

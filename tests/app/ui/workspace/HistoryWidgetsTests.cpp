@@ -99,6 +99,35 @@ TEST_F(HistoryWidgets, ClickSelectsAndFocusesThenDownStepsAndReturnIsInert) {
     EXPECT_TRUE(view.searchFocused());
 }
 
+// The rows look the same in an inactive window: another window taking the keyboard (the search
+// panel shown over the main window) repaints none of them.
+TEST_F(HistoryWidgets, AnotherWindowTakingTheKeyboardRepaintsNoRow) {
+    HistoryListView& list = shownList(model->journal());
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    list.setFocus();
+    ASSERT_TRUE(list.hasFocus());
+    paintNow();
+
+    PaintCounter counter;
+    list.viewport()->installEventFilter(&counter);
+    QWidget other;
+    other.resize(200, 100);
+    other.move(pane->frameGeometry().right() + 40, 0);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(view.historyFocused());
+    paintNow();
+    EXPECT_EQ(counter.paints, 0);
+
+    // Taking the keyboard back keeps the list's own behaviour.
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_TRUE(view.historyFocused());
+}
+
 TEST_F(HistoryWidgets, SummaryBarIsSecondaryAndCoverageCarriesItsInfoSymbol) {
     RecordingIcons icons;
     ContentPane pane(*model, view, paths.services(), hostedViews(), nullptr, icons);

@@ -1,5 +1,7 @@
 #include "app/ui/workspace/SidebarRowButtons.h"
 
+#include "support/WidgetEvents.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
@@ -11,24 +13,6 @@
 namespace kestrune {
 namespace {
 namespace KESTRUNE_THIS_FILE {
-
-// Counts the paints of the widgets it watches.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// The paints an update asked for so far.
-void paintNow() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
 
 // The sidebar sets every row at each change of the model (each keystroke of a search): a row set
 // to what it already shows is not painted again, and a changed one is.
