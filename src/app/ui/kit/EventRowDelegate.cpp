@@ -5,6 +5,7 @@
 #include "app/ui/kit/EventTint.h"
 #include "app/ui/kit/Formats.h"
 #include "app/ui/kit/Mirroring.h"
+#include "app/ui/kit/SlicedShape.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/kit/WrappedText.h"
@@ -292,13 +293,22 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
     const CardOpacity card = eventCardOpacity(selected, hovered);
 
     const QRectF cardRect(origin, QSizeF(rect.width(), layout.height));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(tint, card.fill));
-    painter.drawRoundedRect(cardRect, EventRowLayout::cornerRadius, EventRowLayout::cornerRadius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(tint, card.border), 1));
-    painter.drawRoundedRect(cardRect.adjusted(0.5, 0.5, -0.5, -0.5),
-                            EventRowLayout::cornerRadius - 0.5, EventRowLayout::cornerRadius - 0.5);
+    const QColor fill = withOpacity(tint, card.fill);
+    const QColor border = withOpacity(tint, card.border);
+    // The curve and its antialiased border end within two pixels past the radius.
+    paintSliced(painter, cardRect, EventRowLayout::cornerRadius + 2,
+                QStringLiteral("event-card/") + colourKey(fill) + '/' + colourKey(border),
+                [&](QPainter& shape, const QRectF& box) {
+                    shape.setPen(Qt::NoPen);
+                    shape.setBrush(fill);
+                    shape.drawRoundedRect(box, EventRowLayout::cornerRadius,
+                                          EventRowLayout::cornerRadius);
+                    shape.setBrush(Qt::NoBrush);
+                    shape.setPen(QPen(border, 1));
+                    shape.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5),
+                                          EventRowLayout::cornerRadius - 0.5,
+                                          EventRowLayout::cornerRadius - 0.5);
+                });
 
     // The layout runs from the left; right to left, each part is mirrored across the card.
     const Qt::LayoutDirection direction = painter.layoutDirection();
@@ -306,9 +316,15 @@ void EventRowDelegate::paintEvent(QPainter& painter, const QRectF& rect, const E
         return visualRectF(direction, QRectF(QPointF(), cardRect.size()), part).translated(origin);
     };
     const QRectF square = place(layout.square);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(tint, 0.18));
-    painter.drawRoundedRect(square, EventRowLayout::cornerRadius, EventRowLayout::cornerRadius);
+    const QColor squareFill = withOpacity(tint, 0.18);
+    paintSliced(painter, square, EventRowLayout::cornerRadius + 1,
+                QStringLiteral("event-square/") + colourKey(squareFill),
+                [&](QPainter& shape, const QRectF& box) {
+                    shape.setPen(Qt::NoPen);
+                    shape.setBrush(squareFill);
+                    shape.drawRoundedRect(box, EventRowLayout::cornerRadius,
+                                          EventRowLayout::cornerRadius);
+                });
     paintEventSymbol(painter, square, event, tint, EventRowLayout::symbolSize, icons_);
 
     painter.setPen(scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black));

@@ -1,11 +1,13 @@
 #include "app/ui/kit/KitStyle.h"
 
 #include "app/ui/kit/FocusRing.h"
+#include "app/ui/kit/PaintBands.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+
 
 namespace kestrune {
 namespace {
@@ -89,24 +91,35 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     }
 }
 
+void KitStyle::paintScrollBarHandle(const QStyleOptionSlider& bar, QPainter& painter,
+                                    const QWidget* widget) const {
+    if (bar.maximum <= bar.minimum || !(bar.state & State_Enabled)) {
+        return; // A bar with nothing to scroll shows none.
+    }
+    // Fusion shades the handle from the button colour, which in the dark appearance is the
+    // groove's own: the handle has to be told from its groove to be found at all.
+    const QRect handle = subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+    if (handle.isValid()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(borderColour(bar));
+        painter.drawRoundedRect(QRectF(handle).adjusted(2, 2, -2, -2), 3, 3);
+        painter.restore();
+    }
+}
+
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    if (control == CC_ScrollBar && bar && painter && bar->maximum > bar->minimum &&
-        (bar->state & State_Enabled)) {
-        // Fusion shades the handle from the button colour, which in the dark appearance is the
-        // groove's own: the handle has to be told from its groove to be found at all. A bar with
-        // nothing to scroll shows none.
-        const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
-        if (handle.isValid()) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(borderColour(*option));
-            painter->drawRoundedRect(QRectF(handle).adjusted(2, 2, -2, -2), 3, 3);
-            painter->restore();
-        }
+    if (control != CC_ScrollBar || !bar || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    } else {
+        // A bar is as tall as its list, and repainted with it at each change of the list.
+        paintInBands(*painter, option->rect, [&] {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            paintScrollBarHandle(*bar, *painter, widget);
+        });
     }
     if (control == CC_SpinBox && option && painter && !focused(*option)) {
         outline(*painter, *option, [&](QRectF box) {

@@ -4,6 +4,8 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionSlider;
+
 namespace kestrune {
 
 // The edge of a check box, field or button: 3:1 or more against every background of the theme.
@@ -24,6 +26,10 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
+
+private:
+    void paintScrollBarHandle(const QStyleOptionSlider& bar, QPainter& painter,
+                              const QWidget* widget) const;
 };
 
 } // namespace kestrune

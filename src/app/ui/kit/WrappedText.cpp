@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -450,31 +451,63 @@ WrappedLines wrappedLines(const QString& text, const QFont& font, int width, int
     return wrappedLinesOf(text, font, width, limit, bound).lines;
 }
 
-void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
+namespace {
+
+// The lines drawWrappedText draws for one text, font, width, line count, direction and screen,
+// each laid out once: a list repaints its rows' titles at every change, and shaping them again
+// was most of a row's paint.
+struct WrappedDrawing {
+    struct Line {
+        std::unique_ptr<QTextLayout> layout;
+        QPointF at; // the line's top left, from the rect's
+    };
+    std::vector<Line> lines;
+};
+
+// One line laid out as QPainter::drawText(QPointF, …) shapes it: in the painter's direction,
+// unwrapped, from its left.
+std::unique_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font,
+                                        QPaintDevice* device, Qt::LayoutDirection direction) {
+    auto layout = std::make_unique<QTextLayout>(text, font, device);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+std::unique_ptr<WrappedDrawing> wrappedDrawing(QPainter& painter, qreal width, QString rest,
+                                               int lines) {
+    auto drawing = std::make_unique<WrappedDrawing>();
     const QFontMetricsF metrics(painter.font());
-    // What lies past the part that fits only moves the ellipsis: it is never laid out.
-    QString rest = withVisibleControls(shownPart(text, charactersThatFit(rect.width(), lines)));
     // One line each, as a single-line text shows a line break.
     for (const QChar lineBreak :
          {QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
         rest.replace(lineBreak, QLatin1Char(' '));
     }
     // Right to left, each line ends at the rectangle's right edge.
-    const bool rightToLeft = painter.layoutDirection() == Qt::RightToLeft;
-    const auto drawLine = [&](qreal baseline, const QString& shown) {
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const auto addLine = [&](qreal baseline, const QString& shown) {
+        auto layout = lineLayout(shown, painter.font(), painter.device(), direction);
         const qreal left =
-            rightToLeft ? rect.right() - metrics.horizontalAdvance(shown) : rect.left();
-        painter.drawText(QPointF(left, baseline), shown);
+            direction == Qt::RightToLeft ? width - metrics.horizontalAdvance(shown) : 0;
+        const QTextLine line = layout->lineAt(0);
+        const qreal top = baseline - (line.isValid() ? line.ascent() : metrics.ascent());
+        drawing->lines.push_back({std::move(layout), QPointF(left, top)});
     };
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
         // Each line on the font's baseline, never clipped: a character from a fallback font can
         // make a laid-out line taller and move its baseline down, and a glyph can reach below the
         // descent; either way a line clipped to the font's height lost its lowest part (an
         // underscore, whole).
-        const qreal baseline = rect.top() + line * metrics.height() + metrics.ascent();
+        const qreal baseline = line * metrics.height() + metrics.ascent();
         if (line + 1 == lines) {
-            drawLine(baseline, metrics.elidedText(rest, Qt::ElideRight, rect.width()));
-            return;
+            addLine(baseline, metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
         }
         QTextLayout layout(rest, painter.font());
         // A word wider than the line breaks inside, so the line never runs past the rect.
@@ -485,15 +518,78 @@ void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text,
         QTextLine first = layout.createLine();
         if (!first.isValid()) {
             layout.endLayout();
-            return;
+            break;
         }
-        first.setLineWidth(rect.width());
+        first.setLineWidth(width);
         layout.endLayout();
         const QString shown = rest.left(first.textLength());
-        drawLine(baseline, shown);
+        addLine(baseline, shown);
         // Each line is drawn as a paragraph of its own: an isolated name broken here is isolated
         // again on the next line, so that its reordering controls still end with it.
         rest = QString(openIsolates(shown), isolateStart) + rest.mid(first.textLength());
+    }
+    return drawing;
+}
+
+// The drawings drawWrappedText made last, up to a bound, started afresh when the application's
+// fonts change.
+class DrawnWrappedTexts {
+public:
+    const WrappedDrawing& drawingFor(QPainter& painter, const QString& part, qreal width,
+                                     int lines) {
+        if (const int fonts = fontChanges(); fonts != fonts_) {
+            drawings_.clear();
+            fonts_ = fonts;
+        }
+        const QPaintDevice* device = painter.device();
+        Key key{painter.font(),
+                part,
+                width,
+                lines,
+                painter.layoutDirection(),
+                device ? device->logicalDpiY() : 0,
+                device ? device->devicePixelRatio() : 1};
+        if (const WrappedDrawing* kept = drawings_.object(key)) {
+            return *kept;
+        }
+        std::unique_ptr<WrappedDrawing> drawing =
+            wrappedDrawing(painter, width, withVisibleControls(part), lines);
+        const WrappedDrawing& made = *drawing;
+        // Costed by length: a long text keeps fewer others.
+        drawings_.insert(key, drawing.release(), 1 + part.size() / 100);
+        return made;
+    }
+
+private:
+    struct Key {
+        QFont font;
+        QString text;
+        qreal width;
+        int lines;
+        Qt::LayoutDirection direction;
+        int dpi;
+        qreal pixelRatio;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.text, key.width, key.lines, key.direction, key.dpi,
+                          key.pixelRatio);
+    }
+
+    QCache<Key, WrappedDrawing> drawings_{2000};
+    int fonts_ = 0;
+};
+
+} // namespace
+
+void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
+    thread_local DrawnWrappedTexts drawn;
+    // What lies past the part that fits only moves the ellipsis: it is never laid out.
+    const WrappedDrawing& drawing =
+        drawn.drawingFor(painter, shownPart(text, charactersThatFit(rect.width(), lines)),
+                         rect.width(), lines);
+    for (const WrappedDrawing::Line& line : drawing.lines) {
+        line.layout->draw(&painter, rect.topLeft() + line.at);
     }
 }
 

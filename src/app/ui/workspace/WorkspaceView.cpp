@@ -10,6 +10,7 @@
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Divider.h"
 #include "app/ui/kit/Sheet.h"
+#include "app/ui/kit/SlicedShape.h"
 #include "app/ui/kit/Theme.h"
 #include "app/ui/kit/Typography.h"
 #include "app/ui/workspace/ContentPane.h"
@@ -28,11 +29,14 @@
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrune {
 
@@ -369,15 +373,56 @@ void WorkspaceView::resizeEvent(QResizeEvent* event) {
     layOutInspector();
 }
 
-void WorkspaceView::paintEvent(QPaintEvent*) {
+namespace {
+
+// The sidebar's gradient, kept as pixels: a gradient is filled through the raster engine's spans,
+// which it splits across its own threads and waits for once a fill is 96 rows or more.
+QPixmap sidebarBackdrop(QSize size, const QColor& top, const QColor& bottom, qreal ratio) {
+    const QString key = QStringLiteral("sidebar-backdrop/%1x%2@%3/")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio, 0, 'g', 17) +
+                        colourKey(top) + '/' + colourKey(bottom);
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept)) {
+        return kept;
+    }
+    QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        const QRectF box(0, 0, size.width(), size.height());
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        painter.fillRect(box, gradient);
+    }
+    kept = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, kept);
+    return kept;
+}
+
+} // namespace
+
+void WorkspaceView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::canvas.resolve(*this));
-    painter.fillRect(toolbar_->geometry(), Theme::detailBackground.resolve(*this));
-    const QRectF sidebar(sidebar_->geometry());
-    QLinearGradient gradient(sidebar.topLeft(), sidebar.bottomRight());
-    gradient.setColorAt(0, Theme::sidebarTop.resolve(*this));
-    gradient.setColorAt(1, Theme::sidebarBottom.resolve(*this));
-    painter.fillRect(sidebar, gradient);
+    const QColor canvas = Theme::canvas.resolve(*this);
+    const QColor toolbar = Theme::detailBackground.resolve(*this);
+    const QRect sidebar = sidebar_->geometry();
+    const QPixmap backdrop =
+        sidebarBackdrop(sidebar.size(), Theme::sidebarTop.resolve(*this),
+                        Theme::sidebarBottom.resolve(*this), devicePixelRatio());
+    // Rect by rect of what is repainted: under a clip of several rects even a plain colour is
+    // filled through the spans, and a rect's own clip takes the direct fills and copies.
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.fillRect(part, canvas);
+        painter.fillRect(toolbar_->geometry(), toolbar);
+        painter.drawPixmap(sidebar.topLeft(), backdrop);
+    }
 }
 
 } // namespace kestrune

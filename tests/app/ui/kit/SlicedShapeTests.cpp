@@ -30,7 +30,7 @@ struct Canvas {
     QColor background = Qt::transparent;
 };
 
-QImage painted(const Canvas& canvas, const QRect& rect, bool sliced, const QString& key) {
+QImage painted(const Canvas& canvas, const QRectF& rect, bool sliced, const QString& key) {
     QImage image(canvas.size * canvas.ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(canvas.ratio);
     image.fill(canvas.background);
@@ -40,7 +40,7 @@ QImage painted(const Canvas& canvas, const QRect& rect, bool sliced, const QStri
         paintSliced(painter, rect, 8, key, drawCard);
     } else {
         painter.setRenderHint(QPainter::Antialiasing);
-        drawCard(painter, QRectF(rect));
+        drawCard(painter, rect);
     }
     return image;
 }
@@ -63,7 +63,10 @@ TEST(SlicedShapeTest, PaintsWhatTheShapeDrawnWholePaints) {
     struct Case {
         const char* what;
         Canvas canvas;
-        QRect rect;
+        QRectF rect;
+        // A curve drawn at another place inside the same pixels is cut into other points,
+        // whose coverage may round a level apart.
+        int rounding = 0;
     };
     const Case cases[] = {
         {"a wide card", {{420, 160}}, QRect(10, 12, 380, 130)},
@@ -73,6 +76,12 @@ TEST(SlicedShapeTest, PaintsWhatTheShapeDrawnWholePaints) {
         {"on a doubled screen", {{200, 120}, 2}, QRect(5, 7, 170, 100)},
         {"off whole device pixels", {{200, 120}, 1.5}, QRect(5, 7, 170, 100)},
         {"under the painter's own translation", {{200, 160}, 1, {13, 40}}, QRect(0, 0, 180, 90)},
+        // A list's card is as tall as its texts: its height, and where its parts start, fall
+        // inside pixels.
+        {"a height inside a pixel", {{420, 160}}, QRectF(10, 12, 380, 61.7), 1},
+        {"a start and a width inside pixels", {{420, 160}}, QRectF(10.25, 12.6, 300.5, 80), 1},
+        {"a small square inside pixels", {{60, 60}}, QRectF(10, 14.35, 32, 32), 1},
+        {"inside pixels on a doubled screen", {{200, 120}, 2}, QRectF(5, 7.3, 170, 61.4), 1},
     };
     int round = 0;
     for (Case c : cases) {
@@ -86,7 +95,7 @@ TEST(SlicedShapeTest, PaintsWhatTheShapeDrawnWholePaints) {
             // The second sliced paint comes from the cache.
             for (int paint = 0; paint < 2; ++paint) {
                 EXPECT_LE(largestChannelDifference(painted(c.canvas, c.rect, true, key), whole),
-                          tolerance)
+                          tolerance + c.rounding)
                     << c.what << ", background " << background.alpha() << ", paint " << paint;
             }
         }

@@ -191,6 +191,66 @@ TEST(WrappedTextTest, NoGlyphIsClippedBelowItsLine) {
     }
 }
 
+// Each text is laid out once and kept: a change of its text, font, width, line count or
+// direction draws the new one, never what was kept for the last, one after the other at the
+// same place as a list's row repaints.
+TEST(WrappedTextTest, AKeptLineFollowsItsTextFontWidthAndDirection) {
+    const struct {
+        QString text;
+        qreal pixels;
+        qreal width;
+        int lines;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {QStringLiteral("Alpha Installed"), 13, 300, 1, Qt::LeftToRight},
+        {QStringLiteral("Alpha Installed"), 13, 300, 1, Qt::LeftToRight}, // kept
+        {QStringLiteral("Beta Installed"), 13, 300, 1, Qt::LeftToRight},
+        {QStringLiteral("Beta Installed"), 15, 300, 1, Qt::LeftToRight},
+        {QStringLiteral("Beta Installed"), 15, 60, 1, Qt::LeftToRight},
+        {QStringLiteral("Beta Installed"), 15, 60, 2, Qt::LeftToRight},
+        {QStringLiteral("Beta Installed"), 15, 300, 1, Qt::RightToLeft},
+    };
+    const QSize room(320, 60);
+    constexpr qreal left = 4;
+    constexpr qreal top = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text.toStdString() << " at " << c.pixels
+                                          << " px in " << c.width << ", " << c.lines << " lines, "
+                                          << c.direction);
+        const QFont font = dejaVuSans(c.pixels);
+        const QFontMetricsF metrics(font);
+        // The lines as drawText draws them: broken after the first word, the last elided.
+        const QString first = c.lines == 1
+                                  ? metrics.elidedText(c.text, Qt::ElideRight, c.width)
+                                  : c.text.left(c.text.indexOf(QLatin1Char(' ')) + 1);
+        QImage reference = blank(room);
+        {
+            QPainter painter(&reference);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.setLayoutDirection(c.direction);
+            const qreal x = c.direction == Qt::RightToLeft
+                                ? left + c.width - metrics.horizontalAdvance(first)
+                                : left;
+            painter.drawText(QPointF(x, top + metrics.ascent()), first);
+            if (c.lines == 2) {
+                const QString second =
+                    metrics.elidedText(c.text.mid(first.size()), Qt::ElideRight, c.width);
+                painter.drawText(QPointF(left, top + metrics.height() + metrics.ascent()), second);
+            }
+        }
+        QImage wrapped = blank(room);
+        {
+            QPainter painter(&wrapped);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.setLayoutDirection(c.direction);
+            drawWrappedText(painter, QRectF(left, top, c.width, 50), c.text, c.lines);
+        }
+        EXPECT_EQ(wrapped, reference);
+    }
+}
+
 // A painted paragraph is as high as its lowest glyph: the widget shows it whole.
 TEST(WrappedTextTest, APaintedTextShowsItsLowestGlyphs) {
     for (const qreal pixels : {11.0, 13.0, 15.0, 20.0}) {
