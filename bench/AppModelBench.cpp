@@ -24,6 +24,7 @@
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/RunFigures.h"
+#include "support/WholeHistoryModel.h"
 #include "support/WindowServices.h"
 
 #include <QCoreApplication>
@@ -120,12 +121,7 @@ public:
         }
 
         clock.setNow(journal.events.back().timestamp.addingSeconds(60));
-        AppModelArguments arguments;
-        arguments.dataHome = "/nonexistent/kestrune-bench";
-        arguments.clock = &clock;
-        model = std::make_unique<AppModel>(preferences, services, std::move(arguments));
-        model->setRange("all");
-        model->setJournal(std::move(journal));
+        model = bench::wholeHistoryModel(preferences, services, clock, std::move(journal));
         model->setSystemActivity(activity);
         services.memory->replace(memory);
         // The memory events are built off the main thread.
@@ -263,12 +259,6 @@ BENCHMARK(AppModelNavigation)
     ->Iterations(10);
 BENCHMARK(AppModelRatios)->Iterations(1);
 
-// The event loop's turns for a while after an action: the list lays itself out in later passes.
-bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
-}
-
 // The main window over the fixture's history on the timeline, shown, its first layout passes run.
 struct ShownWorkspace {
     explicit ShownWorkspace(AppModel& model) : window(model, services.services()) {
@@ -276,7 +266,7 @@ struct ShownWorkspace {
         model.navigate(WorkspaceDestination::timeline, false);
         window.resize(1280, 780);
         window.show();
-        longestTurnsFor(std::chrono::milliseconds(1000));
+        bench::longestTurnsFor(std::chrono::milliseconds(1000));
     }
 
     bench::WindowServices services;
@@ -288,9 +278,9 @@ struct ShownWorkspace {
 bench::Turn navigationHeld(AppModel& model) {
     bench::Turn held = bench::mainThreadSecondsOf(
         [&] { model.navigate(WorkspaceDestination::applications, true); });
-    held.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+    held.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
     model.navigate(WorkspaceDestination::timeline, true);
-    longestTurnsFor(std::chrono::milliseconds(300));
+    bench::longestTurnsFor(std::chrono::milliseconds(300));
     return held;
 }
 
@@ -313,10 +303,10 @@ void WorkspaceNavigationAndSearch(benchmark::State& state) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
             QCoreApplication::sendEvent(search, &press);
         });
-        typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        typed.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
         keystrokes.push_back(typed);
         model.setSearch("");
-        longestTurnsFor(std::chrono::milliseconds(300));
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
         state.SetIterationTime(std::max(held.wall, typed.wall));
     }
     state.counters["events"] = static_cast<double>(f.merged.size());
@@ -352,7 +342,7 @@ void WorkspaceArchiveChange(benchmark::State& state) {
             bench::mainThreadSecondsOf([&] { f.services.memory->replace(std::move(archive)); });
         held.keepLongest(bench::longestTurnUntil(
             [&] { return model.historyRevision() != revision && !model.memoryEventsBuilding(); }));
-        held.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        held.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
         changes.push_back(held);
         state.SetIterationTime(held.wall);
         // What a change cost the main thread while it built and sorted the events there.
@@ -372,9 +362,8 @@ void WorkspaceArchiveChange(benchmark::State& state) {
     state.counters["memory_records"] = static_cast<double>(records.size());
     bench::reportTurns(state, "archive_change_longest", changes, 16);
     bench::reportTurns(state, "navigation_longest", navigations, 50);
-    state.counters["change_x_navigation"] =
-        bench::judged(bench::turnFigures(changes).median) /
-        bench::judged(bench::turnFigures(navigations).median);
+    state.counters["change_x_navigation"] = bench::judged(bench::turnFigures(changes).median) /
+                                            bench::judged(bench::turnFigures(navigations).median);
     bench::reportTurns(state, "build_on_main_thread", onMainThread);
 }
 BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -425,11 +414,11 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
     for (auto _ : state) {
         f.services.memory->replace(withClipboardHistory(f.memory, f.clock.now(), ++round));
         bench::longestTurnUntil([&] { return !model.memoryEventsBuilding(); });
-        longestTurnsFor(std::chrono::milliseconds(300));
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
 
         bench::Turn opened = bench::mainThreadSecondsOf(
             [&] { model.navigate(WorkspaceDestination::clipboard, true); });
-        opened.keepLongest(longestTurnsFor(std::chrono::milliseconds(1500)));
+        opened.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(1500)));
         opened.keepLongest(
             bench::longestTurnUntil([] { return ClipboardImages::shared().pending() == 0; }));
         openings.push_back(opened);
@@ -452,11 +441,11 @@ void ClipboardViewOpenAndType(benchmark::State& state) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
             QCoreApplication::sendEvent(search, &press);
         });
-        typed.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
+        typed.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(500)));
         keystrokes.push_back(typed);
         model.setSearch("");
         model.navigate(WorkspaceDestination::timeline, true);
-        longestTurnsFor(std::chrono::milliseconds(300));
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
         state.SetIterationTime(std::max(opened.wall, typed.wall));
 
         navigations.push_back(navigationHeld(model));

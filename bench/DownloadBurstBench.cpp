@@ -88,11 +88,6 @@ private:
     std::string downloads_;
 };
 
-bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    return bench::longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
-}
-
 bool holds(const MemoryHistoryService& memory, const std::string& path) {
     for (const MemoryRecord& record : memory.records()) {
         if (record.path == path) {
@@ -130,7 +125,7 @@ void DownloadBurstMainThread(benchmark::State& state) {
     model.navigate(WorkspaceDestination::downloads, true);
     window.resize(1280, 780);
     window.show();
-    longestTurnsFor(std::chrono::milliseconds(1000));
+    bench::longestTurnsFor(std::chrono::milliseconds(1000));
 
     bench::Turn burst;
     bench::Turn navigation;
@@ -147,15 +142,15 @@ void DownloadBurstMainThread(benchmark::State& state) {
             return !memory.convertingFiles() && holds(memory, last) &&
                    !model.memoryEventsBuilding();
         }));
-        held.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
+        held.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(500)));
         burst.keepLongest(held);
         state.SetIterationTime(held.wall);
 
         navigation.keepLongest(bench::mainThreadSecondsOf(
             [&] { model.navigate(WorkspaceDestination::applications, true); }));
-        navigation.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        navigation.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
         model.navigate(WorkspaceDestination::downloads, true);
-        longestTurnsFor(std::chrono::milliseconds(300));
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
     }
     QCoro::waitFor(memory.finishWrites());
     state.counters["stored_downloads"] = storedDownloads;

@@ -18,6 +18,7 @@
 #include "app/ui/kit/Typography.h"
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
+#include "support/PaintSeen.h"
 #include "support/RunFigures.h"
 #include "support/WidgetApplication.h"
 
@@ -171,28 +172,6 @@ const LargeTrees& largeTrees() {
     return trees;
 }
 
-// Notes that a widget or one inside it was painted.
-class PaintSeen final : public QObject {
-public:
-    explicit PaintSeen(const QWidget& watched) : watched_(watched) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
-            const auto* widget = static_cast<const QWidget*>(receiver);
-            painted = painted || widget == &watched_ || watched_.isAncestorOf(widget);
-        }
-        return false;
-    }
-
-private:
-    const QWidget& watched_;
-};
-
 // What one selection cost the main thread.
 struct Selection {
     // From the selection to the end of the turn that painted the inspector, Qt's wait for the
@@ -220,7 +199,7 @@ Selection select(const Event& event) {
     Selection made;
     bench::TurnClock clock;
     auto* detail = new EventDetail({event, nullptr, false, {}, {}, std::nullopt}, &window);
-    PaintSeen seen(*detail);
+    bench::PaintSeen seen(*detail);
     pane->addWidget(detail);
     limit.start(5000);
     for (bench::eventLoopTurn(); !seen.painted && !gaveUp; bench::eventLoopTurn()) {

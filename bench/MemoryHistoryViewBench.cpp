@@ -1,24 +1,42 @@
 // The memory lists at full size: 10,000 file records and 200 clips of 64 KB of text. Timed:
-// (a) one keystroke's rows of the file list and of the clipboard list (clipboard:1), each against
-// a bare substring scan of the same folded texts (target ≤ 2×); (b) the first layout of the 10,000
-// file rows against the history list's first layout of as many events, in the same run (target
-// ≤ 1.5×); (c) the clipboard rows' thumbnails, which decode once: the counter reports decodes per
-// pass after the first.
+// (a) the first letter typed in Recent Files' search field of the main window, over a model that
+// holds the history at full retention besides: every turn of the main thread from the key event
+// until the rows are shown, painted and the program idle, the longest of them the figure (target
+// ≤ 16 ms, median and worst of five letters), for a letter every file holds (as the outside
+// series types it) and one that a third hold; (b) one search's rows of the file list and of the
+// clipboard list (clipboard:1) alone, each against a bare substring scan of the same folded texts
+// (target ≤ 2×); (c) the first layout of the 10,000 file rows against the history list's first
+// layout of as many events, in the same run (target ≤ 1.5×); (d) the clipboard rows' thumbnails,
+// which decode once: the counter reports decodes per pass after the first.
 
+#include "app/model/AppModel.h"
 #include "app/ui/kit/EventRowDelegate.h"
 #include "app/ui/memory/ClipboardHistoryRow.h"
 #include "app/ui/memory/ClipboardImages.h"
 #include "app/ui/memory/MemoryHistoryRows.h"
 #include "app/ui/memory/MemoryHistoryView.h"
+#include "app/ui/workspace/SearchField.h"
+#include "app/ui/workspace/WorkspaceView.h"
 #include "core/memory/MemoryHistoryQuery.h"
 #include "core/platform/Text.h"
 #include "support/ClipboardContent.h"
+#include "support/FakeModelServices.h"
 #include "support/HistoryList.h"
+#include "support/JournalGenerator.h"
+#include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
+#include "support/MemoryPreferences.h"
+#include "support/PaintSeen.h"
+#include "support/RunFigures.h"
+#include "support/WholeHistoryModel.h"
 #include "support/WidgetApplication.h"
+#include "support/WindowServices.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +61,123 @@ MemoryRowsQuery query(std::string search,
     return {destination, "All", "Latest activity", std::move(search), Date::distantPast(), now};
 }
 
+// The main window over a model that holds the history at full retention and the memory lists,
+// shown on Recent Files with its search field focused and empty.
+class RecentFilesWindow {
+public:
+    RecentFilesWindow() {
+        clock.setNow(now);
+        model = bench::wholeHistoryModel(preferences, services, clock, bench::generatedJournal());
+        services.memory->replace(archive());
+        bench::longestTurnUntil([this] { return !model->memoryEventsBuilding(); });
+        window = std::make_unique<WorkspaceView>(*model, windowServices.services());
+        window->resize(1280, 780);
+        window->show();
+        model->navigate(WorkspaceDestination::files, true);
+        bench::longestTurnsFor(std::chrono::milliseconds(1500));
+        view = window->findChild<MemoryHistoryView*>();
+        for (SearchField* field : window->findChildren<SearchField*>()) {
+            if (field->isVisible()) {
+                search = field->lineEdit();
+            }
+        }
+        if (search != nullptr) {
+            search->setFocus(Qt::ShortcutFocusReason);
+        }
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
+    }
+
+    bool ready() const {
+        return widgets && view != nullptr && view->isVisible() && search != nullptr &&
+               !view->rows().empty();
+    }
+
+    // First: the window's services make widgets.
+    bool widgets = bench::ensureWidgetApplication();
+    MemoryPreferences preferences;
+    FakeModelServices services;
+    ManualClock clock;
+    std::unique_ptr<AppModel> model;
+    bench::WindowServices windowServices;
+    std::unique_ptr<WorkspaceView> window;
+    MemoryHistoryView* view = nullptr;
+    QLineEdit* search = nullptr;
+};
+
+RecentFilesWindow& recentFilesWindow() {
+    static RecentFilesWindow made;
+    return made;
+}
+
+// What one letter cost the main thread: the longest turn from its key event until the rows are
+// shown and painted and the program idle, and the rows then shown.
+struct Letter {
+    bench::Turn longest;
+    std::size_t rows = 0;
+    bool shown = false;
+};
+
+Letter typeLetter(RecentFilesWindow& shown, Qt::Key key, const QString& text) {
+    bench::PaintSeen seen(*shown.window);
+    // New rows must be painted; rows that stay need only the field's letter painted.
+    const QMetaObject::Connection rowsShown = QObject::connect(
+        shown.view, &MemoryHistoryView::rowsShown, &seen, [&seen] { seen.painted = false; });
+    bool gaveUp = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&gaveUp] { gaveUp = true; });
+    limit.start(10000);
+    Letter letter;
+    letter.longest = bench::mainThreadSecondsOf([&] {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(shown.search, &press);
+    });
+    letter.longest.keepLongest(bench::longestTurnUntil([&] {
+        return gaveUp || (shown.model->search() == text.toStdString() &&
+                          !shown.view->rowsPending() && seen.painted);
+    }));
+    // The list's later layout passes.
+    letter.longest.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
+    QObject::disconnect(rowsShown);
+    letter.rows = shown.view->rows().size();
+    letter.shown = !gaveUp;
+    return letter;
+}
+
+// The letters: 0, one every file's name holds ("r", as the outside series types it: the rows
+// stay); 1, one about a third hold ("7").
 void MemoryRowsKeystroke(benchmark::State& state) {
+    RecentFilesWindow& shown = recentFilesWindow();
+    if (!shown.ready()) {
+        state.SkipWithError("Recent Files was not shown with its search field");
+        return;
+    }
+    const bool narrowing = state.range(0) == 1;
+    const Qt::Key key = narrowing ? Qt::Key_7 : Qt::Key_R;
+    const QString text = narrowing ? QStringLiteral("7") : QStringLiteral("r");
+    MemoryRowsIndex texts;
+    texts.update(archive());
+    const std::size_t expected = memoryRows(archive(), texts, query(text.toStdString())).size();
+    std::vector<bench::Turn> letters;
+    for (auto _ : state) {
+        const Letter letter = typeLetter(shown, key, text);
+        if (!letter.shown || letter.rows != expected) {
+            state.SkipWithError("the letter's rows were not shown");
+            return;
+        }
+        letters.push_back(letter.longest);
+        state.SetIterationTime(letter.longest.wall);
+        // Back to the empty field, untimed.
+        shown.model->setSearch("");
+        bench::longestTurnUntil([&] { return !shown.view->rowsPending(); });
+        bench::longestTurnsFor(std::chrono::milliseconds(300));
+    }
+    state.counters["rows"] = static_cast<double>(expected);
+    bench::reportTurns(state, "first_letter_longest", letters, 16);
+}
+
+// One search's rows alone, without the window.
+void MemoryRowsScan(benchmark::State& state) {
     MemoryRowsIndex texts;
     texts.update(archive());
     for (auto _ : state) {
@@ -151,7 +285,14 @@ void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
     state.counters["decodesAfterFirstPass"] = static_cast<double>(images.decodes() - first);
 }
 
-BENCHMARK(MemoryRowsKeystroke)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryRowsKeystroke)
+    ->ArgName("narrowing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
+BENCHMARK(MemoryRowsScan)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemoryRowsBareScan)->ArgName("clipboard")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemoryFileListFirstLayout)
     ->UseManualTime()

@@ -123,12 +123,6 @@ struct FreshResult {
     }
 };
 
-// The event loop's turns for a while, the longest on each clock.
-bench::Turn longestTurnsFor(std::chrono::milliseconds span) {
-    const auto end = Clock::now() + span;
-    return bench::longestTurnUntil([end] { return Clock::now() >= end; });
-}
-
 FreshResult loadBare(const std::string& path) {
     const auto start = Clock::now();
     JournalStore store(path);
@@ -151,9 +145,9 @@ void useWindow(AppModel& model, WorkspaceView& window, ManualClock& clock,
         const auto* inspector = window.findChild<FolderInspectorView*>();
         return inspector != nullptr && !inspector->listPending();
     }));
-    result.folderSizesTurn.keepLongest(longestTurnsFor(std::chrono::milliseconds(500)));
+    result.folderSizesTurn.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(500)));
     window.navigate(WorkspaceDestination::timeline);
-    longestTurnsFor(std::chrono::milliseconds(500));
+    bench::longestTurnsFor(std::chrono::milliseconds(500));
 
     std::vector<bench::Turn> heaviest;
     next = model.journal().snapshots.back();
@@ -165,7 +159,7 @@ void useWindow(AppModel& model, WorkspaceView& window, ManualClock& clock,
         bench::Turn turn =
             bench::mainThreadSecondsOf([&] { capturing.emplace(model.scan(false)); });
         turn.keepLongest(bench::longestTurnUntil([&] { return !model.isScanning(); }));
-        turn.keepLongest(longestTurnsFor(std::chrono::milliseconds(300)));
+        turn.keepLongest(bench::longestTurnsFor(std::chrono::milliseconds(300)));
         if (model.journal().snapshots.back().id != next.id) {
             result.checkLongestTurn = result.checkMedianTurn = {-1, -1}; // not captured: no figure
             return;
@@ -251,7 +245,7 @@ FreshResult loadModel(const std::string& path, bool withWindow) {
     // The turn that ends in the rows counts too, and with the window the list's later passes.
     result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
     if (withWindow) {
-        result.laterTurn = longestTurnsFor(std::chrono::milliseconds(1500));
+        result.laterTurn = bench::longestTurnsFor(std::chrono::milliseconds(1500));
         result.longestStretch = std::max(result.longestStretch, secondsSince(lastTurn));
     }
     turns.stop();

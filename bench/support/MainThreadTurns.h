@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -143,10 +143,10 @@ public:
         turn.wall = std::chrono::duration<double>(wall - wall_).count();
         turn.processor = processor - processor_;
         turn.waits = waits.voluntarySwitches - waits_.voluntarySwitches;
-        turn.slept = turn.waits > 0 ? std::max(0.0, turn.wall - turn.processor -
-                                                        (waits.waitedForProcessor -
-                                                         waits_.waitedForProcessor))
-                                    : 0;
+        turn.slept = turn.waits > 0
+                         ? std::max(0.0, turn.wall - turn.processor -
+                                             (waits.waitedForProcessor - waits_.waitedForProcessor))
+                         : 0;
         logLongTurn(wall_, wall, turn);
         wall_ = wall;
         processor_ = processor;
@@ -193,6 +193,13 @@ template <class Done> Turn longestTurnUntil(Done&& done) {
         }
     }
     return most;
+}
+
+// The event loop's turns for a while after an action, the longest on each clock: a list lays
+// itself out and paints in later passes.
+inline Turn longestTurnsFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    return longestTurnUntil([end] { return std::chrono::steady_clock::now() >= end; });
 }
 
 // The one-minute load average over the processors, from /proc/loadavg.

@@ -148,9 +148,9 @@ void AppModel::buildServices(ModelServices& services, AppModelArguments& argumen
     memory_ = services.memoryHistory(Paths::appending(filesFolder, memoryFileName), preferences_,
                                      !storeGiven);
     activityURL_ = Paths::appending(filesFolder, JournalStore::activityFileName);
-    auto* storageHistory = new StorageHistoryService(
-        Paths::appending(filesFolder, StorageHistoryFile::fileName), clock_, FileSystem::real(),
-        this);
+    auto* storageHistory =
+        new StorageHistoryService(Paths::appending(filesFolder, StorageHistoryFile::fileName),
+                                  clock_, FileSystem::real(), this);
     connect(storageHistory, &StorageHistoryService::noticeChanged, this, [this, storageHistory] {
         if (const auto& text = storageHistory->notice()) {
             addNotice(*text);
@@ -185,21 +185,24 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     QPointer<AppModel> self(this);
     std::shared_ptr<const std::vector<MemoryRecord>> records = memory_->sharedRecords();
     // An empty archive (the one before loading) has nothing to build: it is merged at once.
-    MemoryEvents built{std::make_shared<const std::vector<Event>>(), {}};
+    MemoryEvents built{std::make_shared<const std::vector<Event>>(),
+                       std::make_shared<const MemoryCountKeys>(),
+                       {}};
     if (!records->empty()) {
         // Events equal to ones of the previous run keep their serials; the work keeps the previous
         // events alive while it compares them. It merges them with the other parts held now, and
         // presents the result as a refresh would now, for a main thread that still holds those.
-        QFuture<MemoryEvents> building = BackgroundWork::run(
-            [records, previousEvents = memoryEvents_, previousRun = memoryRun_,
-             journalRun = journalRun_, activityRun = activityRun_, storage = historyStorage(),
-             inputs = timelineInputs()]() mutable {
+        QFuture<MemoryEvents> building =
+            BackgroundWork::run([records, previousEvents = memoryEvents_, previousRun = memoryRun_,
+                                 journalRun = journalRun_, activityRun = activityRun_,
+                                 storage = historyStorage(), inputs = timelineInputs()]() mutable {
                 std::vector<Event> events;
                 events.reserve(records->size());
                 for (const MemoryRecord& record : *records) {
                     events.push_back(record.event());
                 }
                 auto shared = BackgroundRelease::shared(std::move(events));
+                auto keys = BackgroundRelease::shared(MemoryCountKeys(*shared));
                 std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
                 MergedHistory merged{journalRun, activityRun,
                                      mergedHistory(*journalRun, *activityRun, run)};
@@ -207,10 +210,11 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
                     merged.history.begin(), merged.history.end(),
                     [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
                 if (inputs) {
-                    merged.timeline =
-                        prepareTimeline(merged.history, *shared, nullptr, std::move(*inputs));
+                    merged.timeline = prepareTimeline(merged.history, *shared, *keys, nullptr,
+                                                      std::move(*inputs));
                 }
-                return MemoryEvents{std::move(shared), std::move(run), std::move(merged)};
+                return MemoryEvents{std::move(shared), std::move(keys), std::move(run),
+                                    std::move(merged)};
             });
         built = co_await building;
         if (!self) {
@@ -220,6 +224,7 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     // The merged history points into the events held so far until the rebuild.
     const std::shared_ptr<const std::vector<Event>> previous =
         std::exchange(memoryEvents_, std::move(built.events));
+    memoryKeys_ = std::move(built.keys);
     memoryRun_ = std::move(built.run);
     if (built.merged && built.merged->journalRun == journalRun_ &&
         built.merged->activityRun == activityRun_) {

@@ -528,6 +528,7 @@ private:
     // The memory part of the merged history: the archive's events and their entries, sorted.
     struct MemoryEvents {
         std::shared_ptr<const std::vector<Event>> events;
+        std::shared_ptr<const MemoryCountKeys> keys;
         std::vector<StoredEvent> run;
         std::optional<MergedHistory> merged;
     };
@@ -628,6 +629,8 @@ private:
     // Shared with work that reads them off the main thread (see historyStorage()).
     std::shared_ptr<const std::vector<Event>> memoryEvents_ =
         std::make_shared<const std::vector<Event>>();
+    // What the sidebar's memory counts read of memoryEvents_, made with them.
+    std::shared_ptr<const MemoryCountKeys> memoryKeys_ = std::make_shared<const MemoryCountKeys>();
     // The parts of the merged history that change seldom, each sorted newest first once: the
     // journal's events with the installation events, and the memory events. An activity change
     // only merges them again with the activity events.

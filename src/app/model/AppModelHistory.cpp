@@ -118,8 +118,8 @@ std::vector<Event> AppModel::timelineEvents() const {
 }
 
 std::vector<StoredEvent> AppModel::mergedHistory(const std::vector<StoredEvent>& journalRun,
-                                                const std::vector<StoredEvent>& activityRun,
-                                                const std::vector<StoredEvent>& memoryRun) {
+                                                 const std::vector<StoredEvent>& activityRun,
+                                                 const std::vector<StoredEvent>& memoryRun) {
     // Sorting each part and merging the sorted parts in the order journal, installations,
     // activity, memory gives what one stable sort of them all, in that order, gives.
     return mergedNewestFirst(mergedNewestFirst(journalRun, activityRun), memoryRun);
@@ -196,9 +196,8 @@ std::optional<TimelineInputs> AppModel::timelineInputs() const {
                           .memoryStart = timeWindowCutoff(now),
                           .search = search_,
                           .filter = workspaceFilter(),
-                          .categories = categoryFilters_.empty()
-                                            ? std::nullopt
-                                            : std::optional(categoryFilters_)};
+                          .categories = categoryFilters_.empty() ? std::nullopt
+                                                                 : std::optional(categoryFilters_)};
     const Baseline* baseline = selectedBaseline();
     if (baseline == nullptr || latest() == nullptr) {
         return inputs;
@@ -214,8 +213,8 @@ void AppModel::presentTimeline(const TimelineInputs& inputs) {
     std::optional<PreparedTimeline> prepared = std::exchange(preparedTimeline_, std::nullopt);
     if (!prepared || preparedRevision_ != historyRevision_ ||
         !preparedFor(prepared->inputs, inputs, fullHistory_)) {
-        prepared = prepareTimeline(fullHistory_, *memoryEvents_, searchTextsFor(fullHistory_),
-                                   inputs);
+        prepared = prepareTimeline(fullHistory_, *memoryEvents_, *memoryKeys_,
+                                   searchTextsFor(fullHistory_), inputs);
     }
     assign(sidebarCounts_, std::move(prepared->counts), &AppModel::sidebarCountsChanged);
     presentedFilter_ = prepared->inputs.filter;
@@ -295,9 +294,9 @@ QCoro::Task<> AppModel::foldSearchTexts() {
 void AppModel::countMemoryRecords(std::map<WorkspaceDestination, std::int64_t>& counts) const {
     // Always the time window at this moment, also while a saved snapshot is shown; the start
     // itself counts.
-    const MemoryCounts memory =
-        kestrune::countMemoryRecords(fullHistory_, *memoryEvents_, searchTextsFor(fullHistory_),
-                                     search_, timeWindowCutoff(clock_.now()));
+    const MemoryCounts memory = kestrune::countMemoryRecords(
+        fullHistory_, *memoryEvents_, *memoryKeys_, searchTextsFor(fullHistory_), search_,
+        timeWindowCutoff(clock_.now()));
     counts[WorkspaceDestination::files] = memory.files;
     counts[WorkspaceDestination::downloads] = memory.downloads;
     counts[WorkspaceDestination::clipboard] = memory.clipboard;

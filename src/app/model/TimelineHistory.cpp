@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include <unicode/timezone.h>
@@ -69,65 +69,112 @@ countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly, D
     return counts;
 }
 
-MemoryCounts countMemoryRecords(const std::vector<StoredEvent>& history,
-                                const std::vector<Event>& memory, const EventSearchTexts* texts,
-                                const std::string& search, Date start) {
-    std::unordered_set<std::string_view> files;
-    std::unordered_set<std::string_view> downloads;
-    MemoryCounts counts;
-    const std::string foldedSearch = Text::caseless(search);
-    // Only the memory history's events carry a record. The others are passed over by their
-    // address: reading each of them cost a cache miss, and this runs at every keystroke of a
-    // search.
-    const Event* const memoryBegin = memory.data();
-    const Event* const memoryEnd = memoryBegin + memory.size();
-    const std::less<const Event*> before;
-    for (std::size_t position = 0; position < history.size(); ++position) {
-        const Event* entry = history[position].event;
-        if (before(entry, memoryBegin) || !before(entry, memoryEnd)) {
-            continue;
-        }
-        const Event& event = *entry;
-        if (!event.memory || !isHistoryEvent(event)) {
+MemoryCountKeys::MemoryCountKeys(const std::vector<Event>& memory) {
+    keys_.reserve(memory.size());
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    numbers.reserve(memory.size());
+    for (const Event& event : memory) {
+        Key& key = keys_.emplace_back();
+        key.timeline = isTimelineEvent(event);
+        if (!event.memory) {
             continue;
         }
         const MemoryRecord& record = *event.memory;
-        const bool matches = texts && !search.empty()
-                                 ? MemoryHistoryQuery::matches(record, start, {}) &&
-                                       texts->memoryMatches(position, foldedSearch)
-                                 : MemoryHistoryQuery::matches(record, start, search);
+        key.counted = isHistoryEvent(event);
+        key.kind = record.kind;
+        key.timestamp = record.timestamp;
+        const auto [number, added] =
+            numbers.try_emplace(record.path ? std::string_view(*record.path) : record.id, paths_);
+        paths_ += added ? 1 : 0;
+        key.path = number->second;
+    }
+}
+
+namespace {
+
+// The position in `memory` of an event of the merged history, when it is one of them.
+class MemoryPositions {
+public:
+    explicit MemoryPositions(const std::vector<Event>& memory)
+        : begin_(memory.data()), end_(memory.data() + memory.size()) {}
+
+    // Compared by address: reading each event cost a cache miss, at every keystroke of a search.
+    std::optional<std::size_t> of(const Event* event) const {
+        const std::less<const Event*> before;
+        if (before(event, begin_) || !before(event, end_)) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(event - begin_);
+    }
+
+private:
+    const Event* begin_;
+    const Event* end_;
+};
+
+} // namespace
+
+MemoryCounts countMemoryRecords(const std::vector<StoredEvent>& history,
+                                const std::vector<Event>& memory, const MemoryCountKeys& keys,
+                                const EventSearchTexts* texts, const std::string& search,
+                                Date start) {
+    MemoryCounts counts;
+    const std::string foldedSearch = Text::caseless(search);
+    const MemoryPositions positions(memory);
+    // Each path's number marked once as a file (1) and once as a download (2).
+    enum : std::uint8_t { countedFile = 1, countedDownload = 2 };
+    std::vector<std::uint8_t> marks(keys.paths(), 0);
+    for (std::size_t position = 0; position < history.size(); ++position) {
+        const std::optional<std::size_t> index = positions.of(history[position].event);
+        if (!index || *index >= keys.size()) {
+            continue;
+        }
+        const MemoryCountKeys::Key& key = keys[*index];
+        if (!key.counted || key.timestamp < start) {
+            continue;
+        }
+        const bool matches =
+            search.empty() ||
+            (texts ? texts->memoryMatches(position, foldedSearch)
+                   : MemoryHistoryQuery::matches(*history[position].event->memory, start, search));
         if (!matches) {
             continue;
         }
-        const std::string_view key = record.path ? *record.path : record.id;
-        if (record.isFile()) {
-            files.insert(key);
+        std::uint8_t& mark = marks[key.path];
+        if (MemoryRecord::isFile(key.kind) && (mark & countedFile) == 0) {
+            mark |= countedFile;
+            ++counts.files;
         }
-        if (record.kind == MemoryRecord::Kind::downloaded) {
-            downloads.insert(key);
+        if (key.kind == MemoryRecord::Kind::downloaded && (mark & countedDownload) == 0) {
+            mark |= countedDownload;
+            ++counts.downloads;
         }
-        if (record.kind == MemoryRecord::Kind::clipboard) {
+        if (key.kind == MemoryRecord::Kind::clipboard) {
             ++counts.clipboard;
         }
     }
-    counts.files = static_cast<std::int64_t>(files.size());
-    counts.downloads = static_cast<std::int64_t>(downloads.size());
     return counts;
 }
 
 PreparedTimeline prepareTimeline(const std::vector<StoredEvent>& history,
-                                 const std::vector<Event>& memory, const EventSearchTexts* texts,
-                                 TimelineInputs inputs) {
-    // The search is matched once here; what follows filters the matching events only.
+                                 const std::vector<Event>& memory, const MemoryCountKeys& keys,
+                                 const EventSearchTexts* texts, TimelineInputs inputs) {
+    // The search is matched once here; what follows filters the matching events only. The memory
+    // events the timeline never shows (files, downloads, clips: counted apart) are left out
+    // unread.
     std::vector<StoredEvent> matching;
     if (!inputs.search.empty()) {
-        matching = eventsMatching(history, inputs.search, texts);
+        const MemoryPositions positions(memory);
+        matching = eventsMatching(history, inputs.search, texts, [&](std::size_t position) {
+            const std::optional<std::size_t> index = positions.of(history[position].event);
+            return !index || *index >= keys.size() || keys[*index].timeline;
+        });
     }
     const std::vector<StoredEvent>& shown = inputs.search.empty() ? history : matching;
     PreparedTimeline prepared;
     prepared.counts = countDestinations(shown, true, inputs.after, inputs.through);
     const MemoryCounts memoryCounts =
-        countMemoryRecords(history, memory, texts, inputs.search, inputs.memoryStart);
+        countMemoryRecords(history, memory, keys, texts, inputs.search, inputs.memoryStart);
     prepared.counts[WorkspaceDestination::files] = memoryCounts.files;
     prepared.counts[WorkspaceDestination::downloads] = memoryCounts.downloads;
     prepared.counts[WorkspaceDestination::clipboard] = memoryCounts.clipboard;
@@ -136,9 +183,7 @@ PreparedTimeline prepareTimeline(const std::vector<StoredEvent>& history,
     const WorkspaceFilter& filter = inputs.filter;
     prepared.selection = TimelinePresenter::select(
         shown,
-        [&filter](const Event& event) {
-            return isTimelineEvent(event) && filter.includes(event);
-        },
+        [&filter](const Event& event) { return isTimelineEvent(event) && filter.includes(event); },
         inputs.after, inputs.through, inputs.categories, {}, *zone);
     prepared.inputs = std::move(inputs);
     return prepared;
@@ -148,9 +193,10 @@ namespace {
 
 // Whether an event of the history, sorted newest first, lies in [earliest, latest].
 bool holdsEventBetween(const std::vector<StoredEvent>& history, Date earliest, Date latest) {
-    const auto notLater = std::partition_point(
-        history.begin(), history.end(),
-        [latest](const StoredEvent& entry) { return entry.event->timestamp > latest; });
+    const auto notLater =
+        std::partition_point(history.begin(), history.end(), [latest](const StoredEvent& entry) {
+            return entry.event->timestamp > latest;
+        });
     return notLater != history.end() && notLater->event->timestamp >= earliest;
 }
 

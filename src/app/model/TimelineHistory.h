@@ -6,6 +6,7 @@
 #include "core/journal/EventSearchTexts.h"
 #include "core/journal/StoredEvent.h"
 #include "core/journal/TimelinePresenter.h"
+#include "core/memory/MemoryRecord.h"
 #include "core/platform/Date.h"
 
 #include <cstdint>
@@ -45,16 +46,46 @@ std::map<WorkspaceDestination, std::int64_t>
 countDestinations(const std::vector<StoredEvent>& matching, bool timelineOnly, Date cutoff,
                   Date through);
 
-// The files, downloads and clips of the memory events in `history` (those stored in `memory`)
-// from `start` on that match `search`; `texts`, when given, are the folded texts of `history`.
+// What the memory counts read of each memory event, in the events' order, prepared once with the
+// events (off the main thread), so that a keystroke's count neither reads the events nor hashes
+// their paths: whether the event counts at all, whether the timeline shows it, its record's kind
+// and time, and a small number for its path (its id without one), equal for equal paths.
+class MemoryCountKeys {
+public:
+    struct Key {
+        Date timestamp;
+        std::uint32_t path = 0;
+        MemoryRecord::Kind kind = MemoryRecord::Kind::fileOpened;
+        // A record of the history: not an application's foreground time.
+        bool counted = false;
+        bool timeline = false;
+    };
+
+    MemoryCountKeys() = default;
+    explicit MemoryCountKeys(const std::vector<Event>& memory);
+
+    std::size_t size() const { return keys_.size(); }
+    const Key& operator[](std::size_t index) const { return keys_[index]; }
+    // How many distinct paths the numbers name.
+    std::uint32_t paths() const { return paths_; }
+
+private:
+    std::vector<Key> keys_;
+    std::uint32_t paths_ = 0;
+};
+
+// The files, downloads and clips of the memory events in `history` (those stored in `memory`,
+// `keys` made of them) from `start` on that match `search`; `texts`, when given, are the folded
+// texts of `history`.
 struct MemoryCounts {
     std::int64_t files = 0;
     std::int64_t downloads = 0;
     std::int64_t clipboard = 0;
 };
 MemoryCounts countMemoryRecords(const std::vector<StoredEvent>& history,
-                                const std::vector<Event>& memory, const EventSearchTexts* texts,
-                                const std::string& search, Date start);
+                                const std::vector<Event>& memory, const MemoryCountKeys& keys,
+                                const EventSearchTexts* texts, const std::string& search,
+                                Date start);
 
 // What a presentation of the whole merged history as a timeline depends on besides its events.
 struct TimelineInputs {
@@ -77,8 +108,8 @@ struct PreparedTimeline {
 };
 
 PreparedTimeline prepareTimeline(const std::vector<StoredEvent>& history,
-                                 const std::vector<Event>& memory, const EventSearchTexts* texts,
-                                 TimelineInputs inputs);
+                                 const std::vector<Event>& memory, const MemoryCountKeys& keys,
+                                 const EventSearchTexts* texts, TimelineInputs inputs);
 
 // Whether `prepared`, made for `history`, is what prepareTimeline gives for `now`: the same
 // inputs, or window starts that moved past no event of the history.

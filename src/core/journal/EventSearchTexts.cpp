@@ -70,6 +70,7 @@ EventSearchTexts EventSearchTexts::fold(const std::vector<StoredEvent>& entries,
             texts.memory = std::make_shared<const std::string>(
                 Text::caseless(MemoryHistoryQuery::searchText(*event.memory)));
             texts.memorySignature = MemoryHistoryQuery::searchTextSignature(*event.memory);
+            texts.memoryBytes = TextBytes(*texts.memory);
         }
         folded.texts_.push_back(std::move(texts));
     }
@@ -92,7 +93,8 @@ bool EventSearchTexts::eventMatches(std::size_t position, std::string_view folde
 
 bool EventSearchTexts::memoryMatches(std::size_t position, std::string_view foldedSearch) const {
     const Texts& texts = texts_.at(position);
-    return texts.memory && Text::containsCaseless(*texts.memory, foldedSearch);
+    return texts.memory && texts.memoryBytes.mayContain(foldedSearch) &&
+           Text::containsCaseless(*texts.memory, foldedSearch);
 }
 
 std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
@@ -100,9 +102,27 @@ std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
     if (search.empty()) {
         return entries;
     }
+    return eventsMatching(entries, search, texts, [](std::size_t) { return true; });
+}
+
+std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
+                                        std::string_view search, const EventSearchTexts* texts,
+                                        FunctionRef<bool(std::size_t position)> considered) {
+    if (search.empty()) {
+        std::vector<StoredEvent> kept;
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            if (considered(position)) {
+                kept.push_back(entries[position]);
+            }
+        }
+        return kept;
+    }
     std::vector<StoredEvent> matching;
     const std::string folded = Text::caseless(search);
     for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (!considered(position)) {
+            continue;
+        }
         const bool matches =
             texts ? texts->eventMatches(position, folded)
                   : TimelinePresentation::matchesSearch(*entries[position].event, search);

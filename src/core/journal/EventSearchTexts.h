@@ -2,6 +2,8 @@
 
 #include "core/journal/StoredEvent.h"
 #include "core/memory/MemoryHistoryQuery.h"
+#include "core/platform/FunctionRef.h"
+#include "core/platform/TextBytes.h"
 #include "core/platform/TextHash.h"
 
 #include <cstddef>
@@ -68,6 +70,9 @@ private:
         std::shared_ptr<const std::string> history;
         // What `memory` was folded from.
         MemoryHistoryQuery::SearchTextSignature memorySignature;
+        // The bytes of `memory`: a copied text of tens of kilobytes is passed over at every
+        // keystroke that holds a letter it lacks.
+        TextBytes memoryBytes;
     };
 
     std::vector<Texts> texts_;
@@ -79,5 +84,9 @@ private:
 // compares it, in their order. `texts`, when given, must be the texts of `entries`.
 std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
                                         std::string_view search, const EventSearchTexts* texts);
+// The same among the positions `considered` accepts; the others are left out unread.
+std::vector<StoredEvent> eventsMatching(const std::vector<StoredEvent>& entries,
+                                        std::string_view search, const EventSearchTexts* texts,
+                                        FunctionRef<bool(std::size_t position)> considered);
 
 } // namespace kestrune

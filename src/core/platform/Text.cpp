@@ -539,7 +539,9 @@ bool containsCaseless(std::string_view foldedHaystack, std::string_view foldedNe
             return false;
         }
         const std::size_t end = at + foldedNeedle.size();
-        if (end >= foldedHaystack.size()) {
+        // No ASCII character continues the one before it.
+        if (end >= foldedHaystack.size() ||
+            static_cast<unsigned char>(foldedHaystack[end]) < 0x80) {
             return true;
         }
         std::int32_t offset = static_cast<std::int32_t>(end);

@@ -2,11 +2,11 @@
 
 #include "app/platform/BackgroundWork.h"
 #include "core/history/JournalInstallations.h"
-#include "support/Gate.h"
+#include "support/HeldPool.h"
 #include "support/SettledMemory.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <functional>
 #include <map>
@@ -253,6 +253,29 @@ TEST_F(HistoryPresentation, MemoryCountsMatchTheSearchOverTheirTexts) {
     EXPECT_EQ(model->sidebarCounts().at(D::clipboard), 1);
 }
 
+// A path opened, changed and downloaded is one file; a record without a path counts by its id;
+// foreground time is no record of the history. The same with the search's folded texts ready.
+TEST_F(HistoryPresentation, MemoryCountsCountEachPathOnceWhateverItsRecords) {
+    model->setRange("all");
+    MemoryRecord usage = memoryRecord("u", K::appUsage, testNow, "/c/report");
+    replaceSettled(*services.memory, *model,
+                   {memoryRecord("o", K::fileOpened, testNow, "/a/report"),
+                    memoryRecord("m", K::fileModified, testNow, "/a/report"),
+                    memoryRecord("da", K::downloaded, testNow, "/a/report"),
+                    memoryRecord("db", K::downloaded, testNow, "/b/report"),
+                    memoryRecord("n", K::fileCreated, testNow, std::nullopt, "report"),
+                    memoryRecord("old", K::fileOpened, testNow.addingSeconds(-1), "/d/report"),
+                    usage, memoryRecord("c1", K::clipboard, testNow, std::nullopt, "report"),
+                    memoryRecord("c2", K::clipboard, testNow, std::nullopt, "other")});
+    ASSERT_TRUE(waitUntil([&] { return model->historySearchTexts() != nullptr; }));
+    for (const std::string search : {"", "report"}) {
+        model->setSearch(search);
+        EXPECT_EQ(model->sidebarCounts().at(D::files), 4) << search;
+        EXPECT_EQ(model->sidebarCounts().at(D::downloads), 2) << search;
+        EXPECT_EQ(model->sidebarCounts().at(D::clipboard), search.empty() ? 2 : 1) << search;
+    }
+}
+
 TEST_F(HistoryPresentation, MemoryCountsFollowTheTimeWindowWhileASnapshotIsShown) {
     Journal journal = comparableJournal();
     model->setJournal(journal);
@@ -365,13 +388,8 @@ TEST_P(ArchiveChangeDuringBuild, ShowsWhatAFullRefreshShows) {
     grown.push_back(memoryRecord("clip", K::clipboard, testNow.addingSeconds(-4)));
     // The build waits behind the pool's threads, held, so that the change comes while it runs:
     // a build of four records may otherwise end before the change.
-    QThreadPool& pool = BackgroundWork::utilityPool();
     Gate gate;
-    gate.hold();
-    for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
-        pool.start([&gate] { gate.pass(); });
-    }
-    gate.waitForArrivals(pool.maxThreadCount());
+    holdThreads(BackgroundWork::utilityPool(), gate);
     services.memory->replace(grown);
     const bool building = model->memoryEventsBuilding();
     GetParam().change(*model, clock);

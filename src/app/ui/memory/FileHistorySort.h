@@ -19,6 +19,8 @@ struct MemoryRow {
 
     // The record as the row shows it, with the row's `lastOpened`.
     MemoryRecord shown() const;
+    // The same record of the same archive, with the same last use.
+    bool operator==(const MemoryRow&) const = default;
 };
 
 // The orders a person can choose for the file and download lists. The raw value is the title.

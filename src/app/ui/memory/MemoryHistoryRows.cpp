@@ -268,6 +268,18 @@ std::vector<MemoryRowGroup> fileGroups(const std::vector<MemoryRow>& rows, std::
     return groups;
 }
 
+ScannedMemoryRows scanMemoryRows(const std::vector<MemoryRecord>& records,
+                                 const MemoryRowsIndex& index, const MemoryRowsQuery& query,
+                                 const icu::TimeZone& zone) {
+    ScannedMemoryRows scanned;
+    scanned.today = DayStarts(zone).startOfDay(query.now);
+    scanned.rows = memoryRows(records, index, query);
+    if (query.destination != WorkspaceDestination::clipboard) {
+        scanned.groups = fileGroups(scanned.rows, query.sort, zone);
+    }
+    return scanned;
+}
+
 Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
                 const icu::TimeZone& zone) {
     Event event;

@@ -90,6 +90,19 @@ struct MemoryRowGroup {
 std::vector<MemoryRowGroup> fileGroups(const std::vector<MemoryRow>& rows, std::string_view sort,
                                        const icu::TimeZone& zone);
 
+// The rows of a memory list with their groups (none for the clipboard), made together off the
+// main thread.
+struct ScannedMemoryRows {
+    std::vector<MemoryRow> rows;
+    std::vector<MemoryRowGroup> groups;
+    // The start of the query's day, which the day headers are named from.
+    Date today;
+};
+// `zone`, the local time zone, groups the file rows by day.
+ScannedMemoryRows scanMemoryRows(const std::vector<MemoryRecord>& records,
+                                 const MemoryRowsIndex& index, const MemoryRowsQuery& query,
+                                 const icu::TimeZone& zone);
+
 // The event a file row shows: the record's event with a subtitle for the file lists.
 Event fileEvent(const MemoryRow& row, WorkspaceDestination destination, std::string_view sort,
                 const icu::TimeZone& zone);

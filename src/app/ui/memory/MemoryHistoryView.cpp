@@ -402,8 +402,8 @@ void MemoryHistoryView::followModel() {
         connect(&model_, signal, this, &MemoryHistoryView::refreshRows);
     }
     // A keystroke of the search also presents the whole history again for the sidebar's counts:
-    // the rows follow in the next turn rather than doubling the keystroke's own.
-    connect(&model_, &AppModel::searchChanged, this, &MemoryHistoryView::refreshRowsSoon);
+    // the rows are scanned beside it, on the pool.
+    connect(&model_, &AppModel::searchChanged, this, &MemoryHistoryView::searchRows);
     connect(&model_, &AppModel::workspaceChanged, this, [this] {
         if (isMemoryDestination(model_.workspace())) {
             setDestination(model_.workspace());
@@ -488,6 +488,10 @@ void MemoryHistoryView::archiveChanged() {
     std::shared_ptr<const std::vector<MemoryRecord>> records = memory_.sharedRecords();
     const std::uint64_t generation = ++indexGeneration_;
     if (!indexFolding_ && index_->unfolded(*records) < foldedAside) {
+        // A search's scan may still read the index: it keeps the one it was given.
+        if (index_.use_count() > 1) {
+            index_ = std::make_shared<MemoryRowsIndex>(*index_);
+        }
         index_->update(*records);
         records_ = std::move(records);
         refreshRows();
@@ -513,40 +517,57 @@ void MemoryHistoryView::archiveChanged() {
                             });
 }
 
-void MemoryHistoryView::refreshRowsSoon() {
-    if (std::exchange(rowsPending_, true)) {
-        return;
-    }
-    QTimer::singleShot(0, this, [this] {
-        if (rowsPending_) {
-            refreshRows();
-        }
-    });
+MemoryRowsQuery MemoryHistoryView::currentQuery() const {
+    const Date now = model_.clock().now();
+    return {destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};
+}
+
+void MemoryHistoryView::searchRows() {
+    const std::uint64_t generation = ++rowsGeneration_;
+    rowsPending_ = true;
+    // The scan reads the archive and the index it is given: an archive change meanwhile leaves
+    // both alone (see archiveChanged) and drops the scan.
+    QFuture<ScannedMemoryRows> scanning = BackgroundWork::run(
+        [records = records_, index = std::shared_ptr<const MemoryRowsIndex>(index_),
+         query = currentQuery()] {
+            return scanMemoryRows(*records, *index, query, *currentZone());
+        });
+    BackgroundWork::deliver(std::move(scanning), this,
+                            [this, generation](ScannedMemoryRows scanned) {
+                                if (generation != rowsGeneration_) {
+                                    return;
+                                }
+                                // A letter that every row holds (most do: paths are searched
+                                // too) keeps the list as it is drawn.
+                                if (scanned.rows == rows_ && scanned.today == rowsDay_) {
+                                    rowsPending_ = false;
+                                    return;
+                                }
+                                showRows(std::move(scanned));
+                            });
 }
 
 void MemoryHistoryView::refreshRows() {
-    rowsPending_ = false;
-    const Date now = model_.clock().now();
-    MemoryRowsQuery query{
-        destination_, filter_, sort_, model_.search(), model_.timeWindowCutoff(now), now};
-    rows_ = memoryRows(*records_, *index_, query);
-    showRows();
-    refreshState();
+    ++rowsGeneration_;
+    showRows(scanMemoryRows(*records_, *index_, currentQuery(), *currentZone()));
 }
 
-void MemoryHistoryView::showRows() {
+void MemoryHistoryView::showRows(ScannedMemoryRows scanned) {
+    rowsPending_ = false;
+    rows_ = std::move(scanned.rows);
+    rowsDay_ = scanned.today;
     if (destination_ == WorkspaceDestination::clipboard) {
         fileList_->rows().rebuild({}, destination_, sort_, Date());
         showClipboardRows();
-        return;
+    } else {
+        clipRows_->setRows({}, std::nullopt);
+        fileList_->rows().rebuild(scanned.groups, destination_, sort_, model_.clock().now());
+        fileList_->delegate().setShowsTime(sort_ != toRaw(FileHistorySort::recentlyUsed));
+        fileList_->rows().setSelectedId(selectedRecordId());
+        fileList_->relayout();
     }
-    clipRows_->setRows({}, std::nullopt);
-    const std::unique_ptr<icu::TimeZone> zone = currentZone();
-    fileList_->rows().rebuild(fileGroups(rows_, sort_, *zone), destination_, sort_,
-                              model_.clock().now());
-    fileList_->delegate().setShowsTime(sort_ != toRaw(FileHistorySort::recentlyUsed));
-    fileList_->rows().setSelectedId(selectedRecordId());
-    fileList_->relayout();
+    refreshState();
+    emit rowsShown();
 }
 
 void MemoryHistoryView::showClipboardRows() {

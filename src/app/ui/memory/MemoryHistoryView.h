@@ -139,6 +139,8 @@ public:
 
     // The rows shown, in order; valid until the archive changes.
     const std::vector<MemoryRow>& rows() const { return rows_; }
+    // Whether rows for a newer search are still to come; the shown ones stay until they do.
+    bool rowsPending() const { return rowsPending_; }
     // Moves the selection by one row (+1 or −1), without wrapping, and scrolls to it.
     void moveSelection(int offset);
     // Return and Space; true when handled.
@@ -160,6 +162,10 @@ public:
     QLabel* clipboardNote() const { return note_; }
     bool historyFocused() const { return historyFocused_; }
 
+signals:
+    // New rows are shown.
+    void rowsShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -171,11 +177,13 @@ private:
     void followModel();
     void refreshHeader();
     void refreshState();
+    // The rows of the current query at once.
     void refreshRows();
-    // The rows again in the next turn, once for every change of this one.
-    void refreshRowsSoon();
+    // The rows of a new search, scanned on the pool; those shown stay until they come.
+    void searchRows();
+    MemoryRowsQuery currentQuery() const;
     void archiveChanged();
-    void showRows();
+    void showRows(ScannedMemoryRows scanned);
     void showClipboardRows();
     void selectionChanged();
     void select(const MemoryRow& row);
@@ -202,7 +210,11 @@ private:
     std::uint64_t indexGeneration_ = 0;
     bool indexFolding_ = false;
     std::vector<MemoryRow> rows_;
+    // Raised by every refresh of the rows: a scan of an older query or archive is dropped.
+    std::uint64_t rowsGeneration_ = 0;
     bool rowsPending_ = false;
+    // The day the shown rows' headers were named on.
+    Date rowsDay_;
     std::uint64_t scrollGeneration_ = 0;
 
     QWidget* header_ = nullptr;

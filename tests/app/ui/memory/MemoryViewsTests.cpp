@@ -1,4 +1,5 @@
 #include "app/model/AppModelTesting.h"
+#include "app/platform/BackgroundWork.h"
 #include "app/ui/kit/CompactChoiceMenu.h"
 #include "app/ui/kit/CompactToolbarButton.h"
 #include "app/ui/kit/EventRowDelegate.h"
@@ -21,6 +22,7 @@
 #include "app/ui/workspace/InspectorPane.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/platform/Paths.h"
+#include "support/HeldPool.h"
 #include "support/LayoutChecks.h"
 #include "support/PngImages.h"
 #include "support/RecordingPathServices.h"
@@ -41,10 +43,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kestrune::testing {
 namespace {
@@ -210,6 +215,121 @@ TEST_F(MemoryViewsTest, ABurstOfDownloadsIsFoldedAsideWhileTheShownRowsStay) {
     model->setSearch("new-299");
     // The rows follow the search in the next turn.
     EXPECT_TRUE(waitUntil([&] { return rowIds() == std::vector<std::string>{"new-299"}; }));
+}
+
+// A search's rows are scanned on the pool, the shown rows kept meanwhile; a change made while the
+// scan runs drops its rows, and only what a refresh after the change shows is ever shown.
+struct ChangeDuringScan {
+    std::string name;
+    std::function<void(MemoryHistoryView&, AppModel&, FakeMemoryHistory&)> change;
+    std::vector<std::string> shown;
+};
+
+MemoryRecord scannedFile(std::string id, Kind kind, double ago) {
+    return memoryRecord(id, kind, testNow.addingSeconds(-ago), "/d/" + id + ".txt", id + ".txt");
+}
+
+std::vector<MemoryRecord> scannedFiles() {
+    return {scannedFile("alpha", Kind::fileOpened, 60),
+            scannedFile("alphabet", Kind::fileModified, 120),
+            scannedFile("beta", Kind::fileOpened, 180)};
+}
+
+class SearchScan : public MemoryViewsTest,
+                   public ::testing::WithParamInterface<ChangeDuringScan> {};
+
+TEST_P(SearchScan, DropsTheRowsOfWhatChangedMeanwhile) {
+    record(scannedFiles());
+    open(D::files);
+    const std::vector<std::string> all{"alpha", "alphabet", "beta"};
+    ASSERT_EQ(rowIds(), all);
+    std::vector<std::vector<std::string>> shown;
+    QObject::connect(view.get(), &MemoryHistoryView::rowsShown, view.get(),
+                     [&] { shown.push_back(rowIds()); });
+    // The pool's threads held, so that the change comes before the scan ends.
+    QThreadPool& pool = BackgroundWork::utilityPool();
+    Gate gate;
+    holdThreads(pool, gate);
+    model->setSearch("alpha");
+    const bool pending = view->rowsPending();
+    const std::vector<std::string> keptMeanwhile = rowIds();
+    GetParam().change(*view, *model, *services.memory);
+    gate.release();
+    pool.waitForDone();
+    ASSERT_TRUE(waitUntil([&] { return !view->rowsPending() && !model->memoryEventsBuilding(); }));
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(keptMeanwhile, all);
+    EXPECT_EQ(rowIds(), GetParam().shown);
+    // Rows that stay the same keep the list as drawn.
+    std::vector<std::vector<std::string>> newlyShown;
+    if (GetParam().shown != all) {
+        newlyShown.push_back(GetParam().shown);
+    }
+    EXPECT_EQ(shown, newlyShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemoryViewsTest, SearchScan,
+    ::testing::Values(ChangeDuringScan{"NoChange",
+                                       [](MemoryHistoryView&, AppModel&, FakeMemoryHistory&) {},
+                                       {"alpha", "alphabet"}},
+                      ChangeDuringScan{"ANewerLetter",
+                                       [](MemoryHistoryView&, AppModel& model, FakeMemoryHistory&) {
+                                           model.setSearch("alphab");
+                                       },
+                                       {"alphabet"}},
+                      ChangeDuringScan{"TheSearchCleared",
+                                       [](MemoryHistoryView&, AppModel& model, FakeMemoryHistory&) {
+                                           model.setSearch("");
+                                       },
+                                       {"alpha", "alphabet", "beta"}},
+                      // The scan goes on reading the archive and index it was given.
+                      ChangeDuringScan{
+                          "ANewRecord",
+                          [](MemoryHistoryView&, AppModel&, FakeMemoryHistory& memory) {
+                              std::vector<MemoryRecord> grown = scannedFiles();
+                              grown.push_back(scannedFile("alpha-2", Kind::fileCreated, 30));
+                              memory.replace(grown);
+                          },
+                          {"alpha-2", "alpha", "alphabet"}},
+                      ChangeDuringScan{"AFilter",
+                                       [](MemoryHistoryView& view, AppModel&, FakeMemoryHistory&) {
+                                           view.setFilter("Modified");
+                                       },
+                                       {"alphabet"}},
+                      ChangeDuringScan{"ASort",
+                                       [](MemoryHistoryView& view, AppModel&, FakeMemoryHistory&) {
+                                           view.setSort("Name");
+                                       },
+                                       {"alpha", "alphabet"}},
+                      ChangeDuringScan{"AnotherDestination",
+                                       [](MemoryHistoryView& view, AppModel&, FakeMemoryHistory&) {
+                                           view.setDestination(D::downloads);
+                                       },
+                                       {}}),
+    [](const ::testing::TestParamInfo<ChangeDuringScan>& info) { return info.param.name; });
+
+// Most first letters are held by every row (paths are searched too): the list stays as drawn.
+TEST_F(MemoryViewsTest, ASearchThatKeepsEveryRowKeepsTheListAsDrawn) {
+    record(scannedFiles());
+    open(D::files);
+    int resets = 0;
+    int shown = 0;
+    QObject::connect(&view->fileList()->rows(), &QAbstractItemModel::modelReset, view.get(),
+                     [&resets] { ++resets; });
+    QObject::connect(view.get(), &MemoryHistoryView::rowsShown, view.get(), [&shown] { ++shown; });
+    model->setSearch("t");
+    ASSERT_TRUE(waitUntil([&] { return !view->rowsPending(); }));
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"alpha", "alphabet", "beta"}));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(shown, 0);
+    model->setSearch("eta");
+    ASSERT_TRUE(waitUntil([&] { return !view->rowsPending(); }));
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"beta"});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(MemoryViewsTest, FileRowsGroupByDayAndShowTimesExceptWhenSortedByUse) {
