@@ -272,50 +272,61 @@ QSize labelTextSize(const QFont& font, const QString& text, int width) {
 
 namespace {
 
-// The texts drawLabelText laid out last, for each text, font, width, direction and screen: the
-// fields of an inspector draw the same titles and many of the same values, and each paint of a
-// field laid its texts out again.
-class DrawnLabelTexts {
+// What a paint laid out last, for each text, font, width, line count, direction and screen: the
+// fields of an inspector and the rows of a list draw the same texts again at each repaint. Held up
+// to a bound costed by length, so that a long text keeps fewer others, and started afresh when the
+// application's fonts change.
+template <typename Drawing> class KeptDrawings {
 public:
-    const QTextLayout& layoutFor(QPainter& painter, const QString& text, int width) {
+    explicit KeptDrawings(qsizetype bound) : drawings_(bound) {}
+
+    // The drawing kept for these, or the one `make` returns, kept until the next call at least.
+    template <typename Make>
+    const Drawing& find(QPainter& painter, const QString& text, qreal width, int lines, Make make) {
         if (const int fonts = fontChanges(); fonts != fonts_) {
-            layouts_.clear();
+            drawings_.clear();
             fonts_ = fonts;
         }
         const QPaintDevice* device = painter.device();
         Key key{painter.font(),
                 text,
                 width,
+                lines,
                 painter.layoutDirection(),
                 device ? device->logicalDpiY() : 0,
                 device ? device->devicePixelRatio() : 1};
-        if (const QTextLayout* kept = layouts_.object(key)) {
+        if (const Drawing* kept = drawings_.object(key)) {
             return *kept;
         }
-        auto* layout = new QTextLayout(shownLines(shownPart(text)), painter.font(), device);
-        layOutLines(*layout, width, painter.layoutDirection());
-        // Costed by length: a long text keeps fewer others.
-        const qsizetype cost = 1 + text.size() / 100;
-        layouts_.insert(key, layout, cost);
-        return *layout;
+        std::unique_ptr<Drawing> made = make();
+        const Drawing& drawing = *made;
+        // A text too long for the bound is not kept, and the cache would delete it at once.
+        if (const qsizetype cost = 1 + text.size() / 100; cost > drawings_.maxCost()) {
+            unkept_ = std::move(made);
+        } else {
+            drawings_.insert(key, made.release(), cost);
+        }
+        return drawing;
     }
 
 private:
     struct Key {
         QFont font;
         QString text;
-        int width;
+        qreal width;
+        int lines;
         Qt::LayoutDirection direction;
         int dpi;
         qreal pixelRatio;
         bool operator==(const Key&) const = default;
     };
     friend size_t qHash(const Key& key, size_t seed) {
-        return qHashMulti(seed, key.font, key.text, key.width, key.direction, key.dpi,
+        return qHashMulti(seed, key.font, key.text, key.width, key.lines, key.direction, key.dpi,
                           key.pixelRatio);
     }
 
-    QCache<Key, QTextLayout> layouts_{1000};
+    QCache<Key, Drawing> drawings_;
+    std::unique_ptr<Drawing> unkept_;
     int fonts_ = 0;
 };
 
@@ -325,8 +336,17 @@ void drawLabelText(QPainter& painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    thread_local DrawnLabelTexts drawn;
-    drawn.layoutFor(painter, text, rect.width()).draw(&painter, rect.topLeft());
+    thread_local KeptDrawings<QTextLayout> drawn(1000);
+    const int width = rect.width();
+    drawn
+        .find(painter, text, width, 0,
+              [&] {
+                  auto layout = std::make_unique<QTextLayout>(shownLines(shownPart(text)),
+                                                              painter.font(), painter.device());
+                  layOutLines(*layout, width, painter.layoutDirection());
+                  return layout;
+              })
+        .draw(&painter, rect.topLeft());
 }
 
 bool fitsAtWords(const QFont& font, const QString& text, int width) {
@@ -531,63 +551,15 @@ std::unique_ptr<WrappedDrawing> wrappedDrawing(QPainter& painter, qreal width, Q
     return drawing;
 }
 
-// The drawings drawWrappedText made last, up to a bound, started afresh when the application's
-// fonts change.
-class DrawnWrappedTexts {
-public:
-    const WrappedDrawing& drawingFor(QPainter& painter, const QString& part, qreal width,
-                                     int lines) {
-        if (const int fonts = fontChanges(); fonts != fonts_) {
-            drawings_.clear();
-            fonts_ = fonts;
-        }
-        const QPaintDevice* device = painter.device();
-        Key key{painter.font(),
-                part,
-                width,
-                lines,
-                painter.layoutDirection(),
-                device ? device->logicalDpiY() : 0,
-                device ? device->devicePixelRatio() : 1};
-        if (const WrappedDrawing* kept = drawings_.object(key)) {
-            return *kept;
-        }
-        std::unique_ptr<WrappedDrawing> drawing =
-            wrappedDrawing(painter, width, withVisibleControls(part), lines);
-        const WrappedDrawing& made = *drawing;
-        // Costed by length: a long text keeps fewer others.
-        drawings_.insert(key, drawing.release(), 1 + part.size() / 100);
-        return made;
-    }
-
-private:
-    struct Key {
-        QFont font;
-        QString text;
-        qreal width;
-        int lines;
-        Qt::LayoutDirection direction;
-        int dpi;
-        qreal pixelRatio;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed) {
-        return qHashMulti(seed, key.font, key.text, key.width, key.lines, key.direction, key.dpi,
-                          key.pixelRatio);
-    }
-
-    QCache<Key, WrappedDrawing> drawings_{2000};
-    int fonts_ = 0;
-};
-
 } // namespace
 
 void drawWrappedText(QPainter& painter, const QRectF& rect, const QString& text, int lines) {
-    thread_local DrawnWrappedTexts drawn;
+    thread_local KeptDrawings<WrappedDrawing> drawn(2000);
     // What lies past the part that fits only moves the ellipsis: it is never laid out.
-    const WrappedDrawing& drawing =
-        drawn.drawingFor(painter, shownPart(text, charactersThatFit(rect.width(), lines)),
-                         rect.width(), lines);
+    const QString part = shownPart(text, charactersThatFit(rect.width(), lines));
+    const WrappedDrawing& drawing = drawn.find(painter, part, rect.width(), lines, [&] {
+        return wrappedDrawing(painter, rect.width(), withVisibleControls(part), lines);
+    });
     for (const WrappedDrawing::Line& line : drawing.lines) {
         line.layout->draw(&painter, rect.topLeft() + line.at);
     }

@@ -214,15 +214,14 @@ TEST(WrappedTextTest, AKeptLineFollowsItsTextFontWidthAndDirection) {
     constexpr qreal left = 4;
     constexpr qreal top = 6;
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.text.toStdString() << " at " << c.pixels
-                                          << " px in " << c.width << ", " << c.lines << " lines, "
-                                          << c.direction);
+        SCOPED_TRACE(::testing::Message()
+                     << c.text.toStdString() << " at " << c.pixels << " px in " << c.width << ", "
+                     << c.lines << " lines, " << c.direction);
         const QFont font = dejaVuSans(c.pixels);
         const QFontMetricsF metrics(font);
         // The lines as drawText draws them: broken after the first word, the last elided.
-        const QString first = c.lines == 1
-                                  ? metrics.elidedText(c.text, Qt::ElideRight, c.width)
-                                  : c.text.left(c.text.indexOf(QLatin1Char(' ')) + 1);
+        const QString first = c.lines == 1 ? metrics.elidedText(c.text, Qt::ElideRight, c.width)
+                                           : c.text.left(c.text.indexOf(QLatin1Char(' ')) + 1);
         QImage reference = blank(room);
         {
             QPainter painter(&reference);
@@ -446,6 +445,23 @@ TEST(ShownPartTest, PaintedTextsKeepOnlyTheirShownPart) {
     label.setFullText(huge);
     EXPECT_LT(label.text().size(), 200) << "one line's worth, elided";
     EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+}
+
+// A label's text longer than its kept layouts may hold is drawn from a layout of its own, which
+// lives through the drawing, and draws as the part of it that is shown.
+TEST(WrappedTextTest, ALabelTooLongToKeepDrawsAsItsShownPart) {
+    const QString huge(200'000, QLatin1Char('n'));
+    const auto drawn = [](const QString& text) {
+        QImage image(300, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            drawLabelText(painter, QRect(0, 0, 300, 60), text);
+        }
+        return image;
+    };
+    EXPECT_EQ(drawn(huge), drawn(shownPart(huge)));
 }
 
 // A title of megabytes (a hostile package name) draws exactly as the same title cut well past
