@@ -195,6 +195,7 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
         QFuture<MemoryEvents> building =
             BackgroundWork::run([records, previousEvents = memoryEvents_, previousRun = memoryRun_,
                                  journalRun = journalRun_, activityRun = activityRun_,
+                                 othersShown = journalHistoryEvents_ + activityHistoryEvents_,
                                  storage = historyStorage(), inputs = timelineInputs()]() mutable {
                 std::vector<Event> events;
                 events.reserve(records->size());
@@ -206,14 +207,13 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
                 std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
                 MergedHistory merged{journalRun, activityRun,
                                      mergedHistory(*journalRun, *activityRun, run)};
-                merged.historyEventCount = static_cast<std::size_t>(std::count_if(
-                    merged.history.begin(), merged.history.end(),
-                    [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
+                const std::size_t shown = historyEventsIn(*shared);
+                merged.historyEventCount = othersShown + shown;
                 if (inputs) {
                     merged.timeline = prepareTimeline(merged.history, *shared, *keys, nullptr,
                                                       std::move(*inputs));
                 }
-                return MemoryEvents{std::move(shared), std::move(keys), std::move(run),
+                return MemoryEvents{std::move(shared), std::move(keys), std::move(run), shown,
                                     std::move(merged)};
             });
         built = co_await building;
@@ -226,6 +226,7 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
         std::exchange(memoryEvents_, std::move(built.events));
     memoryKeys_ = std::move(built.keys);
     memoryRun_ = std::move(built.run);
+    memoryHistoryEvents_ = built.historyEvents;
     if (built.merged && built.merged->journalRun == journalRun_ &&
         built.merged->activityRun == activityRun_) {
         assignHistory(std::move(built.merged->history), false, built.merged->historyEventCount,

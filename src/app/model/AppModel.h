@@ -16,6 +16,7 @@
 #include "core/activity/BatteryObservation.h"
 #include "core/activity/SystemActivity.h"
 #include "core/history/HistoryExport.h"
+#include "core/history/HistorySearchMatch.h"
 #include "core/history/InstallationHistory.h"
 #include "core/journal/Event.h"
 #include "core/journal/EventSearchTexts.h"
@@ -187,6 +188,13 @@ public:
     // The folded search texts of historyEntries() once they are folded for its revision (off the
     // main thread, after each change), else null.
     std::shared_ptr<const EventSearchTexts> historySearchTexts() const;
+    // The history search's texts of historyEvents(), each with its entry's position in
+    // historyEntries(); picked from the folded texts with them, so null until they are.
+    struct ShownSearchTexts {
+        std::shared_ptr<const HistorySearchTexts> texts;
+        std::shared_ptr<const std::vector<std::size_t>> entries;
+    };
+    std::optional<ShownSearchTexts> historyShownSearchTexts() const;
     // historyEvents().size(), without copying them.
     std::size_t historyEventCount() const;
     // historyEvents() without recent files, downloads and clipboard items.
@@ -446,11 +454,12 @@ private:
     static std::vector<StoredEvent> mergedHistory(const std::vector<StoredEvent>& journalRun,
                                                   const std::vector<StoredEvent>& activityRun,
                                                   const std::vector<StoredEvent>& memoryRun);
-    // Holds `merged` as the merged history, with what was counted and presented of it off the main
-    // thread when there is that, and refreshes the presentation.
+    // How many of `events` the history shows (isHistoryEvent).
+    static std::size_t historyEventsIn(const std::vector<Event>& events);
+    // Holds `merged` as the merged history, showing `eventCount` events, with what was presented
+    // of it off the main thread when there is that, and refreshes the presentation.
     void assignHistory(std::vector<StoredEvent> merged, bool journalAssigned,
-                       std::optional<std::size_t> eventCount,
-                       std::optional<PreparedTimeline> prepared);
+                       std::size_t eventCount, std::optional<PreparedTimeline> prepared);
     void refreshPresentation();
     // Holds presentation refreshes back while alive; the outermost one refreshes once at its end
     // if any was asked for: a navigation changes several settings, each of which would refresh.
@@ -512,6 +521,8 @@ private:
     struct JournalHistory {
         std::shared_ptr<const std::vector<Event>> installations;
         std::shared_ptr<const std::vector<StoredEvent>> run;
+        // How many of them the history shows (isHistoryEvent).
+        std::size_t historyEvents = 0;
     };
     // Entries into `journal` and the installation events it returns; `previousRun` must be valid.
     static JournalHistory journalHistory(const Journal& journal,
@@ -530,6 +541,8 @@ private:
         std::shared_ptr<const std::vector<Event>> events;
         std::shared_ptr<const MemoryCountKeys> keys;
         std::vector<StoredEvent> run;
+        // How many of the events the history shows (isHistoryEvent).
+        std::size_t historyEvents = 0;
         std::optional<MergedHistory> merged;
     };
     struct SavedJournal {
@@ -650,14 +663,19 @@ private:
     // Points into journal_, installationEvents_, activityEvents_ and memoryEvents_.
     std::vector<StoredEvent> fullHistory_;
     std::int64_t historyRevision_ = 0;
-    // historyEventCount() of this revision, once known.
-    mutable std::optional<std::size_t> historyEventCount_;
+    // historyEventCount() of this revision: the sum of its parts' counts, each made with the part,
+    // so that no turn reads every event of the history to count them.
+    std::size_t historyEventCount_ = 0;
+    std::size_t journalHistoryEvents_ = 0;
+    std::size_t activityHistoryEvents_ = 0;
+    std::size_t memoryHistoryEvents_ = 0;
     // The presentation of fullHistory_ made with it off the main thread, for the refresh that
     // follows its assignment; it names events of this revision only.
     std::optional<PreparedTimeline> preparedTimeline_;
     std::int64_t preparedRevision_ = -1;
     // The folded search texts of fullHistory_ as it was at searchTextsRevision_.
     std::shared_ptr<const EventSearchTexts> searchTexts_;
+    ShownSearchTexts shownSearchTexts_;
     std::int64_t searchTextsRevision_ = -1;
     TimelinePresenter presenter_;
     // The sidebar selection the presentation was made under.

@@ -40,8 +40,9 @@ AppModel::JournalHistory AppModel::journalHistory(const Journal& journal,
     std::vector<StoredEvent> journalPart = storedEvents(journal.events);
     const std::vector<StoredEvent> installationPart = storedEvents(*installations);
     journalPart.insert(journalPart.end(), installationPart.begin(), installationPart.end());
+    const std::size_t shown = historyEventsIn(journal.events) + historyEventsIn(*installations);
     return {std::move(installations),
-            BackgroundRelease::shared(newestFirst(std::move(journalPart), previousRun))};
+            BackgroundRelease::shared(newestFirst(std::move(journalPart), previousRun)), shown};
 }
 
 void AppModel::setJournal(Journal journal) {
@@ -63,6 +64,7 @@ void AppModel::assignJournal(std::shared_ptr<const Journal> journal, JournalHist
     const auto previousInstallations =
         std::exchange(installationEvents_, std::move(history.installations));
     const auto previousRun = std::exchange(journalRun_, std::move(history.run));
+    journalHistoryEvents_ = history.historyEvents;
     if (changed) {
         emit journalChanged();
     }
@@ -78,6 +80,7 @@ void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
     auto activity = BackgroundRelease::shared(ActivityEventBuilder::build(systemActivity_));
     activityRun_ = std::make_shared<const std::vector<StoredEvent>>(
         newestFirst(storedEvents(*activity), *activityRun_));
+    activityHistoryEvents_ = historyEventsIn(*activity);
     // The merged history points into the previous events until the rebuild.
     const auto previous = std::exchange(activityEvents_, std::move(activity));
     rebuildHistory(false);
@@ -104,13 +107,12 @@ bool AppModel::isHistoryEvent(const Event& event) {
     return kestrune::isHistoryEvent(event);
 }
 
+std::size_t AppModel::historyEventsIn(const std::vector<Event>& events) {
+    return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), isHistoryEvent));
+}
+
 std::size_t AppModel::historyEventCount() const {
-    if (!historyEventCount_) {
-        historyEventCount_ = static_cast<std::size_t>(
-            std::count_if(fullHistory_.begin(), fullHistory_.end(),
-                          [](const StoredEvent& entry) { return isHistoryEvent(*entry.event); }));
-    }
-    return *historyEventCount_;
+    return historyEventCount_;
 }
 
 std::vector<Event> AppModel::timelineEvents() const {
@@ -128,12 +130,12 @@ std::vector<StoredEvent> AppModel::mergedHistory(const std::vector<StoredEvent>&
 void AppModel::rebuildHistory(bool journalAssigned) {
     // The parts that changed were sorted already (the journal's off the main thread).
     assignHistory(mergedHistory(*journalRun_, *activityRun_, memoryRun_), journalAssigned,
-                  std::nullopt, std::nullopt);
+                  journalHistoryEvents_ + activityHistoryEvents_ + memoryHistoryEvents_,
+                  std::nullopt);
 }
 
 void AppModel::assignHistory(std::vector<StoredEvent> merged, bool journalAssigned,
-                             std::optional<std::size_t> eventCount,
-                             std::optional<PreparedTimeline> prepared) {
+                             std::size_t eventCount, std::optional<PreparedTimeline> prepared) {
     // Freed off the main thread: a history of tens of thousands of entries.
     BackgroundRelease::later(
         [previous = std::exchange(fullHistory_, std::move(merged))]() mutable { previous = {}; });
@@ -274,19 +276,43 @@ std::shared_ptr<const EventSearchTexts> AppModel::historySearchTexts() const {
     return searchTextsRevision_ == historyRevision_ ? searchTexts_ : nullptr;
 }
 
+std::optional<AppModel::ShownSearchTexts> AppModel::historyShownSearchTexts() const {
+    return searchTextsRevision_ == historyRevision_ ? std::optional(shownSearchTexts_)
+                                                    : std::nullopt;
+}
+
 QCoro::Task<> AppModel::foldSearchTexts() {
     QPointer<AppModel> self(this);
     const std::int64_t revision = historyRevision_;
-    // Until the texts come, a search folds each text as it reads it.
-    QFuture<std::shared_ptr<const EventSearchTexts>> folding = BackgroundWork::run(
+    struct Folded {
+        std::shared_ptr<const EventSearchTexts> all;
+        ShownSearchTexts shown;
+    };
+    // Until the texts come, a search folds each text as it reads it. Picking the shown events'
+    // texts reads every event, so it is done here too.
+    QFuture<Folded> folding = BackgroundWork::run(
         [entries = fullHistory_, storage = historyStorage(), previous = searchTexts_] {
-            return BackgroundRelease::shared(EventSearchTexts::fold(entries, previous.get()));
+            auto all = BackgroundRelease::shared(EventSearchTexts::fold(entries, previous.get()));
+            HistorySearchTexts texts;
+            texts.reserve(entries.size());
+            std::vector<std::size_t> positions;
+            positions.reserve(entries.size());
+            for (std::size_t index = 0; index < entries.size(); ++index) {
+                if (isHistoryEvent(*entries[index].event)) {
+                    texts.push_back(all->historyText(index));
+                    positions.push_back(index);
+                }
+            }
+            return Folded{std::move(all),
+                          {BackgroundRelease::shared(std::move(texts)),
+                           BackgroundRelease::shared(std::move(positions))}};
         });
-    std::shared_ptr<const EventSearchTexts> texts = co_await folding;
+    Folded folded = co_await folding;
     if (!self || self->historyRevision_ != revision) {
         co_return;
     }
-    self->searchTexts_ = std::move(texts);
+    self->searchTexts_ = std::move(folded.all);
+    self->shownSearchTexts_ = std::move(folded.shown);
     self->searchTextsRevision_ = revision;
     emit self->historySearchTextsChanged();
 }

@@ -37,13 +37,13 @@
 #include "core/platform/Translate.h"
 #include "core/platform/WriteProgress.h"
 
-#include <QThreadPool>
 #include <QApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -421,6 +421,7 @@ int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool en
         opened.emplace(argc, argv);
     }
     QApplication& application = *opened;
+    widenDisplaySendBuffer();
     installQtTranslations(application);
     if (languageIsRightToLeft()) {
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);

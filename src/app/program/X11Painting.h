@@ -24,4 +24,14 @@ private:
     bool given_ = false;
 };
 
+// Asks for a send buffer of at least `bytes` on the socket `descriptor` (the kernel gives at
+// most its own limit, net.core.wmem_max); a larger one stays. False when the socket refused.
+bool widenSendBuffer(int descriptor, int bytes);
+
+// Lets the application's X11 connection hold a whole window's pixels unread: without shared
+// memory a repaint's pixels go through the socket, and a large one made the main thread wait
+// while the server read them in pieces of the socket's default buffer. Nothing on another
+// platform.
+void widenDisplaySendBuffer();
+
 } // namespace kestrune

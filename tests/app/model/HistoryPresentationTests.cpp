@@ -91,6 +91,12 @@ TEST_F(HistoryPresentation, MergesEverySourceNewestFirstAndFiltersTheLists) {
                                                "memory-app", "journal-old"};
     EXPECT_EQ(ids(model->timelineEvents()), timeline);
     EXPECT_EQ(ids(model->presentation().events), timeline);
+
+    // The count is kept per source: a change of one keeps the others' counts.
+    model->setSystemActivity({});
+    EXPECT_EQ(model->historyEventCount(), history.size() - 1);
+    model->setJournal({});
+    EXPECT_EQ(model->historyEventCount(), model->historyEvents().size());
 }
 
 TEST_F(HistoryPresentation, APackageRunIsOneEventAndOnlyApplicationsCountAsSuch) {

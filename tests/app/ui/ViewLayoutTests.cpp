@@ -309,13 +309,13 @@ TEST_F(SheetLayoutTest, TheSidebarsCaptureStageShowsTwoWholeLines) {
                               "and System background daemons, then Additional History";
     model->scanProgress().setStage(stage);
     SidebarScanStatus& status = *view.sidebar()->scanStatus();
-    ASSERT_TRUE(waitUntil([&] { return status.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return status.shown(); }));
     QCoreApplication::processEvents();
     const QFontMetrics metrics = status.fontMetrics();
     const QRect twoLines = metrics.boundingRect(QRect(0, 0, status.width(), 1000), Qt::TextWordWrap,
                                                 QString::fromStdString(stage));
     ASSERT_GT(twoLines.height(), 2 * metrics.height()) << "the stage needs more than two lines";
-    EXPECT_GE(status.height(), 2 * metrics.lineSpacing());
+    EXPECT_GE(status.contentsRect().height(), 2 * metrics.lineSpacing());
     EXPECT_LE(status.mapTo(&view, QPoint(0, status.height())).y(), view.height());
     EXPECT_TRUE(status.toolTip().contains(QStringLiteral("Additional History")));
 }
@@ -398,11 +398,13 @@ TEST_F(SheetLayoutTest, TheMainWindowKeepsEveryControlInReachOnSmallScreens) {
     changed.path = "/home/ada/Downloads/setup-tool_1.2_amd64.deb";
     for (const QSize& screen : smallScreens) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            SCOPED_TRACE(::testing::Message() << screen.width() << "×" << screen.height()
-                                              << (scheme == ColorScheme::dark ? " dark" : " light"));
+            SCOPED_TRACE(::testing::Message()
+                         << screen.width() << "×" << screen.height()
+                         << (scheme == ColorScheme::dark ? " dark" : " light"));
             QApplication::setPalette(Theme::palette(scheme));
             model->setSelected(std::nullopt);
-            WorkspaceView view(*model, WorkspaceServices{paths.services(), appearance, hostedViews()});
+            WorkspaceView view(*model,
+                               WorkspaceServices{paths.services(), appearance, hostedViews()});
             EXPECT_LE(view.minimumSizeHint().width(), KestruneApp::mainMinimumWidth);
             EXPECT_LE(view.minimumSize().width(), KestruneApp::mainMinimumWidth);
             // The window with its frame and the desktop's panels.
@@ -439,8 +441,8 @@ TEST_F(SheetLayoutTest, TheStorageViewAtTheLeastSizeKeepsItsFoldersInReach) {
         reading.date = testNow.addingSeconds((day - 3) * 86400.0);
         reading.day = day;
         for (int folder = 0; folder < 10; ++folder) {
-            reading.folders.push_back(
-                {"/home/ada/folder-" + std::to_string(folder), (folder + 1) * (day + 1) * 1'000'000});
+            reading.folders.push_back({"/home/ada/folder-" + std::to_string(folder),
+                                       (folder + 1) * (day + 1) * 1'000'000});
         }
         history.add(reading);
     }
@@ -503,8 +505,9 @@ TEST_F(SheetLayoutTest, EverySheetKeepsItsConfirmingCommandInViewOnSmallScreens)
         {"save snapshot",
          confirming([&](Sheet& sheet) { return new SaveSnapshotView(*model, sheet); },
                     &SaveSnapshotView::saveButton)},
-        {"coverage", confirming([&](Sheet& sheet) { return new ObservationCoverageView(*model, sheet); },
-                                &ObservationCoverageView::doneButton)},
+        {"coverage",
+         confirming([&](Sheet& sheet) { return new ObservationCoverageView(*model, sheet); },
+                    &ObservationCoverageView::doneButton)},
         {"folders", confirming(
                         [&](Sheet& sheet) {
                             FolderManagerView::Inputs inputs{panels, recommended,

@@ -87,7 +87,7 @@ QCoro::Task<> HistorySearchSession::search() {
     }
     const std::vector<StoredEvent>& entries = model_.historyEntries();
     // The same revision: the index is the one scanned.
-    const std::vector<std::size_t>& positions = index_.current(model_)->entries;
+    const std::vector<std::size_t>& positions = *index_.current(model_)->entries;
     std::vector<Event> results;
     results.reserve(matches->size());
     for (std::size_t match : *matches) {

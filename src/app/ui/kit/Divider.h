@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/kit/PaintBands.h"
 #include "app/ui/kit/Theme.h"
 
 #include <QFrame>
@@ -16,7 +17,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(palette().color(QPalette::Mid), 0.6));
+        // A translucent fill is blended row by row: a pane's height at once would be split
+        // across Qt's painting threads.
+        const QColor colour = withOpacity(palette().color(QPalette::Mid), 0.6);
+        paintInBands(painter, rect(), [&] { painter.fillRect(rect(), colour); });
     }
 };
 

@@ -240,6 +240,22 @@ bool InspectorField::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void InspectorField::setValue(const QString& value) {
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    forgetLayout();
+    if (valueLabel_ && !valueFitsAtWords()) {
+        delete std::exchange(valueLabel_, nullptr);
+    } else if (valueLabel_) {
+        valueLabel_->setText(value_);
+        valueLabel_->setGeometry(valueRect());
+    }
+    updateGeometry();
+    update();
+}
+
 bool InspectorField::valueFitsAtWords() const {
     return fitsAtWords(valueFont(), value_, valueRect().width());
 }

@@ -29,6 +29,8 @@ public:
     // The texts as shown: the title in capitals in the caption form.
     const QString& titleText() const { return title_; }
     const QString& valueText() const { return value_; }
+    // Shows another value in place: a field that stays on screen is neither made nor shown again.
+    void setValue(const QString& value);
     bool isFullWidth() const { return fullWidth_; }
     QFont titleFont() const;
     QFont valueFont() const;

@@ -1,13 +1,12 @@
 #include "app/ui/kit/KitStyle.h"
 
 #include "app/ui/kit/FocusRing.h"
-#include "app/ui/kit/PaintBands.h"
+#include "app/ui/kit/KeptScrollBar.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
-
 
 namespace kestrune {
 namespace {
@@ -92,13 +91,12 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 }
 
 void KitStyle::paintScrollBarHandle(const QStyleOptionSlider& bar, QPainter& painter,
-                                    const QWidget* widget) const {
+                                    const QRect& handle) const {
     if (bar.maximum <= bar.minimum || !(bar.state & State_Enabled)) {
         return; // A bar with nothing to scroll shows none.
     }
     // Fusion shades the handle from the button colour, which in the dark appearance is the
     // groove's own: the handle has to be told from its groove to be found at all.
-    const QRect handle = subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
     if (handle.isValid()) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -116,9 +114,10 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     } else {
         // A bar is as tall as its list, and repainted with it at each change of the list.
-        paintInBands(*painter, option->rect, [&] {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            paintScrollBarHandle(*bar, *painter, widget);
+        const QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+        paintKeptScrollBar(*painter, *bar, widget, handle, [&](QPainter& onto) {
+            QProxyStyle::drawComplexControl(control, option, &onto, widget);
+            paintScrollBarHandle(*bar, onto, handle);
         });
     }
     if (control == CC_SpinBox && option && painter && !focused(*option)) {

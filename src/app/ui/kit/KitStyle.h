@@ -29,7 +29,7 @@ public:
 
 private:
     void paintScrollBarHandle(const QStyleOptionSlider& bar, QPainter& painter,
-                              const QWidget* widget) const;
+                              const QRect& handle) const;
 };
 
 } // namespace kestrune

@@ -178,7 +178,9 @@ void InspectorPane::refreshOverviewLater() {
     }
     QTimer::singleShot(0, this, [this] {
         overviewPending_ = false;
-        if (content_ == InspectorContent::overview) {
+        // In place where it can be: a new overview is shown a turn later, and showing a widget
+        // under the pointer asks the display server where the pointer is.
+        if (content_ == InspectorContent::overview && !updateOverview()) {
             refresh(true);
         }
     });
@@ -187,6 +189,35 @@ void InspectorPane::refreshOverviewLater() {
 void InspectorPane::closeSelection() {
     model_.setSelected(std::nullopt);
     view_.closeSelection();
+}
+
+InspectorPane::OverviewFields InspectorPane::overviewFields() const {
+    const auto count = static_cast<std::int64_t>(model_.historyEventCount());
+    const Snapshot* latest = model_.latest();
+    const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
+    return {{
+        // Every kind and every time, where the list beside it counts only what it shows.
+        {translate("Whole history"),
+         // TRANSLATORS: {count} is a number with the locale's grouping, as "1,204".
+         fillIn(translatePlural("{count} recorded event", "{count} recorded events",
+                                static_cast<unsigned long long>(count)),
+                {{"count", Formats::groupedInteger(count)}})},
+        {translate("Latest observation"),
+         latest ? Formats::abbreviatedDateTime(latest->timestamp) : translate("Not yet observed")},
+        {translate("Saved snapshots"), Formats::groupedInteger(baselines)},
+    }};
+}
+
+bool InspectorPane::updateOverview() {
+    if (content_ != InspectorContent::overview || shown_ == nullptr ||
+        overviewDestination_ != model_.workspace()) {
+        return false;
+    }
+    const OverviewFields fields = overviewFields();
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        overviewValues_[at]->setValue(QString::fromStdString(fields[at].second));
+    }
+    return true;
 }
 
 QWidget* InspectorPane::buildOverview() {
@@ -217,24 +248,14 @@ QWidget* InspectorPane::buildOverview() {
                                  Typography::font(18, QFont::DemiBold), overview));
     column->addWidget(divider(overview));
 
-    const auto count = static_cast<std::int64_t>(model_.historyEventCount());
-    const Snapshot* latest = model_.latest();
-    const auto baselines = static_cast<std::int64_t>(model_.journal().baselines.size());
-    const std::pair<std::string, std::string> fields[] = {
-        // Every kind and every time, where the list beside it counts only what it shows.
-        {translate("Whole history"),
-         // TRANSLATORS: {count} is a number with the locale's grouping, as "1,204".
-         fillIn(translatePlural("{count} recorded event", "{count} recorded events",
-                                static_cast<unsigned long long>(count)),
-                {{"count", Formats::groupedInteger(count)}})},
-        {translate("Latest observation"),
-         latest ? Formats::abbreviatedDateTime(latest->timestamp) : translate("Not yet observed")},
-        {translate("Saved snapshots"), Formats::groupedInteger(baselines)},
-    };
-    for (const auto& [title, value] : fields) {
-        column->addWidget(new InspectorField(QString::fromStdString(title),
-                                             QString::fromStdString(value), false, overview));
+    const OverviewFields fields = overviewFields();
+    for (std::size_t at = 0; at < fields.size(); ++at) {
+        overviewValues_[at] =
+            new InspectorField(QString::fromStdString(fields[at].first),
+                               QString::fromStdString(fields[at].second), false, overview);
+        column->addWidget(overviewValues_[at]);
     }
+    overviewDestination_ = destination;
     column->addWidget(divider(overview));
     column->addWidget(secondary(
         translated("Select an event to inspect its source, observation interval, and details."),

@@ -9,14 +9,17 @@
 
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QVBoxLayout;
 
 namespace kestrune {
 
 class AppModel;
+class InspectorField;
 class WorkspaceViewState;
 
 // The main window's right column: the folder-sizes inspector, the memory record, the selected
@@ -39,6 +42,13 @@ private:
     // Makes the overview again in a later turn, once for all the changes of this one.
     void refreshOverviewLater();
     QWidget* buildOverview();
+    // The overview's titled values: the whole history's count, the latest observation, the
+    // saved snapshots.
+    using OverviewFields = std::array<std::pair<std::string, std::string>, 3>;
+    OverviewFields overviewFields() const;
+    // Shows the overview's values again in the overview shown, when it is of the present
+    // destination; false when it has to be made again.
+    bool updateOverview();
     void closeSelection();
 
     AppModel& model_;
@@ -55,6 +65,9 @@ private:
     bool shownComparison_ = false;
     std::optional<Uuid> shownLatest_;
     bool overviewPending_ = false;
+    // Of the overview while it is shown: its destination and its values' fields.
+    std::optional<WorkspaceDestination> overviewDestination_;
+    std::array<InspectorField*, 3> overviewValues_{};
 };
 
 } // namespace kestrune

@@ -129,10 +129,12 @@ QWidget* Sidebar::buildBottom() {
     auto* bottom = new QWidget(this);
     auto* column = new QVBoxLayout(bottom);
     column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    // The status keeps its own gap below it, so that it takes no room while it shows nothing.
+    column->setSpacing(0);
     status_ = new SidebarScanStatus(model_.scanProgress(), bottom);
     column->addWidget(status_);
     column->addWidget(dividerLine(QFrame::HLine, bottom));
+    column->addSpacing(SidebarScanStatus::gapBelow);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(7);
@@ -186,8 +188,8 @@ void Sidebar::setPreferredWidth(int width) {
 
 void Sidebar::fitWidth() {
     // The list's least width with room kept for its scroll bar, which a short window shows.
-    const int least = list_->widget()->minimumSizeHint().width() +
-                      list_->verticalScrollBar()->sizeHint().width();
+    const int least =
+        list_->widget()->minimumSizeHint().width() + list_->verticalScrollBar()->sizeHint().width();
     const int width = std::max(preferredWidth_, least);
     if (minimumWidth() != width || maximumWidth() != width) {
         setFixedWidth(width);

@@ -28,7 +28,6 @@ SidebarScanStatus::SidebarScanStatus(CaptureProgress& progress, QWidget* parent)
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setFont(Typography::font(11));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setMaximumHeight(QFontMetrics(font()).lineSpacing() * 2);
     tint(*this, QPalette::WindowText, Theme::activity);
     connect(&progress_, &CaptureProgress::stageChanged, this, &SidebarScanStatus::refresh);
     refresh();
@@ -45,7 +44,11 @@ void SidebarScanStatus::refresh() {
     const std::optional<QString> text = scanStatusText(active_, progress_.stage());
     setText(text.value_or(QString()));
     setPlainToolTip(*this, text.value_or(QString()));
-    setVisible(text.has_value());
+    // Shown and hidden by its height, never its visibility: a widget shown under the pointer
+    // asks the display server where the pointer is, and a capture's start waited for the answer.
+    shown_ = text.has_value();
+    setContentsMargins(0, 0, 0, shown_ ? gapBelow : 0);
+    setMaximumHeight(shown_ ? QFontMetrics(font()).lineSpacing() * 2 + gapBelow : 0);
 }
 
 } // namespace kestrune

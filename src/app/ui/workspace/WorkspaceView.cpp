@@ -9,6 +9,7 @@
 #include "app/ui/kit/Alert.h"
 #include "app/ui/kit/ApplicationRequests.h"
 #include "app/ui/kit/Divider.h"
+#include "app/ui/kit/PaintBands.h"
 #include "app/ui/kit/Sheet.h"
 #include "app/ui/kit/SlicedShape.h"
 #include "app/ui/kit/Theme.h"
@@ -28,8 +29,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStyle>
@@ -68,7 +69,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::canvas.resolve(*this));
-        painter.fillRect(QRect(0, 0, 1, height()), withOpacity(palette().color(QPalette::Mid), 0.6));
+        painter.fillRect(QRect(0, 0, 1, height()),
+                         withOpacity(palette().color(QPalette::Mid), 0.6));
     }
 };
 
@@ -417,11 +419,15 @@ void WorkspaceView::paintEvent(QPaintEvent* event) {
                         Theme::sidebarBottom.resolve(*this), devicePixelRatio());
     // Rect by rect of what is repainted: under a clip of several rects even a plain colour is
     // filled through the spans, and a rect's own clip takes the direct fills and copies.
+    // And in bands: a tall part under a clip of other rects is still blended row by row, split
+    // across Qt's painting threads.
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
-        painter.fillRect(part, canvas);
-        painter.fillRect(toolbar_->geometry(), toolbar);
-        painter.drawPixmap(sidebar.topLeft(), backdrop);
+        paintInBands(painter, part, [&] {
+            painter.fillRect(part, canvas);
+            painter.fillRect(toolbar_->geometry(), toolbar);
+            painter.drawPixmap(sidebar.topLeft(), backdrop);
+        });
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F(HistorySearchTest, TheIndexTakesTheTextsTheModelFolded) {
     ASSERT_EQ(model->historyEntries().size(), 51U);
     ASSERT_EQ(after->texts->size(), 50U) << "the foreground-time record is no history event";
     for (std::size_t at = 0; at < after->texts->size(); ++at) {
-        EXPECT_EQ(after->texts->at(at), folded->historyText(after->entries[at])) << at;
+        EXPECT_EQ(after->texts->at(at), folded->historyText(after->entries->at(at))) << at;
     }
     waitForResults(session);
     EXPECT_EQ(session.results().size(), 17U);

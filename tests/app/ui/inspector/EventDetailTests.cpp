@@ -3,6 +3,7 @@
 #include "app/model/AppModelTesting.h"
 #include "app/ui/kit/ActionButton.h"
 #include "app/ui/kit/DisclosureGroup.h"
+#include "app/ui/kit/Formats.h"
 #include "app/ui/kit/InspectorField.h"
 #include "app/ui/kit/PaintedText.h"
 #include "app/ui/kit/ToolTips.h"
@@ -282,8 +283,8 @@ TEST_F(EventDetailTest, LaterStepsLeaveTheRowsAboveThemAsTheyAre) {
     QScrollBar* bar = detail->scrollArea()->verticalScrollBar();
     // The widget that holds the first step's rows.
     const auto fields = detail->findChildren<InspectorField*>();
-    const auto status = std::ranges::find(fields, QStringLiteral("Latest observation"),
-                                          &InspectorField::titleText);
+    const auto status =
+        std::ranges::find(fields, QStringLiteral("Latest observation"), &InspectorField::titleText);
     ASSERT_NE(status, fields.end());
     QWidget* firstStep = (*status)->parentWidget();
     ASSERT_TRUE(waitUntil([&] { return firstStep->isVisible() && bar->isVisible(); }));
@@ -416,6 +417,41 @@ TEST_F(InspectorPaneDetailTest, TheDetailStaysWhileTheSelectedEventDoes) {
     ASSERT_NE(other, nullptr);
     finish(*other);
     EXPECT_FALSE(other->findChild<DisclosureGroup*>()->isExpanded());
+}
+
+// A capture changes what the overview counts: the overview on screen shows the new values in
+// place, neither made nor shown again.
+TEST_F(InspectorPaneDetailTest, TheOverviewShowsANewCaptureInPlace) {
+    InspectorPane& pane = shownPane();
+    Journal journal;
+    journal.snapshots = {testing::snapshot(testNow)};
+    journal.events = {testing::event("one", testNow)};
+    model->setJournal(journal);
+    const QPointer<QWidget> overview = pane.contentWidget();
+    ASSERT_EQ(pane.content(), InspectorContent::overview);
+    const auto values = [&] {
+        std::vector<QString> shown;
+        if (!overview) {
+            return std::vector<QString>{"made again"};
+        }
+        for (const auto* field : overview->findChildren<InspectorField*>()) {
+            shown.push_back(field->titleText() + " = " + field->valueText());
+        }
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return values().front() == "Whole history = 1 recorded event"; }));
+
+    journal.snapshots.push_back(testing::snapshot(testNow.addingSeconds(60)));
+    journal.events.push_back(testing::event("two", testNow.addingSeconds(60)));
+    model->setJournal(journal);
+    ASSERT_TRUE(waitUntil([&] { return values().front() == "Whole history = 2 recorded events"; }));
+    EXPECT_EQ(pane.contentWidget(), overview);
+    EXPECT_EQ(values(),
+              (std::vector<QString>{"Whole history = 2 recorded events",
+                                    "Latest observation = " +
+                                        QString::fromStdString(Formats::abbreviatedDateTime(
+                                            testNow.addingSeconds(60))),
+                                    "Saved snapshots = 0"}));
 }
 
 // Leaving an event of many changes: its detail goes out of sight at once and is deleted over

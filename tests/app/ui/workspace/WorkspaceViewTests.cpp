@@ -476,22 +476,32 @@ TEST_F(WorkspaceCaptureTest, RunningCaptureShowsTheTurningIndicatorAndTheScanSta
     Toolbar& toolbar = *view.toolbar();
     EXPECT_EQ(toolbar.captureButton()->text(), "Check Now");
     EXPECT_EQ(toolbar.captureButton()->symbolSpacing(), 6);
-    EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
+    // The status takes no room while it shows nothing; it is never hidden or shown as a widget.
+    const SidebarScanStatus& status = *view.sidebar()->scanStatus();
+    const auto laidOutHeight = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(status.isVisible());
+        return status.height();
+    };
+    EXPECT_FALSE(status.shown());
+    EXPECT_EQ(laidOutHeight(), 0);
 
     QCoro::Task<> running = startScan();
     EXPECT_EQ(toolbar.captureButton()->text(), "Checking…");
     EXPECT_EQ(toolbar.captureButton()->toolTip(), plainToolTip("Checking for changes…"));
     EXPECT_FALSE(toolbar.captureButton()->isEnabled());
     EXPECT_TRUE(toolbar.activityIndicator()->isTurning());
-    EXPECT_TRUE(view.sidebar()->scanStatus()->isVisible());
-    EXPECT_EQ(view.sidebar()->scanStatus()->text(), "Scanning…");
+    EXPECT_TRUE(status.shown());
+    EXPECT_GT(laidOutHeight(), SidebarScanStatus::gapBelow);
+    EXPECT_EQ(status.text(), "Scanning…");
     EXPECT_FALSE(view.sidebar()->saveButton()->isEnabled());
 
     capture.finish(snapshot(testNow));
     QCoro::waitFor(std::move(running));
     EXPECT_EQ(toolbar.captureButton()->text(), "Check Now");
     EXPECT_FALSE(toolbar.activityIndicator()->isTurning());
-    EXPECT_FALSE(view.sidebar()->scanStatus()->isVisible());
+    EXPECT_FALSE(status.shown());
+    EXPECT_EQ(laidOutHeight(), 0);
 }
 
 } // namespace KESTRUNE_THIS_FILE
