@@ -152,8 +152,13 @@ PrivateSession::PrivateSession(const std::string& base) : base_(base) {
     // A display number far from those test servers pick (they count up from 0, and one started
     // at the same moment can take the same number), one without a socket; the server writes it
     // once it accepts clients.
+    // Each session of this process starts from a number of its own: a server of another mount
+    // namespace (a test space) can hold a number whose socket this /tmp does not show, and a
+    // session after one that met it then tries another.
+    static int sessions = 0;
+    const int first = 11 * sessions++;
     for (int tries = 0; tries < 50 && display_ <= 0; ++tries) {
-        const int candidate = 400 + static_cast<int>((::getpid() + tries * 7) % 500);
+        const int candidate = 400 + static_cast<int>((::getpid() + (first + tries) * 7) % 500);
         if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(candidate))) {
             continue;
         }
