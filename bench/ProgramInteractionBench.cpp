@@ -3,12 +3,13 @@
 // platform, with a dbus-daemon and an Xvfb of 1280x1024 of its own, on the outside series' data
 // (`OutsideJournal`: the start-up journal in which every stored value is new at every capture, the
 // memory history of 10,000 files and 200 clips), the input sent through the X server (XTest) as
-// xdotool sends it, once the program has loaded and been quiet for a second. Every main-thread turn
+// xdotool sends it, once the program has loaded and been quiet for a second and the keys the
+// outside series presses before it have shown the destination. Every main-thread turn
 // from the input until the result is painted and the program has been quiet for a second counts
 // (the window's repaint and its image sent to the X server included); the figure is the longest of
 // them, on both clocks, median and worst of five fresh runs (goal 16 ms):
-//   StorageChartFirstPaint   the Storage chart's range from Year to All by the arrow key, as the
-//                            keyboard leaves the Year segment focused (range_change_longest_turn;
+//   StorageChartFirstPaint   the Storage chart's range from Year to All by the arrow key, the
+//                            keys having left the Year segment focused (range_change_longest_turn;
 //                            line_shown: from the key until the whole series' line is painted);
 //   StorageChartPointerMove  the pointer across the chart's plot over All, 8 px every 8 ms as a
 //                            125 Hz mouse reports (pointer_move_longest_turn);
@@ -19,7 +20,6 @@
 
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
-#include "app/model/WorkspaceDestination.h"
 #include "app/program/ApplicationWindows.h"
 #include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/memory/MemoryHistoryView.h"
@@ -87,9 +87,11 @@ template <class Widget> Widget* visibleChild(QWidget& window) {
 class Interaction {
 public:
     virtual ~Interaction() = default;
-    // The destination shown before the interaction.
-    virtual WorkspaceDestination destination() const = 0;
-    // Makes the state the interaction starts from in the shown destination; false until it can.
+    // The keys the outside series presses before the interaction (bench/outside/measure-program),
+    // one group after another, each until the program is quiet: they show the destination and
+    // leave the focus where the interaction starts.
+    virtual std::vector<std::vector<std::string>> keysBefore() const = 0;
+    // Finds the widgets of the interaction in the shown destination; false until it can.
     virtual bool prepare(QWidget& window) = 0;
     // Whether what `prepare` made is shown.
     virtual bool prepared(const AppModel& model) const = 0;
@@ -122,20 +124,25 @@ private:
     StorageChart::Range range_;
 };
 
-// The Storage chart's range by the keyboard: the Year segment chosen and focused, then the right
-// arrow chooses All, as a radio button's does.
+// Storage from the sidebar by the keyboard, as the focus goes back from the search field: after
+// Recent Files, Folder Sizes, Networking, Devices, System Activity, Background, Storage.
+const std::vector<std::string> toStorage = {
+    "ctrl+f",    "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+    "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"};
+// The chart's range: forward from the search field past the time window and a hidden control to
+// the range's first choice (Week), on to the chosen one (Month), to Year: an arrow key chooses
+// the choice it reaches, as a radio button's does.
+const std::vector<std::string> toYear = {"ctrl+f", "Tab", "Tab", "Tab", "Right", "Right"};
+
+// The Storage chart's range from Year to All by the right arrow.
 class ChartToAll final : public Interaction {
 public:
-    WorkspaceDestination destination() const override { return WorkspaceDestination::storage; }
+    std::vector<std::vector<std::string>> keysBefore() const override {
+        return {toStorage, toYear};
+    }
     bool prepare(QWidget& window) override {
         chart_ = visibleChild<StorageChartView>(window);
-        if (chart_ == nullptr) {
-            return false;
-        }
-        QAbstractButton* year = chart_->ranges()->segment(2);
-        year->click();
-        year->setFocus(Qt::TabFocusReason);
-        return true;
+        return chart_ != nullptr;
     }
     bool prepared(const AppModel&) const override {
         return chart_->range() == StorageChart::Range::year && chart_->canvas()->lineReady() &&
@@ -163,16 +170,13 @@ public:
             sweep_.join();
         }
     }
-    WorkspaceDestination destination() const override { return WorkspaceDestination::storage; }
+    // As the outside series leaves the chart before the sweep: its range set to All by the keys.
+    std::vector<std::vector<std::string>> keysBefore() const override {
+        return {toStorage, toYear, {"Right"}};
+    }
     bool prepare(QWidget& window) override {
         chart_ = visibleChild<StorageChartView>(window);
-        if (chart_ == nullptr) {
-            return false;
-        }
-        QAbstractButton* all = chart_->ranges()->segment(3);
-        all->click();
-        all->setFocus(Qt::TabFocusReason);
-        return true;
+        return chart_ != nullptr;
     }
     bool prepared(const AppModel&) const override {
         return chart_->range() == StorageChart::Range::all && chart_->canvas()->lineReady();
@@ -206,11 +210,17 @@ private:
     std::atomic<bool> swept_ = false;
 };
 
-// One letter in Recent Files' search field, focused as Ctrl+F focuses it.
+// One letter in Recent Files' search field: Recent Files from the sidebar by the keyboard, as the
+// focus goes back from the search field (the settings button, the new-snapshot button,
+// Clipboard, Downloads, Recent Files), then the field focused by Ctrl+F.
 class RecentFilesLetter final : public Interaction {
 public:
     explicit RecentFilesLetter(std::string letter) : letter_(std::move(letter)) {}
-    WorkspaceDestination destination() const override { return WorkspaceDestination::files; }
+    std::vector<std::vector<std::string>> keysBefore() const override {
+        return {
+            {"ctrl+f", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"},
+            {"ctrl+f"}};
+    }
     bool prepare(QWidget& window) override {
         window_ = &window;
         view_ = visibleChild<MemoryHistoryView>(window);
@@ -219,7 +229,6 @@ public:
             return false;
         }
         field_ = field->lineEdit();
-        field_->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
     bool prepared(const AppModel& model) const override {
@@ -275,8 +284,8 @@ void writeResult(const InteractionResult& result) {
 
 // The child: the whole program on the data its home holds, the interaction its variable names.
 void InteractionChild(benchmark::State& state) {
-    enum class Phase { loading, preparing, settling, measuring };
-    constexpr const char* phaseNames[] = {"loading", "preparing", "settling", "measuring"};
+    enum class Phase { loading, keys, preparing, settling, measuring };
+    constexpr const char* phaseNames[] = {"loading", "keys", "preparing", "settling", "measuring"};
     const std::unique_ptr<Interaction> interaction =
         interactionNamed(std::getenv(interactionVariable));
     // The program has loaded the journal once the storage history drawn from it is written.
@@ -290,6 +299,8 @@ void InteractionChild(benchmark::State& state) {
     int turns = 0;
     std::chrono::steady_clock::time_point sent;
     std::optional<std::chrono::steady_clock::time_point> shown;
+    const std::vector<std::vector<std::string>> keys = interaction->keysBefore();
+    std::size_t keysSent = 0;
     for (auto _ : state) {
         bench::runWholeProgram(
             [&](const bench::Turn& turn) {
@@ -311,18 +322,28 @@ void InteractionChild(benchmark::State& state) {
                 case Phase::loading:
                     if (quiet(busy || window == nullptr || !window->isVisible() ||
                               !std::filesystem::exists(storageHistory))) {
-                        workspace->navigate(interaction->destination());
-                        phase = Phase::preparing;
+                        input.focus(window->winId());
+                        quiet.reset();
+                        phase = Phase::keys;
                         phaseStart = at;
+                    }
+                    return;
+                case Phase::keys:
+                    if (quiet(busy || QGuiApplication::focusWindow() != window->windowHandle())) {
+                        if (keysSent == keys.size()) {
+                            phase = Phase::preparing;
+                            phaseStart = at;
+                            return;
+                        }
+                        for (const std::string& key : keys[keysSent]) {
+                            input.tap(key);
+                        }
+                        ++keysSent;
+                        quiet.reset();
                     }
                     return;
                 case Phase::preparing:
                     if (interaction->prepare(*window)) {
-                        input.focus(window->winId());
-                        // A key no widget takes, as a person's keyboard has been used before the
-                        // interaction: at the first key from the XTest device the server hands
-                        // the program that device's keymap, which it then compiles (8 ms).
-                        input.tap("Shift_L");
                         quiet.reset();
                         phase = Phase::settling;
                         phaseStart = at;

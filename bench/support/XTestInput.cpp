@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kestrune::bench {
 
 struct XTestInput::Connection {
@@ -39,17 +42,30 @@ void XTestInput::focus(unsigned long window) {
     }
 }
 
-void XTestInput::tap(const std::string& keysym) {
+void XTestInput::tap(const std::string& keys) {
     Display* display = connection_->display;
     if (display == nullptr) {
         return;
     }
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
-    if (code == 0) {
-        return;
+    std::vector<KeyCode> codes;
+    std::size_t start = 0;
+    while (start <= keys.size()) {
+        const std::size_t end = std::min(keys.find('+', start), keys.size());
+        std::string name = keys.substr(start, end - start);
+        name = name == "ctrl" ? "Control_L" : name == "shift" ? "Shift_L" : name;
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
+        if (code == 0) {
+            return;
+        }
+        codes.push_back(code);
+        start = end + 1;
     }
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    for (const KeyCode code : codes) {
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    }
     XFlush(display);
 }
 

@@ -20,8 +20,9 @@ public:
     bool ready() const;
     // Gives the keyboard's focus to the window, as `xdotool windowfocus` does.
     void focus(unsigned long window);
-    // Presses and releases the key of the keysym's name ("Right", "r").
-    void tap(const std::string& keysym);
+    // Presses and releases the key of the keysym's name ("Right", "r"), or a chord as xdotool names
+    // it ("ctrl+f", "shift+Tab"): the modifiers pressed first and released last.
+    void tap(const std::string& keys);
     // Moves the pointer to the screen's point.
     void moveTo(int x, int y);
 
