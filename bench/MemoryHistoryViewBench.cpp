@@ -3,7 +3,8 @@
 // holds the history at full retention besides: every turn of the main thread from the key event
 // until the rows are shown, painted and the program idle, the longest of them the figure (target
 // ≤ 16 ms, median and worst of five letters), for a letter every file holds (as the outside
-// series types it) and one that a third hold; (b) one search's rows of the file list and of the
+// series types it) and one that a third hold; in this process, offscreen, for profiling the view's
+// own work (the whole program's, as a person meets it: ProgramInteractionBench.cpp); (b) one search's rows of the file list and of the
 // clipboard list (clipboard:1) alone, each against a bare substring scan of the same folded texts
 // (target ≤ 2×); (c) the first layout of the 10,000 file rows against the history list's first
 // layout of as many events, in the same run (target ≤ 1.5×); (d) the clipboard rows' thumbnails,
@@ -146,7 +147,7 @@ Letter typeLetter(RecentFilesWindow& shown, Qt::Key key, const QString& text) {
 
 // The letters: 0, one every file's name holds ("r", as the outside series types it: the rows
 // stay); 1, one about a third hold ("7").
-void MemoryRowsKeystroke(benchmark::State& state) {
+void MemoryRowsKeystrokeAlone(benchmark::State& state) {
     RecentFilesWindow& shown = recentFilesWindow();
     if (!shown.ready()) {
         state.SkipWithError("Recent Files was not shown with its search field");
@@ -285,7 +286,7 @@ void ClipboardThumbnailsDecodeOnce(benchmark::State& state) {
     state.counters["decodesAfterFirstPass"] = static_cast<double>(images.decodes() - first);
 }
 
-BENCHMARK(MemoryRowsKeystroke)
+BENCHMARK(MemoryRowsKeystrokeAlone)
     ->ArgName("narrowing")
     ->Arg(0)
     ->Arg(1)

@@ -14,13 +14,10 @@
 
 #include "app/access/FolderAccess.h"
 #include "app/memory/MemoryHistoryService.h"
-#include "app/model/AppDataLocation.h"
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/model/CaptureSchedule.h"
 #include "app/platform/FilePreferences.h"
-#include "app/program/ApplicationWindows.h"
-#include "app/program/KestruneProgram.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/HistoryTimeWindow.h"
@@ -40,6 +37,7 @@
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/RunFigures.h"
+#include "support/WholeProgram.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowServices.h"
 
@@ -288,10 +286,11 @@ void FreshChild(benchmark::State& state) {
 
 // The whole program as a person starts it (every service, the windows, the tray, the bus and
 // the display, `runKestrune`), on a data folder holding the journal and a memory history: each
-// turn of its main thread from the program's start, timed on both clocks by a timer that fires at
-// every turn of the event loop. The first turn runs from the start to the loop's first turn: the
-// services and windows built before the loop runs. It ends once start-up is over and the program
-// has been idle for a second. KESTRUNE_BENCH_TURN_LOG logs its long turns (bench/README.md).
+// turn of its main thread from the program's start, from one poll of its event loop to the next,
+// on both clocks (`bench::runWholeProgram`). The first turn runs from the start to the loop's first
+// poll: the services and windows built before the loop runs. It ends once start-up is over and
+// the program has been idle for a second. KESTRUNE_BENCH_TURN_LOG logs its long turns
+// (bench/README.md).
 constexpr const char* programResultVariable = "KESTRUNE_BENCH_PROGRAM_RESULT";
 constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
 constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
@@ -322,14 +321,6 @@ std::optional<Uuid> newestSnapshot(const AppModel& model) {
     return snapshots.empty() ? std::nullopt : std::optional<Uuid>(snapshots.back().id);
 }
 
-// The program's data folder below this process's XDG_DATA_HOME (or home), made.
-std::string programDataFolder() {
-    const std::string data =
-        AppDataLocation::current().dataFolder(DataHomeSources::current().dataHome().value());
-    Files::createDirectories(data);
-    return data;
-}
-
 // The folder setup done long ago, in the preferences below this process's XDG_CONFIG_HOME, so
 // that Check Now captures at once; `others` besides.
 void markFolderSetupDone(PreferenceValues others = {}) {
@@ -340,7 +331,7 @@ void markFolderSetupDone(PreferenceValues others = {}) {
 }
 
 void ProgramChild(benchmark::State& state) {
-    const std::string data = programDataFolder();
+    const std::string data = bench::programDataFolder();
     Files::copyFile(std::getenv(programJournalVariable),
                     Paths::appending(data, JournalStore::journalFileName));
     Files::copyFile(std::getenv(programMemoryVariable),
@@ -353,84 +344,55 @@ void ProgramChild(benchmark::State& state) {
         markFolderSetupDone();
     }
     ProgramTurns turns;
+    bool first = true;
+    bool checking = false;
+    int checksAsked = 0;
+    // The newest snapshot before the check: at full retention the count stays.
+    std::optional<Uuid> newest;
+    bench::QuietFor idle(std::chrono::seconds(1));
     for (auto _ : state) {
-        char name[] = "kestrune";
-        char* argv[] = {name, nullptr};
-        int argc = 1;
-        // From the program's start: its first turn is everything before the loop's first.
-        bench::TurnClock turnClock;
-        runKestrune(
-            argc, argv,
-            [&](AppDelegate& delegate) -> std::unique_ptr<QObject> {
-                std::unique_ptr<ApplicationWindows> windows = makeApplicationWindows(delegate);
-                auto* timer = new QTimer(windows.get());
-                timer->setInterval(0);
-                bool first = true;
-                bool checking = false;
-                int checksAsked = 0;
-                // The newest snapshot before the check: at full retention the count stays.
-                std::optional<Uuid> newest;
-                std::optional<Clock::time_point> idleSince;
-                QObject::connect(
-                    timer, &QTimer::timeout, windows.get(),
-                    [&, timer, first, checking, checksAsked, newest, idleSince]() mutable {
-                        const bench::Turn turn = turnClock.lap();
-                        if (std::exchange(first, false)) {
-                            turns.first = turn;
-                        } else if (checking) {
-                            ++turns.checkTurns;
-                            turns.checkTurnsThatSlept += turn.slept > sleepAllowed ? 1 : 0;
-                            turns.checkLongest.keepLongest(turn);
-                            turns.checkProcessor += turn.processor;
-                        } else {
-                            turns.longestLater.keepLongest(turn);
-                            turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
-                        }
-                        AppModel& model = delegate.model();
-                        const bool busy = !model.loaded() || model.isStarting() ||
-                                          model.isScanning() || model.isSaving() ||
-                                          model.memoryEventsBuilding();
-                        if (busy) {
-                            idleSince.reset();
-                            return;
-                        }
-                        const auto now = Clock::now();
-                        if (!idleSince) {
-                            idleSince = now;
-                        }
-                        if (now - *idleSince < std::chrono::seconds(1)) {
-                            return;
-                        }
-                        if (checking && newestSnapshot(model) != newest) {
-                            ++turns.checksSaved;
-                        }
-                        if (checksAsked < checks) {
-                            // Check Now, as the toolbar asks for it; its turn counts.
-                            ++checksAsked;
-                            checking = true;
-                            newest = newestSnapshot(model);
-                            idleSince.reset();
-                            turnClock.restart();
-                            QCoro::Task<> capture = model.scan(false);
-                            return;
-                        }
-                        timer->stop();
-                        std::ofstream out(std::getenv(programResultVariable));
-                        out << turns.first.wall << ' ' << turns.first.processor << ' '
-                            << turns.longestLater.wall << ' ' << turns.longestLater.processor << ' '
-                            << turns.laterOver16 << ' ' << turns.checksSaved << ' '
-                            << turns.checkTurns << ' ' << turns.checkTurnsThatSlept << ' '
-                            << turns.checkLongest.wall << ' ' << turns.checkLongest.processor << ' '
-                            << turns.checkLongest.slept << ' ' << turns.checkLongest.waits << ' '
-                            << turns.checkProcessor << '\n';
-                        out.flush();
-                        std::fflush(nullptr);
-                        std::_Exit(out ? 0 : 1);
-                    });
-                timer->start();
-                return windows;
+        bench::runWholeProgram(
+            [&](const bench::Turn& turn) {
+                if (std::exchange(first, false)) {
+                    turns.first = turn;
+                } else if (checking) {
+                    ++turns.checkTurns;
+                    turns.checkTurnsThatSlept += turn.slept > sleepAllowed ? 1 : 0;
+                    turns.checkLongest.keepLongest(turn);
+                    turns.checkProcessor += turn.processor;
+                } else {
+                    turns.longestLater.keepLongest(turn);
+                    turns.laterOver16 += turn.wall > 0.016 ? 1 : 0;
+                }
             },
-            true);
+            [&](bench::ProgramNow& now) {
+                AppModel& model = now.delegate.model();
+                if (!idle(bench::programBusy(model))) {
+                    return;
+                }
+                if (checking && newestSnapshot(model) != newest) {
+                    ++turns.checksSaved;
+                }
+                if (checksAsked < checks) {
+                    // Check Now, as the toolbar asks for it; its turn counts.
+                    ++checksAsked;
+                    checking = true;
+                    newest = newestSnapshot(model);
+                    idle.reset();
+                    QCoro::Task<> capture = model.scan(false);
+                    return;
+                }
+                std::ofstream out(std::getenv(programResultVariable));
+                out << turns.first.wall << ' ' << turns.first.processor << ' '
+                    << turns.longestLater.wall << ' ' << turns.longestLater.processor << ' '
+                    << turns.laterOver16 << ' ' << turns.checksSaved << ' ' << turns.checkTurns
+                    << ' ' << turns.checkTurnsThatSlept << ' ' << turns.checkLongest.wall << ' '
+                    << turns.checkLongest.processor << ' ' << turns.checkLongest.slept << ' '
+                    << turns.checkLongest.waits << ' ' << turns.checkProcessor << '\n';
+                out.flush();
+                std::fflush(nullptr);
+                std::_Exit(out ? 0 : 1);
+            });
     }
     std::_Exit(1);
 }
@@ -495,7 +457,7 @@ void OutsideJournal(benchmark::State& state) {
     const std::string size = std::getenv(outsideJournalVariable);
     const int snapshots = size == "full" ? bench::JournalShape{}.snapshots : std::stoi(size);
     for (auto _ : state) {
-        const std::string data = programDataFolder();
+        const std::string data = bench::programDataFolder();
         Files::writeAtomically(Paths::appending(data, JournalStore::journalFileName),
                                encodeJson(startupJournal(100, snapshots)));
         const Date now = systemClock().now();
@@ -587,14 +549,11 @@ void StartupFirstTurn(benchmark::State& state) {
         const std::optional<FreshResult> core = runFresh(journal, "core");
         const std::string result = journal.folder.path() + "/result-program";
         std::remove(result.c_str());
-        std::vector<std::pair<std::string, std::string>> environment =
-            bench::throwawayHome(journal.folder.path() + "/program");
-        for (auto& variable : session.environment()) {
-            environment.push_back(std::move(variable));
-        }
-        environment.insert(environment.end(), {{programResultVariable, result},
-                                               {programJournalVariable, journal.path},
-                                               {programMemoryVariable, memory}});
+        const std::vector<std::pair<std::string, std::string>> environment =
+            bench::programEnvironment(session, journal.folder.path() + "/program",
+                                      {{programResultVariable, result},
+                                       {programJournalVariable, journal.path},
+                                       {programMemoryVariable, memory}});
         ProgramTurns turns;
         std::ifstream in;
         if (!core || !bench::runFreshProcess("ProgramChild", environment).succeeded ||
@@ -645,16 +604,12 @@ void CheckNowTurns(benchmark::State& state) {
     for (auto _ : state) {
         const std::string result = journal.folder.path() + "/result-checks";
         std::remove(result.c_str());
-        std::vector<std::pair<std::string, std::string>> environment =
-            bench::throwawayHome(journal.folder.path() + "/checks");
-        for (auto& variable : session.environment()) {
-            environment.push_back(std::move(variable));
-        }
-        environment.insert(environment.end(),
-                           {{programResultVariable, result},
-                            {programJournalVariable, journal.path},
-                            {programMemoryVariable, memory},
-                            {programChecksVariable, std::to_string(checksPerRun)}});
+        const std::vector<std::pair<std::string, std::string>> environment =
+            bench::programEnvironment(session, journal.folder.path() + "/checks",
+                                      {{programResultVariable, result},
+                                       {programJournalVariable, journal.path},
+                                       {programMemoryVariable, memory},
+                                       {programChecksVariable, std::to_string(checksPerRun)}});
         ProgramTurns turns;
         std::ifstream in;
         if (!bench::runFreshProcess("ProgramChild", environment).succeeded ||

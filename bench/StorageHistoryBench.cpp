@@ -350,13 +350,14 @@ QPointF centreInWindow(QWidget& widget) {
     return widget.mapTo(widget.window(), QPointF(widget.rect().center()));
 }
 
-// Storage chart → All, as a person sets it: a click on "All" in the range control while the chart
-// shows a year, sent to the window. "range_change_longest_turn" is the longest main-thread turn
+// Storage chart → All in this process, offscreen, the chart alone, for profiling its own work (the
+// whole program's, as a person meets it: ProgramInteractionBench.cpp): a click on "All" in the
+// range control while the chart shows a year, sent to the window. "range_change_longest_turn" is the longest main-thread turn
 // from the click until the chart is painted with the line of the whole series and the event loop
 // has nothing left (goal 16 ms); "line_shown" the time from the click until that line is
 // painted (its stroke runs on the background pool meanwhile). Median and worst of at least five
 // runs, each from Year again.
-void StorageChartFirstPaint(benchmark::State& state) {
+void StorageChartFirstPaintAlone(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no widget application");
         return;
@@ -397,11 +398,12 @@ void StorageChartFirstPaint(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(shown.canvas().points().size());
 }
 
-// The pointer moving across the chart's plot over All, 8 px a move as the outside series moves
-// it, each move sent to the window. "pointer_move_longest_turn" is, per sweep, the longest
+// The pointer moving across the chart's plot over All in this process, the chart alone (the whole
+// program's: ProgramInteractionBench.cpp), 8 px a move as the outside series moves it, each move
+// sent to the window. "pointer_move_longest_turn" is, per sweep, the longest
 // main-thread turn from a move until the chart is painted with the point marked and the event
 // loop has nothing left (goal 16 ms). Median and worst of at least five sweeps.
-void StorageChartPointerMove(benchmark::State& state) {
+void StorageChartPointerMoveAlone(benchmark::State& state) {
     if (!bench::ensureWidgetApplication()) {
         state.SkipWithError("no widget application");
         return;
@@ -451,11 +453,11 @@ BENCHMARK(StorageHistoryCaptureMainThread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK(StorageChartFirstPaint)
+BENCHMARK(StorageChartFirstPaintAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
-BENCHMARK(StorageChartPointerMove)
+BENCHMARK(StorageChartPointerMoveAlone)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);

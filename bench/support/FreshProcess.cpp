@@ -47,8 +47,12 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 }
 
 // Starts `arguments` with its output `fd` (1 or 3) sent into a pipe and reads the first line the
-// server writes there once it is ready; the process id, or -1.
-pid_t startServer(std::vector<std::string> arguments, int fd, std::string& firstLine) {
+// server writes there once it is ready; the process id, or -1. The pipe's reading end stays open
+// in `readEnd` for as long as the server runs: a server that writes the rest of its line after
+// the end was closed would die of SIGPIPE (Xvfb did, now and then, with its display's socket
+// already gone when the program connected).
+pid_t startServer(std::vector<std::string> arguments, int fd, std::string& firstLine,
+                  int& readEnd) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         return -1;
@@ -72,22 +76,28 @@ pid_t startServer(std::vector<std::string> arguments, int fd, std::string& first
         ::close(ready[0]);
         return -1;
     }
+    firstLine.clear();
     char text[512];
-    const ssize_t length = ::read(ready[0], text, sizeof text - 1);
-    ::close(ready[0]);
-    if (length <= 0) {
+    ssize_t length = 0;
+    while (firstLine.find('\n') == std::string::npos &&
+           (length = ::read(ready[0], text, sizeof text)) > 0) {
+        firstLine.append(text, static_cast<std::size_t>(length));
+    }
+    if (firstLine.find('\n') == std::string::npos) {
+        ::close(ready[0]);
         ::kill(server, SIGTERM);
         ::waitpid(server, nullptr, 0);
         return -1;
     }
-    firstLine.assign(text, static_cast<std::size_t>(length));
+    readEnd = ready[0];
     return server;
 }
 
-void stopServer(int server) {
+void stopServer(int server, int readEnd) {
     if (server > 0) {
         ::kill(server, SIGTERM);
         ::waitpid(server, nullptr, 0);
+        ::close(readEnd);
     }
 }
 
@@ -148,26 +158,31 @@ PrivateSession::PrivateSession(const std::string& base) : base_(base) {
                                        "<allow own=\"*\"/></policy></busconfig>");
     std::string address;
     bus_ = startServer({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
-                       STDOUT_FILENO, address);
+                       STDOUT_FILENO, address, busOutput_);
     // A display number far from those test servers pick (they count up from 0, and one started
     // at the same moment can take the same number), one without a socket; the server writes it
     // once it accepts clients.
+    // Each session of this process starts from a number of its own: a server of another mount
+    // namespace (a test space) can hold a number whose socket this /tmp does not show, and a
+    // session after one that met it then tries another.
+    static int sessions = 0;
+    const int first = 11 * sessions++;
     for (int tries = 0; tries < 50 && display_ <= 0; ++tries) {
-        const int candidate = 400 + static_cast<int>((::getpid() + tries * 7) % 500);
+        const int candidate = 400 + static_cast<int>((::getpid() + (first + tries) * 7) % 500);
         if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(candidate))) {
             continue;
         }
         std::string number;
         display_ = startServer({"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3",
                                 "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
-                               3, number);
+                               3, number, displayOutput_);
         displayNumber_ = candidate;
     }
 }
 
 PrivateSession::~PrivateSession() {
-    stopServer(bus_);
-    stopServer(display_);
+    stopServer(bus_, busOutput_);
+    stopServer(display_, displayOutput_);
 }
 
 std::vector<std::pair<std::string, std::string>> PrivateSession::environment() const {

@@ -45,6 +45,9 @@ private:
     int bus_ = -1;
     int display_ = -1;
     int displayNumber_ = -1;
+    // The pipes the servers said they were ready in, open while they run.
+    int busOutput_ = -1;
+    int displayOutput_ = -1;
 };
 
 } // namespace kestrune::bench

@@ -128,6 +128,19 @@ inline void logLongTurn(std::chrono::steady_clock::time_point start,
                  turn.slept * 1e3, turn.waits);
 }
 
+// With KESTRUNE_BENCH_TURN_LOG, writes the span of what the logged turns belong to (an
+// interaction from its input until quiet) to stderr on the monotonic clock, as `logLongTurn` does.
+inline void logSpan(const char* name, std::chrono::steady_clock::time_point start,
+                    std::chrono::steady_clock::time_point end) {
+    if (!std::isfinite(turnLogThreshold())) {
+        return;
+    }
+    const auto seconds = [](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at.time_since_epoch()).count();
+    };
+    std::fprintf(stderr, "%s %.6f..%.6f s\n", name, seconds(start), seconds(end));
+}
+
 // A turn measured between two moments of the main thread: its clocks and the kernel's counts at
 // the first, compared with them at the second.
 class TurnClock {
