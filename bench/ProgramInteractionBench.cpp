@@ -379,13 +379,8 @@ void InteractionChild(benchmark::State& state) {
     std::_Exit(1);
 }
 
-[[maybe_unused]] const bool childRegistered = [] {
-    if (std::getenv(interactionVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("InteractionChild", InteractionChild)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered =
+    bench::registerChildWhenSet(interactionVariable, "InteractionChild", InteractionChild);
 
 // The outside series' data, written once by `OutsideJournal` in a fresh process into XDG folders
 // of its own.

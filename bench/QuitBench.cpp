@@ -98,13 +98,8 @@ void QuitChild(benchmark::State& state) {
     std::exit(code);
 }
 
-[[maybe_unused]] const bool childRegistered = [] {
-    if (std::getenv(modeVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("QuitChild", QuitChild)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered =
+    bench::registerChildWhenSet(modeVariable, "QuitChild", QuitChild);
 
 // The bare-exit baseline of the program measured from outside (bench/outside/measure-program): a
 // process of the program's resident size that the kernel ends at SIGTERM, as it ends any process
@@ -130,13 +125,8 @@ void HoldResident(benchmark::State& state) {
     }
 }
 
-[[maybe_unused]] const bool holdRegistered = [] {
-    if (std::getenv(holdBytesVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("HoldResident", HoldResident)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool holdRegistered =
+    bench::registerChildWhenSet(holdBytesVariable, "HoldResident", HoldResident);
 
 // The journal every child starts from, written once.
 const std::string& journalFile(const std::string& folder) {

@@ -276,13 +276,8 @@ void FreshChild(benchmark::State& state) {
     std::_Exit(out ? 0 : 1);
 }
 
-[[maybe_unused]] const bool childRegistered = [] {
-    if (std::getenv(modeVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("FreshChild", FreshChild)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered =
+    bench::registerChildWhenSet(modeVariable, "FreshChild", FreshChild);
 
 // The whole program as a person starts it (every service, the windows, the tray, the bus and
 // the display, `runKestrune`), on a data folder holding the journal and a memory history: each
@@ -397,13 +392,8 @@ void ProgramChild(benchmark::State& state) {
     std::_Exit(1);
 }
 
-[[maybe_unused]] const bool programChildRegistered = [] {
-    if (std::getenv(programResultVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("ProgramChild", ProgramChild)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool programChildRegistered =
+    bench::registerChildWhenSet(programResultVariable, "ProgramChild", ProgramChild);
 
 // The journal the start-up benchmarks load: the generated one, with `churnPercent` of its stored
 // sizes measured again at every capture; `snapshots` only to make it smaller.
@@ -475,13 +465,8 @@ void OutsideJournal(benchmark::State& state) {
     }
 }
 
-[[maybe_unused]] const bool outsideJournalRegistered = [] {
-    if (std::getenv(outsideJournalVariable) == nullptr) {
-        return false;
-    }
-    benchmark::RegisterBenchmark("OutsideJournal", OutsideJournal)->Iterations(1);
-    return true;
-}();
+[[maybe_unused]] const bool outsideJournalRegistered =
+    bench::registerChildWhenSet(outsideJournalVariable, "OutsideJournal", OutsideJournal);
 
 // Runs this program again with the mode and reads what it measured; nothing when it failed.
 std::optional<FreshResult> runFresh(const Fixture& fixture, const std::string& mode) {

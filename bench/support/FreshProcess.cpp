@@ -3,6 +3,7 @@
 #include "core/platform/Files.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,6 +123,15 @@ double monotonicSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+bool registerChildWhenSet(const char* variable, const char* name,
+                          void (*child)(benchmark::State&)) {
+    if (std::getenv(variable) == nullptr) {
+        return false;
+    }
+    benchmark::RegisterBenchmark(name, child)->Iterations(1);
+    return true;
 }
 
 FreshRun runFreshProcess(const std::string& childBenchmark,

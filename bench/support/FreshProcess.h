@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,11 @@ struct FreshRun {
 };
 FreshRun runFreshProcess(const std::string& childBenchmark,
                          const std::vector<std::pair<std::string, std::string>>& environment);
+
+// Registers the child's side of such a benchmark, `name` running `child` once, only in a process
+// whose environment sets `variable` (the parent sets it for the child); true then. For a
+// namespace-scope constant, so that it registers as the program starts.
+bool registerChildWhenSet(const char* variable, const char* name, void (*child)(benchmark::State&));
 
 // Fresh home and XDG folders under `base` (emptied first) for a child, as a person's first start
 // has them: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR.
