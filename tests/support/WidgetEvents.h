@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 namespace kestrune {
@@ -51,10 +53,15 @@ inline QImage renderedOnWhite(QWidget& widget) {
 class PaintCounter final : public QObject {
 public:
     int paints = 0;
+    // What the paints covered.
+    QRegion region;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            region |= static_cast<QPaintEvent*>(event)->region();
+        }
         return QObject::eventFilter(watched, event);
     }
 };

@@ -187,16 +187,15 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     // An empty archive (the one before loading) has nothing to build: it is merged at once.
     MemoryEvents built{std::make_shared<const std::vector<Event>>(),
                        std::make_shared<const MemoryCountKeys>(),
+                       std::make_shared<const std::vector<StoredEvent>>(),
+                       0,
                        {}};
     if (!records->empty()) {
         // Events equal to ones of the previous run keep their serials; the work keeps the previous
         // events alive while it compares them. It merges them with the other parts held now, and
         // presents the result as a refresh would now, for a main thread that still holds those.
         QFuture<MemoryEvents> building =
-            BackgroundWork::run([records, previousEvents = memoryEvents_, previousRun = memoryRun_,
-                                 journalRun = journalRun_, activityRun = activityRun_,
-                                 othersShown = journalHistoryEvents_ + activityHistoryEvents_,
-                                 storage = historyStorage(), inputs = timelineInputs()]() mutable {
+            BackgroundWork::run([records, parts = historyParts()]() mutable {
                 std::vector<Event> events;
                 events.reserve(records->size());
                 for (const MemoryRecord& record : *records) {
@@ -204,17 +203,14 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
                 }
                 auto shared = BackgroundRelease::shared(std::move(events));
                 auto keys = BackgroundRelease::shared(MemoryCountKeys(*shared));
-                std::vector<StoredEvent> run = newestFirst(storedEvents(*shared), previousRun);
-                MergedHistory merged{journalRun, activityRun,
-                                     mergedHistory(*journalRun, *activityRun, run)};
                 const std::size_t shown = historyEventsIn(*shared);
-                merged.historyEventCount = othersShown + shown;
-                if (inputs) {
-                    merged.timeline = prepareTimeline(merged.history, *shared, *keys, nullptr,
-                                                      std::move(*inputs));
-                }
-                return MemoryEvents{std::move(shared), std::move(keys), std::move(run), shown,
-                                    std::move(merged)};
+                parts.memoryRun = std::make_shared<const std::vector<StoredEvent>>(
+                    newestFirst(storedEvents(*shared), *parts.memoryRun));
+                parts.memoryEvents = shared;
+                parts.memoryKeys = keys;
+                parts.memoryShown = shown;
+                return MemoryEvents{std::move(shared), std::move(keys), parts.memoryRun, shown,
+                                    merged(parts)};
             });
         built = co_await building;
         if (!self) {
@@ -227,8 +223,7 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
     memoryKeys_ = std::move(built.keys);
     memoryRun_ = std::move(built.run);
     memoryHistoryEvents_ = built.historyEvents;
-    if (built.merged && built.merged->journalRun == journalRun_ &&
-        built.merged->activityRun == activityRun_) {
+    if (built.merged && holdsPartsOf(*built.merged)) {
         assignHistory(std::move(built.merged->history), false, built.merged->historyEventCount,
                       std::move(built.merged->timeline));
     } else {

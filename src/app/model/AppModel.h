@@ -527,20 +527,42 @@ private:
     // Entries into `journal` and the installation events it returns; `previousRun` must be valid.
     static JournalHistory journalHistory(const Journal& journal,
                                          const std::vector<StoredEvent>& previousRun);
-    // The merged history made off the main thread with a new memory part, from the other parts
-    // held when the work began, and its timeline presentation when one was asked for.
+    // The parts of the merged history held when work began that merges them off the main thread,
+    // one of them replaced by the work's new part, with what presenting them needs.
+    struct HistoryParts {
+        std::shared_ptr<const std::vector<StoredEvent>> journalRun;
+        std::shared_ptr<const std::vector<StoredEvent>> activityRun;
+        std::shared_ptr<const std::vector<StoredEvent>> memoryRun;
+        std::shared_ptr<const std::vector<Event>> memoryEvents;
+        std::shared_ptr<const MemoryCountKeys> memoryKeys;
+        // How many events of each part the history shows.
+        std::size_t journalShown = 0;
+        std::size_t activityShown = 0;
+        std::size_t memoryShown = 0;
+        // The timeline presentation's inputs, when the history is presented as one.
+        std::optional<TimelineInputs> inputs;
+        // What the parts point into.
+        std::vector<std::shared_ptr<const void>> storage;
+    };
+    HistoryParts historyParts() const;
+    // The merged history made off the main thread from `parts`, and its timeline presentation
+    // when one was asked for.
     struct MergedHistory {
         std::shared_ptr<const std::vector<StoredEvent>> journalRun;
         std::shared_ptr<const std::vector<StoredEvent>> activityRun;
+        std::shared_ptr<const std::vector<StoredEvent>> memoryRun;
         std::vector<StoredEvent> history;
         std::size_t historyEventCount = 0;
         std::optional<PreparedTimeline> timeline;
     };
+    static MergedHistory merged(const HistoryParts& parts);
+    // Whether `merged` was made from the parts held now: only then may it be assigned.
+    bool holdsPartsOf(const MergedHistory& merged) const;
     // The memory part of the merged history: the archive's events and their entries, sorted.
     struct MemoryEvents {
         std::shared_ptr<const std::vector<Event>> events;
         std::shared_ptr<const MemoryCountKeys> keys;
-        std::vector<StoredEvent> run;
+        std::shared_ptr<const std::vector<StoredEvent>> run;
         // How many of the events the history shows (isHistoryEvent).
         std::size_t historyEvents = 0;
         std::optional<MergedHistory> merged;
@@ -549,13 +571,20 @@ private:
         std::shared_ptr<const Journal> journal;
         JournalHistory history;
         std::optional<std::string> failure;
+        // The history merged with the saved journal's part, made with the save.
+        std::optional<MergedHistory> merged;
     };
+    // On the store's executor: the journal's part of the history, merged with the other parts.
+    static SavedJournal savedJournal(std::shared_ptr<const Journal> journal,
+                                     const std::vector<StoredEvent>& previousRun,
+                                     HistoryParts parts);
     QFuture<SavedJournal> saveChangedJournal(std::function<bool(Journal&)> change);
     // Holds a journal that is known to differ from the one held so far, without comparing them,
     // with its part of the history.
-    void publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history);
-    void assignJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
-                       bool changed);
+    void publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
+                        std::optional<MergedHistory> merged);
+    void assignJournal(std::shared_ptr<const Journal> journal, JournalHistory history, bool changed,
+                       std::optional<MergedHistory> merged = std::nullopt);
     bool needsRecordingBaseline() const;
     void setIsCheckingRecommendedAccess(bool checking);
     // The recommended-access check over these folders.
@@ -651,7 +680,8 @@ private:
         std::make_shared<const std::vector<Event>>();
     std::shared_ptr<const std::vector<StoredEvent>> journalRun_ =
         std::make_shared<const std::vector<StoredEvent>>();
-    std::vector<StoredEvent> memoryRun_;
+    std::shared_ptr<const std::vector<StoredEvent>> memoryRun_ =
+        std::make_shared<const std::vector<StoredEvent>>();
     // One build of memory events runs at a time; an archive that comes meanwhile is built next.
     bool memoryBuilding_ = false;
     bool memoryArchivePending_ = false;

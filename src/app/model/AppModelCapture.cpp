@@ -83,7 +83,7 @@ QFuture<AppModel::SavedJournal> AppModel::saveChangedJournal(std::function<bool(
     // The previous run points into the journal and the installation events held now, which the
     // work keeps alive.
     return storeWork_->run([store = store_, current = journal_, installations = installationEvents_,
-                            previousRun = journalRun_,
+                            previousRun = journalRun_, parts = historyParts(),
                             change = std::move(change)]() -> SavedJournal {
         try {
             Journal changed = *current;
@@ -92,9 +92,8 @@ QFuture<AppModel::SavedJournal> AppModel::saveChangedJournal(std::function<bool(
             }
             store->save(changed);
             // Whoever lets go of it last, the journal is freed off the main thread.
-            auto saved = BackgroundRelease::shared(std::move(changed));
-            JournalHistory history = journalHistory(*saved, *previousRun);
-            return {std::move(saved), std::move(history), std::nullopt};
+            return savedJournal(BackgroundRelease::shared(std::move(changed)), *previousRun,
+                                std::move(parts));
         } catch (const std::exception& error) {
             return {nullptr, {}, std::string(error.what())};
         }
@@ -142,7 +141,8 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
             }
             failure = std::move(saved.failure);
             if (!failure) {
-                publishJournal(std::move(saved.journal), std::move(saved.history));
+                publishJournal(std::move(saved.journal), std::move(saved.history),
+                               std::move(saved.merged));
                 setError(std::nullopt);
                 abandonedCapture_.reset();
                 abandonedCaptureShown_.reset();
@@ -304,7 +304,7 @@ QCoro::Task<bool> AppModel::commit(std::function<bool(Journal&)> change) {
         const std::string notSaved = translate("History couldn’t be saved. {reason}");
         setError(fillIn(notSaved, {{"reason", *saved.failure}}));
     } else if (published) {
-        publishJournal(std::move(saved.journal), std::move(saved.history));
+        publishJournal(std::move(saved.journal), std::move(saved.history), std::move(saved.merged));
     }
     setIsSaving(false);
     co_return published;

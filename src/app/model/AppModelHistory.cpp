@@ -45,6 +45,47 @@ AppModel::JournalHistory AppModel::journalHistory(const Journal& journal,
             BackgroundRelease::shared(newestFirst(std::move(journalPart), previousRun)), shown};
 }
 
+AppModel::SavedJournal AppModel::savedJournal(std::shared_ptr<const Journal> journal,
+                                              const std::vector<StoredEvent>& previousRun,
+                                              HistoryParts parts) {
+    JournalHistory history = journalHistory(*journal, previousRun);
+    parts.journalRun = history.run;
+    parts.journalShown = history.historyEvents;
+    return {std::move(journal), std::move(history), std::nullopt, merged(parts)};
+}
+
+AppModel::HistoryParts AppModel::historyParts() const {
+    return {journalRun_,
+            activityRun_,
+            memoryRun_,
+            memoryEvents_,
+            memoryKeys_,
+            journalHistoryEvents_,
+            activityHistoryEvents_,
+            memoryHistoryEvents_,
+            timelineInputs(),
+            historyStorage()};
+}
+
+AppModel::MergedHistory AppModel::merged(const HistoryParts& parts) {
+    MergedHistory merged{parts.journalRun,
+                         parts.activityRun,
+                         parts.memoryRun,
+                         mergedHistory(*parts.journalRun, *parts.activityRun, *parts.memoryRun),
+                         parts.journalShown + parts.activityShown + parts.memoryShown,
+                         std::nullopt};
+    if (parts.inputs) {
+        merged.timeline = prepareTimeline(merged.history, *parts.memoryEvents, *parts.memoryKeys,
+                                          nullptr, *parts.inputs);
+    }
+    return merged;
+}
+
+bool AppModel::holdsPartsOf(const MergedHistory& merged) const {
+    return merged.journalRun == journalRun_ && merged.activityRun == activityRun_ &&
+           merged.memoryRun == memoryRun_;
+}
+
 void AppModel::setJournal(Journal journal) {
     const bool changed = !(*journal_ == journal);
     auto shared = BackgroundRelease::shared(std::move(journal));
@@ -52,12 +93,13 @@ void AppModel::setJournal(Journal journal) {
     assignJournal(std::move(shared), std::move(history), changed);
 }
 
-void AppModel::publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history) {
-    assignJournal(std::move(journal), std::move(history), true);
+void AppModel::publishJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
+                              std::optional<MergedHistory> merged) {
+    assignJournal(std::move(journal), std::move(history), true, std::move(merged));
 }
 
 void AppModel::assignJournal(std::shared_ptr<const Journal> journal, JournalHistory history,
-                             bool changed) {
+                             bool changed, std::optional<MergedHistory> merged) {
     // The merged history points into the journal held so far until the rebuild; keeping it alive
     // keeps the history readable for the change signal's receivers.
     const std::shared_ptr<const Journal> previous = std::exchange(journal_, std::move(journal));
@@ -68,7 +110,14 @@ void AppModel::assignJournal(std::shared_ptr<const Journal> journal, JournalHist
     if (changed) {
         emit journalChanged();
     }
-    rebuildHistory(true);
+    // A history merged with the other parts held now was made with the journal, off the main
+    // thread; otherwise it is merged here.
+    if (merged && holdsPartsOf(*merged)) {
+        assignHistory(std::move(merged->history), true, merged->historyEventCount,
+                      std::move(merged->timeline));
+    } else {
+        rebuildHistory(true);
+    }
 }
 
 void AppModel::setSystemActivity(std::vector<SystemActivity> records) {
@@ -129,7 +178,7 @@ std::vector<StoredEvent> AppModel::mergedHistory(const std::vector<StoredEvent>&
 
 void AppModel::rebuildHistory(bool journalAssigned) {
     // The parts that changed were sorted already (the journal's off the main thread).
-    assignHistory(mergedHistory(*journalRun_, *activityRun_, memoryRun_), journalAssigned,
+    assignHistory(mergedHistory(*journalRun_, *activityRun_, *memoryRun_), journalAssigned,
                   journalHistoryEvents_ + activityHistoryEvents_ + memoryHistoryEvents_,
                   std::nullopt);
 }

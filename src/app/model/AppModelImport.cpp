@@ -177,7 +177,7 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
         endInitialImport(initialImportFailed());
         co_return;
     }
-    publishJournal(std::move(saved.journal), std::move(saved.history));
+    publishJournal(std::move(saved.journal), std::move(saved.history), std::move(saved.merged));
     endInitialImport(addedMessage(*added, leftOut));
 }
 

@@ -105,7 +105,7 @@ QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
         setIsSaving(false);
         co_return false;
     }
-    publishJournal(std::move(result.journal), std::move(result.history));
+    publishJournal(std::move(result.journal), std::move(result.history), std::move(result.merged));
     preferences_.setBool(needsRecordingBaselineKey, false);
     setWorkspace(WorkspaceDestination::snapshots);
     setNavigation(SidebarDestination::baseline(saved.id));

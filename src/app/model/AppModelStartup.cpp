@@ -50,11 +50,10 @@ QCoro::Task<> AppModel::start() {
     using Loaded = std::variant<SavedJournal, std::exception_ptr>;
     QFuture<Loaded> loading =
         storeWork_->run([store = store_, current = journal_, installations = installationEvents_,
-                         previousRun = journalRun_]() -> Loaded {
+                         previousRun = journalRun_, parts = historyParts()]() -> Loaded {
             try {
-                auto journal = BackgroundRelease::shared(store->load());
-                JournalHistory history = journalHistory(*journal, *previousRun);
-                return SavedJournal{std::move(journal), std::move(history), std::nullopt};
+                return savedJournal(BackgroundRelease::shared(store->load()), *previousRun,
+                                    std::move(parts));
             } catch (...) {
                 return std::current_exception();
             }
@@ -68,7 +67,8 @@ QCoro::Task<> AppModel::start() {
         co_return;
     }
     SavedJournal& journal = std::get<SavedJournal>(loaded);
-    publishJournal(std::move(journal.journal), std::move(journal.history));
+    publishJournal(std::move(journal.journal), std::move(journal.history),
+                   std::move(journal.merged));
 
     std::exception_ptr memoryFailure;
     try {

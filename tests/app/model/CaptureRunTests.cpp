@@ -1,10 +1,11 @@
 #include "CaptureTesting.h"
 
 #include "app/access/AdditionalHistoryOptions.h"
-#include "core/platform/Paths.h"
 #include "app/storage/StorageHistoryService.h"
+#include "core/platform/Paths.h"
 #include "core/storage/StorageHistory.h"
 #include "support/FileChecks.h"
+#include "support/SettledMemory.h"
 #include "support/WaitUntil.h"
 
 #include <QTest>
@@ -285,6 +286,80 @@ TEST_F(CaptureRunTest, PauseAndResumeDuringTheCaptureStartsAFreshUncomparedOne) 
     EXPECT_TRUE(m.journal().events.empty()) << "stored as a new starting point";
     EXPECT_FALSE(baselineNeeded());
 }
+
+// A change made while a capture is saved, where the history is merged with the saved journal and
+// presented with what the model held when the save began.
+struct ChangeDuringSave {
+    const char* name;
+    std::function<void(AppModel&, ManualClock&, FakeMemoryHistory&)> change;
+};
+
+class CaptureChangeDuringSave : public CaptureModelTest,
+                                public ::testing::WithParamInterface<ChangeDuringSave> {};
+
+TEST_P(CaptureChangeDuringSave, ShowsWhatAFullRefreshShows) {
+    AppModel& m = make();
+    m.setRange("day");
+    m.setJournal(journalFromLongAgo());
+    m.setSystemActivity({activity(SystemActivity::Kind::woke, testNow.addingSeconds(-50))});
+    replaceSettled(
+        *services.memory, m,
+        {memoryRecord("launch", MemoryRecord::Kind::appLaunched, testNow.addingSeconds(-60)),
+         memoryRecord("file", MemoryRecord::Kind::fileOpened, testNow.addingSeconds(-30), "/a")});
+
+    // The journal's write waits until the change is made.
+    std::promise<void> reached;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    files.beforeNext("open", [&reached, opened] {
+        reached.set_value();
+        opened.wait();
+    });
+    auto running = startScan();
+    capture.finish(snapshot(testNow));
+    std::future<void> saving = reached.get_future();
+    ASSERT_TRUE(waitUntil(
+        [&] { return saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    GetParam().change(m, clock, *services.memory);
+    gate.set_value();
+    QCoro::waitFor(std::move(running));
+    ASSERT_EQ(m.journal().snapshots.size(), 2u);
+    const TimelinePresentation shown = m.presentation();
+    const std::map<WorkspaceDestination, std::int64_t> counts = m.sidebarCounts();
+    const std::size_t eventCount = m.historyEventCount();
+    ASSERT_FALSE(shown.events.empty());
+
+    // Merged and presented again on the main thread, from the same parts.
+    m.setSystemActivity(m.systemActivity());
+    EXPECT_EQ(shown, m.presentation());
+    EXPECT_EQ(counts, m.sidebarCounts());
+    EXPECT_EQ(eventCount, m.historyEventCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureRunTest, CaptureChangeDuringSave,
+    ::testing::Values(
+        ChangeDuringSave{"Nothing", [](AppModel&, ManualClock&, FakeMemoryHistory&) {}},
+        ChangeDuringSave{"Search", [](AppModel& m, ManualClock&,
+                                      FakeMemoryHistory&) { m.setSearch("Resumed"); }},
+        ChangeDuringSave{"Range",
+                         [](AppModel& m, ManualClock&, FakeMemoryHistory&) { m.setRange("all"); }},
+        ChangeDuringSave{"Activity",
+                         [](AppModel& m, ManualClock&, FakeMemoryHistory&) {
+                             m.setSystemActivity({activity(SystemActivity::Kind::sleepRequested,
+                                                           testNow.addingSeconds(-40))});
+                         }},
+        ChangeDuringSave{"Archive",
+                         [](AppModel& m, ManualClock&, FakeMemoryHistory& memory) {
+                             replaceSettled(memory, m,
+                                            {memoryRecord("late", MemoryRecord::Kind::appLaunched,
+                                                          testNow.addingSeconds(-5))});
+                         }},
+        ChangeDuringSave{"ClockPastAnEvent",
+                         [](AppModel&, ManualClock& clock, FakeMemoryHistory&) {
+                             clock.setNow(testNow.addingSeconds(86400 - 55));
+                         }}),
+    [](const ::testing::TestParamInfo<ChangeDuringSave>& info) { return info.param.name; });
 
 TEST_F(CaptureRunTest, BusyIsTheUnionOfTheWorkFlagsAndLoading) {
     AppModel& m = make(false);

@@ -204,20 +204,36 @@ void HistorySearchView::continueRows() {
 }
 
 void HistorySearchView::warmUpNextRow() {
-    constexpr int rowsToWarmUp = 8;
     const QList<QWidget*> made = rows();
-    if (isVisible() || rowsWarmedUp_ >= rowsToWarmUp || rowsWarmedUp_ >= made.size()) {
+    if (isVisible() || rowsWarmedUp_ >= made.size() || warmedHeight_ >= panelHeight) {
         warmingUp_ = false;
         return;
     }
-    // At the size the row has now: a hidden panel's rows are not laid out yet, and what they
-    // paint is enough to load their fonts and symbols.
+    if (rowsWarmedUp_ == 0) {
+        // The panel's own fonts and symbols: the field, its placeholder, the footer.
+        paintOffScreen(*this);
+    }
+    // At the width the shown list gives it, so that its texts wrap and are drawn as they will be:
+    // a hidden panel's rows are not laid out yet.
     QWidget* row = made[rowsWarmedUp_++];
-    const qreal ratio = devicePixelRatioF();
-    QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    row->render(&image);
+    const QMargins margins = listLayout_->contentsMargins();
+    const int width = scroll_->viewport()->width() - margins.left() - margins.right();
+    if (width > 0) {
+        row->resize(width, row->heightForWidth(width));
+        if (QLayout* layout = row->layout()) {
+            layout->activate();
+        }
+    }
+    warmedHeight_ += row->height();
+    paintOffScreen(*row);
     QTimer::singleShot(0, this, &HistorySearchView::warmUpNextRow);
+}
+
+void HistorySearchView::paintOffScreen(QWidget& widget) {
+    const qreal ratio = devicePixelRatioF();
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    widget.render(&image);
 }
 
 void HistorySearchView::markSelection() {

@@ -70,10 +70,11 @@ private:
     bool placeRows(std::size_t most);
     // Places the rows a hidden panel still lacks, a few each turn.
     void continueRows();
-    // Paints the next of the first rows of a hidden panel off screen, a row a turn, once in the
-    // process: its first showing then finds the rows' fonts loaded, their glyphs drawn and their
-    // symbols made, which took it most of a frame.
+    // Paints a hidden panel off screen, then the rows that fill its height, a row a turn: its
+    // first showing then finds the fonts loaded, their glyphs drawn and the symbols made, which
+    // took it most of a frame.
     void warmUpNextRow();
+    void paintOffScreen(QWidget& widget);
     void markSelection();
     void scrollToSelection();
     void showMenu(const Event& event, QPoint at);
@@ -96,6 +97,7 @@ private:
     bool rowsPending_ = false;
     // How many rows have been painted off screen, and whether the next is on its way.
     int rowsWarmedUp_ = 0;
+    int warmedHeight_ = 0;
     bool warmingUp_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/kit/EventRowDelegate.h"
 
+#include <QEvent>
 #include <QListView>
 
 namespace kestrune {
@@ -22,6 +23,10 @@ void setUpEventRowList(QListView& list, EventRowDelegate* delegate, QAbstractIte
     list.setFrameShape(QFrame::NoFrame);
     list.setFocusPolicy(Qt::StrongFocus);
     list.setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+bool pointerCrossesRowList(const QEvent& event) {
+    return event.type() == QEvent::HoverEnter || event.type() == QEvent::HoverLeave;
 }
 
 } // namespace kestrune

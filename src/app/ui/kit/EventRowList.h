@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractItemModel;
+class QEvent;
 class QListView;
 
 namespace kestrune {
@@ -11,5 +12,11 @@ class EventRowDelegate;
 // rows laid out again in batches on a width change so their heights follow, pixel scrolling only
 // where asked, hover tracking and no frame. The scroll bar policy is the caller's.
 void setUpEventRowList(QListView& list, EventRowDelegate* delegate, QAbstractItemModel* rows);
+
+// Whether `event`, sent to such a list's viewport, is the pointer entering or leaving it. The item
+// view repaints the row under the pointer for it; the list's viewportEvent takes it there, so that
+// the viewport does not also repaint itself whole, as a widget with hover tracking does: a window
+// shown under the pointer repainted every row of the list.
+bool pointerCrossesRowList(const QEvent& event);
 
 } // namespace kestrune

@@ -207,6 +207,14 @@ MemoryFileList::MemoryFileList(QWidget* parent)
     setSpacing(0);
 }
 
+bool MemoryFileList::viewportEvent(QEvent* event) {
+    if (pointerCrossesRowList(*event)) {
+        QListView::viewportEvent(event);
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
 void MemoryFileList::relayout() {
     delegate_->setTextScale(Typography::listingTextScale(this));
     delegate_->eventsChanged();

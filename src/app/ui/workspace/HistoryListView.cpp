@@ -253,6 +253,10 @@ bool HistoryListView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
         return QAbstractScrollArea::viewportEvent(event);
     }
+    if (pointerCrossesRowList(*event)) {
+        QListView::viewportEvent(event);
+        return true;
+    }
     return QListView::viewportEvent(event);
 }
 

@@ -128,6 +128,30 @@ TEST_F(HistoryWidgets, AnotherWindowTakingTheKeyboardRepaintsNoRow) {
     EXPECT_TRUE(view.historyFocused());
 }
 
+// A window shown under the pointer (the search panel) takes the hover from the list: the row the
+// pointer was over loses its hover look, and no other row is repainted.
+TEST_F(HistoryWidgets, ThePointerLeavingRepaintsOnlyTheRowItWasOver) {
+    HistoryListView& list = shownList(model->journal());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const QRect row = list.visualRect(list.rows().index(list.rows().rowOf("b")));
+    ASSERT_TRUE(row.isValid());
+    const QPointF over = row.center();
+    const QPointF outside(-1, -1);
+    QHoverEvent enter(QEvent::HoverEnter, over, list.viewport()->mapToGlobal(over), outside);
+    QCoreApplication::sendEvent(list.viewport(), &enter);
+    paintNow();
+
+    PaintCounter counter;
+    list.viewport()->installEventFilter(&counter);
+    QHoverEvent leave(QEvent::HoverLeave, outside, outside, over);
+    QCoreApplication::sendEvent(list.viewport(), &leave);
+    paintNow();
+    EXPECT_GT(counter.paints, 0) << "the row's hover look goes";
+    EXPECT_TRUE(counter.region.subtracted(row).isEmpty())
+        << "painted " << counter.region.boundingRect().height() << " px high for a row of "
+        << row.height();
+}
+
 TEST_F(HistoryWidgets, SummaryBarIsSecondaryAndCoverageCarriesItsInfoSymbol) {
     RecordingIcons icons;
     ContentPane pane(*model, view, paths.services(), hostedViews(), nullptr, icons);
