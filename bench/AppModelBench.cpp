@@ -323,7 +323,7 @@ BENCHMARK(WorkspaceNavigationAndSearch)
 // archive until the model has merged its events and the list has laid them out (target 16 ms, as
 // it may come while a person types). The baselines in the same run: the same window's navigation,
 // and building and sorting the archive's events, which a change once cost the main thread on top.
-void WorkspaceArchiveChange(benchmark::State& state) {
+void WorkspaceArchiveChangeAlone(benchmark::State& state) {
     Fixture& f = fixture();
     AppModel& model = *f.model;
     ShownWorkspace shown(model);
@@ -366,7 +366,10 @@ void WorkspaceArchiveChange(benchmark::State& state) {
                                             bench::judged(bench::turnFigures(navigations).median);
     bench::reportTurns(state, "build_on_main_thread", onMainThread);
 }
-BENCHMARK(WorkspaceArchiveChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WorkspaceArchiveChangeAlone)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The fixture's memory with its clips replaced by the 200 a full clipboard history holds, every
 // other one a photograph; `round` names them afresh, so no thumbnail is decoded yet.

@@ -14,7 +14,10 @@
 //   StorageChartPointerMove  the pointer across the chart's plot over All, 8 px every 8 ms as a
 //                            125 Hz mouse reports (pointer_move_longest_turn);
 //   MemoryRowsKeystroke/0    "r" in Recent Files' search field, which every file's name holds (the
-//                            rows stay; first_letter_longest); /1 "7", which a third hold.
+//                            rows stay; first_letter_longest); /1 "7", which a third hold;
+//   WorkspaceArchiveChange   a file opened in another program: the desktop's recent-files list
+//                            replaced with one naming a new file of the home, renamed over the old
+//                            one as GTK writes it, with the history shown (archive_change_longest).
 // The same interactions in this process on the offscreen platform, the view alone, are the
 // `...Alone` benchmarks beside the views' other benchmarks: quicker to profile.
 
@@ -27,6 +30,9 @@
 #include "app/ui/storage/StorageChartView.h"
 #include "app/ui/workspace/SearchField.h"
 #include "app/ui/workspace/WorkspaceView.h"
+#include "core/memory/MemoryRecord.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Date.h"
 #include "core/platform/Paths.h"
 #include "support/FreshProcess.h"
 #include "support/MainThreadTurns.h"
@@ -256,7 +262,62 @@ private:
     std::unique_ptr<bench::PaintSeen> seen_;
 };
 
+// A file opened in another program, as the desktop's recent-files list names it, with the main
+// window showing the history as it starts.
+class FileOpenedElsewhere final : public Interaction {
+public:
+    std::vector<std::vector<std::string>> keysBefore() const override { return {}; }
+    bool prepare(QWidget&) override { return true; }
+    bool prepared(const AppModel&) const override { return true; }
+    void send(bench::XTestInput&) override {
+        const std::string documents = std::string(std::getenv("HOME")) + "/Documents";
+        std::filesystem::create_directories(documents);
+        opened_ = documents + "/opened-elsewhere.txt";
+        std::ofstream(opened_) << "opened elsewhere\n";
+        const std::string list = Paths::appending(Paths::dataHome(), "recently-used.xbel");
+        const std::string stamp = iso8601(SystemClock().now());
+        {
+            std::ofstream out(list + ".tmp");
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<xbel version=\"1.0\" "
+                   "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                   "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                << "  <bookmark href=\"file://" << opened_ << "\" added=\"" << stamp
+                << "\" modified=\"" << stamp << "\" visited=\"" << stamp << "\">\n"
+                << "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type "
+                   "type=\"text/plain\"/>\n"
+                   "      <bookmark:applications><bookmark:application name=\"Text Editor\" "
+                   "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
+                << stamp << "\" count=\"1\"/></bookmark:applications>\n"
+                << "    </metadata></info>\n  </bookmark>\n</xbel>\n";
+        }
+        std::filesystem::rename(list + ".tmp", list);
+    }
+    std::optional<std::chrono::steady_clock::time_point> shown(const AppModel& model) override {
+        // Read again only when the archive is a new one: the steps run inside the turns timed.
+        const std::shared_ptr<const std::vector<MemoryRecord>> records =
+            model.memory().sharedRecords();
+        if (records == read_) {
+            return std::nullopt;
+        }
+        read_ = records;
+        for (const MemoryRecord& record : *records) {
+            if (record.path == opened_) {
+                return std::chrono::steady_clock::now();
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string opened_;
+    std::shared_ptr<const std::vector<MemoryRecord>> read_;
+};
+
 std::unique_ptr<Interaction> interactionNamed(const std::string& name) {
+    if (name == "file-opened") {
+        return std::make_unique<FileOpenedElsewhere>();
+    }
     if (name == "chart-all") {
         return std::make_unique<ChartToAll>();
     }
@@ -486,11 +547,19 @@ void MemoryRowsKeystroke(benchmark::State& state) {
     runInteraction(state, state.range(0) == 1 ? "letter-7" : "letter-r", "first_letter_longest");
 }
 
+void WorkspaceArchiveChange(benchmark::State& state) {
+    runInteraction(state, "file-opened", "archive_change_longest", "archive_shown");
+}
+
 BENCHMARK(StorageChartFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
 BENCHMARK(StorageChartPointerMove)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
+BENCHMARK(WorkspaceArchiveChange)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
