@@ -362,6 +362,9 @@ void InteractionChild(benchmark::State& state) {
     std::optional<std::chrono::steady_clock::time_point> shown;
     const std::vector<std::vector<std::string>> keys = interaction->keysBefore();
     std::size_t keysSent = 0;
+    std::size_t keyInGroup = 0;
+    constexpr auto keySpacing = std::chrono::milliseconds(12);
+    std::chrono::steady_clock::time_point lastKey;
     for (auto _ : state) {
         bench::runWholeProgram(
             [&](const bench::Turn& turn) {
@@ -390,16 +393,28 @@ void InteractionChild(benchmark::State& state) {
                     }
                     return;
                 case Phase::keys:
+                    // A group's keys 12 ms apart, as xdotool types them and a person does: each
+                    // reaches the program after the one before has moved the focus.
+                    if (keyInGroup > 0 && keyInGroup < keys[keysSent].size()) {
+                        if (at - lastKey >= keySpacing) {
+                            input.tap(keys[keysSent][keyInGroup++]);
+                            lastKey = at;
+                            quiet.reset();
+                        }
+                        return;
+                    }
                     if (quiet(busy || QGuiApplication::focusWindow() != window->windowHandle())) {
+                        if (keyInGroup > 0) {
+                            ++keysSent;
+                            keyInGroup = 0;
+                        }
                         if (keysSent == keys.size()) {
                             phase = Phase::preparing;
                             phaseStart = at;
                             return;
                         }
-                        for (const std::string& key : keys[keysSent]) {
-                            input.tap(key);
-                        }
-                        ++keysSent;
+                        input.tap(keys[keysSent][keyInGroup++]);
+                        lastKey = at;
                         quiet.reset();
                     }
                     return;
