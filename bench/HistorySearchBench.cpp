@@ -17,6 +17,7 @@
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
 #include "support/RecordingPathServices.h"
+#include "support/RunFigures.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -237,8 +238,8 @@ void HistorySearchPanelFirstShow(benchmark::State& state) {
         }
         return held;
     };
-    bench::Turn first;
-    bench::Turn later;
+    std::vector<bench::Turn> first;
+    std::vector<bench::Turn> later;
     for (auto _ : state) {
         HistorySearchController search(*f.model, std::make_unique<testing::FakeGlobalShortcut>(),
                                        std::make_unique<RecordingPasteboard>());
@@ -249,21 +250,23 @@ void HistorySearchPanelFirstShow(benchmark::State& state) {
             bench::longestTurnUntil([&] {
                 const HistorySearchView& view = *search.view();
                 return !view.session().searching() &&
-                       view.rows().size() == static_cast<qsizetype>(view.session().results().size());
+                       view.rows().size() ==
+                           static_cast<qsizetype>(view.session().results().size());
             });
         }
         const bench::Turn firstShow = shown(search);
-        first.keepLongest(firstShow);
+        first.push_back(firstShow);
         state.SetIterationTime(firstShow.wall);
         search.panel()->hide();
         QCoreApplication::processEvents();
-        later.keepLongest(shown(search));
+        later.push_back(shown(search));
         search.panel()->hide();
         QCoreApplication::processEvents();
     }
-    bench::reportTurn(state, "first_show", first, 16);
-    bench::reportTurn(state, "later_show", later);
-    state.counters["first_x_later"] = bench::judged(first) / bench::judged(later);
+    bench::reportTurns(state, "first_show", first, 16);
+    bench::reportTurns(state, "later_show", later);
+    state.counters["first_x_later"] = bench::judged(bench::turnFigures(first).median) /
+                                      bench::judged(bench::turnFigures(later).median);
 }
 
 BENCHMARK(HistorySearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
