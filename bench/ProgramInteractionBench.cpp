@@ -266,32 +266,19 @@ private:
 // window showing the history as it starts.
 class FileOpenedElsewhere final : public Interaction {
 public:
+    ~FileOpenedElsewhere() override {
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+    }
     std::vector<std::vector<std::string>> keysBefore() const override { return {}; }
     bool prepare(QWidget&) override { return true; }
     bool prepared(const AppModel&) const override { return true; }
     void send(bench::XTestInput&) override {
-        const std::string documents = std::string(std::getenv("HOME")) + "/Documents";
-        std::filesystem::create_directories(documents);
-        opened_ = documents + "/opened-elsewhere.txt";
-        std::ofstream(opened_) << "opened elsewhere\n";
-        const std::string list = Paths::appending(Paths::dataHome(), "recently-used.xbel");
-        const std::string stamp = iso8601(SystemClock().now());
-        {
-            std::ofstream out(list + ".tmp");
-            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<xbel version=\"1.0\" "
-                   "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
-                   "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                << "  <bookmark href=\"file://" << opened_ << "\" added=\"" << stamp
-                << "\" modified=\"" << stamp << "\" visited=\"" << stamp << "\">\n"
-                << "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type "
-                   "type=\"text/plain\"/>\n"
-                   "      <bookmark:applications><bookmark:application name=\"Text Editor\" "
-                   "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
-                << stamp << "\" count=\"1\"/></bookmark:applications>\n"
-                << "    </metadata></info>\n  </bookmark>\n</xbel>\n";
-        }
-        std::filesystem::rename(list + ".tmp", list);
+        opened_ = std::string(std::getenv("HOME")) + "/Documents/opened-elsewhere.txt";
+        // Written by a thread of its own, as another program writes it: the program's turns
+        // carry none of it.
+        writer_ = std::thread([opened = opened_] { writeRecentFiles(opened); });
     }
     std::optional<std::chrono::steady_clock::time_point> shown(const AppModel& model) override {
         // Read again only when the archive is a new one: the steps run inside the turns timed.
@@ -310,7 +297,33 @@ public:
     }
 
 private:
+    // The desktop's recent-files list naming `opened`, written beside the old one and renamed
+    // over it, as GTK writes it.
+    static void writeRecentFiles(const std::string& opened) {
+        std::filesystem::create_directories(std::filesystem::path(opened).parent_path());
+        std::ofstream(opened) << "opened elsewhere\n";
+        const std::string list = Paths::appending(Paths::dataHome(), "recently-used.xbel");
+        const std::string stamp = iso8601(SystemClock().now());
+        {
+            std::ofstream out(list + ".tmp");
+            out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<xbel version=\"1.0\" "
+                   "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                   "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                << "  <bookmark href=\"file://" << opened << "\" added=\"" << stamp
+                << "\" modified=\"" << stamp << "\" visited=\"" << stamp << "\">\n"
+                << "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type "
+                   "type=\"text/plain\"/>\n"
+                   "      <bookmark:applications><bookmark:application name=\"Text Editor\" "
+                   "exec=\"&apos;gnome-text-editor %u&apos;\" modified=\""
+                << stamp << "\" count=\"1\"/></bookmark:applications>\n"
+                << "    </metadata></info>\n  </bookmark>\n</xbel>\n";
+        }
+        std::filesystem::rename(list + ".tmp", list);
+    }
+
     std::string opened_;
+    std::thread writer_;
     std::shared_ptr<const std::vector<MemoryRecord>> read_;
 };
 
