@@ -225,8 +225,10 @@ void HistorySearchBurst(benchmark::State& state) {
 // until its first results are written and painted. A new controller each iteration, so that each
 // first showing makes its panel: at the showing, as before (0), or ahead of time, when the
 // program was idle (1). The baseline in the same run: a later showing of the same panel. Goal: a
-// first showing ≤ 16 ms, and no longer than a later one.
-void HistorySearchPanelFirstShow(benchmark::State& state) {
+// first showing ≤ 16 ms, and no longer than a later one. In this process on the offscreen
+// platform, for profiling; `HistorySearchPanelFirstShow` times the whole program as a person meets
+// it.
+void HistorySearchPanelFirstShowAlone(benchmark::State& state) {
     SearchFixture& f = fixture();
     const bool ahead = state.range(0) == 1;
     const auto shown = [&](HistorySearchController& search) {
@@ -273,7 +275,7 @@ BENCHMARK(HistorySearchKeystroke)->UseManualTime()->Unit(benchmark::kMicrosecond
 BENCHMARK(HistorySearchIndexUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(HistorySearchNoMatchScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HistorySearchBurst)->Iterations(10);
-BENCHMARK(HistorySearchPanelFirstShow)
+BENCHMARK(HistorySearchPanelFirstShowAlone)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

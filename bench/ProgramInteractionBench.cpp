@@ -15,6 +15,9 @@
 //                            125 Hz mouse reports (pointer_move_longest_turn);
 //   MemoryRowsKeystroke/0    "r" in Recent Files' search field, which every file's name holds (the
 //                            rows stay; first_letter_longest); /1 "7", which a third hold;
+//   HistorySearchPanelFirstShow  the search panel shown by Ctrl+Shift+Space in the main window,
+//                            its first showing, the panel made ahead while the program was idle
+//                            (first_show; panel_shown: until the panel's results are painted);
 //   WorkspaceArchiveChange   a file opened in another program: the desktop's recent-files list
 //                            replaced with one naming a new file of the home, renamed over the old
 //                            one as GTK writes it, with the history shown (archive_change_longest).
@@ -24,6 +27,9 @@
 #include "app/model/AppDelegate.h"
 #include "app/model/AppModel.h"
 #include "app/program/ApplicationWindows.h"
+#include "app/ui/history/HistorySearchController.h"
+#include "app/ui/history/HistorySearchSession.h"
+#include "app/ui/history/HistorySearchView.h"
 #include "app/ui/kit/SegmentedControl.h"
 #include "app/ui/memory/MemoryHistoryView.h"
 #include "app/ui/storage/StorageChartGeometry.h"
@@ -98,7 +104,7 @@ public:
     // leave the focus where the interaction starts.
     virtual std::vector<std::vector<std::string>> keysBefore() const = 0;
     // Finds the widgets of the interaction in the shown destination; false until it can.
-    virtual bool prepare(QWidget& window) = 0;
+    virtual bool prepare(QWidget& window, AppDelegate& delegate) = 0;
     // Whether what `prepare` made is shown.
     virtual bool prepared(const AppModel& model) const = 0;
     // Sends the input through the X server.
@@ -146,7 +152,7 @@ public:
     std::vector<std::vector<std::string>> keysBefore() const override {
         return {toStorage, toYear};
     }
-    bool prepare(QWidget& window) override {
+    bool prepare(QWidget& window, AppDelegate&) override {
         chart_ = visibleChild<StorageChartView>(window);
         return chart_ != nullptr;
     }
@@ -180,7 +186,7 @@ public:
     std::vector<std::vector<std::string>> keysBefore() const override {
         return {toStorage, toYear, {"Right"}};
     }
-    bool prepare(QWidget& window) override {
+    bool prepare(QWidget& window, AppDelegate&) override {
         chart_ = visibleChild<StorageChartView>(window);
         return chart_ != nullptr;
     }
@@ -227,7 +233,7 @@ public:
             {"ctrl+f", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "space"},
             {"ctrl+f"}};
     }
-    bool prepare(QWidget& window) override {
+    bool prepare(QWidget& window, AppDelegate&) override {
         window_ = &window;
         view_ = visibleChild<MemoryHistoryView>(window);
         SearchField* field = visibleChild<SearchField>(window);
@@ -272,7 +278,7 @@ public:
         }
     }
     std::vector<std::vector<std::string>> keysBefore() const override { return {}; }
-    bool prepare(QWidget&) override { return true; }
+    bool prepare(QWidget&, AppDelegate&) override { return true; }
     bool prepared(const AppModel&) const override { return true; }
     void send(bench::XTestInput&) override {
         opened_ = std::string(std::getenv("HOME")) + "/Documents/opened-elsewhere.txt";
@@ -327,7 +333,41 @@ private:
     std::shared_ptr<const std::vector<MemoryRecord>> read_;
 };
 
+// The search panel's first showing by its key in the main window, as the outside series shows it:
+// once the program has made the panel and its rows ahead, as it does when idle after start.
+class SearchPanelShown final : public Interaction {
+public:
+    std::vector<std::vector<std::string>> keysBefore() const override { return {}; }
+    bool prepare(QWidget&, AppDelegate& delegate) override {
+        search_ = dynamic_cast<HistorySearchController*>(&delegate.historySearch());
+        return search_ != nullptr && search_->view() != nullptr;
+    }
+    bool prepared(const AppModel&) const override {
+        const HistorySearchView* view = search_->view();
+        return view != nullptr && !view->session().searching() &&
+               view->rows().size() == static_cast<qsizetype>(view->session().results().size());
+    }
+    void send(bench::XTestInput& input) override {
+        seen_ = std::make_unique<bench::PaintSeen>(*search_->panel());
+        input.tap("ctrl+shift+space");
+    }
+    std::optional<std::chrono::steady_clock::time_point> shown(const AppModel&) override {
+        if (!search_->panel()->isVisible() || !seen_->painted ||
+            search_->view()->session().searching()) {
+            return std::nullopt;
+        }
+        return std::chrono::steady_clock::now();
+    }
+
+private:
+    HistorySearchController* search_ = nullptr;
+    std::unique_ptr<bench::PaintSeen> seen_;
+};
+
 std::unique_ptr<Interaction> interactionNamed(const std::string& name) {
+    if (name == "search-panel") {
+        return std::make_unique<SearchPanelShown>();
+    }
     if (name == "file-opened") {
         return std::make_unique<FileOpenedElsewhere>();
     }
@@ -432,7 +472,7 @@ void InteractionChild(benchmark::State& state) {
                     }
                     return;
                 case Phase::preparing:
-                    if (interaction->prepare(*window)) {
+                    if (interaction->prepare(*window, now.delegate)) {
                         quiet.reset();
                         phase = Phase::settling;
                         phaseStart = at;
@@ -575,6 +615,10 @@ void MemoryRowsKeystroke(benchmark::State& state) {
     runInteraction(state, state.range(0) == 1 ? "letter-7" : "letter-r", "first_letter_longest");
 }
 
+void HistorySearchPanelFirstShow(benchmark::State& state) {
+    runInteraction(state, "search-panel", "first_show", "panel_shown");
+}
+
 void WorkspaceArchiveChange(benchmark::State& state) {
     runInteraction(state, "file-opened", "archive_change_longest", "archive_shown");
 }
@@ -584,6 +628,10 @@ BENCHMARK(StorageChartFirstPaint)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
 BENCHMARK(StorageChartPointerMove)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::leastRuns);
+BENCHMARK(HistorySearchPanelFirstShow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
