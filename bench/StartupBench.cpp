@@ -18,6 +18,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/CaptureSchedule.h"
 #include "app/platform/FilePreferences.h"
+#include "app/program/ApplicationWindows.h"
 #include "app/ui/inspector/FolderInspectorView.h"
 #include "app/ui/workspace/WorkspaceView.h"
 #include "core/history/HistoryTimeWindow.h"
@@ -40,8 +41,10 @@
 #include "support/WholeProgram.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowServices.h"
+#include "support/XTestInput.h"
 
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -342,6 +345,12 @@ void ProgramChild(benchmark::State& state) {
     bool first = true;
     bool checking = false;
     int checksAsked = 0;
+    // Check Now by its key in the main window, as a person and the outside series ask for it.
+    std::optional<bench::XTestInput> input;
+    if (checks > 0) {
+        input.emplace();
+    }
+    bool focusAsked = false;
     // The newest snapshot before the check: at full retention the count stays.
     std::optional<Uuid> newest;
     bench::QuietFor idle(std::chrono::seconds(1));
@@ -369,12 +378,23 @@ void ProgramChild(benchmark::State& state) {
                     ++turns.checksSaved;
                 }
                 if (checksAsked < checks) {
-                    // Check Now, as the toolbar asks for it; its turn counts.
+                    WorkspaceView* workspace = now.windows.workspace();
+                    QWidget* window = workspace != nullptr ? workspace->window() : nullptr;
+                    if (window == nullptr || !input->ready()) {
+                        return;
+                    }
+                    if (QGuiApplication::focusWindow() != window->windowHandle()) {
+                        if (!std::exchange(focusAsked, true)) {
+                            input->focus(window->winId());
+                        }
+                        return;
+                    }
+                    // Ctrl+R; the turn that reads the key counts.
                     ++checksAsked;
                     checking = true;
                     newest = newestSnapshot(model);
                     idle.reset();
-                    QCoro::Task<> capture = model.scan(false);
+                    input->tap("ctrl+r");
                     return;
                 }
                 std::ofstream out(std::getenv(programResultVariable));
