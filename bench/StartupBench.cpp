@@ -350,7 +350,7 @@ void ProgramChild(benchmark::State& state) {
     if (checks > 0) {
         input.emplace();
     }
-    bool focusAsked = false;
+    std::optional<std::chrono::steady_clock::time_point> focusAsked;
     // The newest snapshot before the check: at full retention the count stays.
     std::optional<Uuid> newest;
     bench::QuietFor idle(std::chrono::seconds(1));
@@ -380,15 +380,26 @@ void ProgramChild(benchmark::State& state) {
                 if (checksAsked < checks) {
                     WorkspaceView* workspace = now.windows.workspace();
                     QWidget* window = workspace != nullptr ? workspace->window() : nullptr;
-                    if (window == nullptr || !input->ready()) {
+                    if (window == nullptr) {
                         return;
                     }
+                    // Without XTest, or with a window that never takes the keyboard, no Check Now
+                    // would come: the run fails rather than wait for ever.
+                    const auto at = std::chrono::steady_clock::now();
+                    if (!input->ready() ||
+                        (focusAsked && at - *focusAsked > std::chrono::minutes(1))) {
+                        std::fprintf(stderr, "CheckNowTurns: no XTest, or no keyboard focus\n");
+                        std::fflush(nullptr);
+                        std::_Exit(1);
+                    }
                     if (QGuiApplication::focusWindow() != window->windowHandle()) {
-                        if (!std::exchange(focusAsked, true)) {
+                        if (!focusAsked) {
+                            focusAsked = at;
                             input->focus(window->winId());
                         }
                         return;
                     }
+                    focusAsked.reset();
                     // Ctrl+R; the turn that reads the key counts.
                     ++checksAsked;
                     checking = true;
