@@ -6,6 +6,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -23,10 +25,17 @@ void settleHugeHeapPages() {
     if (kernelHugePageSetting() != "madvise") {
         return;
     }
+    // A huge page at a time: the kernel holds the process's map for the whole of one call, and
+    // the main thread's next allocation that changes the map (the allocator committing memory, a
+    // thread's stack) would wait for hundreds of megabytes to be cleared, tens of milliseconds.
     // Pages already there stay as they are; memory let go of meanwhile only fails its call.
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
     for (const HugePageMemory& memory : hugePageMemory()) {
-        ::madvise(reinterpret_cast<void*>(memory.start), memory.end - memory.start,
-                  MADV_POPULATE_WRITE);
+        for (std::uintptr_t start = memory.start; start < memory.end;) {
+            const std::uintptr_t end = std::min(memory.end, (start / hugePage + 1) * hugePage);
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+            start = end;
+        }
     }
 }
 
