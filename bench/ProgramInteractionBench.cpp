@@ -440,6 +440,7 @@ void InteractionChild(benchmark::State& state) {
                     if (quiet(busy || window == nullptr || !window->isVisible() ||
                               !std::filesystem::exists(storageHistory))) {
                         input.focus(window->winId());
+                        input.takeCoreKeyboard();
                         quiet.reset();
                         phase = Phase::keys;
                         phaseStart = at;

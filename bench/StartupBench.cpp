@@ -328,6 +328,28 @@ void markFolderSetupDone(PreferenceValues others = {}) {
     PreferencesStore(preferences).save(others);
 }
 
+// The settings of the outside series' program besides the folder setup: captures are manual (the
+// journal's last capture is long past, and the program would otherwise capture as it starts, and
+// again whenever half an hour of a series had passed), the history shows its whole time, as the
+// benchmarks' models do, and the file history is on, so that a file opened elsewhere is recorded.
+PreferenceValues outsideSettings() {
+    return {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}},
+            {AppModel::timeWindowKey, {std::string(toRaw(HistoryTimeWindow::all))}},
+            {MemoryHistoryService::filesKey, {true}}};
+}
+
+// The outside series' memory history, dated up to `now`: the memory lists of
+// `MemoryRowsKeystroke`, the file history already started.
+void writeOutsideMemory(const std::string& path, Date now) {
+    MemoryArchive memory;
+    memory.records = bench::memoryListRecords(now);
+    memory.fileHistoryStarted = true;
+    memory.upsert({}, now, MemorySettings{}.clipboardDays);
+    MemoryHistoryStore store(path);
+    store.load();
+    store.save(memory);
+}
+
 void ProgramChild(benchmark::State& state) {
     const std::string data = bench::programDataFolder();
     Files::copyFile(std::getenv(programJournalVariable),
@@ -339,7 +361,7 @@ void ProgramChild(benchmark::State& state) {
     if (checks > 0) {
         // A name of its own, to find its main thread in a system-wide `perf record`.
         ::prctl(PR_SET_NAME, "kestrune-checks");
-        markFolderSetupDone();
+        markFolderSetupDone(outsideSettings());
     }
     ProgramTurns turns;
     bool first = true;
@@ -351,6 +373,7 @@ void ProgramChild(benchmark::State& state) {
         input.emplace();
     }
     std::optional<std::chrono::steady_clock::time_point> focusAsked;
+    bool keyboardTaken = false;
     // The newest snapshot before the check: at full retention the count stays.
     std::optional<Uuid> newest;
     bench::QuietFor idle(std::chrono::seconds(1));
@@ -397,6 +420,12 @@ void ProgramChild(benchmark::State& state) {
                             focusAsked = at;
                             input->focus(window->winId());
                         }
+                        return;
+                    }
+                    if (!keyboardTaken) {
+                        keyboardTaken = true;
+                        input->takeCoreKeyboard();
+                        idle.reset();
                         return;
                     }
                     focusAsked.reset();
@@ -464,13 +493,9 @@ Fixture& fixture(std::int64_t churnPercent) {
 
 // The data the program measured from outside (bench/outside/measure-program) starts from: the
 // journal `StartupToFirstRows/100` loads, in the data folder below this process's XDG_DATA_HOME,
-// beside it the memory history of `MemoryRowsKeystroke` (10,000 files, 200 clips) dated up to
-// now, and preferences below its XDG_CONFIG_HOME with the folder setup done long ago, so that
-// Check Now captures at once, as `ProgramChild` has them. Captures are manual: the journal's last
-// capture is long past, and the program would otherwise capture as it starts, which
-// `StartupToFirstRows` does not measure, and again whenever half an hour of the series had passed.
-// The history shows its whole time, as the benchmarks' models do, and the file history is on,
-// already started, so that a file opened elsewhere is recorded. The variable's value: "full", or a
+// beside it the outside series' memory history dated up to now, and preferences below its
+// XDG_CONFIG_HOME with the folder setup done long ago, so that Check Now captures at once, and the
+// outside series' settings, as `CheckNowTurns` has them. The variable's value: "full", or a
 // snapshot count for a smaller journal while trying the script out.
 constexpr const char* outsideJournalVariable = "KESTRUNE_BENCH_OUTSIDE_JOURNAL";
 
@@ -481,18 +506,8 @@ void OutsideJournal(benchmark::State& state) {
         const std::string data = bench::programDataFolder();
         Files::writeAtomically(Paths::appending(data, JournalStore::journalFileName),
                                encodeJson(startupJournal(100, snapshots)));
-        const Date now = systemClock().now();
-        MemoryArchive memory;
-        memory.records = bench::memoryListRecords(now);
-        memory.fileHistoryStarted = true;
-        memory.upsert({}, now, MemorySettings{}.clipboardDays);
-        MemoryHistoryStore store(Paths::appending(data, "memory-history.json"));
-        store.load();
-        store.save(memory);
-        markFolderSetupDone(
-            {{AppModel::captureScheduleKey, {std::string(toRaw(CaptureSchedule::manual))}},
-             {AppModel::timeWindowKey, {std::string(toRaw(HistoryTimeWindow::all))}},
-             {MemoryHistoryService::filesKey, {true}}});
+        writeOutsideMemory(Paths::appending(data, "memory-history.json"), systemClock().now());
+        markFolderSetupDone(outsideSettings());
     }
 }
 
@@ -599,7 +614,8 @@ BENCHMARK(StartupFirstTurn)
     ->Iterations(bench::leastRuns);
 
 // Check Now in the whole program as a person uses it (every service, the windows, the capture of
-// the machine itself), on a journal in which every stored value changes at every capture: once
+// the machine itself), on a journal in which every stored value changes at every capture, with the
+// outside series' memory history and settings (the whole history shown, not the last week): once
 // start-up is over, three Check Now, every turn of the main thread from each until the program
 // has been idle for a second after it. No turn may sleep (wait inside it on a lock, a condition
 // or a file for more than a millisecond): the benchmark fails when one does. States the median
@@ -613,7 +629,10 @@ void CheckNowTurns(benchmark::State& state) {
         state.SkipWithError("no dbus-daemon or Xvfb of its own");
         return;
     }
-    const std::string memory = memoryHistoryFile(journal);
+    // The outside series' memory history (its clips are texts of 64 KB, not the photographs and
+    // prose of `memoryHistoryFile`).
+    const std::string memory = journal.folder.path() + "/memory-outside.json";
+    writeOutsideMemory(memory, systemClock().now());
     std::vector<bench::Turn> longest;
     bench::RunFigures figures;
     int slept = 0;

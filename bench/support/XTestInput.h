@@ -23,6 +23,11 @@ public:
     // Presses and releases the key of the keysym's name ("Right", "r"), or a chord as xdotool names
     // it ("ctrl+f", "shift+Tab"): the modifiers pressed first and released last.
     void tap(const std::string& keys);
+    // Presses and releases Shift alone, before any input that is measured. The first key the server
+    // takes from XTest makes the XTest keyboard its core keyboard, and the toolkit answers that by
+    // reading the keymap anew, some twenty round trips to the server in one turn; a person's
+    // keyboard is the core keyboard already. The outside series does the same.
+    void takeCoreKeyboard() { tap("shift"); }
     // Moves the pointer to the screen's point.
     void moveTo(int x, int y);
 
