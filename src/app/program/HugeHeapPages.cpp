@@ -20,6 +20,12 @@ void setHeapInHugePages([[maybe_unused]] bool huge) {
 #endif
 }
 
+void keepFreedHeapCommitted() {
+#ifdef KESTRUNE_MIMALLOC
+    mi_option_disable(mi_option_allow_decommit);
+#endif
+}
+
 void settleHugeHeapPages() {
     // Where every process gets huge pages, every thread's stack would be filled too.
     if (kernelHugePageSetting() != "madvise") {

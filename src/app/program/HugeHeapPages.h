@@ -16,6 +16,13 @@ namespace kestrune {
 // nothing.
 void setHeapInHugePages(bool huge);
 
+// Keeps what the program frees committed for its next allocations, instead of giving it back to
+// the system a few milliseconds later (memory of whole free segments still goes back). Each give
+// back holds the process's memory map while the kernel clears the pages, and each take back
+// changes the map, which waits for such a hold: a capture's main thread waited there inside its
+// turns and faulted the same pages in again. Costs about 6 % more at the peak of a capture.
+void keepFreedHeapCommitted();
+
 // Faults in, on the calling thread, the memory of huge pages that no thread has touched yet, so
 // that the main thread never clears 2 MB inside a turn later. Run it off the main thread once the
 // program stops asking for huge pages: the allocator's last huge regions are mostly used by then.

@@ -407,6 +407,7 @@ private:
 int runKestrune(int& argc, char** argv, const WindowsMaker& makeWindows, bool endProcessOnceWritten,
                 FileTreeSystem& folderTree) {
     setHeapInHugePages(true);
+    keepFreedHeapCommitted();
     // First, so that --help speaks the user's language too.
     useCatalogues(catalogueFolder());
     if (const std::optional<CommandLineAnswer> answer =
