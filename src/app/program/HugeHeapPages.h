@@ -17,10 +17,11 @@ namespace kestrune {
 void setHeapInHugePages(bool huge);
 
 // Keeps what the program frees committed for its next allocations, instead of giving it back to
-// the system a few milliseconds later (memory of whole free segments still goes back). Each give
-// back holds the process's memory map while the kernel clears the pages, and each take back
-// changes the map, which waits for such a hold: a capture's main thread waited there inside its
-// turns and faulted the same pages in again. Costs about 6 % more at the peak of a capture.
+// the system a few milliseconds later. Each give-back holds the process's memory map while the
+// kernel clears the pages, and each take-back changes the map, which waits for such a hold: a
+// capture's main thread waited there inside its turns and faulted the same pages in again. The
+// peak of a capture is about 6 % higher for it, and the resident memory after the journal's load
+// about 1 %.
 void keepFreedHeapCommitted();
 
 // Faults in, on the calling thread, the memory of huge pages that no thread has touched yet, so
