@@ -152,7 +152,16 @@ class ProgramInShell(unittest.TestCase):
         self.driver.AddKeyboard()
         self.session.launch([sys.executable, COPIER, text], WAYLAND_DISPLAY='wayland-0',
                             GDK_BACKEND='wayland')
-        return self.wait_until(lambda: self.clip_of(text), f'the copy of “{text}” is recorded')
+
+        # On a loaded machine the shell may map the new window without focusing it, and the
+        # copier copies only once it has the focus: it is given the focus until it has it.
+        def recorded():
+            record = self.clip_of(text)
+            if record is None and self.driver.Focus()[0] != COPIER_ID:
+                self.driver.FocusWindow('(s)', COPIER_ID)
+            return record
+
+        return self.wait_until(recorded, f'the copy of “{text}” is recorded')
 
     def copy_in_terminal(self, text):
         """Copies `text` in foot, once it has the focus, and waits for the clipboard to hold it."""
