@@ -627,26 +627,26 @@ void WorkspaceArchiveChange(benchmark::State& state) {
 BENCHMARK(StorageChartFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
 BENCHMARK(StorageChartPointerMove)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
 BENCHMARK(HistorySearchPanelFirstShow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
 BENCHMARK(WorkspaceArchiveChange)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
 BENCHMARK(MemoryRowsKeystroke)
     ->ArgName("narrowing")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
 
 } // namespace KESTRUNE_THIS_FILE
 } // namespace

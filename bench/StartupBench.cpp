@@ -10,7 +10,9 @@
 // longest wall-clock stretch and as the longest turn of the main thread's own processor time;
 // then, in the same window, Folder Sizes opened from the sidebar (target ≤ 50 ms a turn) and a few
 // Check Now captures that append to the journal (target ≤ 16 ms of processor time a turn), each
-// through the list's later passes.
+// through the list's later passes. (d) The whole program: its first turns (StartupFirstTurn), its
+// turns through three Check Now (CheckNowTurns) and its quit after them (IdleQuit, against the
+// bare exit of a process of its size).
 
 #include "app/access/FolderAccess.h"
 #include "app/memory/MemoryHistoryService.h"
@@ -30,6 +32,7 @@
 #include "core/platform/PreferencesFile.h"
 #include "core/platform/PreferencesStore.h"
 #include "core/platform/RawEnum.h"
+#include "support/BareExit.h"
 #include "support/ClipboardContent.h"
 #include "support/FakeModelServices.h"
 #include "support/FreshProcess.h"
@@ -37,6 +40,7 @@
 #include "support/MainThreadTurns.h"
 #include "support/ManualTiming.h"
 #include "support/MemoryPreferences.h"
+#include "support/PeakMemory.h"
 #include "support/RunFigures.h"
 #include "support/WholeProgram.h"
 #include "support/WidgetApplication.h"
@@ -294,6 +298,12 @@ constexpr const char* programJournalVariable = "KESTRUNE_BENCH_PROGRAM_JOURNAL";
 constexpr const char* programMemoryVariable = "KESTRUNE_BENCH_PROGRAM_MEMORY";
 // How many Check Now captures the program is asked for once start-up is over; none when unset.
 constexpr const char* programChecksVariable = "KESTRUNE_BENCH_PROGRAM_CHECKS";
+// When set, the program does not end once it has its figures: it writes its resident size in
+// bytes to the file this names and runs on until SIGTERM quits it.
+constexpr const char* programQuitVariable = "KESTRUNE_BENCH_PROGRAM_QUIT";
+// "1": at the quit the model and the services are torn down before the process ends, as the
+// program did before it ended once everything was written.
+constexpr const char* programTeardownVariable = "KESTRUNE_BENCH_PROGRAM_TEARDOWN";
 
 struct ProgramTurns {
     bench::Turn first;
@@ -377,6 +387,11 @@ void ProgramChild(benchmark::State& state) {
     // The newest snapshot before the check: at full retention the count stays.
     std::optional<Uuid> newest;
     bench::QuietFor idle(std::chrono::seconds(1));
+    const char* quitFile = std::getenv(programQuitVariable);
+    const char* teardown = std::getenv(programTeardownVariable);
+    bool waitingForQuit = false;
+    bool quitFileWritten = false;
+    bench::QuietFor settled(std::chrono::seconds(1), true);
     for (auto _ : state) {
         bench::runWholeProgram(
             [&](const bench::Turn& turn) {
@@ -394,6 +409,15 @@ void ProgramChild(benchmark::State& state) {
             },
             [&](bench::ProgramNow& now) {
                 AppModel& model = now.delegate.model();
+                if (waitingForQuit) {
+                    // Idle as the outside series waits for it before its quit: no thread at work.
+                    if (!quitFileWritten && settled(bench::programBusy(model))) {
+                        quitFileWritten = true;
+                        Files::writeAtomically(
+                            quitFile, std::to_string(bench::PeakMemory::resident()) + "\n");
+                    }
+                    return;
+                }
                 if (!idle(bench::programBusy(model))) {
                     return;
                 }
@@ -444,10 +468,15 @@ void ProgramChild(benchmark::State& state) {
                     << ' ' << turns.checkTurnsThatSlept << ' ' << turns.checkLongest.wall << ' '
                     << turns.checkLongest.processor << ' ' << turns.checkLongest.slept << ' '
                     << turns.checkLongest.waits << ' ' << turns.checkProcessor << '\n';
-                out.flush();
+                out.close();
+                if (quitFile != nullptr && out) {
+                    waitingForQuit = true;
+                    return;
+                }
                 std::fflush(nullptr);
                 std::_Exit(out ? 0 : 1);
-            });
+            },
+            teardown == nullptr || std::string(teardown) != "1");
     }
     std::_Exit(1);
 }
@@ -613,6 +642,51 @@ BENCHMARK(StartupFirstTurn)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::leastRuns);
 
+// The Check Now of `CheckNowTurns` and `IdleQuit`: the whole program's child on the full
+// journal, the outside series' memory history and its settings, asked for three Check Now once
+// start-up is over.
+constexpr int checksPerRun = 3;
+
+// The display and bus the children of both run on.
+const bench::PrivateSession& checksSession() {
+    static const bench::PrivateSession session(fixture(100).folder.path());
+    return session;
+}
+
+// The outside series' memory history (its clips are texts of 64 KB, not the photographs and prose
+// of `memoryHistoryFile`), dated up to now.
+std::string checksMemory() {
+    const std::string memory = fixture(100).folder.path() + "/memory-outside.json";
+    writeOutsideMemory(memory, systemClock().now());
+    return memory;
+}
+
+std::vector<std::pair<std::string, std::string>>
+checksEnvironment(const std::string& memory, const std::string& result,
+                  std::vector<std::pair<std::string, std::string>> more = {}) {
+    const Fixture& journal = fixture(100);
+    more.insert(more.end(), {{programResultVariable, result},
+                             {programJournalVariable, journal.path},
+                             {programMemoryVariable, memory},
+                             {programChecksVariable, std::to_string(checksPerRun)}});
+    return bench::programEnvironment(checksSession(), journal.folder.path() + "/checks",
+                                     std::move(more));
+}
+
+// What the child wrote to `result`; nothing when it wrote no figures.
+std::optional<ProgramTurns> readProgramTurns(const std::string& result) {
+    ProgramTurns turns;
+    std::ifstream in(result);
+    if (!(in >> turns.first.wall >> turns.first.processor >> turns.longestLater.wall >>
+          turns.longestLater.processor >> turns.laterOver16 >> turns.checksSaved >>
+          turns.checkTurns >> turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
+          turns.checkLongest.processor >> turns.checkLongest.slept >> turns.checkLongest.waits >>
+          turns.checkProcessor)) {
+        return std::nullopt;
+    }
+    return turns;
+}
+
 // Check Now in the whole program as a person uses it (every service, the windows, the capture of
 // the machine itself), on a journal in which every stored value changes at every capture, with the
 // outside series' memory history and settings (the whole history shown, not the last week): once
@@ -622,41 +696,24 @@ BENCHMARK(StartupFirstTurn)
 // and the worst run of the longest turn, on both clocks, of the most sleep in a turn, and of the
 // main thread's processor time over all those turns (what painting the progress costs).
 void CheckNowTurns(benchmark::State& state) {
-    constexpr int checksPerRun = 3;
-    const Fixture& journal = fixture(100);
-    static const bench::PrivateSession session(journal.folder.path());
-    if (!session.ready()) {
+    if (!checksSession().ready()) {
         state.SkipWithError("no dbus-daemon or Xvfb of its own");
         return;
     }
-    // The outside series' memory history (its clips are texts of 64 KB, not the photographs and
-    // prose of `memoryHistoryFile`).
-    const std::string memory = journal.folder.path() + "/memory-outside.json";
-    writeOutsideMemory(memory, systemClock().now());
+    const std::string memory = checksMemory();
     std::vector<bench::Turn> longest;
     bench::RunFigures figures;
     int slept = 0;
     for (auto _ : state) {
-        const std::string result = journal.folder.path() + "/result-checks";
+        const std::string result = fixture(100).folder.path() + "/result-checks";
         std::remove(result.c_str());
-        const std::vector<std::pair<std::string, std::string>> environment =
-            bench::programEnvironment(session, journal.folder.path() + "/checks",
-                                      {{programResultVariable, result},
-                                       {programJournalVariable, journal.path},
-                                       {programMemoryVariable, memory},
-                                       {programChecksVariable, std::to_string(checksPerRun)}});
-        ProgramTurns turns;
-        std::ifstream in;
-        if (!bench::runFreshProcess("ProgramChild", environment).succeeded ||
-            !(in.open(result), in >> turns.first.wall >> turns.first.processor >>
-                                   turns.longestLater.wall >> turns.longestLater.processor >>
-                                   turns.laterOver16 >> turns.checksSaved >> turns.checkTurns >>
-                                   turns.checkTurnsThatSlept >> turns.checkLongest.wall >>
-                                   turns.checkLongest.processor >> turns.checkLongest.slept >>
-                                   turns.checkLongest.waits >> turns.checkProcessor)) {
+        std::optional<ProgramTurns> read;
+        if (!bench::runFreshProcess("ProgramChild", checksEnvironment(memory, result)).succeeded ||
+            !(read = readProgramTurns(result))) {
             state.SkipWithError("a fresh process failed");
             return;
         }
+        const ProgramTurns& turns = *read;
         if (turns.checksSaved != checksPerRun) {
             state.SkipWithError("a Check Now saved no capture");
             return;
@@ -688,7 +745,63 @@ void CheckNowTurns(benchmark::State& state) {
 BENCHMARK(CheckNowTurns)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::leastRuns);
+    ->Iterations(bench::wholeProgramRuns());
+
+// A quit as a person meets it, timed as the outside series times it: the whole program of
+// `CheckNowTurns` after its three Check Now, once it has been idle for a second, then SIGTERM from
+// this process until the process is reaped (target under 300 ms, the worst run included). The
+// baseline in the same run, as outside: a process of the program's resident size at that moment
+// that the kernel ends at SIGTERM (goal: at most 1.3× its time). Argument 1: the process ends once
+// the journal and the preferences are written, as the program does; 0: the model and the services
+// are torn down first, as the program did before.
+void IdleQuit(benchmark::State& state) {
+    if (!checksSession().ready()) {
+        state.SkipWithError("no dbus-daemon or Xvfb of its own");
+        return;
+    }
+    const std::string folder = fixture(100).folder.path();
+    const std::string memory = checksMemory();
+    bench::PairedRuns runs;
+    bench::RunFigures figures;
+    for (auto _ : state) {
+        const std::string result = folder + "/result-quit";
+        const std::string idle = folder + "/idle";
+        std::remove(result.c_str());
+        std::remove(idle.c_str());
+        const pid_t program = bench::startFreshProcess(
+            "ProgramChild",
+            checksEnvironment(memory, result,
+                              {{programQuitVariable, idle},
+                               {programTeardownVariable, state.range(0) == 1 ? "0" : "1"}}));
+        if (!bench::waitForFileOf(program, idle)) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        double resident = 0;
+        std::ifstream(idle) >> resident;
+        const std::optional<double> quit = bench::secondsToEnd(program, true);
+        const std::optional<ProgramTurns> turns = readProgramTurns(result);
+        const std::optional<double> bare =
+            resident > 0 ? bench::bareExitSeconds(resident, folder) : std::nullopt;
+        if (!quit || !bare || !turns || turns->checksSaved != checksPerRun) {
+            state.SkipWithError("a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(*quit);
+        runs.add(*quit, *bare);
+        figures.add("resident_at_quit", resident);
+    }
+    // The worst quit beside the worst bare exit of the same run: on a busy machine the process's
+    // own end varies as much as the quit.
+    runs.report(state, "idle_quit", "bare_exit");
+    figures.report(state, "resident_at_quit", 1e-6, "_MB");
+}
+BENCHMARK(IdleQuit)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::wholeProgramRuns());
 
 // Pairs of a bare load and the model's start, each in a fresh process, taken in turns.
 void StartupToFirstRows(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/Files.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -134,8 +136,8 @@ bool registerChildWhenSet(const char* variable, const char* name,
     return true;
 }
 
-FreshRun runFreshProcess(const std::string& childBenchmark,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+pid_t startFreshProcess(const std::string& childBenchmark,
+                        const std::vector<std::pair<std::string, std::string>>& environment) {
     std::vector<std::string> variables = environmentWith(environment);
     std::vector<char*> envp = pointersTo(variables);
     std::vector<std::string> arguments = {"kestrune_bench",
@@ -149,15 +151,37 @@ FreshRun runFreshProcess(const std::string& childBenchmark,
     const int failed =
         ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? child : -1;
+}
+
+FreshRun reapFreshProcess(pid_t child) {
     FreshRun run;
-    if (failed != 0) {
+    if (child <= 0) {
         return run;
     }
     int status = 0;
-    const bool reaped = ::waitpid(child, &status, 0) == child;
+    run.reaped = ::waitpid(child, &status, 0) == child;
     run.endedAt = monotonicSeconds();
-    run.succeeded = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.succeeded = run.reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+FreshRun runFreshProcess(const std::string& childBenchmark,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    return reapFreshProcess(startFreshProcess(childBenchmark, environment));
+}
+
+bool waitForFileOf(pid_t child, const std::string& file) {
+    if (child <= 0) {
+        return false;
+    }
+    while (!std::filesystem::exists(file)) {
+        if (::waitpid(child, nullptr, WNOHANG) != 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 PrivateSession::PrivateSession(const std::string& base) : base_(base) {

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,13 +14,23 @@ namespace kestrune::bench {
 // A benchmark that runs in a fresh process of its own: this program started again through
 // posix_spawn with only `childBenchmark` selected and `environment` added to its own, its
 // standard output sent to /dev/null (its report would mix with the parent's). Returns the
-// monotonic time at which it was reaped and whether it exited with 0.
+// monotonic time at which it was reaped, whether it was, and whether it exited with 0.
 struct FreshRun {
+    bool reaped = false;
     bool succeeded = false;
     double endedAt = 0;
 };
 FreshRun runFreshProcess(const std::string& childBenchmark,
                          const std::vector<std::pair<std::string, std::string>>& environment);
+
+// The same process started and left running: its id, or -1 when it did not start.
+pid_t startFreshProcess(const std::string& childBenchmark,
+                        const std::vector<std::pair<std::string, std::string>>& environment);
+// Waits for such a process to end.
+FreshRun reapFreshProcess(pid_t child);
+// Waits until `file` exists, for as long as `child` runs: false (the child reaped) when it ended
+// first.
+bool waitForFileOf(pid_t child, const std::string& file);
 
 // Registers the child's side of such a benchmark, `name` running `child` once, only in a process
 // whose environment sets `variable` (the parent sets it for the child); true then. For a

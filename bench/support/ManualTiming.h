@@ -37,6 +37,13 @@ private:
 // person meets the worst run as often as any other, and the best says least of all.
 constexpr int leastRuns = 5;
 
+// The runs of the whole-program benchmarks that the outside series checks: `leastRuns`, or more
+// with KESTRUNE_BENCH_RUNS=N, to narrow their medians enough to set them beside its figures.
+inline int wholeProgramRuns() {
+    const char* wanted = std::getenv("KESTRUNE_BENCH_RUNS");
+    return std::max(leastRuns, wanted != nullptr ? std::atoi(wanted) : 0);
+}
+
 // The median and the largest of `values` (none: 0 and 0).
 struct MedianAndWorst {
     double median = 0;

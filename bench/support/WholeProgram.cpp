@@ -90,7 +90,7 @@ bool programBusy(const AppModel& model) {
 }
 
 void runWholeProgram(const std::function<void(const Turn&)>& eachTurn,
-                     const std::function<void(ProgramNow&)>& step) {
+                     const std::function<void(ProgramNow&)>& step, bool processEndsOnceWritten) {
     char name[] = "kestrune";
     char* argv[] = {name, nullptr};
     int argc = 1;
@@ -110,7 +110,7 @@ void runWholeProgram(const std::function<void(const Turn&)>& eachTurn,
             timer->start();
             return windows;
         },
-        true);
+        processEndsOnceWritten);
 }
 
 bool QuietFor::operator()(bool busy) {

@@ -40,9 +40,11 @@ struct ProgramNow {
 // loop's poll, so it only keeps figures. `step` runs on a timer of the main thread every few
 // milliseconds: it drives the program and ends the process (std::_Exit) once it has its figures;
 // this returns only when the program ended first. KESTRUNE_BENCH_TURN_LOG logs the long turns
-// (bench/README.md).
+// (bench/README.md). Without `processEndsOnceWritten` a quit tears the model and the services
+// down before the process ends, as the program did before.
 void runWholeProgram(const std::function<void(const Turn&)>& eachTurn,
-                     const std::function<void(ProgramNow&)>& step);
+                     const std::function<void(ProgramNow&)>& step,
+                     bool processEndsOnceWritten = true);
 
 // Whether the moments handed to it have been quiet for `span`: none busy, and, when
 // `otherThreadsToo`, the process's other threads have not used a tick of processor time (10 ms,

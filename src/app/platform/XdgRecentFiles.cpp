@@ -27,9 +27,13 @@ XdgRecentFiles::XdgRecentFiles(RecentFileSources sources, int coalesceMs, QObjec
 bool XdgRecentFiles::start(const RecentFileQuery& query) {
     stop();
     query_ = query;
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &XdgRecentFiles::sourceChanged);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &XdgRecentFiles::sourceChanged);
+    if (watcher_ == nullptr) {
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, &XdgRecentFiles::sourceChanged);
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+                &XdgRecentFiles::sourceChanged);
+    }
+    watching_ = true;
     arm();
     const QStringList folders = watcher_->directories();
     const bool watching = std::any_of(folders.begin(), folders.end(),
@@ -41,13 +45,21 @@ bool XdgRecentFiles::start(const RecentFileQuery& query) {
 
 void XdgRecentFiles::stop() {
     coalesce_.stop();
-    delete watcher_;
-    watcher_ = nullptr;
+    watching_ = false;
     waiting_.clear();
+    // The watcher stays, without watches: closing its inotify descriptor waits in the kernel for
+    // the watches' release (an SRCU grace period, up to 15 ms), which the main thread would
+    // spend asleep. Removing a watch releases it later, without a wait.
+    if (watcher_ != nullptr) {
+        const QStringList held = watcher_->files() + watcher_->directories();
+        if (!held.isEmpty()) {
+            watcher_->removePaths(held);
+        }
+    }
 }
 
 bool XdgRecentFiles::arm() {
-    if (watcher_ == nullptr) {
+    if (watcher_ == nullptr || !watching_) {
         return false;
     }
     QStringList folders;
@@ -94,6 +106,9 @@ bool XdgRecentFiles::arm() {
 }
 
 void XdgRecentFiles::sourceChanged(const QString& path) {
+    if (!watching_) {
+        return;
+    }
     // A list replaced by rename drops out of the watch; a missing folder may have appeared.
     const bool waited = waiting_.contains(path);
     if (!arm() && waited) {

@@ -36,7 +36,9 @@ private:
 
     const RecentFileSources sources_;
     RecentFileQuery query_;
+    // Made at the first start and kept: see stop().
     QFileSystemWatcher* watcher_ = nullptr;
+    bool watching_ = false;
     // Parents watched only until a missing source folder appears.
     QStringList waiting_;
     QTimer coalesce_;

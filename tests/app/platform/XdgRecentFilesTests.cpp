@@ -60,6 +60,15 @@ TEST(XdgRecentFilesTests, FollowsTheListAcrossReplacementsAndNewDownloads) {
     tree.file("Downloads/later.zip", "zip");
     QCoreApplication::processEvents();
     EXPECT_EQ(files.reader()(stop).observations.size(), 3u);
+
+    // Started again (the file history turned back on), it watches the same places anew.
+    int restarted = static_cast<int>(changed.size());
+    ASSERT_TRUE(files.start(RecentFileQuery{}));
+    ASSERT_TRUE(changed.size() > restarted || changed.wait(waitMilliseconds));
+    restarted = static_cast<int>(changed.size());
+    tree.file("Downloads/again.zip", "zip");
+    ASSERT_TRUE(changed.size() > restarted || changed.wait(waitMilliseconds));
+    EXPECT_EQ(files.reader()(stop).observations.size(), 4u);
 }
 
 TEST(XdgRecentFilesTests, ADownloadFolderMadeAfterTheStartIsWatchedOnceItAppears) {
