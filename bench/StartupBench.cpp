@@ -782,7 +782,7 @@ void IdleQuit(benchmark::State& state) {
         const std::optional<double> quit = bench::secondsToEnd(program, true);
         const std::optional<ProgramTurns> turns = readProgramTurns(result);
         const std::optional<double> bare =
-            resident > 0 ? bench::bareExitSeconds(resident, folder) : std::nullopt;
+            resident > 0 ? bench::bareExitSeconds(resident, folder, checksSession()) : std::nullopt;
         if (!quit || !bare || !turns || turns->checksSaved != checksPerRun) {
             state.SkipWithError("a fresh process failed");
             return;

@@ -57,12 +57,14 @@ std::optional<double> secondsToEnd(pid_t child, bool exitsWithZero) {
     return run.endedAt - sent;
 }
 
-std::optional<double> bareExitSeconds(double residentBytes, const std::string& folder) {
+std::optional<double> bareExitSeconds(double residentBytes, const std::string& folder,
+                                      const PrivateSession& session) {
     const std::string ready = folder + "/hold-ready";
     std::remove(ready.c_str());
-    const pid_t hold =
-        startFreshProcess("HoldResident", {{holdBytesVariable, std::to_string(residentBytes)},
-                                           {holdReadyVariable, ready}});
+    std::vector<std::pair<std::string, std::string>> environment = session.environment();
+    environment.emplace_back(holdBytesVariable, std::to_string(residentBytes));
+    environment.emplace_back(holdReadyVariable, ready);
+    const pid_t hold = startFreshProcess("HoldResident", environment);
     if (!waitForFileOf(hold, ready)) {
         return std::nullopt;
     }

@@ -2,12 +2,15 @@
 
 #include "core/platform/Files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +21,83 @@ extern char** environ;
 namespace kestrune::bench {
 
 namespace {
+
+// The processors a private session's programs run on, when the session keeps one for its display
+// server: their numbers, comma-separated. A child started with it in its environment is placed on
+// them from its start, its threads too.
+constexpr const char* programProcessorsVariable = "KESTRUNE_BENCH_PROCESSORS";
+// When set, the display server shares the processors with the programs, as the machine places it.
+constexpr const char* sharedDisplayVariable = "KESTRUNE_BENCH_SHARED_DISPLAY";
+
+// A desktop's scheduler runs the display server on an idle processor when the program's main
+// thread wakes it with a repaint's pixels. The virtual machines these benchmarks run on placed it
+// on the main thread's own processor instead, while others stood idle, and the main thread then
+// waited, off its processor, for the server it had displaced to read what it wrote. So a private
+// session keeps the last of this process's processors for its display server and runs the
+// programs on the rest; with fewer than four, or with KESTRUNE_BENCH_SHARED_DISPLAY set, all share.
+struct ProcessorSplit {
+    cpu_set_t display;
+    cpu_set_t programs;
+};
+
+std::optional<ProcessorSplit> processorSplit() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (std::getenv(sharedDisplayVariable) != nullptr ||
+        ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 4) {
+        return std::nullopt;
+    }
+    ProcessorSplit split;
+    CPU_ZERO(&split.display);
+    split.programs = allowed;
+    for (int processor = CPU_SETSIZE - 1; processor >= 0; --processor) {
+        if (CPU_ISSET(processor, &allowed)) {
+            CPU_SET(processor, &split.display);
+            CPU_CLR(processor, &split.programs);
+            break;
+        }
+    }
+    return split;
+}
+
+std::string processorList(const cpu_set_t& processors) {
+    std::string list;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &processors)) {
+            list += (list.empty() ? "" : ",") + std::to_string(processor);
+        }
+    }
+    return list;
+}
+
+std::optional<cpu_set_t> processorsNamed(const std::string& list) {
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const int processor = std::atoi(list.substr(at, end - at).c_str());
+        if (processor < 0 || processor >= CPU_SETSIZE) {
+            return std::nullopt;
+        }
+        CPU_SET(processor, &processors);
+        at = end + 1;
+    }
+    return CPU_COUNT(&processors) > 0 ? std::optional<cpu_set_t>(processors) : std::nullopt;
+}
+
+// Runs `spawn` with the calling thread on `processors`, which the process it starts keeps, and
+// gives the thread its own back after.
+template <class Spawn> int spawnOn(const std::optional<cpu_set_t>& processors, Spawn spawn) {
+    cpu_set_t own;
+    const bool moved = processors.has_value() && ::sched_getaffinity(0, sizeof own, &own) == 0 &&
+                       ::sched_setaffinity(0, sizeof *processors, &*processors) == 0;
+    const int result = spawn();
+    if (moved) {
+        ::sched_setaffinity(0, sizeof own, &own);
+    }
+    return result;
+}
 
 // This process's environment with `added` set over it.
 std::vector<std::string>
@@ -54,8 +134,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 // in `readEnd` for as long as the server runs: a server that writes the rest of its line after
 // the end was closed would die of SIGPIPE (Xvfb did, now and then, with its display's socket
 // already gone when the program connected).
-pid_t startServer(std::vector<std::string> arguments, int fd, std::string& firstLine,
-                  int& readEnd) {
+pid_t startServer(std::vector<std::string> arguments, int fd, std::string& firstLine, int& readEnd,
+                  const std::optional<cpu_set_t>& processors = std::nullopt) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         return -1;
@@ -72,7 +152,9 @@ pid_t startServer(std::vector<std::string> arguments, int fd, std::string& first
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv = pointersTo(arguments);
     pid_t server = -1;
-    const int failed = ::posix_spawnp(&server, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = spawnOn(processors, [&] {
+        return ::posix_spawnp(&server, argv[0], &actions, nullptr, argv.data(), environ);
+    });
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     if (failed != 0) {
@@ -138,6 +220,12 @@ bool registerChildWhenSet(const char* variable, const char* name,
 
 pid_t startFreshProcess(const std::string& childBenchmark,
                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::optional<cpu_set_t> processors;
+    for (const auto& [variable, value] : environment) {
+        if (variable == programProcessorsVariable) {
+            processors = processorsNamed(value);
+        }
+    }
     std::vector<std::string> variables = environmentWith(environment);
     std::vector<char*> envp = pointersTo(variables);
     std::vector<std::string> arguments = {"kestrune_bench",
@@ -148,8 +236,9 @@ pid_t startFreshProcess(const std::string& childBenchmark,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    const int failed =
-        ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    const int failed = spawnOn(processors, [&] {
+        return ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    });
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? child : -1;
 }
@@ -201,6 +290,10 @@ PrivateSession::PrivateSession(const std::string& base) : base_(base) {
     // session after one that met it then tries another.
     static int sessions = 0;
     const int first = 11 * sessions++;
+    const std::optional<ProcessorSplit> split = processorSplit();
+    if (split) {
+        programProcessors_ = processorList(split->programs);
+    }
     for (int tries = 0; tries < 50 && display_ <= 0; ++tries) {
         const int candidate = 400 + static_cast<int>((::getpid() + (first + tries) * 7) % 500);
         if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(candidate))) {
@@ -209,7 +302,8 @@ PrivateSession::PrivateSession(const std::string& base) : base_(base) {
         std::string number;
         display_ = startServer({"Xvfb", ":" + std::to_string(candidate), "-displayfd", "3",
                                 "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"},
-                               3, number, displayOutput_);
+                               3, number, displayOutput_,
+                               split ? std::optional<cpu_set_t>(split->display) : std::nullopt);
         displayNumber_ = candidate;
     }
 }
@@ -220,9 +314,14 @@ PrivateSession::~PrivateSession() {
 }
 
 std::vector<std::pair<std::string, std::string>> PrivateSession::environment() const {
-    return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + base_ + "/bus"},
-            {"DISPLAY", ":" + std::to_string(displayNumber_)},
-            {"QT_QPA_PLATFORM", "xcb"}};
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + base_ + "/bus"},
+        {"DISPLAY", ":" + std::to_string(displayNumber_)},
+        {"QT_QPA_PLATFORM", "xcb"}};
+    if (!programProcessors_.empty()) {
+        environment.emplace_back(programProcessorsVariable, programProcessors_);
+    }
+    return environment;
 }
 
 } // namespace kestrune::bench

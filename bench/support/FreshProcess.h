@@ -47,6 +47,8 @@ double monotonicSeconds();
 // The servers a whole program needs around it, as the smoke test gives them: a dbus-daemon of its
 // own listening in `base` (no service activation, so nothing of the machine's desktop starts) and
 // an Xvfb server of its own. Both end with the object. `environment()` names them for a child.
+// With four processors or more the display server has the last of them to itself and a child
+// started with `environment()` runs on the others (FreshProcess.cpp says why).
 class PrivateSession {
 public:
     explicit PrivateSession(const std::string& base);
@@ -56,7 +58,8 @@ public:
 
     // False when a server did not start; the benchmark then says so.
     bool ready() const { return bus_ > 0 && display_ > 0; }
-    // DBUS_SESSION_BUS_ADDRESS, DISPLAY and QT_QPA_PLATFORM=xcb.
+    // DBUS_SESSION_BUS_ADDRESS, DISPLAY and QT_QPA_PLATFORM=xcb, and the processors a child runs
+    // on when the display server keeps one.
     std::vector<std::pair<std::string, std::string>> environment() const;
 
 private:
@@ -64,6 +67,8 @@ private:
     int bus_ = -1;
     int display_ = -1;
     int displayNumber_ = -1;
+    // Empty when the display server shares the processors.
+    std::string programProcessors_;
     // The pipes the servers said they were ready in, open while they run.
     int busOutput_ = -1;
     int displayOutput_ = -1;
