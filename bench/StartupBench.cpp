@@ -386,6 +386,8 @@ void ProgramChild(benchmark::State& state) {
     bool keyboardTaken = false;
     // The newest snapshot before the check: at full retention the count stays.
     std::optional<Uuid> newest;
+    // When the Check Now under way was asked for: its span goes to the turn log once it is idle.
+    std::optional<std::chrono::steady_clock::time_point> checkAsked;
     bench::QuietFor idle(std::chrono::seconds(1));
     const char* quitFile = std::getenv(programQuitVariable);
     const char* teardown = std::getenv(programTeardownVariable);
@@ -424,6 +426,10 @@ void ProgramChild(benchmark::State& state) {
                 if (checking && newestSnapshot(model) != newest) {
                     ++turns.checksSaved;
                 }
+                if (checkAsked) {
+                    bench::logSpan("check", *checkAsked, std::chrono::steady_clock::now());
+                    checkAsked.reset();
+                }
                 if (checksAsked < checks) {
                     WorkspaceView* workspace = now.windows.workspace();
                     QWidget* window = workspace != nullptr ? workspace->window() : nullptr;
@@ -458,6 +464,7 @@ void ProgramChild(benchmark::State& state) {
                     checking = true;
                     newest = newestSnapshot(model);
                     idle.reset();
+                    checkAsked = std::chrono::steady_clock::now();
                     input->tap("ctrl+r");
                     return;
                 }

@@ -9,6 +9,7 @@
 #include "app/platform/Preferences.h"
 #include "app/platform/SystemEvents.h"
 #include "app/platform/SystemEventsSleepWakeCenter.h"
+#include "app/platform/TakenResult.h"
 #include "app/storage/StorageHistoryService.h"
 #include "core/activity/PowerActivityMonitor.h"
 #include "core/history/HistoryTimeWindow.h"
@@ -212,7 +213,8 @@ QCoro::Task<> AppModel::buildMemoryEvents() {
                 return MemoryEvents{std::move(shared), std::move(keys), parts.memoryRun, shown,
                                     merged(parts)};
             });
-        built = co_await building;
+        TakenResult taking(std::move(building));
+        built = co_await taking;
         if (!self) {
             co_return;
         }

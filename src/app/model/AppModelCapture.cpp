@@ -8,6 +8,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/TakenResult.h"
 #include "core/capture/AdditionalObservations.h"
 #include "core/capture/CaptureTexts.h"
 #include "core/journal/JournalStore.h"
@@ -135,7 +136,8 @@ QCoro::Task<> AppModel::scan(bool allowDuringFolderSetup) {
                     journal.append(std::move(*snapshot), comparing);
                     return true;
                 });
-            SavedJournal saved = co_await saving;
+            TakenResult taking(std::move(saving));
+            SavedJournal saved = co_await taking;
             if (!self) {
                 co_return;
             }
@@ -294,7 +296,8 @@ QCoro::Task<bool> AppModel::commit(std::function<bool(Journal&)> change) {
     QPointer<AppModel> self(this);
     setIsSaving(true);
     QFuture<SavedJournal> saving = saveChangedJournal(std::move(change));
-    SavedJournal saved = co_await saving;
+    TakenResult taking(std::move(saving));
+    SavedJournal saved = co_await taking;
     if (!self) {
         co_return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/platform/BackgroundRelease.h"
 #include "app/platform/BackgroundWork.h"
+#include "app/platform/TakenResult.h"
 #include "core/activity/ActivityEventBuilder.h"
 #include "core/history/JournalInstallations.h"
 #include "core/journal/EventBuilder.h"
@@ -399,7 +400,8 @@ QCoro::Task<> AppModel::compare(Snapshot saved, Snapshot latest, Uuid id, std::u
         comparisons_([saved = std::move(saved), latest = std::move(latest)] {
             return TimelinePresentation::newestFirst(EventBuilder::build(saved, latest));
         });
-    std::vector<Event> events = co_await work;
+    TakenResult taking(std::move(work));
+    std::vector<Event> events = co_await taking;
     if (pending->cancelled || !self || self->presentationRevision_ != revision) {
         co_return;
     }

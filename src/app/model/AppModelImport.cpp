@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/FailureText.h"
+#include "app/platform/TakenResult.h"
 #include "core/history/HistoryTimeWindow.h"
 #include "core/history/InstallationHistory.h"
 #include "core/history/JournalInstallations.h"
@@ -169,7 +170,8 @@ QCoro::Task<> AppModel::importInitialHistoryIfNeeded() {
             journal.initialHistoryImportCompletedAt = now;
             return true;
         });
-    SavedJournal saved = co_await saving;
+    TakenResult taking(std::move(saving));
+    SavedJournal saved = co_await taking;
     if (!self) {
         co_return;
     }

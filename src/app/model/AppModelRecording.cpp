@@ -4,6 +4,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/TakenResult.h"
 #include "core/activity/PowerActivityMonitor.h"
 #include "core/platform/Translate.h"
 
@@ -125,7 +126,8 @@ QCoro::Task<> AppModel::openActivityRecorder() {
     openingActivity_ = generation;
     QPointer<AppModel> self(this);
     QFuture<ActivityRead> reading = readActivityHistory(activityURL_, clock_, activityFiles_);
-    ActivityRead read = co_await reading;
+    TakenResult taking(std::move(reading));
+    ActivityRead read = co_await taking;
     if (!self) {
         co_return;
     }

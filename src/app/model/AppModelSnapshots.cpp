@@ -2,6 +2,7 @@
 
 #include "app/model/FailureText.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/TakenResult.h"
 #include "core/journal/Baseline.h"
 #include "core/platform/Text.h"
 #include "core/platform/Translate.h"
@@ -94,7 +95,8 @@ QCoro::Task<bool> AppModel::saveNamedSnapshot(std::string name) {
             journal.baselines.push_back(saved);
             return true;
         });
-    SavedJournal result = co_await saving;
+    TakenResult taking(std::move(saving));
+    SavedJournal result = co_await taking;
     if (!self) {
         co_return false;
     }

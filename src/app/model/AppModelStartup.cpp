@@ -7,6 +7,7 @@
 #include "app/platform/BackgroundWork.h"
 #include "app/platform/Log.h"
 #include "app/platform/Preferences.h"
+#include "app/platform/TakenResult.h"
 #include "app/storage/StorageHistoryService.h"
 #include "core/activity/ActivityFile.h"
 #include "core/activity/PowerActivityMonitor.h"
@@ -44,9 +45,8 @@ QCoro::Task<> AppModel::start() {
     }
     QPointer<AppModel> self(this);
 
-    // The loaded journal comes back shared: awaiting a future copies its result, and a copy of a
-    // journal at full retention holds the main thread for seconds.
-    // So is its part of the history, sorted there too.
+    // The loaded journal comes back shared, and is freed off the main thread by whoever lets go of
+    // it last; its part of the history is sorted there too. The result is taken, not copied.
     using Loaded = std::variant<SavedJournal, std::exception_ptr>;
     QFuture<Loaded> loading =
         storeWork_->run([store = store_, current = journal_, installations = installationEvents_,
@@ -58,7 +58,8 @@ QCoro::Task<> AppModel::start() {
                 return std::current_exception();
             }
         });
-    Loaded loaded = co_await loading;
+    TakenResult taking(std::move(loading));
+    Loaded loaded = co_await taking;
     if (!self) {
         co_return;
     }
@@ -196,7 +197,8 @@ QCoro::Task<> AppModel::showRecordedActivity() {
             return Read();
         }
     });
-    Read records = co_await reading;
+    TakenResult taking(std::move(reading));
+    Read records = co_await taking;
     if (self && records) {
         setSystemActivity(std::move(*records));
     }
