@@ -1,3 +1,5 @@
+#include "support/BackgroundWorkEnd.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,5 +9,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // Work a test's view left running (a chart painted off the main thread) must not outlive the
+    // application whose fonts and styles it uses.
+    kestrune::waitForBackgroundWork();
+    return failed;
 }
